@@ -1,0 +1,34 @@
+// What sits under the console layer: something that shows the emulated screen
+// and delivers key codes. The terminal backend talks to a real terminal; the
+// scripted backend feeds keys from a list for tests.
+#pragma once
+
+#include <stdexcept>
+
+#include "console/screen.h"
+
+namespace con {
+
+// Key codes are the PC's: a byte for an ordinary key, and for an extended key
+// (cursor, editing and function keys) two codes, 0 and then the scan code.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Brings the display up to date with `screen`, then waits (in the kernel,
+  // costing no CPU) until something happens. Returns the next key code, 0 to
+  // 255, or -1 when the wait ended without a key (a resize was handled, a
+  // signal arrived); callers simply ask again.
+  virtual int wait_code(const Screen& screen) = 0;
+
+  // Sounds the bell once.
+  virtual void bell() = 0;
+};
+
+// Thrown out of wait_code when no key can ever come again: the terminal hung
+// up or its input ended, or a test's list of keys ran out.
+struct InputEnded : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace con

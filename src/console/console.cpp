@@ -1,0 +1,152 @@
+#include "console/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+#include "console/hard_copy.h"
+
+namespace con {
+namespace {
+
+// Ctrl+P: the console's print-screen key. It never reaches the program.
+constexpr int kPrintScreenCode = 16;
+
+Backend* g_backend = nullptr;
+Screen g_screen;
+int g_bells = 0;
+std::deque<int> g_keys;
+std::string g_hard_copy_path;
+
+void ring() {
+  ++g_bells;
+  if (g_backend) g_backend->bell();
+}
+
+// Asks the backend once for a code; a print-screen request is served here.
+void fetch() {
+  if (!g_backend) throw InputEnded("no console attached");
+  int code = g_backend->wait_code(g_screen);
+  if (code < 0) return;
+  if (code == kPrintScreenCode) {
+    if (!g_hard_copy_path.empty() && !append_hard_copy(g_screen, g_hard_copy_path)) ring();
+    return;
+  }
+  g_keys.push_back(code & 0xFF);
+}
+
+}  // namespace
+
+void attach(Backend& backend) {
+  g_backend = &backend;
+  g_screen = Screen{};
+  g_bells = 0;
+  g_keys.clear();
+}
+
+void detach() {
+  g_backend = nullptr;
+  g_keys.clear();
+}
+
+Screen& screen() { return g_screen; }
+int bell_count() { return g_bells; }
+
+void clear_screen() { clear_window(g_screen); }
+void clear_eol() { con::clear_to_eol(g_screen); }
+
+void go_to(int col, int row) {
+  const Window& w = g_screen.window;
+  int c = w.left + col - 1, r = w.top + row - 1;
+  if (c < w.left || c > w.right || r < w.top || r > w.bottom) return;
+  g_screen.col = c;
+  g_screen.row = r;
+}
+
+void put_char(int code) {
+  if (put_code(g_screen, static_cast<std::uint8_t>(code))) ring();
+}
+
+void put_text(const char* text) {
+  for (; *text; ++text) put_char(static_cast<unsigned char>(*text));
+}
+
+void print(const char* format, ...) {
+  char small[256];
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (n < 0) {
+    va_end(again);
+    return;
+  }
+  if (static_cast<std::size_t>(n) < sizeof small) {
+    va_end(again);
+    put_text(small);
+    return;
+  }
+  // A number printed in full can run to hundreds of characters.
+  std::vector<char> big(static_cast<std::size_t>(n) + 1);
+  std::vsnprintf(big.data(), big.size(), format, again);
+  va_end(again);
+  put_text(big.data());
+}
+
+bool key_waiting() {
+  if (g_keys.empty()) fetch();
+  return !g_keys.empty();
+}
+
+int read_key() {
+  while (g_keys.empty()) fetch();
+  int code = g_keys.front();
+  g_keys.pop_front();
+  return code;
+}
+
+int read_key_echo() {
+  int code = read_key();
+  if (code != 0) put_char(code);
+  return code;
+}
+
+void set_window(int left, int top, int right, int bottom) {
+  if (left < 1 || top < 1 || right > kCols || bottom > kRows || left > right || top > bottom)
+    return;
+  g_screen.window = Window{left, top, right, bottom};
+  g_screen.col = left;
+  g_screen.row = top;
+}
+
+void save_rect(int left, int top, int right, int bottom, std::uint8_t* buf) {
+  con::save_rect(g_screen, left, top, right, bottom, buf);
+}
+
+void restore_rect(int left, int top, int right, int bottom, const std::uint8_t* buf) {
+  con::restore_rect(g_screen, left, top, right, bottom, buf);
+}
+
+void video_service(VideoRegs& regs) {
+  switch (regs.ah) {
+    case 3:  // read cursor position and shape
+      regs.ch = g_screen.shape_start;
+      regs.cl = g_screen.shape_end;
+      regs.dh = static_cast<std::uint8_t>(g_screen.row - 1);
+      regs.dl = static_cast<std::uint8_t>(g_screen.col - 1);
+      break;
+    case 1:  // set cursor shape
+      g_screen.shape_start = regs.ch;
+      g_screen.shape_end = regs.cl;
+      break;
+    default:
+      break;
+  }
+}
+
+void set_hard_copy_path(const std::string& path) { g_hard_copy_path = path; }
+
+}  // namespace con

@@ -1,0 +1,78 @@
+#include "console/screen.h"
+
+namespace con {
+
+std::string Screen::row_text(int r) const {
+  std::string text(kCols, ' ');
+  for (int c = 1; c <= kCols; ++c) text[c - 1] = static_cast<char>(at(c, r).ch);
+  return text;
+}
+
+void scroll_window_up(Screen& s) {
+  const Window& w = s.window;
+  for (int r = w.top; r < w.bottom; ++r)
+    for (int c = w.left; c <= w.right; ++c) s.at(c, r) = s.at(c, r + 1);
+  for (int c = w.left; c <= w.right; ++c) s.at(c, w.bottom) = Cell{' ', s.attr};
+}
+
+static void next_row(Screen& s) {
+  s.col = s.window.left;
+  if (s.row >= s.window.bottom) {
+    scroll_window_up(s);
+    s.row = s.window.bottom;
+  } else {
+    ++s.row;
+  }
+}
+
+bool put_code(Screen& s, std::uint8_t code) {
+  switch (code) {
+    case 7:
+      return true;
+    case 8:
+      if (s.col > s.window.left) --s.col;
+      return false;
+    case 10:
+      next_row(s);
+      return false;
+    case 13:
+      s.col = s.window.left;
+      return false;
+    default:
+      s.at(s.col, s.row) = Cell{code, s.attr};
+      if (s.col >= s.window.right)
+        next_row(s);
+      else
+        ++s.col;
+      return false;
+  }
+}
+
+void clear_window(Screen& s) {
+  for (int r = s.window.top; r <= s.window.bottom; ++r)
+    for (int c = s.window.left; c <= s.window.right; ++c) s.at(c, r) = Cell{' ', s.attr};
+  s.col = s.window.left;
+  s.row = s.window.top;
+}
+
+void clear_to_eol(Screen& s) {
+  for (int c = s.col; c <= s.window.right; ++c) s.at(c, s.row) = Cell{' ', s.attr};
+}
+
+void save_rect(const Screen& s, int left, int top, int right, int bottom, std::uint8_t* buf) {
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) {
+      *buf++ = s.at(c, r).ch;
+      *buf++ = s.at(c, r).attr;
+    }
+}
+
+void restore_rect(Screen& s, int left, int top, int right, int bottom, const std::uint8_t* buf) {
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) {
+      s.at(c, r).ch = *buf++;
+      s.at(c, r).attr = *buf++;
+    }
+}
+
+}  // namespace con

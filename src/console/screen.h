@@ -1,0 +1,65 @@
+// The emulated PC text screen: 80x25 cells of a character code and an
+// attribute byte, the cursor, the text window and the cursor shape. It is a
+// plain value: tests compare screens with ==, the help pager copies cells out
+// and back, and the terminal backend shows whatever the screen holds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace con {
+
+inline constexpr int kCols = 80;
+inline constexpr int kRows = 25;
+inline constexpr std::uint8_t kDefaultAttr = 0x07;  // light grey on black
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = kDefaultAttr;
+  bool operator==(const Cell&) const = default;
+};
+
+// A text window in 1-based screen coordinates, both corners inclusive.
+struct Window {
+  int left = 1, top = 1, right = kCols, bottom = kRows;
+  bool operator==(const Window&) const = default;
+};
+
+struct Screen {
+  std::array<Cell, kCols * kRows> cells{};
+  int col = 1, row = 1;  // cursor, 1-based screen coordinates
+  Window window{};
+  std::uint8_t attr = kDefaultAttr;  // attribute for text written from now on
+  // Cursor shape as the video service keeps it: start and end scan line.
+  // Bit 5 of the start byte set means the cursor is not shown.
+  std::uint8_t shape_start = 6, shape_end = 7;
+
+  bool operator==(const Screen&) const = default;
+
+  Cell& at(int c, int r) { return cells[(r - 1) * kCols + (c - 1)]; }
+  const Cell& at(int c, int r) const { return cells[(r - 1) * kCols + (c - 1)]; }
+  bool cursor_hidden() const { return (shape_start & 0x20) != 0; }
+
+  // Row r (1-based) as 80 characters, codes taken as they are.
+  std::string row_text(int r) const;
+};
+
+// Writing rules of the PC console, applied to one code at the cursor:
+// 7 rings (the caller's business, reported through the return value), 8 moves
+// one column left, 10 moves to column 1 of the next row, 13 to column 1 of the
+// same row; any other code is stored with the current attribute and the cursor
+// advances, wrapping after the window's right edge. Moving below the window's
+// bottom scrolls the window up one row. Returns true when the code was a bell.
+bool put_code(Screen& s, std::uint8_t code);
+
+void clear_window(Screen& s);     // blanks the window, cursor to its top left
+void clear_to_eol(Screen& s);     // blanks from the cursor to the window's right edge
+void scroll_window_up(Screen& s);  // one row, the bottom row blanked
+
+// Copies the rectangle (left, top)-(right, bottom) of screen cells into buf,
+// two bytes a cell (character, attribute), row by row; and back again.
+void save_rect(const Screen& s, int left, int top, int right, int bottom, std::uint8_t* buf);
+void restore_rect(Screen& s, int left, int top, int right, int bottom, const std::uint8_t* buf);
+
+}  // namespace con

@@ -1,0 +1,30 @@
+// The backend that shows the emulated screen on a real terminal through
+// curses and reads its keys through KeyDecoder.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console/backend.h"
+
+namespace con {
+
+class TerminalBackend : public Backend {
+ public:
+  // Takes over the terminal on standard input and output. When that cannot
+  // be done (not a terminal, TERM unset, unknown or without cursor
+  // addressing) returns null and puts one line saying why into `error`,
+  // having written nothing to the terminal.
+  static std::unique_ptr<TerminalBackend> open(std::string& error);
+
+  // Gives the terminal back as it was.
+  ~TerminalBackend() override;
+
+  int wait_code(const Screen& screen) override;
+  void bell() override;
+
+ private:
+  TerminalBackend() = default;
+};
+
+}  // namespace con
