@@ -1,0 +1,116 @@
+#include "model/calc.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "console/console.h"
+#include "model/network.h"
+
+namespace vespad {
+namespace {
+
+constexpr double tiny = 0.00001;
+constexpr double kOverflow = 100000;
+
+// Sets r_in, x_in and del for the load at (r, x) seen through the network.
+void walk_network(double load_r, double load_x) {
+  const double to_degrees = 180 / (4 * std::atan(1.0));
+  r_in = load_r;
+  x_in = load_x;
+  del = 0;
+  for (int j = 1; j <= elem_no; ++j) {
+    integer type = elem_type[j];
+    if (type == none) continue;
+    double reactance = elem_react[j];
+    double conductance = std::fabs(1 / reactance);
+    // The element after the last one counts as none, whatever its slot holds.
+    integer next = j < elem_no ? elem_type[j + 1] : none;
+    if (type == ser) {
+      x_in = x_in + reactance;
+      if (next != ser) del = del - std::atan2(x_in, r_in) * to_degrees;
+    } else if (type == par) {
+      double z_par = r_in * r_in + x_in * x_in;
+      r_in = r_in / z_par;  // now the conductance G of the running admittance
+      if (reactance > 0)
+        x_in = (-x_in) / z_par - conductance;
+      else if (reactance < 0)
+        x_in = conductance - x_in / z_par;  // now its susceptance B
+      double w_par = r_in * r_in + x_in * x_in;
+      r_in = r_in / w_par;
+      x_in = (-x_in) / w_par;
+      if (next != par) del = del + std::atan2(x_in, r_in) * to_degrees;
+    }
+  }
+}
+
+// Sets ri, xi, k1 to k4 and swr from r_in, x_in and line_zo (not 0).
+void compute_swr() {
+  ri = (r_in + tiny) / line_zo;
+  k1 = ri - 1;
+  xi = (x_in + tiny) / line_zo;
+  k2 = ri + 1;
+  k3 = k1 * k2 + xi * xi;
+  k4 = k2 * xi - k1 * xi;
+  k4 = std::sqrt(k3 * k3 + k4 * k4) / (k2 * k2 + xi * xi);
+  swr = std::fabs((1 + k4) / (1 - k4));
+}
+
+// A value that rounds to zero in two decimals is shown without a minus sign.
+double shown(double v) { return std::fabs(v) < 0.005 ? 0.0 : v; }
+
+std::string format(const char* fmt, double a, double b) {
+  int n = std::snprintf(nullptr, 0, fmt, a, b);
+  std::string text(static_cast<std::size_t>(n), ' ');
+  std::snprintf(text.data(), text.size() + 1, fmt, a, b);
+  return text;
+}
+
+}  // namespace
+
+std::array<PointResult, 4> calc_results() {
+  std::array<PointResult, 4> out{};
+  for (int p = 1; p <= kLoadPoints; ++p) {
+    if (freq[p] == 0) continue;
+    walk_network(r[p], x[p]);
+    PointResult& res = out[p];
+    res.computed = true;
+    res.r_in = r_in;
+    res.x_in = x_in;
+    res.del = del;
+    if (line_zo != 0) {
+      compute_swr();
+      res.has_swr = true;
+      res.swr = swr;
+    }
+  }
+  return out;
+}
+
+std::string swr_cells_text(double swr_value, double phase) {
+  std::string phase_text = std::isfinite(phase) ? format("%8.2f", shown(phase), 0) : "**OVER**";
+  // A NaN fails the test and is shown as the overflow text too.
+  if (swr_value < kOverflow) return format("| %8.2f | ", shown(swr_value), 0) + phase_text + " |";
+  return "| **OVER** | " + phase_text + " |";
+}
+
+std::string input_cells_text(double r_value, double x_value) {
+  bool finite = std::isfinite(r_value) && std::isfinite(x_value);
+  if (!finite || (r_value >= kOverflow && std::fabs(x_value) >= kOverflow))
+    return "| ****OVER | FLOW**** |";
+  return format("|%9.2f |%9.2f |", shown(r_value), shown(x_value));
+}
+
+void calc_net() {
+  std::array<PointResult, 4> results = calc_results();
+  if (line_zo == 0) return;
+  for (int p = 1; p <= kLoadPoints; ++p) {
+    const PointResult& res = results[p];
+    if (!res.computed) continue;
+    con::go_to(56, p + 19);
+    con::put_text(input_cells_text(res.r_in, res.x_in).c_str());
+    con::go_to(34, p + 19);
+    con::put_text(swr_cells_text(res.swr, res.del).c_str());
+  }
+}
+
+}  // namespace vespad

@@ -1,0 +1,33 @@
+// The calculation: for each load point, the input impedance of the ladder
+// network, its phase shift and the VSWR of the input impedance against Z0.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace vespad {
+
+// What the calculation found for one load point.
+struct PointResult {
+  bool computed = false;  // the load point is not empty
+  double r_in = 0, x_in = 0, del = 0;
+  bool has_swr = false;  // Z0 was set, so swr holds the VSWR
+  double swr = 0;
+};
+
+// The arithmetic alone: walks the network for every load point and computes
+// the VSWR while Z0 is set. Reads the tables, writes only the working values,
+// shows nothing. Index 1 to 3 of the result is load point 1 to 3.
+std::array<PointResult, 4> calc_results();
+
+// The two texts of a result row: "| VSWR | PHASE |" from column 34 and
+// "| R | X |" from column 56, with the overflow texts for results too large
+// (or not finite) to show.
+std::string swr_cells_text(double swr, double phase);
+std::string input_cells_text(double r_in, double x_in);
+
+// Recalculates and writes the result cells of every non-empty load point,
+// while Z0 is set; with Z0 not set nothing is written.
+void calc_net();
+
+}  // namespace vespad
