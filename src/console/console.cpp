@@ -50,11 +50,19 @@ void detach() {
   g_keys.clear();
 }
 
-Screen& screen() { return g_screen; }
-int bell_count() { return g_bells; }
+Screen& screen() {
+  return g_screen;
+}
+int bell_count() {
+  return g_bells;
+}
 
-void clear_screen() { clear_window(g_screen); }
-void clear_eol() { con::clear_to_eol(g_screen); }
+void clear_screen() {
+  clear_window(g_screen);
+}
+void clear_eol() {
+  con::clear_to_eol(g_screen);
+}
 
 void go_to(int col, int row) {
   const Window& w = g_screen.window;
@@ -70,6 +78,45 @@ void put_char(int code) {
 
 void put_text(const char* text) {
   for (; *text; ++text) put_char(static_cast<unsigned char>(*text));
+}
+
+namespace {
+
+// Formats into a string, however long the result.
+std::string format_text(const char* format, va_list args) {
+  char small[256];
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(small, sizeof small, format, args);
+  if (n < 0) {
+    va_end(again);
+    return {};
+  }
+  if (static_cast<std::size_t>(n) < sizeof small) {
+    va_end(again);
+    return small;
+  }
+  std::string big(static_cast<std::size_t>(n), '\0');
+  std::vsnprintf(big.data(), big.size() + 1, format, again);
+  va_end(again);
+  return big;
+}
+
+}  // namespace
+
+void put_text_in_row(const char* text) {
+  const Window& w = g_screen.window;
+  int room = w.right - g_screen.col + 1;
+  if (g_screen.row == w.bottom) --room;
+  for (; *text && room > 0; ++text, --room) put_char(static_cast<unsigned char>(*text));
+}
+
+void print_in_row(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = format_text(format, args);
+  va_end(args);
+  put_text_in_row(text.c_str());
 }
 
 void print(const char* format, ...) {
@@ -147,6 +194,8 @@ void video_service(VideoRegs& regs) {
   }
 }
 
-void set_hard_copy_path(const std::string& path) { g_hard_copy_path = path; }
+void set_hard_copy_path(const std::string& path) {
+  g_hard_copy_path = path;
+}
 
 }  // namespace con

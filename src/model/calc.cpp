@@ -56,7 +56,9 @@ void compute_swr() {
 }
 
 // A value that rounds to zero in two decimals is shown without a minus sign.
-double shown(double v) { return std::fabs(v) < 0.005 ? 0.0 : v; }
+double shown(double v) {
+  return std::fabs(v) < 0.005 ? 0.0 : v;
+}
 
 std::string format(const char* fmt, double a, double b) {
   int n = std::snprintf(nullptr, 0, fmt, a, b);
@@ -107,7 +109,7 @@ void calc_net() {
     const PointResult& res = results[p];
     if (!res.computed) continue;
     con::go_to(56, p + 19);
-    con::put_text(input_cells_text(res.r_in, res.x_in).c_str());
+    con::put_text_in_row(input_cells_text(res.r_in, res.x_in).c_str());
     con::go_to(34, p + 19);
     con::put_text(swr_cells_text(res.swr, res.del).c_str());
   }

@@ -25,10 +25,10 @@ inline constexpr int kMaxElements = 6;
 inline constexpr int kLoadPoints = 3;
 
 // Element table: slot 1 next to the load, slot elem_no at the input.
-extern integer elem_no;           // 0 to 6
-extern integer elem_type[7];      // ser or par for a defined element
-extern double elem_react[7];      // ohms, + inductive (XL), - capacitive (XC), never 0
-extern double elem_freq[7];       // MHz at which the reactance holds, 0.5 to 500
+extern integer elem_no;       // 0 to 6
+extern integer elem_type[7];  // ser or par for a defined element
+extern double elem_react[7];  // ohms, + inductive (XL), - capacitive (XC), never 0
+extern double elem_freq[7];   // MHz at which the reactance holds, 0.5 to 500
 
 // Load table: slots 1 to 3 are load points 1 to 3; freq 0 marks an empty one.
 extern double freq[5];  // MHz, 0.5 to 500

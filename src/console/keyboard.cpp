@@ -1,0 +1,143 @@
+#include "console/keyboard.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/console.h"
+
+namespace vespad {
+namespace {
+
+constexpr signed char bkup = 8;
+constexpr signed char enter = 13;
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The value of digits × 10^exponent with the given sign, correctly rounded.
+// A value beyond the range of a double gives 0, as no number would.
+double decimal_value(bool negative, const char* digits, int count, long exponent) {
+  while (count > 0 && *digits == '0') {  // leading zeros tell nothing
+    ++digits;
+    --count;
+  }
+  if (count == 0) return negative ? -0.0 : 0.0;
+  long magnitude = exponent + count;                   // the value lies below 10^magnitude
+  if (magnitude > 310) return 0.0;                     // far beyond DBL_MAX
+  if (magnitude < -330) return negative ? -0.0 : 0.0;  // below the least subnormal
+  // Hand the library an integer mantissa and an exponent: a text with no
+  // decimal point, so the locale's decimal point cannot change the reading,
+  // and only digits, so no hexadecimal or infinity form can arise.
+  constexpr int kKeep = 780;  // more significant digits than a double can tell apart
+  char text[kKeep + 32];
+  int n = 0;
+  for (; n < count && n < kKeep; ++n) text[n] = digits[n];
+  std::snprintf(text + n, sizeof text - n, "e%ld", exponent + (count - n));
+  double value = std::strtod(text, nullptr);
+  if (std::isinf(value)) return 0.0;
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+void beep() {
+  con::put_text("\a");
+}
+
+void get_kybrd(char* inputs, std::int16_t limit) {
+  std::int16_t i = 0;
+  bool done = false;
+  while (!done) {
+    while (!con::key_waiting()) {
+    }
+    // The key is taken as a signed character: codes 128 to 255 are negative.
+    signed char ch = static_cast<signed char>(con::read_key());
+    bool full = i == limit;
+    signed char upper = (ch >= 'a' && ch <= 'z') ? static_cast<signed char>(ch - 32) : ch;
+    if (ch == enter) {
+      done = true;
+    } else if (upper == 'S') {
+      i = 0;
+      done = true;
+    } else if (upper == 'H') {
+      // dropped
+    } else if (ch == bkup && (full || i > 0)) {
+      --i;
+      con::put_text("\b \b");
+    } else if (full) {
+      beep();
+      if (ch == 0) con::read_key();  // the scan code of an extended key
+    } else if (ch == 0) {
+      con::read_key();
+    } else if (ch >= 32) {  // 32 to 127; 128 to 255 are negative
+      con::put_char(static_cast<unsigned char>(ch));
+      inputs[i] = ch;
+      ++i;
+    }
+  }
+  for (; i < limit; ++i) inputs[i] = ' ';
+  inputs[limit] = '\0';
+}
+
+void get_data(std::int16_t pos, std::int16_t line, double* data) {
+  char buffer[130];
+  con::go_to(pos, line);
+  con::put_text("          ");
+  con::go_to(pos, line);
+  con::put_text("| ");
+  get_kybrd(buffer, 7);
+  *data = text_to_double(buffer);
+}
+
+double text_to_double(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  // Digits before and after the point, kept as one string of digits.
+  char digits[800];
+  int count = 0;
+  long exponent = 0;  // value = digits × 10^exponent
+  bool any_digit = false;
+  bool point = false;
+  long dropped = 0;  // integer digits beyond what the buffer keeps
+  for (;; ++p) {
+    if (is_digit(*p)) {
+      any_digit = true;
+      if (count < static_cast<int>(sizeof digits)) {
+        digits[count++] = *p;
+        if (point) --exponent;
+      } else if (!point) {
+        ++dropped;
+      }
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any_digit) return 0.0;
+  exponent += dropped;
+  if (*p == 'e' || *p == 'E') {
+    const char* q = p + 1;
+    bool exp_negative = false;
+    if (*q == '+' || *q == '-') {
+      exp_negative = *q == '-';
+      ++q;
+    }
+    if (is_digit(*q)) {
+      long e = 0;
+      for (; is_digit(*q); ++q)
+        if (e < 100000) e = e * 10 + (*q - '0');
+      exponent += exp_negative ? -e : e;
+    }
+  }
+  return decimal_value(negative, digits, count, exponent);
+}
+
+}  // namespace vespad

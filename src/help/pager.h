@@ -1,0 +1,12 @@
+// The help pager: four pages of help over the data screen.
+#pragma once
+
+namespace vespad {
+
+// Shows the pages from the first until Esc, then puts the screen back.
+void help();
+// Clears the screen, hides the cursor and draws page pg (0 to 3) with the
+// key legend on row 25.
+void page(int pg);
+
+}  // namespace vespad

@@ -1,0 +1,19 @@
+// The element columns of the data screen and the input marker.
+#pragma once
+
+#include <string>
+
+namespace vespad {
+
+// Draws element column elem_x (1 to 6) from its slot and moves the input
+// marker to the end of the network.
+void disp_elem(int elem_x);
+
+// Empties slot elem_x, moves the input marker and blanks the column.
+void clear_elem(int elem_x);
+
+// The text of row 13 for reactance X (ohms) at f (MHz): the inductance in
+// microhenries or the capacitance in picofarads.
+std::string component_value_text(double react, double frequency);
+
+}  // namespace vespad

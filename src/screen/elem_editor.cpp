@@ -1,0 +1,180 @@
+#include "screen/elem_editor.h"
+
+#include "console/console.h"
+#include "console/keyboard.h"
+#include "model/calc.h"
+#include "model/network.h"
+#include "screen/elem_display.h"
+
+namespace vespad {
+namespace {
+
+constexpr const char* kPrompt = "<E>nter, <C>hange, <I>nsert, <D>elete ELEMENT, or <ENTER>: < >";
+
+void copy_slot(int to, int from) {
+  elem_type[to] = elem_type[from];
+  elem_react[to] = elem_react[from];
+  elem_freq[to] = elem_freq[from];
+}
+
+// Asks for a position 1 to elem_no with `prompt` (which holds one %d for the
+// count). Returns 0 when the user ended the command with a key below 1.
+int ask_position(const char* prompt) {
+  for (;;) {
+    con::go_to(1, 24);
+    con::clear_eol();
+    con::print(prompt, static_cast<int>(elem_no));
+    int n = con::read_key_echo() - '0';
+    if (n < 1) {
+      beep();
+      return 0;
+    }
+    if (n <= elem_no) return n;
+    beep();
+  }
+}
+
+}  // namespace
+
+int elem_data(int elem_x) {
+  char inputs[130];
+  integer type;
+  for (;;) {
+    con::go_to(1, 24);
+    con::clear_eol();
+    con::print("ELEMENT #%d type?  <S>eries or <P>arallel:  ", elem_x);
+    cmd = static_cast<integer>(con::read_key_echo());
+    if (cmd == 'S' || cmd == 's') {
+      type = ser;
+      break;
+    }
+    if (cmd == 'P' || cmd == 'p') {
+      type = par;
+      break;
+    }
+    if (cmd == 13) return not_ok;
+    beep();
+  }
+
+  con::go_to(1, 24);
+  con::clear_eol();
+  con::print("ELEMENT #%d ", elem_x);
+  con::put_text(type == ser ? "SERIES  " : "PARALLEL ");
+  con::put_text("REACTANCE <+ for XL> <- for XC>: ");
+  get_kybrd(inputs, 10);
+  double react = text_to_double(inputs);
+  if (react == 0) {
+    beep();
+    return not_ok;
+  }
+
+  double frequency;
+  for (;;) {
+    con::go_to(1, 24);  // the line is not cleared: the new text overwrites it
+    con::print("ELEMENT #%d ", elem_x);
+    con::put_text(type == ser ? "SERIES " : "PARALLEL ");
+    con::print_in_row("%9.3f ohms ", react);
+    con::put_text(react > 0 ? "XL " : "XC ");
+    con::put_text(" @ Freq. <.5-500mhz> : ");
+    get_kybrd(inputs, 10);
+    frequency = text_to_double(inputs);
+    if (frequency == 0) {
+      beep();
+      return not_ok;
+    }
+    if (frequency >= 0.5 && frequency <= 500) break;
+    beep();
+  }
+
+  elem_type[elem_x] = type;
+  elem_react[elem_x] = react;
+  elem_freq[elem_x] = frequency;
+  disp_elem(elem_x);
+  return ok;
+}
+
+void change_elem() {
+  int n = ask_position("Element to CHANGE number <1 ... %d> : ");
+  if (n == 0) return;
+  elem_data(n);  // a cancelled entry leaves the slot as it was
+}
+
+void del_elem() {
+  int n = ask_position("DELETE ELEMENT number <1 ... %d> : ");
+  if (n == 0) return;
+  elem_no = static_cast<integer>(elem_no - 1);
+  for (i = static_cast<integer>(n); i <= elem_no; ++i) {
+    copy_slot(i, i + 1);
+    disp_elem(i);
+  }
+  clear_elem(elem_no + 1);
+}
+
+void ins_elem() {
+  int n = ask_position("INSERT ELEMENT at number <1 ... %d> : ");
+  if (n == 0) return;
+  for (i = elem_no; i >= n; --i) copy_slot(i + 1, i);
+  if (elem_data(n) == not_ok) {
+    for (i = static_cast<integer>(n); i <= elem_no; ++i) copy_slot(i, i + 1);
+    return;
+  }
+  elem_no = static_cast<integer>(elem_no + 1);
+  for (int k = 1; k <= elem_no; ++k) disp_elem(k);
+}
+
+void net_elem() {
+  for (;;) {
+    con::go_to(1, 24);
+    con::clear_eol();
+    con::put_text(kPrompt);
+    con::go_to(61, 24);
+    cmd = static_cast<integer>(con::read_key());
+    switch (cmd) {
+      case 13:
+        return;
+      case 'E':
+      case 'e':
+        if (elem_no == kMaxElements) {
+          beep();
+          break;
+        }
+        elem_no = static_cast<integer>(elem_no + 1);
+        if (elem_data(elem_no) == not_ok)
+          elem_no = static_cast<integer>(elem_no - 1);
+        else
+          calc_net();
+        break;
+      case 'C':
+      case 'c':
+        if (elem_no == 0) {
+          beep();
+          break;
+        }
+        change_elem();
+        calc_net();
+        break;
+      case 'D':
+      case 'd':
+        if (elem_no == 0) {
+          beep();
+          break;
+        }
+        del_elem();
+        calc_net();
+        break;
+      case 'I':
+      case 'i':
+        if (elem_no == 0 || elem_no == kMaxElements) {
+          beep();
+          break;
+        }
+        ins_elem();
+        calc_net();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace vespad

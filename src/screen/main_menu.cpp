@@ -1,0 +1,110 @@
+#include "screen/main_menu.h"
+
+#include "console/console.h"
+#include "console/keyboard.h"
+#include "help/pager.h"
+#include "model/network.h"
+#include "screen/elem_editor.h"
+#include "screen/load_editor.h"
+
+namespace vespad {
+namespace {
+
+constexpr const char* kBorderRow =
+    "+----------+----------+----------+----------+----------+----------+----------+";
+constexpr const char* kEmptyLoadRow =
+    "|          |          |          |          |          |          |          |";
+
+// The 24 texts of the data screen, rows 1 to 24; each is written with a line
+// feed after it.
+constexpr const char* kFrame[24] = {
+    "VESPAD         ++++ Calculate RF Networks by TRIAL & ERROR ++++",
+    "",
+    "LABEL: ",
+    "",
+    " Network: <LOAD><INPUT>",
+    "+- ELEM # -+--- 1  ---+--- 2  ---+--- 3  ---+--- 4  ---+--- 5  ---+--- 6  ---+",
+    "| Ser/Par  |          |          |          |          |          |          |",
+    "+- XL/XC  -+---    ---+---    ---+---    ---+---    ---+---    ---+---    ---|",
+    "|  React.  |          |          |          |          |          |          |",
+    kBorderRow,
+    "|  Freq.   |          |          |          |          |          |          |",
+    kBorderRow,
+    "|  Value   |          |          |          |          |          |          |",
+    kBorderRow,
+    " Network Input and Load Impedance: ",
+    "+----------+----------+----------+---------------------+----------+----------+",
+    "| Freq(mHz)| - R -- LOAD  -- X - | - INPUT --- PHASE - | - R -- INPUT -- X - |",
+    "| .5 - 500 |.01 - 10K | 0 - 10K  |   VSWR   |  SHIFT   |   OHMS   |   OHMS   |",
+    kBorderRow,
+    kEmptyLoadRow,
+    kEmptyLoadRow,
+    kEmptyLoadRow,
+    kBorderRow,
+    "",
+};
+
+constexpr const char* kPrompt =
+    "EDIT NETWORK <E>lements, <L>oads, <R>ead info, <S>tart-over, or <Q>uit: < >";
+
+}  // namespace
+
+void start_sequence() {
+  con::clear_screen();
+  beep();
+  elem_no = 0;
+  // Start-over also forgets the label: the frame blanks it.
+  label[0] = '\0';
+  for (const char* text : kFrame) {
+    con::put_text(text);
+    con::put_text("\n");
+  }
+}
+
+int main_menu() {
+  for (;;) {
+    con::go_to(1, 24);
+    con::clear_eol();
+    beep();
+    con::put_text(kPrompt);
+    con::go_to(74, 24);
+    cmd = static_cast<integer>(con::read_key());
+    switch (cmd) {
+      case 13:
+      case 'Q':
+      case 'q':
+        con::clear_screen();
+        return 0;
+      case 'E':
+      case 'e':
+        net_elem();
+        break;
+      case 'L':
+      case 'l':
+        net_load();
+        break;
+      case 'R':
+      case 'r':
+        help();
+        break;
+      case 'S':
+      case 's':
+        start_sequence();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+int run(con::Backend& backend) {
+  reset_model();
+  con::attach(backend);
+  struct Detach {
+    ~Detach() { con::detach(); }
+  } detach_on_exit;
+  start_sequence();
+  return main_menu();
+}
+
+}  // namespace vespad

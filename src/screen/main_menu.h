@@ -1,0 +1,20 @@
+// The data screen and the main menu.
+#pragma once
+
+#include "console/backend.h"
+
+namespace vespad {
+
+// Runs the program on `backend` from a fresh start (every table zero) until
+// the user ends the run; returns the exit status (0). InputEnded passes
+// through when the keys stop for good.
+int run(con::Backend& backend);
+
+// Clears the screen, rings, sets elem_no to 0 and draws the frame: what the
+// program does at start and at every start-over.
+void start_sequence();
+
+// The main menu loop; returns the exit status when the user ends the run.
+int main_menu();
+
+}  // namespace vespad
