@@ -1,0 +1,67 @@
+#include "help/pager.h"
+
+#include <cstdint>
+
+#include "console/console.h"
+#include "console/cursor.h"
+#include "help/pages.h"
+
+namespace vespad {
+namespace {
+
+constexpr int kLastPage = kHelpPages - 1;
+
+// The key legend of row 25; codes 25 and 24 are the PC's down and up arrows.
+constexpr char kLegend[] =
+    "PRESS: <ENTER> <"
+    "\x19"
+    "> <Pg Dn> <"
+    "\x18"
+    "> <Pg Up> <Esc> ";
+static_assert(sizeof kLegend - 1 == 45);
+
+}  // namespace
+
+void page(int pg) {
+  con::clear_screen();
+  curoff();
+  // Each line is 80 characters wide, so writing it carries the cursor to the
+  // start of the next row by the wrap alone; written as text, never as a
+  // format, since a help line may hold a percent sign.
+  for (const auto& text : pgm_info_msg[pg]) con::put_text(text);
+  con::put_text(kLegend);
+}
+
+void help() {
+  int pg = 0;
+  con::set_window(1, 1, con::kCols, con::kRows);
+  std::uint8_t scrn_buff[con::kCols * con::kRows * 2];
+  con::save_rect(1, 1, con::kCols, con::kRows, scrn_buff);
+  page(pg);
+  for (;;) {
+    int ch = con::read_key();
+    // An extended key: its scan code stands for it.
+    if (ch == 0) ch = con::read_key();
+    switch (ch) {
+      case 13:  // Enter
+      case 80:  // Down arrow, or P
+      case 81:  // PgDn, or Q
+        if (++pg > kLastPage) pg = kLastPage;
+        page(pg);
+        break;
+      case 72:  // Up arrow, or H
+      case 73:  // PgUp, or I
+        if (--pg < 0) pg = 0;
+        page(pg);
+        break;
+      case 27:  // Esc
+        curon();
+        con::restore_rect(1, 1, con::kCols, con::kRows, scrn_buff);
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace vespad
