@@ -1,0 +1,114 @@
+#include "help/pages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "support/run_program.h"
+
+namespace {
+
+using vespad::kHelpLines;
+using vespad::kHelpPages;
+using vespad::kHelpWidth;
+using vespad::pgm_info_msg;
+
+std::string page_text(int pg) {
+  std::string all;
+  for (const auto& line : pgm_info_msg[pg]) all += std::string(line) + "\n";
+  return all;
+}
+
+bool page_holds(int pg, const std::string& text) {
+  for (const auto& line : pgm_info_msg[pg])
+    if (std::string(line).find(text) != std::string::npos) return true;
+  return false;
+}
+
+// Every line must fill its row exactly: one character short and the next line
+// starts in the wrong column, one too many and the page scrolls.
+TEST(HelpPages, EveryLineIsEightyPrintableCharactersAndEndsInNul) {
+  for (int pg = 0; pg < kHelpPages; ++pg) {
+    for (int ln = 0; ln < kHelpLines; ++ln) {
+      SCOPED_TRACE("page " + std::to_string(pg + 1) + ", line " + std::to_string(ln + 1));
+      const char* line = pgm_info_msg[pg][ln];
+      EXPECT_EQ(line[kHelpWidth], '\0');
+      EXPECT_EQ(std::strlen(line), static_cast<std::size_t>(kHelpWidth));
+      for (int c = 0; c < kHelpWidth; ++c) {
+        unsigned char code = static_cast<unsigned char>(line[c]);
+        EXPECT_TRUE(code >= 32 && code <= 126) << "code " << int(code) << " in column " << c + 1;
+      }
+    }
+  }
+}
+
+TEST(HelpPages, EachPageShowsItsNumberInItsTitleLine) {
+  for (int pg = 0; pg < kHelpPages; ++pg) {
+    SCOPED_TRACE("page " + std::to_string(pg + 1));
+    std::string title = pgm_info_msg[pg][0];
+    EXPECT_NE(title.find("Page " + std::to_string(pg + 1) + " of 4"), std::string::npos) << title;
+  }
+}
+
+// The topics in their order, each by a phrase a reader would look for.
+TEST(HelpPages, CoverTheirTopicsInOrder) {
+  struct Row {
+    int page;
+    const char* phrase;
+  } rows[] = {
+      {1, "TRIAL AND ERROR"},
+      {1, "Smith chart"},
+      {1, "broadcast engineers"},
+      {2, "THE METHOD"},
+      {2, "three load points"},
+      {2, "susceptance"},
+      {2, "phase shift"},
+      {3, "first"},
+      {3, "MAIN MENU"},
+      {3, "side bar"},
+      {3, "Ctrl+P"},
+      {3, "vespad-print.txt"},
+      {3, "LABEL"},
+      {3, "72 characters"},
+      {3, ".5-500 MHz"},
+      {3, ".01-10K ohms"},
+      {3, "-10K to"},
+      {3, "Z0"},
+      {4, "ENTERING AND EDITING ELEMENTS"},
+      {4, "Six elements"},
+      {4, "uh or"},
+      {4, "does not rescale"},
+      {4, "handbooks"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("page ") + std::to_string(row.page) + ": " + row.phrase);
+    EXPECT_NE(page_text(row.page - 1).find(row.phrase), std::string::npos);
+  }
+}
+
+// Page 4 quotes the element sub-menu's prompt exactly as the sub-menu writes
+// it, and gives the element prompts in their general form: checked against
+// what the program itself puts on the prompt line.
+TEST(HelpPages, PageFourQuotesTheElementPromptsAsTheProgramShowsThem) {
+  const std::string menu = "<E>nter, <C>hange, <I>nsert, <D>elete ELEMENT, or <ENTER>: < >";
+  EXPECT_TRUE(page_holds(3, menu));
+  EXPECT_EQ(test::trimmed_row(test::run_program("e").screen, 24), menu);
+
+  std::string type_prompt = test::trimmed_row(test::run_program("ee").screen, 24);
+  ASSERT_EQ(type_prompt.rfind("ELEMENT #1", 0), 0u) << type_prompt;
+  type_prompt[9] = ' ';  // the general form has # and no number
+  EXPECT_TRUE(page_holds(3, type_prompt)) << type_prompt;
+
+  std::string react_prompt = test::trimmed_row(test::run_program("ees").screen, 24);
+  const std::string react_tail = "REACTANCE <+ for XL> <- for XC>:";
+  ASSERT_NE(react_prompt.find(react_tail), std::string::npos) << react_prompt;
+  EXPECT_TRUE(page_holds(3, "ELEMENT # (SERIES/PARALLEL) " + react_tail));
+
+  std::string freq_prompt = test::trimmed_row(test::run_program("ees100\r").screen, 24);
+  const std::string freq_tail = " @ Freq. <.5-500mhz> :";
+  ASSERT_NE(freq_prompt.find(freq_tail), std::string::npos) << freq_prompt;
+  EXPECT_TRUE(page_holds(3, "(XL/XC) " + freq_tail));
+}
+
+}  // namespace
