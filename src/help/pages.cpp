@@ -96,7 +96,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "  E       enters the next element, at the input end of the network.             ",
         "  C, D    change or delete an element: press its number, 1 to n (n elements).   ",
         "  I       inserts a new element: press its position; the elements from there    ",
-        "          on move one place towards the input.                                  ",
+        "          on move one place towards the input. Results follow every command.    ",
         "  Enter   returns to the main menu. A number prompt gives up on 0 or Enter.     ",
         "  Six elements at most: E and I ring when the network is full, C, D and I when  ",
         "  it is empty. Each element is entered through three prompts (# its number):    ",
