@@ -1,0 +1,315 @@
+// The calculation: input impedance, phase shift and VSWR of the ladder
+// network for every load point, and the texts of the result cells.
+#include "model/calc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/scripted_backend.h"
+#include "model/network.h"
+
+namespace {
+
+using namespace vespad;
+
+struct Element {
+  integer type;
+  double react;
+};
+
+void set_network(const std::vector<Element>& network) {
+  elem_no = static_cast<integer>(network.size());
+  for (std::size_t k = 0; k < network.size(); ++k) {
+    elem_type[k + 1] = network[k].type;
+    elem_react[k + 1] = network[k].react;
+    elem_freq[k + 1] = 1;
+  }
+}
+
+void set_load(int point, double f, double rr, double xx) {
+  freq[point] = f;
+  r[point] = rr;
+  x[point] = xx;
+}
+
+// Runs calc_net on a blank screen and returns row 19 + point from column 34.
+class CalcNetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_model();
+    con::attach(backend_);
+  }
+  void TearDown() override { con::detach(); }
+  std::string results(int point) {
+    calc_net();
+    return con::screen().row_text(19 + point).substr(33);
+  }
+  con::ScriptedBackend backend_;
+};
+
+TEST_F(CalcNetTest, WorkedExamples) {
+  struct Case {
+    const char* name;
+    std::vector<Element> network;
+    const char* row;  // columns 34 to 80
+  };
+  const std::vector<Case> cases = {
+      {"no elements", {}, "|     1.00 |     0.00 |    50.00 |     0.00 |  "},
+      {"series +25", {{ser, 25}}, "|     1.64 |   -26.57 |    50.00 |    25.00 |  "},
+      {"one series run", {{ser, 10}, {ser, 15}}, "|     1.64 |   -26.57 |    50.00 |    25.00 |  "},
+      {"series then parallel",
+       {{ser, 100}, {par, -100}},
+       "|     5.05 |   -90.00 |   200.00 |  -100.00 |  "},
+      {"parallel then series",
+       {{par, 100}, {ser, -40}},
+       "|     1.64 |    53.13 |    40.00 |   -20.00 |  "},
+      {"one parallel run",
+       {{par, 100}, {par, 100}},
+       "|     2.62 |    45.00 |    25.00 |    25.00 |  "},
+      {"both input cells overflow",
+       {{ser, 5000}, {par, -4910}},
+       "| 10001.00 |  -150.95 | ****OVER | FLOW**** |  "},
+      {"one input value too wide for its cell",
+       {{ser, 10000}, {par, -10000}},
+       "| 40001.00 |   -90.00 |2000000.00 |-10000.00 | "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_model();
+    con::clear_screen();
+    set_load(1, 1, 50, 0);
+    line_zo = 50;
+    set_network(c.network);
+    EXPECT_EQ(results(1), c.row);
+  }
+}
+
+TEST_F(CalcNetTest, RunRuleTermsPerRun) {
+  set_load(1, 1, 50, 0);
+  line_zo = 50;
+  // A term after each element would give -37.87 here.
+  set_network({{ser, 10}, {ser, 15}});
+  calc_results();
+  EXPECT_NEAR(del, -26.565, 0.001);
+  // Alternating types: one term per element.
+  set_network({{ser, 25}, {par, 100}, {ser, -10}});
+  std::complex<double> z(50, 25);
+  double expected = -std::arg(z) * 180 / M_PI;
+  z = 1.0 / (1.0 / z + 1.0 / std::complex<double>(0, 100));
+  expected += std::arg(z) * 180 / M_PI;
+  z += std::complex<double>(0, -10);
+  expected -= std::arg(z) * 180 / M_PI;
+  calc_results();
+  EXPECT_NEAR(del, expected, 1e-9);
+}
+
+TEST_F(CalcNetTest, SlotAfterTheLastElementIsNeverRead) {
+  set_load(1, 1, 50, 0);
+  line_zo = 50;
+  // A series run that reaches the input while the next slot still holds a
+  // series element from before: the term must still be added.
+  set_network({{ser, 10}, {ser, 15}});
+  std::string fresh = results(1);
+  set_network({{ser, 10}, {ser, 15}, {ser, 300}});
+  elem_no = 2;
+  EXPECT_EQ(results(1), fresh);
+  // The same for a parallel run.
+  set_network({{par, 100}});
+  fresh = results(1);
+  set_network({{par, 100}, {par, 30}});
+  elem_no = 1;
+  EXPECT_EQ(results(1), fresh);
+}
+
+TEST_F(CalcNetTest, LoadPointsAreIndependentAndEmptyOnesSkipped) {
+  line_zo = 50;
+  set_network({{ser, 25}});
+  set_load(1, 1, 50, 0);
+  set_load(3, 100, 50, 0);  // same R and X at another frequency
+  con::go_to(1, 21);
+  con::put_text("untouched row");
+  calc_net();
+  std::string row20 = con::screen().row_text(20).substr(33);
+  std::string row22 = con::screen().row_text(22).substr(33);
+  EXPECT_EQ(row20, row22);
+  EXPECT_EQ(row20, "|     1.64 |   -26.57 |    50.00 |    25.00 |  ");
+  EXPECT_EQ(con::screen().row_text(21).substr(0, 13), "untouched row");
+  EXPECT_EQ(con::screen().row_text(21).substr(13), std::string(67, ' '));
+}
+
+TEST_F(CalcNetTest, NothingIsWrittenWithoutZ0) {
+  set_load(1, 1, 50, 0);
+  set_load(2, 2, 75, 10);
+  con::go_to(34, 20);
+  con::put_text("| old results");
+  con::Screen before = con::screen();
+  calc_net();
+  EXPECT_TRUE(con::screen().cells == before.cells);
+  auto res = calc_results();
+  EXPECT_TRUE(res[1].computed);
+  EXPECT_FALSE(res[1].has_swr);
+}
+
+TEST_F(CalcNetTest, TinyAndTheVswrOverflow) {
+  struct Case {
+    const char* name;
+    double rr, zo;
+    const char* row;
+  };
+  const Case cases[] = {
+      {"tiny shows in the result", 0.01, 1000, "| 99900.10 |     0.00 |     0.01 |     0.00 |  "},
+      {"VSWR overflow, phase still shown", 10000, 0.05,
+       "| **OVER** |     0.00 | 10000.00 |     0.00 |  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    con::clear_screen();
+    set_load(1, 1, c.rr, 0);
+    line_zo = c.zo;
+    EXPECT_EQ(results(1), c.row);
+  }
+}
+
+TEST(CellTexts, OverflowBoundaries) {
+  struct Case {
+    const char* name;
+    double swr, phase;
+    const char* text;
+  };
+  const Case swr_cases[] = {
+      {"exactly 100000", 100000, 1, "| **OVER** |     1.00 |"},
+      {"just below", 99999.994, 1, "| 99999.99 |     1.00 |"},
+      {"not a number", NAN, 1, "| **OVER** |     1.00 |"},
+      {"infinite", INFINITY, -12.5, "| **OVER** |   -12.50 |"},
+      {"phase not finite", 2, NAN, "|     2.00 | **OVER** |"},
+      {"negative zero phase", 1, -0.001, "|     1.00 |     0.00 |"},
+  };
+  for (const Case& c : swr_cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(swr_cells_text(c.swr, c.phase), c.text);
+  }
+  struct InCase {
+    const char* name;
+    double rr, xx;
+    const char* text;
+  };
+  const InCase input_cases[] = {
+      {"both at the limit", 100000, -100000, "| ****OVER | FLOW**** |"},
+      {"only R large", 100000, 99999.99, "|100000.00 | 99999.99 |"},
+      {"only X large", 5, 1e6, "|     5.00 |1000000.00 |"},
+      {"R not finite", INFINITY, 3, "| ****OVER | FLOW**** |"},
+      {"X not a number", 3, NAN, "| ****OVER | FLOW**** |"},
+      {"minus zero", -0.0001, -0.004, "|     0.00 |     0.00 |"},
+  };
+  for (const InCase& c : input_cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(input_cells_text(c.rr, c.xx), c.text);
+  }
+}
+
+// The same network computed the obvious way: series elements add jX, parallel
+// elements add admittances; the phase is summed per run of one type.
+struct Reference {
+  double r_in, x_in, del, swr;
+};
+
+Reference reference(std::complex<double> z, const std::vector<Element>& network, double zo) {
+  double del_sum = 0;
+  for (std::size_t k = 0; k < network.size(); ++k) {
+    const Element& e = network[k];
+    if (e.type == ser)
+      z += std::complex<double>(0, e.react);
+    else
+      z = 1.0 / (1.0 / z + 1.0 / std::complex<double>(0, e.react));
+    bool run_ends = k + 1 == network.size() || network[k + 1].type != e.type;
+    if (run_ends) del_sum += (e.type == ser ? -1 : 1) * std::arg(z) * 180 / M_PI;
+  }
+  std::complex<double> zn = (z + std::complex<double>(1e-5, 1e-5)) / zo;
+  double gamma = std::abs((zn - 1.0) / (zn + 1.0));
+  return {z.real(), z.imag(), del_sum, (1 + gamma) / (1 - gamma)};
+}
+
+TEST(CalcResults, AgreesWithComplexArithmeticOnRandomNetworks) {
+  std::mt19937 rng(20261230);
+  std::uniform_int_distribution<int> count(0, 6), type(1, 2);
+  std::uniform_real_distribution<double> mag(std::log(1.0), std::log(5000.0));
+  std::uniform_real_distribution<double> load_r(std::log(0.5), std::log(5000.0));
+  std::uniform_real_distribution<double> load_x(-3000, 3000);
+  auto reactance = [&] {
+    double v = std::exp(mag(rng));
+    return rng() % 2 ? v : -v;
+  };
+  int compared = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    reset_model();
+    std::vector<Element> network;
+    for (int k = count(rng); k > 0; --k)
+      network.push_back({static_cast<integer>(type(rng)), reactance()});
+    set_network(network);
+    // Leftovers above the last slot must not matter.
+    for (int k = elem_no + 1; k <= 6; ++k) {
+      elem_type[k] = static_cast<integer>(type(rng));
+      elem_react[k] = reactance();
+    }
+    line_zo = 50;
+    std::complex<double> loads[4];
+    for (int p = 1; p <= 3; ++p) {
+      loads[p] = {std::exp(load_r(rng)), load_x(rng)};
+      set_load(p, 1 + p, loads[p].real(), loads[p].imag());
+    }
+    auto results = calc_results();
+    for (int p = 1; p <= 3; ++p) {
+      SCOPED_TRACE("trial " + std::to_string(trial) + " point " + std::to_string(p));
+      Reference ref = reference(loads[p], network, line_zo);
+      const PointResult& got = results[p];
+      ASSERT_TRUE(got.computed && got.has_swr);
+      // Within the two decimals shown, relative for large values.
+      auto close = [](double a, double b) {
+        return std::fabs(a - b) <= 0.005 + 1e-9 * std::fabs(b);
+      };
+      EXPECT_TRUE(close(got.r_in, ref.r_in)) << got.r_in << " vs " << ref.r_in;
+      EXPECT_TRUE(close(got.x_in, ref.x_in)) << got.x_in << " vs " << ref.x_in;
+      EXPECT_TRUE(close(got.del, ref.del)) << got.del << " vs " << ref.del;
+      if (ref.swr < 1e4) {
+        EXPECT_TRUE(close(got.swr, ref.swr)) << got.swr << " vs " << ref.swr;
+      }
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 9000);
+}
+
+TEST(CalcResults, ExtremeReactancesStayDefined) {
+  // Reactances far beyond any real part: the results may overflow but the
+  // cell texts must still be a number or an overflow text.
+  const std::vector<std::vector<Element>> networks = {
+      {{ser, 1e308}},
+      {{par, -1e-300}},
+      {{ser, 1e308}, {ser, 1e308}},
+      {{par, 1e-300}, {ser, 1e308}, {par, -1e308}},
+      {{ser, 1e10}, {par, -1e10}, {ser, 1e10}, {par, 1e10}, {ser, -1e10}, {par, 1e10}},
+  };
+  for (const auto& network : networks) {
+    reset_model();
+    set_network(network);
+    set_load(1, 1, 50, 0);
+    line_zo = 50;
+    auto res = calc_results();
+    std::string swr_text = swr_cells_text(res[1].swr, res[1].del);
+    std::string input_text = input_cells_text(res[1].r_in, res[1].x_in);
+    EXPECT_EQ(swr_text.size(), 23u);
+    EXPECT_EQ(swr_text.find("nan"), std::string::npos) << swr_text;
+    EXPECT_EQ(swr_text.find("inf"), std::string::npos) << swr_text;
+    EXPECT_EQ(input_text.find("nan"), std::string::npos) << input_text;
+    EXPECT_EQ(input_text.find("inf"), std::string::npos) << input_text;
+  }
+}
+
+}  // namespace

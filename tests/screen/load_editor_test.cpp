@@ -1,0 +1,337 @@
+// The load sub-menu: load points cell by cell, Z0, the label, and the one
+// calculation when it is left.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/network.h"
+#include "support/run_program.h"
+
+namespace {
+
+using con::ext;
+using con::keys;
+using con::operator+;
+
+const char* kLoadPrompt =
+    "ENTER/CHANGE Load Data Line <1...3>, <L>abel, <S>wr Z0, or <ENTER>: < >         ";
+const std::string kBlankRow =
+    "|          |          |          |          |          |          |          |";
+
+std::string load_cells(const test::Run& run, int point) {
+  return run.row(19 + point).substr(0, 34);
+}
+
+TEST(LoadMenu, PromptCoversRow24AndRunsOnIntoRow25) {
+  test::Run run = test::run_program(keys("l"));
+  EXPECT_EQ(run.row(24), kLoadPrompt);
+  EXPECT_EQ(run.row(25).substr(0, 8), std::string(8, ' '));
+  EXPECT_EQ(run.screen.col, 70);
+  EXPECT_EQ(run.screen.row, 24);
+  EXPECT_EQ(run.bells, 2) << "the load prompt rings no bell";
+  // Keys it does not list, and L, write the prompt again in silence.
+  test::Run other = test::run_program(keys("lLlx9\x1b") + ext(59));
+  EXPECT_EQ(other.row(24), kLoadPrompt);
+  EXPECT_EQ(other.bells, 2);
+}
+
+TEST(LoadMenu, EnteredPointIsShownCellByCell) {
+  test::Run run =
+      test::run_program(keys("l2"
+                             "10\r"
+                             "50\r"
+                             "-25.5\r"));
+  EXPECT_EQ(load_cells(run, 2), "|   10.000 |    50.00 |   -25.50 |");
+  EXPECT_EQ(vespad::freq[2], 10);
+  EXPECT_EQ(vespad::r[2], 50);
+  EXPECT_EQ(vespad::x[2], -25.5);
+  EXPECT_EQ(run.row(24), kLoadPrompt);
+  EXPECT_EQ(vespad::check_invariants(), "");
+}
+
+TEST(LoadMenu, BoundsOfEachCell) {
+  struct Case {
+    const char* name;
+    std::string keys;  // after "l1"
+    const char* cells;
+    int extra_bells;
+  };
+  const std::vector<Case> cases = {
+      // -10000.00 is a character wider than its cell: the border moves to column 35.
+      {"lowest values",
+       "0.5\r"
+       "0.01\r"
+       "-10000\r",
+       "|    0.500 |     0.01 | -10000.00 |", 0},
+      {"highest values",
+       "500\r"
+       "10000\r"
+       "10000\r",
+       "|  500.000 | 10000.00 | 10000.00 |", 0},
+      {"frequency just outside, then valid",
+       "0.499\r"
+       "500.001\r"
+       "-3\r"
+       "1\r"
+       "50\r"
+       "0\r",
+       "|    1.000 |    50.00 |     0.00 |", 3},
+      {"resistance just outside, then valid",
+       "1\r"
+       "0.0099\r"
+       "10000.1\r"
+       "10001\r"
+       "-5\r"
+       "50\r"
+       "0\r",
+       "|    1.000 |    50.00 |     0.00 |", 4},
+      {"reactance just outside, then valid",
+       "1\r"
+       "50\r"
+       "-10001\r"
+       "10001\r"
+       "-1.01e4\r"
+       "7\r",
+       "|    1.000 |    50.00 |     7.00 |", 3},
+      {"empty reactance is 0",
+       "1\r"
+       "50\r"
+       "\r",
+       "|    1.000 |    50.00 |     0.00 |", 0},
+      {"S in the reactance cell is 0",
+       "1\r"
+       "50\r"
+       "5S",
+       "|    1.000 |    50.00 |     0.00 |", 0},
+      {"text after a number is ignored",
+       "12mhz\r"
+       "75ohm\r"
+       "1e2\r",
+       "|   12.000 |    75.00 |   100.00 |", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Run run = test::run_program(keys("l1" + c.keys));
+    EXPECT_EQ(run.row(20).substr(0, std::string(c.cells).size()), c.cells);
+    EXPECT_EQ(run.bells, 2 + c.extra_bells);
+    EXPECT_EQ(vespad::check_invariants(), "");
+    EXPECT_EQ(run.row(24), kLoadPrompt);
+  }
+}
+
+TEST(LoadMenu, AbandoningLeavesThePointEmpty) {
+  struct Case {
+    const char* name;
+    std::string keys;
+  };
+  const std::vector<Case> cases = {
+      {"empty frequency", "\r"},        {"zero frequency", "0\r"},
+      {"text frequency", "abc\r"},      {"S in the frequency", "12S"},
+      {"empty resistance", "10\r\r"},   {"zero resistance", "10\r0\r"},
+      {"S in the resistance", "10\rs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Load point 1 held values and results before: they all go.
+    test::Run run = test::run_program(keys("l1"
+                                           "1\r"
+                                           "50\r"
+                                           "0\r"
+                                           "s50\r"
+                                           "\r") +
+                                      keys("l1" + c.keys));
+    EXPECT_EQ(run.row(20).substr(0, 78), kBlankRow);
+    EXPECT_EQ(vespad::freq[1], 0);
+    EXPECT_EQ(vespad::r[1], 0);
+    EXPECT_EQ(vespad::x[1], 0);
+    EXPECT_EQ(vespad::check_invariants(), "");
+    // One bell beyond the main menu's three for abandoning.
+    EXPECT_EQ(run.bells, 4);
+  }
+}
+
+TEST(LoadMenu, RefusedValueIsNotShownAndTheCellIsAskedAgain) {
+  test::Run run =
+      test::run_program(keys("l1"
+                             "10\r"
+                             "20000"));
+  EXPECT_EQ(load_cells(run, 1), "|   10.000 | 20000    |          |");
+  test::Run again =
+      test::run_program(keys("l1"
+                             "10\r"
+                             "20000\r"));
+  EXPECT_EQ(load_cells(again, 1), "|   10.000 |          |          |");
+  EXPECT_EQ(again.screen.col, 14);
+  EXPECT_EQ(again.screen.row, 20);
+}
+
+TEST(LoadMenu, Z0EntryAndDisplay) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    double zo;
+    const char* display;  // row 15 from column 65
+    int extra_bells;
+  };
+  const std::vector<Case> cases = {
+      {"fifty", "50\r", 50, "Z0 =    50.0", 0},
+      {"highest", "1000\r", 1000, "Z0 =  1000.0", 0},
+      {"smallest shown as 0.0", "0.01\r", 0.01, "Z0 =     0.0", 0},
+      {"above the range, then valid",
+       "1000.1\r"
+       "75\r",
+       75, "Z0 =    75.0", 1},
+      {"negative, then valid",
+       "-50\r"
+       "300\r",
+       300, "Z0 =   300.0", 1},
+      {"empty clears", "\r", 0, "", 1},
+      {"zero clears", "0\r", 0, "", 1},
+      {"S clears", "5s", 0, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Run run = test::run_program(keys("ls" + c.keys));
+    EXPECT_EQ(vespad::line_zo, c.zo);
+    std::string shown = run.row(15).substr(64);
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    EXPECT_EQ(shown, c.display);
+    EXPECT_EQ(run.bells, 2 + c.extra_bells);
+  }
+  // The prompt and the typed text: the text goes in from column 26.
+  test::Run typing =
+      test::run_program(keys("ls"
+                             "75"));
+  EXPECT_EQ(test::trimmed_row(typing.screen, 24), "Z0 for VSWR calculation: 75");
+  // Erasing Z0 after it was set blanks the display.
+  test::Run erased = test::run_program(keys("ls50\rs\r"));
+  EXPECT_EQ(erased.row(15).substr(64), std::string(16, ' '));
+}
+
+TEST(LoadMenu, LeavingCalculatesOnceWhileZ0IsSet) {
+  std::vector<int> setup = keys(
+      "l1"
+      "1\r"
+      "50\r"
+      "0\r"
+      "s50\r");
+  for (const auto& leave : {keys("\r"), keys("q"), keys("Q"), ext(81)}) {
+    test::Run run = test::run_program(setup + leave);
+    EXPECT_EQ(run.row(20).substr(33, 45), "|     1.00 |     0.00 |    50.00 |     0.00 |");
+    EXPECT_EQ(test::trimmed_row(run.screen, 24).substr(0, 12), "EDIT NETWORK");
+  }
+  // No results while the sub-menu runs.
+  test::Run inside = test::run_program(setup);
+  EXPECT_EQ(inside.row(20).substr(33, 45), "|          |          |          |          |");
+  // With Z0 cleared, leaving writes nothing and old results stay.
+  test::Run cleared = test::run_program(setup + keys("\r"
+                                                     "l"
+                                                     "s\r"
+                                                     "1"
+                                                     "2\r"
+                                                     "75\r"
+                                                     "0\r"
+                                                     "\r"));
+  EXPECT_EQ(cleared.row(20).substr(33, 45), "|          |          |          |          |");
+  test::Run kept = test::run_program(setup + keys("\r"
+                                                  "l"
+                                                  "s\r"
+                                                  "\r"));
+  EXPECT_EQ(kept.row(20).substr(33, 45), "|     1.00 |     0.00 |    50.00 |     0.00 |");
+}
+
+TEST(LoadMenu, DelOpensZ0LikeS) {
+  test::Run run = test::run_program(keys("l") + ext(83) + keys("60\r\r"));
+  EXPECT_EQ(vespad::line_zo, 60);
+}
+
+TEST(LoadMenu, StartOverKeepsLoadsAndZ0ForTheNextCalculation) {
+  test::Run run = test::run_program(keys("l1"
+                                         "1\r"
+                                         "50\r"
+                                         "0\r"
+                                         "3"
+                                         "2\r"
+                                         "10\r"
+                                         "5\r"
+                                         "s50\r"
+                                         "\r") +
+                                    keys("s"
+                                         "l\r"));
+  EXPECT_EQ(run.row(15).substr(64), std::string(16, ' '));
+  EXPECT_EQ(run.row(20).substr(0, 34), "|          |          |          |");
+  EXPECT_EQ(run.row(20).substr(33, 45), "|     1.00 |     0.00 |    50.00 |     0.00 |");
+  EXPECT_EQ(run.row(21).substr(0, 78), kBlankRow);
+  EXPECT_EQ(run.row(22).substr(33, 45), "|     5.05 |     0.00 |    10.00 |     5.00 |");
+}
+
+TEST(LoadMenu, LabelEntry) {
+  struct Case {
+    const char* name;
+    std::vector<int> codes;
+    std::string label;
+    int extra_bells;
+  };
+  std::string full(72, 'x');
+  const std::vector<Case> cases = {
+      {"typed and kept",
+       keys("lL"
+            "Mast 3 ATU, 1 MHz\r"),
+       "Mast 3 ATU, 1 MHz", 0},
+      {"every letter, S and H included",
+       keys("ll"
+            "SHsh Qq\r"),
+       "SHsh Qq", 0},
+      {"backspace erases",
+       keys("lL"
+            "abc\b\bZ\r"),
+       "aZ", 0},
+      {"backspace on nothing",
+       keys("lL"
+            "\b\bk\r"),
+       "k", 0},
+      {"extended and control keys are not text",
+       keys("lL"
+            "a") +
+           ext(72) +
+           keys("\t\x01"
+                "b\r"),
+       "ab", 0},
+      {"full refuses more", keys("lL" + full + "yz\r"), full, 2},
+      {"Esc keeps the previous label",
+       keys("lL"
+            "first\r"
+            "L"
+            "second\x1b"),
+       "first", 0},
+      {"edit continues from the previous label",
+       keys("lL"
+            "first\r"
+            "L"
+            "\b\b\b\b\bnext\r"),
+       "next", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Run run = test::run_program(c.codes);
+    EXPECT_EQ(std::string(vespad::label), c.label);
+    EXPECT_EQ(run.row(3), ("LABEL: " + c.label + std::string(80, ' ')).substr(0, 80));
+    EXPECT_EQ(run.bells, 2 + c.extra_bells);
+  }
+  // Start-over blanks the label and forgets it.
+  test::Run over =
+      test::run_program(keys("lL"
+                             "title\r"
+                             "\r"
+                             "s"));
+  EXPECT_EQ(over.row(3), ("LABEL: " + std::string(80, ' ')).substr(0, 80));
+  EXPECT_EQ(std::string(vespad::label), "");
+  // Back in the menu after the label: its prompt, and the label stays.
+  test::Run after =
+      test::run_program(keys("lL"
+                             "title\r"));
+  EXPECT_EQ(after.row(24), kLoadPrompt);
+}
+
+}  // namespace
