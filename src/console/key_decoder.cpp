@@ -20,6 +20,9 @@
 //   delivered (Alt+x is x, Alt+Enter is 13). A second Esc is the exception:
 //   the first is the Esc key and the second starts over, so Esc pressed
 //   twice is two Escs and ESC ESC [ A (Alt+Up on some terminals) is Esc, Up.
+//   Alt+[ and Alt+O, and Alt with a string introducer (P ] _ ^ X), cannot be
+//   told from the start of a sequence: they give nothing once the delay
+//   passes.
 // - A byte that cannot belong to the sequence in progress (a control byte,
 //   DEL or a byte of 128 and above inside a CSI) ends the sequence, which is
 //   dropped, and then counts as a key of its own. An ESC starts a new one.
