@@ -242,8 +242,9 @@ TEST(LoadMenu, LeavingCalculatesOnceWhileZ0IsSet) {
 }
 
 TEST(LoadMenu, DelOpensZ0LikeS) {
-  test::Run run = test::run_program(keys("l") + ext(83) + keys("60\r\r"));
+  test::Run run = test::run_program(keys("l") + ext(83) + keys("60\r"));
   EXPECT_EQ(vespad::line_zo, 60);
+  EXPECT_EQ(run.row(15).substr(64, 12), "Z0 =    60.0");
 }
 
 TEST(LoadMenu, StartOverKeepsLoadsAndZ0ForTheNextCalculation) {
