@@ -24,7 +24,9 @@ class TerminalBackend : public Backend {
   void bell() override;
 
  private:
+  struct State;  // curses, the saved terminal modes, the key queue
   TerminalBackend() = default;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace con

@@ -1,0 +1,51 @@
+#include "console/render.h"
+
+#include "console/cp437.h"
+#include "console/screen.h"
+
+namespace con {
+
+char32_t cell_glyph(std::uint8_t code, bool utf8) {
+  if (code >= 32 && code < 127) return code;
+  if (!utf8) return static_cast<unsigned char>(cp437_ascii(code));
+  // Decode the table's UTF-8 text; every glyph is one code point.
+  const auto* p = reinterpret_cast<const unsigned char*>(cp437_utf8(code));
+  if (p[0] < 0x80) return p[0];
+  if ((p[0] & 0xE0) == 0xC0) return (char32_t{p[0] & 0x1Fu} << 6) | (p[1] & 0x3Fu);
+  if ((p[0] & 0xF0) == 0xE0)
+    return (char32_t{p[0] & 0x0Fu} << 12) | (char32_t{p[1] & 0x3Fu} << 6) | (p[2] & 0x3Fu);
+  return (char32_t{p[0] & 0x07u} << 18) | (char32_t{p[1] & 0x3Fu} << 12) |
+         (char32_t{p[2] & 0x3Fu} << 6) | (p[3] & 0x3Fu);
+}
+
+bool terminal_fits(int cols, int rows) {
+  return cols >= kCols && rows >= kRows;
+}
+
+std::vector<std::string> size_notice(int cols, int rows) {
+  std::vector<std::string> lines;
+  if (cols < 1 || rows < 1) return lines;
+  const std::string text = "vespad needs a terminal of at least " + std::to_string(kCols) + "x" +
+                           std::to_string(kRows) + "; this one is " + std::to_string(cols) + "x" +
+                           std::to_string(rows) + ".";
+  const std::size_t width = static_cast<std::size_t>(cols);
+  std::size_t pos = 0;
+  while (pos < text.size() && lines.size() < static_cast<std::size_t>(rows)) {
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    if (pos == text.size()) break;
+    std::size_t end = pos + width;
+    if (end >= text.size()) {
+      end = text.size();
+    } else {
+      // Break at the last blank that keeps the line within the width; a word
+      // longer than the width is cut.
+      std::size_t blank = text.rfind(' ', end);
+      if (blank != std::string::npos && blank > pos) end = blank;
+    }
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  return lines;
+}
+
+}  // namespace con

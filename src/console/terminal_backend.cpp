@@ -1,0 +1,481 @@
+// The terminal backend: curses draws the emulated screen, our own KeyDecoder
+// reads the keys, and every change made to the terminal is undone on every
+// way out of the program.
+#include "console/terminal_backend.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <iterator>
+#include <vector>
+
+#include "console/key_decoder.h"
+#include "console/render.h"
+
+// curses and terminfo define macros with common names (bell, lines, columns,
+// clear, move, refresh...): they are included here and nowhere else.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <term.h>
+#undef bell
+#undef lines
+#undef columns
+#undef timeout
+
+namespace con {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Signals
+//
+// A handler does nothing but write the signal's number into a pipe; the wait
+// for a key polls that pipe beside the terminal and does the real work (resize,
+// suspend, leave) outside the handler, where curses may be called. Crash
+// signals are the exception: the program cannot go on, so their handler puts
+// the terminal back itself with async-signal-safe calls only and re-raises.
+
+int g_signal_pipe[2] = {-1, -1};
+
+// Filled at open for the crash handler: the terminfo strings that reset the
+// attributes, show the cursor and leave the alternate screen, and the modes
+// the terminal had before we took it.
+char g_restore_text[512];
+std::size_t g_restore_len = 0;
+struct termios g_saved_modes;
+volatile sig_atomic_t g_modes_saved = 0;
+
+void note_signal(int sig) {
+  int saved_errno = errno;
+  unsigned char b = static_cast<unsigned char>(sig);
+  ssize_t r = ::write(g_signal_pipe[1], &b, 1);
+  (void)r;  // a full pipe already holds a wake-up
+  errno = saved_errno;
+}
+
+void crash_signal(int sig) {
+  if (g_restore_len > 0) {
+    ssize_t r = ::write(STDOUT_FILENO, g_restore_text, g_restore_len);
+    (void)r;
+  }
+  if (g_modes_saved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
+  // SA_RESETHAND has put the default action back and SA_NODEFER lets it act now.
+  ::raise(sig);
+}
+
+constexpr int kNotedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+bool ends_the_run(int sig) {
+  return sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT;
+}
+
+// Appends a terminfo string without its padding ("$<5>"), which only a
+// real-time output routine would honour.
+void add_restore_text(const char* cap) {
+  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return;
+  for (const char* p = cap; *p; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* close = std::strchr(p, '>');
+      if (close) {
+        p = close;
+        continue;
+      }
+    }
+    if (g_restore_len + 1 < sizeof g_restore_text) g_restore_text[g_restore_len++] = *p;
+  }
+}
+
+bool usable(const char* cap) {
+  return cap != nullptr && cap != reinterpret_cast<char*>(-1);
+}
+
+// Checks the terminal type with terminfo alone, so that nothing reaches the
+// terminal when it will not do; fills the crash handler's restore text.
+bool probe_terminal(const char* term, std::string& error) {
+  int err = 0;
+  if (setupterm(term, STDOUT_FILENO, &err) != OK) {
+    if (err == 0)
+      error = std::string("terminal type '") + term + "' is unknown";
+    else if (err == 1)
+      error = std::string("terminal '") + term + "' is a hard-copy terminal";
+    else
+      error = "the terminal database cannot be found";
+    return false;
+  }
+  bool ok = usable(tigetstr("cup"));
+  if (!ok) {
+    error = std::string("terminal '") + term + "' cannot address the cursor";
+  } else {
+    g_restore_len = 0;
+    add_restore_text(tigetstr("sgr0"));
+    add_restore_text(tigetstr("cnorm"));
+    add_restore_text(tigetstr("rmcup"));
+  }
+  del_curterm(cur_term);
+  return ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// State of a terminal taken over
+
+struct TerminalBackend::State {
+  SCREEN* term = nullptr;
+  bool active = false;  // curses is up and the terminal is ours
+  bool utf8 = false;
+  int cols = kCols, rows = kRows;
+
+  KeyDecoder decoder;
+  std::deque<int> keys;
+
+  // What the terminal shows, so an unchanged frame costs nothing.
+  Screen shown{};
+  bool have_shown = false;
+  bool redraw_all = true;  // after a resize or a return from suspension
+  int cursor_visibility = -1;
+
+  struct sigaction old_noted[std::size(kNotedSignals)];
+  bool caught[std::size(kNotedSignals)] = {};
+  struct sigaction old_crash[std::size(kCrashSignals)];
+
+  void install_signals();
+  void restore_signals();
+  void set_modes();
+  void update_size();
+  void present(const Screen& s);
+  void draw_notice();
+  void handle_signals();
+  void suspend();
+  void read_input();
+  void deliver(std::vector<int>& codes);
+  void leave();
+};
+
+void TerminalBackend::State::install_signals() {
+  for (std::size_t i = 0; i < std::size(kNotedSignals); ++i) {
+    int sig = kNotedSignals[i];
+    struct sigaction now;
+    ::sigaction(sig, nullptr, &now);
+    // A signal ignored by whoever started us (nohup, a shell without job
+    // control) stays ignored; the end of input still ends the run.
+    if (now.sa_handler == SIG_IGN) continue;
+    struct sigaction sa {};
+    sa.sa_handler = note_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: the wait must wake up
+    ::sigaction(sig, &sa, &old_noted[i]);
+    caught[i] = true;
+  }
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+    struct sigaction sa {};
+    sa.sa_handler = crash_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    ::sigaction(kCrashSignals[i], &sa, &old_crash[i]);
+  }
+}
+
+void TerminalBackend::State::restore_signals() {
+  for (std::size_t i = 0; i < std::size(kNotedSignals); ++i)
+    if (caught[i]) ::sigaction(kNotedSignals[i], &old_noted[i], nullptr);
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+    ::sigaction(kCrashSignals[i], &old_crash[i], nullptr);
+}
+
+// The terminal's modes while the program runs. curses sets most of them; the
+// rest are ours, and def_prog_mode records the lot so that curses puts them
+// back after a suspension.
+void TerminalBackend::State::set_modes() {
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  // curses reads no input at all: its own key decoding is off, and it must
+  // not peek at the input to cut a screen update short.
+  keypad(stdscr, FALSE);
+  typeahead(-1);
+  scrollok(stdscr, FALSE);
+
+  struct termios t;
+  if (::tcgetattr(STDIN_FILENO, &t) == 0) {
+    // Ctrl+S and Ctrl+Q are keys, not flow control; all eight bits of a byte
+    // arrive; CR is not turned into LF (the decoder takes both as Enter).
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ISTRIP | INPCK | ICRNL | INLCR | IGNCR);
+    // Byte by byte, no echo, no Ctrl+V or Ctrl+O processing; Ctrl+C, Ctrl+Z
+    // and Ctrl+\ still raise their signals.
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    t.c_lflag |= ISIG;
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
+  }
+  def_prog_mode();
+}
+
+void TerminalBackend::State::update_size() {
+  struct winsize ws {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    rows = ws.ws_row;
+    cols = ws.ws_col;
+  } else {
+    rows = LINES;
+    cols = COLS;
+  }
+  if (is_term_resized(rows, cols)) resizeterm(rows, cols);
+  redraw_all = true;
+}
+
+void TerminalBackend::State::draw_notice() {
+  werase(stdscr);
+  std::vector<std::string> lines = size_notice(cols, rows);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    mvwaddnstr(stdscr, static_cast<int>(i), 0, lines[i].c_str(), static_cast<int>(lines[i].size()));
+  if (cursor_visibility != 0) {
+    curs_set(0);
+    cursor_visibility = 0;
+  }
+  clearok(curscr, TRUE);
+  wrefresh(stdscr);
+}
+
+// Copies the emulated cells into curses at the top left and lets curses send
+// what differs from what the terminal shows.
+void TerminalBackend::State::present(const Screen& s) {
+  if (!terminal_fits(cols, rows)) {
+    if (redraw_all) draw_notice();
+    redraw_all = false;
+    have_shown = false;
+    return;
+  }
+  if (!redraw_all && have_shown && s == shown) return;
+  if (redraw_all) {
+    werase(stdscr);
+    clearok(curscr, TRUE);
+  }
+  cchar_t row[kCols];
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kCols; ++c) {
+      const Cell& cell = s.at(c, r);
+      wchar_t text[2] = {static_cast<wchar_t>(cell_glyph(cell.ch, utf8)), L'\0'};
+      attr_t a = A_NORMAL;
+      if (cell.attr & 0x70) a |= A_REVERSE;  // a coloured background
+      if (cell.attr & 0x08) a |= A_BOLD;     // high intensity
+      setcchar(&row[c - 1], text, a, 0, nullptr);
+    }
+    // Copied without moving the cursor, so the bottom-right cell is stored
+    // like any other, with no wrap and no scroll; curses knows how to draw it.
+    mvwadd_wchnstr(stdscr, r - 1, 0, row, kCols);
+  }
+  wmove(stdscr, s.row - 1, s.col - 1);
+  int visibility = s.cursor_hidden() ? 0 : 1;
+  if (visibility != cursor_visibility) {
+    curs_set(visibility);
+    cursor_visibility = visibility;
+  }
+  wrefresh(stdscr);
+  shown = s;
+  have_shown = true;
+  redraw_all = false;
+}
+
+// Ctrl+Z: give the terminal back, stop, and on return take it again and
+// redraw everything, since the shell has used the screen meanwhile.
+void TerminalBackend::State::suspend() {
+  endwin();
+  struct sigaction dfl {
+  }, ours;
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(SIGTSTP, &dfl, &ours);
+  ::raise(SIGTSTP);  // stops here until the shell continues us
+  ::sigaction(SIGTSTP, &ours, nullptr);
+  reset_prog_mode();
+  update_size();
+}
+
+void TerminalBackend::State::handle_signals() {
+  unsigned char buf[64];
+  ssize_t n;
+  while ((n = ::read(g_signal_pipe[0], buf, sizeof buf)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      int sig = buf[i];
+      if (ends_the_run(sig)) {
+        leave();
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        ::sigaction(sig, &dfl, nullptr);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, sig);
+        ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        ::raise(sig);
+        ::_exit(128 + sig);
+      }
+      if (sig == SIGTSTP) {
+        suspend();
+      } else if (sig == SIGCONT) {
+        // Continued after a stop we did not make: our modes may be gone.
+        reset_prog_mode();
+        update_size();
+      } else if (sig == SIGWINCH) {
+        update_size();
+      }
+    }
+  }
+}
+
+// Keys that arrive while the terminal is too small to show the screen are
+// dropped: the user cannot see what they would do.
+void TerminalBackend::State::deliver(std::vector<int>& codes) {
+  if (terminal_fits(cols, rows))
+    for (int code : codes) keys.push_back(code);
+  codes.clear();
+}
+
+void TerminalBackend::State::read_input() {
+  unsigned char buf[256];
+  ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+  if (n == 0) throw InputEnded("the terminal's input ended");
+  if (n < 0) {
+    if (errno == EINTR || errno == EAGAIN) return;
+    throw InputEnded("the terminal went away");
+  }
+  std::vector<int> codes;
+  for (ssize_t i = 0; i < n; ++i) decoder.feed(buf[i], codes);
+  deliver(codes);
+}
+
+void TerminalBackend::State::leave() {
+  if (!active) return;
+  active = false;
+  endwin();
+  if (g_modes_saved) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_modes);
+  delscreen(term);
+  term = nullptr;
+  restore_signals();
+  g_modes_saved = 0;
+  g_restore_len = 0;
+  ::close(g_signal_pipe[0]);
+  ::close(g_signal_pipe[1]);
+  g_signal_pipe[0] = g_signal_pipe[1] = -1;
+}
+
+// ---------------------------------------------------------------------------
+// The backend
+
+std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
+  if (g_signal_pipe[0] >= 0) {
+    error = "the terminal is already in use";
+    return nullptr;
+  }
+  if (!::isatty(STDIN_FILENO)) {
+    error = "standard input is not a terminal";
+    return nullptr;
+  }
+  if (!::isatty(STDOUT_FILENO)) {
+    error = "standard output is not a terminal";
+    return nullptr;
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    error = "TERM is not set";
+    return nullptr;
+  }
+  // The character type only: numbers are read and written in the C locale.
+  std::setlocale(LC_CTYPE, "");
+  if (!probe_terminal(term, error)) return nullptr;
+
+  auto st = std::make_unique<State>();
+  st->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (::tcgetattr(STDIN_FILENO, &g_saved_modes) != 0) {
+    error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    return nullptr;
+  }
+  g_modes_saved = 1;
+  if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    g_modes_saved = 0;
+    return nullptr;
+  }
+  // Ours before curses starts, so that curses installs no handlers of its own.
+  st->install_signals();
+
+  st->term = newterm(term, stdout, stdin);
+  if (st->term == nullptr) {
+    st->restore_signals();
+    ::close(g_signal_pipe[0]);
+    ::close(g_signal_pipe[1]);
+    g_signal_pipe[0] = g_signal_pipe[1] = -1;
+    g_modes_saved = 0;
+    error = std::string("cannot start terminal '") + term + "'";
+    return nullptr;
+  }
+  st->active = true;
+  set_term(st->term);
+  st->set_modes();
+  st->update_size();
+
+  std::unique_ptr<TerminalBackend> backend(new TerminalBackend());
+  backend->state_ = std::move(st);
+  return backend;
+}
+
+TerminalBackend::~TerminalBackend() {
+  if (state_) state_->leave();
+}
+
+int TerminalBackend::wait_code(const Screen& screen) {
+  State& st = *state_;
+  std::vector<int> codes;
+  for (;;) {
+    if (!st.keys.empty()) {
+      int code = st.keys.front();
+      st.keys.pop_front();
+      return code;
+    }
+    if (!st.active) throw InputEnded("the terminal has been given back");
+    st.present(screen);
+
+    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
+    // No timeout unless an Esc waits to learn whether a sequence follows.
+    int timeout = st.decoder.pending() ? kEscDelayMs : -1;
+    int n = ::poll(fds, 2, timeout);
+    if (n < 0) {
+      if (errno == EINTR) continue;  // the signal's byte is in the pipe
+      throw InputEnded("cannot wait for the terminal");
+    }
+    if (n == 0) {
+      st.decoder.timeout(codes);
+      st.deliver(codes);
+      continue;
+    }
+    if (fds[1].revents & POLLIN) {
+      st.handle_signals();
+      return -1;
+    }
+    if (fds[0].revents & POLLNVAL) throw InputEnded("the terminal is closed");
+    // A hang-up or an error with nothing to read makes read() say so: end
+    // of input or EIO, and the run ends instead of polling again.
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) st.read_input();
+  }
+}
+
+void TerminalBackend::bell() {
+  if (state_ && state_->active) beep();
+}
+
+}  // namespace con
