@@ -79,10 +79,14 @@ bool ends_the_run(int sig) {
   return sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT;
 }
 
+bool usable(const char* cap) {
+  return cap != nullptr && cap != reinterpret_cast<char*>(-1);
+}
+
 // Appends a terminfo string without its padding ("$<5>"), which only a
 // real-time output routine would honour.
 void add_restore_text(const char* cap) {
-  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return;
+  if (!usable(cap)) return;
   for (const char* p = cap; *p; ++p) {
     if (p[0] == '$' && p[1] == '<') {
       const char* close = std::strchr(p, '>');
@@ -95,26 +99,32 @@ void add_restore_text(const char* cap) {
   }
 }
 
-bool usable(const char* cap) {
-  return cap != nullptr && cap != reinterpret_cast<char*>(-1);
+// The terminal's name as an error message may show it: no control character
+// of it reaches the user's terminal.
+std::string printable(const char* name) {
+  std::string out;
+  for (const char* p = name; *p; ++p)
+    out += (static_cast<unsigned char>(*p) < 32 || *p == 127) ? '?' : *p;
+  return out;
 }
 
 // Checks the terminal type with terminfo alone, so that nothing reaches the
 // terminal when it will not do; fills the crash handler's restore text.
 bool probe_terminal(const char* term, std::string& error) {
+  const std::string name = printable(term);
   int err = 0;
   if (setupterm(term, STDOUT_FILENO, &err) != OK) {
     if (err == 0)
-      error = std::string("terminal type '") + term + "' is unknown";
+      error = "terminal type '" + name + "' is unknown";
     else if (err == 1)
-      error = std::string("terminal '") + term + "' is a hard-copy terminal";
+      error = "terminal '" + name + "' is a hard-copy terminal";
     else
       error = "the terminal database cannot be found";
     return false;
   }
   bool ok = usable(tigetstr("cup"));
   if (!ok) {
-    error = std::string("terminal '") + term + "' cannot address the cursor";
+    error = "terminal '" + name + "' cannot address the cursor";
   } else {
     g_restore_len = 0;
     add_restore_text(tigetstr("sgr0"));
@@ -421,7 +431,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
     ::close(g_signal_pipe[1]);
     g_signal_pipe[0] = g_signal_pipe[1] = -1;
     g_modes_saved = 0;
-    error = std::string("cannot start terminal '") + term + "'";
+    error = "cannot start terminal '" + printable(term) + "'";
     return nullptr;
   }
   st->active = true;
