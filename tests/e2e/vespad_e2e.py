@@ -1,0 +1,1004 @@
+#!/usr/bin/env python3
+"""End-to-end tests: the real vespad binary in a real terminal.
+
+Each test starts its own tmux server on a private socket in a fresh working
+directory, drives vespad with send-keys and reads what the terminal shows
+with capture-pane. Nothing sleeps for a fixed time: every step polls for the
+screen (or file, or process state) it expects, quickly, up to a generous
+deadline, so a passing run is fast and a slow machine is not a failure.
+
+    vespad_e2e.py --vespad build/vespad TEST
+    vespad_e2e.py --list
+
+Exit status: 0 passed, 1 failed, 77 skipped (tmux missing).
+"""
+
+import argparse
+import errno
+import fcntl
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+SKIP = 77
+DEADLINE = 10.0  # seconds to wait for anything expected
+POLL = 0.025  # seconds between two looks
+GONE_DEADLINE = 3.0  # a run that must end by itself ends within this
+
+# ---------------------------------------------------------------------------
+# What the program shows
+
+BORDER = "+----------+----------+----------+----------+----------+----------+----------+"
+EMPTY_LOAD = "|          |          |          |          |          |          |          |"
+
+FRAME = [
+    "VESPAD         ++++ Calculate RF Networks by TRIAL & ERROR ++++",
+    "",
+    "LABEL:",
+    "",
+    " Network: <LOAD><INPUT>",
+    "+- ELEM # -+--- 1  ---+--- 2  ---+--- 3  ---+--- 4  ---+--- 5  ---+--- 6  ---+",
+    "| Ser/Par  |          |          |          |          |          |          |",
+    "+- XL/XC  -+---    ---+---    ---+---    ---+---    ---+---    ---+---    ---|",
+    "|  React.  |          |          |          |          |          |          |",
+    BORDER,
+    "|  Freq.   |          |          |          |          |          |          |",
+    BORDER,
+    "|  Value   |          |          |          |          |          |          |",
+    BORDER,
+    " Network Input and Load Impedance:",
+    "+----------+----------+----------+---------------------+----------+----------+",
+    "| Freq(mHz)| - R -- LOAD  -- X - | - INPUT --- PHASE - | - R -- INPUT -- X - |",
+    "| .5 - 500 |.01 - 10K | 0 - 10K  |   VSWR   |  SHIFT   |   OHMS   |   OHMS   |",
+    BORDER,
+    EMPTY_LOAD,
+    EMPTY_LOAD,
+    EMPTY_LOAD,
+    BORDER,
+]
+
+MAIN_PROMPT = "EDIT NETWORK <E>lements, <L>oads, <R>ead info, <S>tart-over, or <Q>uit: < >"
+MAIN_CURSOR = (74, 24)  # 1-based column and row
+ELEM_PROMPT = "<E>nter, <C>hange, <I>nsert, <D>elete ELEMENT, or <ENTER>: < >"
+LOAD_PROMPT = "ENTER/CHANGE Load Data Line <1...3>, <L>abel, <S>wr Z0, or <ENTER>: < >"
+HELP_LEGEND_UTF8 = "PRESS: <ENTER> <\u2193> <Pg Dn> <\u2191> <Pg Up> <Esc>"
+HELP_LEGEND_ASCII = "PRESS: <ENTER> <v> <Pg Dn> <^> <Pg Up> <Esc>"
+
+
+def start_screen():
+    """The data screen with the main menu's prompt: 25 rows, blanks trimmed."""
+    return FRAME + [MAIN_PROMPT, ""]
+
+
+def overlay(rows, col, row, text):
+    """Returns rows with text written from the 1-based (col, row) on."""
+    rows = list(rows)
+    line = rows[row - 1].ljust(col - 1 + len(text))
+    rows[row - 1] = (line[: col - 1] + text + line[col - 1 + len(text) :]).rstrip()
+    return rows
+
+
+# ---------------------------------------------------------------------------
+# Helpers
+
+
+class Failure(Exception):
+    pass
+
+
+class Skip(Exception):
+    pass
+
+
+def log(msg):
+    print(msg, flush=True)
+
+
+def wait_for(what, probe, deadline=DEADLINE, on_timeout=None):
+    """Calls probe() until it returns a true value, which it returns.
+
+    Gives up after `deadline` seconds with a Failure naming `what`;
+    on_timeout() may add what was seen last."""
+    end = time.monotonic() + deadline
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > end:
+            detail = on_timeout() if on_timeout else ""
+            raise Failure(f"timed out after {deadline:.0f} s waiting for {what}\n{detail}")
+        time.sleep(POLL)
+
+
+def screen_diff(expected, got):
+    lines = []
+    for n in range(max(len(expected), len(got))):
+        e = expected[n] if n < len(expected) else "<none>"
+        g = got[n] if n < len(got) else "<none>"
+        mark = "  " if e == g else "!="
+        lines.append(f"{mark} row {n + 1:2}: expected {e!r}")
+        if e != g:
+            lines.append(f"           got      {g!r}")
+    return "\n".join(lines)
+
+
+def process_gone(pid):
+    """True when pid no longer runs (ended, or a zombie waiting to be reaped)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        return state in ("Z", "X")
+    except FileNotFoundError:
+        return True
+    except ProcessLookupError:
+        return True
+
+
+def read_file(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def read_text(path):
+    data = read_file(path)
+    return None if data is None else data.decode().strip()
+
+
+OSC = re.compile(rb"\x1b\][^\x07\x1b]*(?:\x07|\x1b\\)")
+
+
+def count_bells(raw):
+    """The bells in the bytes a program wrote to its terminal."""
+    return OSC.sub(b"", raw).count(b"\x07")
+
+
+# ---------------------------------------------------------------------------
+# A tmux server of the test's own
+
+# Runs in the pane: records its pid, waits for the harness to say go (so that
+# the pane's output is piped before the program starts), records the
+# terminal's modes, runs vespad, and records the modes and the status after.
+# Ctrl+C and Ctrl+\ reach the whole process group, the shell too: the trap
+# keeps the shell alive to record the status (and, being a trap rather than
+# an ignored signal, is not inherited by vespad).
+WRAPPER = r"""
+trap : INT QUIT
+echo $$ > wrapper.pid
+read go
+stty -g > stty.before
+sh -c 'echo $$ > vespad.pid; exec "$0"' "$VESPAD"
+st=$?
+stty -g > stty.after
+echo $st > status.tmp && mv status.tmp status
+echo "status=$st"
+read wait
+"""
+
+# The same, but vespad replaces the shell: the pane's process is vespad, which
+# is then the session leader that a hang-up reaches first.
+EXEC_WRAPPER = r"""
+echo $$ > vespad.pid
+read go
+exec "$VESPAD"
+"""
+
+
+class Tmux:
+    def __init__(self, workdir, cols=80, rows=25, term="tmux-256color"):
+        self.workdir = workdir
+        self.sock = os.path.join(workdir, "tmux.sock")
+        self.cols = cols
+        self.rows = rows
+        self.term = term
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith(("TMUX", "LC_"))}
+        self.env.update(LANG="C.UTF-8", TERM="xterm-256color", HOME=workdir)
+        self.started = False
+        self.raw_path = os.path.join(workdir, "pane-output.raw")
+        self.last_screen = []
+
+    def tmux(self, *args, check=True):
+        cmd = ["tmux", "-u", "-f", "/dev/null", "-S", self.sock, *args]
+        p = subprocess.run(cmd, env=self.env, capture_output=True, text=True, timeout=DEADLINE)
+        if check and p.returncode != 0:
+            raise Failure(f"{' '.join(args)} failed: {p.stderr.strip()}")
+        return p
+
+    def start(self, command, env=None):
+        """Starts the server with one pane running `command` (a shell line)."""
+        opts = []
+        for k, v in (env or {}).items():
+            opts += ["-e", f"{k}={v}"]
+        self.tmux(
+            "start-server", ";",
+            "set-option", "-g", "default-terminal", self.term, ";",
+            "set-option", "-g", "status", "off", ";",
+            "new-session", "-d", "-s", "e2e", "-x", str(self.cols), "-y", str(self.rows),
+            "-c", self.workdir, *opts, command,
+        )  # fmt: skip
+        self.started = True
+        # Everything the pane's programs write from now on, byte for byte.
+        self.tmux("pipe-pane", "-t", "e2e", f"cat >> '{self.raw_path}'")
+
+    def start_vespad(self, vespad, wrapper=WRAPPER, env=None, preamble=""):
+        """Starts vespad through a wrapper script and returns once it runs."""
+        script = os.path.join(self.workdir, "wrapper.sh")
+        with open(script, "w") as f:
+            f.write(preamble + wrapper)
+        env = dict(env or {})
+        env["VESPAD"] = vespad
+        self.start(f"sh {script}", env=env)
+        wait_for("the wrapper to start", lambda: os.path.exists(self.path("wrapper.pid"))
+                 or os.path.exists(self.path("vespad.pid")))
+        self.send("Enter")
+
+    def path(self, name):
+        return os.path.join(self.workdir, name)
+
+    def kill_server(self):
+        if self.started:
+            self.tmux("kill-server", check=False)
+            self.started = False
+
+    def send(self, *keys):
+        self.tmux("send-keys", "-t", "e2e", *keys)
+
+    def type(self, text):
+        self.tmux("send-keys", "-t", "e2e", "-l", "--", text)
+
+    def send_bytes(self, data):
+        self.tmux("send-keys", "-t", "e2e", "-H", *[f"{b:02x}" for b in data])
+
+    def resize(self, cols, rows):
+        self.tmux("resize-window", "-t", "e2e", "-x", str(cols), "-y", str(rows))
+        self.cols, self.rows = cols, rows
+
+    def capture(self):
+        """The pane's rows, blanks at their ends trimmed."""
+        p = self.tmux("capture-pane", "-p", "-t", "e2e")
+        rows = [line.rstrip() for line in p.stdout.split("\n")]
+        rows = (rows + [""] * self.rows)[: self.rows]
+        self.last_screen = rows
+        return rows
+
+    def info(self, *names):
+        fmt = "\t".join("#{" + n + "}" for n in names)
+        p = self.tmux("display-message", "-p", "-t", "e2e", fmt)
+        return dict(zip(names, p.stdout.rstrip("\n").split("\t")))
+
+    def cursor(self):
+        i = self.info("cursor_x", "cursor_y")
+        return (int(i["cursor_x"]) + 1, int(i["cursor_y"]) + 1)
+
+    def modes(self):
+        """The pane's terminal modes that a program may change."""
+        return self.info("alternate_on", "cursor_flag", "keypad_cursor_flag", "keypad_flag",
+                         "mouse_any_flag", "insert_flag", "wrap_flag", "origin_flag")
+
+    def bells(self):
+        return count_bells(read_file(self.raw_path) or b"")
+
+    def shown(self):
+        return "last screen:\n" + "\n".join(f"  {n + 1:2}|{r}" for n, r in enumerate(self.last_screen))
+
+    def wait_screen(self, expected, what, cursor=None):
+        """Waits until the pane shows exactly `expected` (and the cursor is at
+        `cursor`, when given)."""
+        expected = (list(expected) + [""] * self.rows)[: self.rows]
+
+        def probe():
+            if self.capture() != expected:
+                return False
+            return cursor is None or self.cursor() == cursor
+
+        def detail():
+            where = f"cursor at {self.cursor()}, expected {cursor}\n" if cursor else ""
+            return where + screen_diff(expected, self.last_screen)
+
+        wait_for(what, probe, on_timeout=detail)
+
+    def wait_text(self, predicate, what):
+        """Waits until predicate(rows) holds for the pane's rows; returns them."""
+
+        def probe():
+            rows = self.capture()
+            return rows if predicate(rows) else None
+
+        return wait_for(what, probe, on_timeout=self.shown)
+
+    def wait_bells(self, n, what):
+        """Waits for the n-th bell, then insists that there is no more."""
+        wait_for(f"{n} bells ({what})", lambda: self.bells() >= n,
+                 on_timeout=lambda: f"bells so far: {self.bells()}")
+        got = self.bells()
+        if got != n:
+            raise Failure(f"{what}: expected {n} bells in all, got {got}")
+
+    def vespad_pid(self):
+        return int(wait_for("vespad's pid", lambda: read_text(self.path("vespad.pid"))))
+
+    def wait_status(self):
+        return int(wait_for("vespad to end", lambda: read_text(self.path("status")),
+                            on_timeout=self.shown))
+
+
+def check(cond, msg):
+    if not cond:
+        raise Failure(msg)
+
+
+def check_equal(got, expected, what):
+    if got != expected:
+        raise Failure(f"{what}: expected {expected!r}, got {got!r}")
+
+
+def check_terminal_given_back(t, status, expected_status):
+    """After vespad ended: its status, and the terminal as it was before."""
+    check_equal(status, expected_status, "exit status")
+    check_equal(read_text(t.path("stty.after")), read_text(t.path("stty.before")),
+                "the terminal's stty modes after the run (compared with before)")
+    modes = t.modes()
+    want = {"alternate_on": "0", "cursor_flag": "1", "keypad_cursor_flag": "0",
+            "keypad_flag": "0", "mouse_any_flag": "0", "insert_flag": "0",
+            "wrap_flag": "1", "origin_flag": "0"}
+    check_equal(modes, want, "the pane's modes after the run")
+    rows = t.wait_text(lambda rows: any(f"status={expected_status}" == r for r in rows),
+                       "the shell's line after the run")
+    check(not any("VESPAD" in r for r in rows), "the data screen is still shown after the run")
+
+
+def start_and_wait(t, vespad, **kw):
+    t.start_vespad(vespad, **kw)
+    t.wait_screen(start_screen(), "the start screen", cursor=MAIN_CURSOR)
+    t.wait_bells(2, "the start sequence and the first prompt")
+
+
+# ---------------------------------------------------------------------------
+# The tests. Each gets a fresh working directory and returns on success.
+
+TESTS = {}
+
+
+def test(name, needs_tmux=True):
+    def register(fn):
+        TESTS[name] = (fn, needs_tmux)
+        return fn
+
+    return register
+
+
+@test("start_80x25")
+def start_80x25(vespad, work):
+    # The same screen whatever terminal description tmux is run under.
+    for term in ("tmux-256color", "screen", "xterm-256color"):
+        log(f"TERM={term}")
+        sub = os.path.join(work, term)
+        os.mkdir(sub)
+        t = Tmux(sub, 80, 25, term=term)
+        try:
+            start_and_wait(t, vespad)
+            t.send("q")
+            check_terminal_given_back(t, t.wait_status(), 0)
+        finally:
+            t.kill_server()
+
+
+@test("start_100x30")
+def start_100x30(vespad, work):
+    t = Tmux(work, 100, 30)
+    try:
+        # At the top left, and nothing but blanks to the right and below.
+        start_and_wait(t, vespad)
+        t.send("Q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+def session_screen():
+    """The screen after load point 1 (1 MHz, 50 + j0 ohms), Z0 50 and two
+    elements (series +100 ohms, parallel -100 ohms, both at 1 MHz)."""
+    rows = start_screen()
+    rows = overlay(rows, 17, 5, " " * 11 + "<INPUT>")
+    for col, kind, xlxc, part in ((13, "  SERIES  ", "--- XL ---", "  15.915uh"),
+                                  (24, " PARALLEL ", "--- XC ---", "  1591.5pf")):
+        rows = overlay(rows, col, 7, kind)
+        rows = overlay(rows, col, 8, xlxc)
+        rows = overlay(rows, col, 9, "   100.00 ")
+        rows = overlay(rows, col, 11, "    1.000 ")
+        rows = overlay(rows, col, 13, part)
+    rows = overlay(rows, 65, 15, "Z0 =    50.0")
+    rows[19] = "|    1.000 |    50.00 |     0.00 |     5.05 |   -90.00 |   200.00 |  -100.00 |"
+    return rows
+
+
+@test("session")
+def session(vespad, work):
+    t = Tmux(work)
+    try:
+        start_and_wait(t, vespad)
+        t.send("L")
+        t.wait_text(lambda r: r[23].startswith(LOAD_PROMPT), "the load sub-menu")
+        t.send("1")
+        t.wait_text(lambda r: r[19] == "| " + EMPTY_LOAD[2:], "the frequency cell opened")
+        for value, cell in (("1", "|    1.000 |"), ("50", "|    1.000 |    50.00 |"),
+                            ("0", "|    1.000 |    50.00 |     0.00 |")):
+            t.type(value)
+            t.send("Enter")
+            t.wait_text(lambda r, c=cell: r[19].startswith(c), f"the load cells {cell}")
+        t.send("S")
+        t.wait_text(lambda r: r[23].startswith("Z0 for VSWR calculation:"), "the Z0 prompt")
+        t.type("50")
+        t.send("Enter")
+        t.wait_text(lambda r: r[14].endswith("Z0 =    50.0"), "the Z0 display")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu again")
+
+        t.send("E")
+        t.wait_text(lambda r: r[23] == ELEM_PROMPT, "the element sub-menu")
+        for kind, react in (("s", "100"), ("p", "-100")):
+            t.send("E")
+            t.wait_text(lambda r: "type?" in r[23], "the type prompt")
+            t.send(kind)
+            t.wait_text(lambda r: "REACTANCE" in r[23], "the reactance prompt")
+            t.type(react)
+            t.send("Enter")
+            t.wait_text(lambda r: "@ Freq." in r[23], "the frequency prompt")
+            t.type("1")
+            t.send("Enter")
+            t.wait_text(lambda r: r[23] == ELEM_PROMPT, "the element sub-menu again")
+        t.send("Enter")
+        t.wait_screen(session_screen(), "the results of the session", cursor=MAIN_CURSOR)
+
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+@test("typeahead")
+def typeahead(vespad, work):
+    # The same session typed in one go, faster than the program can follow.
+    t = Tmux(work)
+    try:
+        start_and_wait(t, vespad)
+        t.type("L11\r50\r0\rS50\r\rEEs100\r1\rEp-100\r1\r\r")
+        t.wait_screen(session_screen(), "the results of the session", cursor=MAIN_CURSOR)
+        t.send("Enter")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+def help_page_check(locale_legend):
+    def probe(rows):
+        return rows[24] == locale_legend and "Page 1 of 4" in rows[0]
+
+    return probe
+
+
+@test("help")
+def help_and_back(vespad, work):
+    t = Tmux(work)
+    try:
+        start_and_wait(t, vespad)
+        # Something on the screen besides the frame, so that a restore that
+        # redraws the frame alone would show.
+        t.type("L1100\r50\r0\r\r")
+        t.wait_text(lambda r: r[19].startswith("|  100.000 |    50.00 |     0.00 |"),
+                    "load point 1")
+        before = t.capture()
+        check_equal(t.cursor(), MAIN_CURSOR, "cursor at the main menu")
+        t.send("R")
+        t.wait_text(help_page_check(HELP_LEGEND_UTF8), "help page 1 with its legend")
+        check_equal(t.info("cursor_flag")["cursor_flag"], "0", "cursor hidden in the help")
+        for key, page in (("PageDown", 2), ("Down", 3), ("Enter", 4), ("Enter", 4),
+                          ("Up", 3), ("PageUp", 2), ("Up", 1), ("PageUp", 1)):
+            t.send(key)
+            t.wait_text(lambda r, p=page: f"Page {p} of 4" in r[0] and r[24] == HELP_LEGEND_UTF8,
+                        f"help page {page} after {key}")
+        t.send("Escape")
+        t.wait_screen(before, "the data screen back as it was", cursor=MAIN_CURSOR)
+        check_equal(t.info("cursor_flag")["cursor_flag"], "1", "cursor visible after the help")
+        t.send("Q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+@test("ascii_glyphs")
+def ascii_glyphs(vespad, work):
+    # Outside a UTF-8 locale the PC's arrows have ASCII stand-ins.
+    t = Tmux(work)
+    try:
+        t.start_vespad(vespad, env={"LANG": "C", "LC_ALL": "C"})
+        t.wait_screen(start_screen(), "the start screen", cursor=MAIN_CURSOR)
+        t.send("R")
+        t.wait_text(help_page_check(HELP_LEGEND_ASCII), "help page 1 with an ASCII legend")
+        t.send("Escape")
+        t.wait_screen(start_screen(), "the data screen back", cursor=MAIN_CURSOR)
+        t.send("Q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+@test("resize")
+def resize(vespad, work):
+    t = Tmux(work)
+    try:
+        start_and_wait(t, vespad)
+        t.resize(60, 20)
+
+        def notice(rows):
+            text = " ".join(rows)
+            return "80" in text and "25" in text and "60" in text and "20" in text
+
+        t.wait_text(notice, "a notice of the size needed and the size there is")
+        shown = t.capture()
+        # A key pressed blind is not obeyed: "q" would end the run, "x" would
+        # ring (counted below).
+        t.send("q")
+        t.send("x")
+        t.resize(59, 20)
+        t.wait_text(lambda r: "59" in " ".join(r), "the notice brought up to date")
+        t.resize(60, 20)
+        t.wait_text(lambda r: r == shown, "the notice as it was")
+        check(not os.path.exists(t.path("status")), "vespad ended while the terminal was small")
+        t.resize(80, 25)
+        t.wait_screen(start_screen(), "the whole screen redrawn", cursor=MAIN_CURSOR)
+        t.send("x")
+        t.wait_bells(3, "x after the terminal grew back, none for the keys before")
+        # Growing further keeps the screen at the top left.
+        t.resize(100, 30)
+        t.wait_screen(start_screen(), "the screen at the top left of 100x30", cursor=MAIN_CURSOR)
+        t.resize(80, 25)
+        t.wait_screen(start_screen(), "the screen at 80x25 again", cursor=MAIN_CURSOR)
+        check(not os.path.exists(t.path("status")), "vespad ended")
+        t.send("Q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+UNKNOWN_SEQUENCES = [
+    ("Shift+F2", b"\x1b[1;2Q"),
+    ("Shift+F4", b"\x1b[1;2S"),
+    ("Shift+Tab", b"\x1b[Z"),
+    ("Ctrl+Right", b"\x1b[1;5C"),
+    ("Ctrl+Shift+F5", b"\x1b[15;6~"),
+    ("kitty q", b"\x1b[113;5u"),
+    ("SS3 unknown", b"\x1bOz"),
+    ("SGR mouse press", b"\x1b[<0;10;5M"),
+    ("SGR mouse release", b"\x1b[<0;10;5m"),
+    ("empty bracketed paste", b"\x1b[200~\x1b[201~"),
+    # Pasted text is not typed: a pasted Q or Enter would end the run.
+    ("bracketed paste of Q Enter S", b"\x1b[200~Q\rS\x1b[201~"),
+    ("focus in", b"\x1b[I"),
+]
+
+
+@test("unknown_sequences")
+def unknown_sequences(vespad, work):
+    t = Tmux(work)
+    try:
+        start_and_wait(t, vespad)
+        bells = 2
+        for name, data in UNKNOWN_SEQUENCES:
+            t.send_bytes(data)
+            # A key the main menu does not list: it rings once and shows the
+            # prompt again. Had any byte of the sequence reached the menu as a
+            # key there would be more bells, a new start or the end of the run.
+            t.send("x")
+            bells += 1
+            t.wait_bells(bells, f"{name} ({data!r}) then x")
+            t.wait_screen(start_screen(), f"the screen unchanged after {name}", cursor=MAIN_CURSOR)
+            check(not os.path.exists(t.path("status")), f"vespad ended after {name}")
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+def hard_copies(path):
+    data = read_file(path)
+    if data is None:
+        return []
+    text = data.decode("utf-8")
+    check(text.endswith("\f"), f"the hard copy file does not end with a form feed: {text[-40:]!r}")
+    return [page.split("\n")[:-1] for page in text.split("\f")[:-1]]
+
+
+@test("print_screen")
+def print_screen(vespad, work):
+    t = Tmux(work)
+    out = os.path.join(work, "vespad-print.txt")
+    try:
+        start_and_wait(t, vespad)
+        t.send("C-p")
+        t.send("x")  # Ctrl+P never reaches the menu: only x rings
+        t.wait_bells(3, "Ctrl+P then x")
+        t.wait_screen(start_screen(), "the screen unchanged by Ctrl+P", cursor=MAIN_CURSOR)
+        copies = hard_copies(out)
+        check_equal(len(copies), 1, "hard copies after one Ctrl+P")
+        check_equal(copies[0], start_screen(), "the hard copy of the start screen")
+        check_equal(os.stat(out).st_mode & 0o777, 0o644, "mode of the new file")
+
+        t.send("R")
+        t.wait_text(help_page_check(HELP_LEGEND_UTF8), "help page 1")
+        help_rows = t.capture()
+        t.send("C-p")
+        wait_for("the second hard copy", lambda: len(hard_copies(out)) == 2)
+        second = hard_copies(out)[1]
+        check_equal(second, help_rows, "the hard copy of help page 1 (arrows as Unicode)")
+        t.send("Escape")
+        t.wait_screen(start_screen(), "the data screen back", cursor=MAIN_CURSOR)
+        t.send("Q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+        check_equal(len(hard_copies(out)), 2, "hard copies in the end")
+    finally:
+        t.kill_server()
+
+
+@test("print_screen_symlink")
+def print_screen_symlink(vespad, work):
+    t = Tmux(work)
+    out = os.path.join(work, "vespad-print.txt")
+    target = os.path.join(work, "target.txt")
+    try:
+        start_and_wait(t, vespad)
+        # A dangling link: following it would create the target.
+        os.symlink(target, out)
+        t.send("C-p")
+        t.send("x")
+        t.wait_bells(4, "Ctrl+P refused (a bell) then x")
+        check(not os.path.exists(target), "Ctrl+P created the target of a symbolic link")
+        # A link to a file: following it would append to the file.
+        with open(target, "w") as f:
+            f.write("keep me\n")
+        t.send("C-p")
+        t.send("x")
+        t.wait_bells(6, "Ctrl+P refused again then x")
+        check_equal(read_file(target), b"keep me\n", "the link's target")
+        check(os.path.islink(out), "the link was replaced")
+        t.wait_screen(start_screen(), "the screen unchanged", cursor=MAIN_CURSOR)
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+@test("quit_keys")
+def quit_keys(vespad, work):
+    for key in ("Q", "q", "Enter", "NPage"):
+        log(f"key {key}")
+        sub = os.path.join(work, key)
+        os.mkdir(sub)
+        t = Tmux(sub)
+        try:
+            start_and_wait(t, vespad)
+            t.send(key)
+            check_terminal_given_back(t, t.wait_status(), 0)
+        finally:
+            t.kill_server()
+
+
+@test("signals")
+def signals(vespad, work):
+    # Each gives the terminal back, then ends the run by the signal itself.
+    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGINT):
+        log(sig.name)
+        sub = os.path.join(work, sig.name)
+        os.mkdir(sub)
+        t = Tmux(sub)
+        try:
+            start_and_wait(t, vespad)
+            os.kill(t.vespad_pid(), sig)
+            check_terminal_given_back(t, t.wait_status(), 128 + sig)
+        finally:
+            t.kill_server()
+
+
+@test("ctrl_c")
+def ctrl_c(vespad, work):
+    # Typed at the main menu and inside an entry, Ctrl+C (and Ctrl+\) end the
+    # run at once.
+    for key, before, sig in (("C-c", "", signal.SIGINT), ("C-c", "L112", signal.SIGINT),
+                             ("C-\\", "", signal.SIGQUIT)):
+        log(f"{before} {key}")
+        sub = os.path.join(work, f"{key}{before}".replace("\\", "bs"))
+        os.mkdir(sub)
+        t = Tmux(sub)
+        try:
+            start_and_wait(t, vespad)
+            if before:
+                t.type(before)
+                t.wait_text(lambda r: r[19].startswith("| 12 "), "the entry begun")
+            t.send(key)
+            check_terminal_given_back(t, t.wait_status(), 128 + sig)
+        finally:
+            t.kill_server()
+
+
+@test("ctrl_s")
+def ctrl_s(vespad, work):
+    # Ctrl+S is a key, not flow control: the output goes on.
+    t = Tmux(work)
+    try:
+        start_and_wait(t, vespad)
+        t.send("C-s")  # not a main menu key: the prompt again, with the bell
+        t.send("x")
+        t.wait_bells(4, "Ctrl+S then x, both rung by the main menu")
+        t.wait_screen(start_screen(), "the screen unchanged", cursor=MAIN_CURSOR)
+        t.send("R")
+        t.wait_text(help_page_check(HELP_LEGEND_UTF8), "help page 1: the output did not stop")
+        t.send("Escape")
+        t.wait_screen(start_screen(), "the data screen back", cursor=MAIN_CURSOR)
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+def hang_up(vespad, work, how, wrapper, preamble="", status=None):
+    """Starts vespad, hangs up its terminal by `how`, and checks that vespad
+    ends within moments, with `status` when one is given."""
+    t = Tmux(work)
+    pid = None
+    try:
+        t.start_vespad(vespad, wrapper=wrapper, preamble=preamble)
+        t.wait_screen(start_screen(), "the start screen", cursor=MAIN_CURSOR)
+        pid = t.vespad_pid()
+        check(not process_gone(pid), "vespad is not running")
+        how(t)
+        wait_for(f"vespad (pid {pid}) to end after the hang-up",
+                 lambda: process_gone(pid), deadline=GONE_DEADLINE)
+        if status is not None:
+            check_equal(t.wait_status(), status, "exit status after the hang-up")
+    finally:
+        t.kill_server()
+        if pid is not None and not process_gone(pid):
+            os.kill(pid, signal.SIGKILL)
+
+
+@test("hangup")
+def hangup(vespad, work):
+    # vespad itself is the pane's process, the first to hear of the hang-up.
+    log("vespad as the pane's process, the pane killed")
+    os.mkdir(os.path.join(work, "exec"))
+    hang_up(vespad, os.path.join(work, "exec"), lambda t: t.tmux("kill-pane", "-t", "e2e"),
+            EXEC_WRAPPER)
+    # Under a shell that is the session leader and outlives the hang-up: the
+    # kernel signals only the shell, and vespad learns of the hang-up from
+    # its reads alone, which end the run with status 1.
+    log("vespad under a shell, the window killed")
+    os.mkdir(os.path.join(work, "shell"))
+    hang_up(vespad, os.path.join(work, "shell"), lambda t: t.tmux("kill-window", "-t", "e2e"),
+            WRAPPER, preamble="trap : HUP\n", status=1)
+
+
+@test("hangup_ignored")
+def hangup_ignored(vespad, work):
+    # With SIGHUP ignored only the failing reads tell that the terminal is
+    # gone: the run ends as when the terminal goes away, with status 1.
+    hang_up(vespad, work, lambda t: t.kill_server(), WRAPPER, preamble="trap '' HUP\n",
+            status=1)
+
+
+@test("suspend")
+def suspend(vespad, work):
+    t = Tmux(work)
+    try:
+        t.start("bash --norc --noprofile -i")
+        t.type("PS1='E2E''$ '")
+        t.send("Enter")
+        t.wait_text(lambda r: any(x.startswith("E2E$") for x in r), "the shell's prompt")
+        t.type("stty -g > stty.before")
+        t.send("Enter")
+        wait_for("stty.before", lambda: read_text(t.path("stty.before")))
+        t.type(f"'{vespad}'")
+        t.send("Enter")
+        t.wait_screen(start_screen(), "the start screen", cursor=MAIN_CURSOR)
+        t.send("C-z")
+
+        def stopped(rows):
+            text = [x for x in rows if x]
+            return any("Stopped" in x for x in text) and text[-1] == "E2E$"
+
+        t.wait_text(stopped, "the shell's prompt with vespad stopped")
+        rows = t.capture()
+        check(not any("VESPAD" in x for x in rows), "the data screen is still shown")
+        modes = t.modes()
+        check_equal((modes["alternate_on"], modes["cursor_flag"]), ("0", "1"),
+                    "alternate screen and cursor while stopped")
+        t.type("stty -g > stty.stopped")
+        t.send("Enter")
+        wait_for("stty.stopped", lambda: read_text(t.path("stty.stopped")))
+        check_equal(read_text(t.path("stty.stopped")), read_text(t.path("stty.before")),
+                    "the terminal's modes while vespad is stopped")
+        t.type("fg")
+        t.send("Enter")
+        t.wait_screen(start_screen(), "the data screen back after fg", cursor=MAIN_CURSOR)
+        # Keys work again.
+        t.send("R")
+        t.wait_text(help_page_check(HELP_LEGEND_UTF8), "help page 1 after fg")
+        t.send("Escape")
+        t.wait_screen(start_screen(), "the data screen after the help", cursor=MAIN_CURSOR)
+        t.send("Q")
+        t.wait_text(lambda r: [x for x in r if x][-1] == "E2E$", "the shell's prompt at the end")
+        t.type("echo status=$?; stty -g > stty.after")
+        t.send("Enter")
+        t.wait_text(lambda r: "status=0" in r, "status=0 from the shell")
+        wait_for("stty.after", lambda: read_text(t.path("stty.after")))
+        check_equal(read_text(t.path("stty.after")), read_text(t.path("stty.before")),
+                    "the terminal's modes after the run")
+    finally:
+        t.kill_server()
+
+
+# ---------------------------------------------------------------------------
+# No terminal: run directly, on a pseudo-terminal of our own where one is wanted
+
+
+def run_without_tmux(vespad, stdin, stdout, env, master=None):
+    """Runs vespad; returns (status, stdout bytes or None, stderr bytes, bytes
+    the pseudo-terminal got)."""
+    proc = subprocess.Popen([vespad], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                            env=env, start_new_session=True)
+    try:
+        out, err = proc.communicate(timeout=DEADLINE)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.communicate()
+        raise Failure("vespad did not end by itself")
+    got = b""
+    if master is not None:
+        while select.select([master], [], [], 0)[0]:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            got += chunk
+    return proc.returncode, out, err, got
+
+
+def open_pty(cols=80, rows=25):
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+    return master, slave
+
+
+@test("no_terminal", needs_tmux=False)
+def no_terminal(vespad, work):
+    base = {k: v for k, v in os.environ.items() if not k.startswith(("TMUX", "LC_"))}
+    base.update(LANG="C.UTF-8", TERM="xterm-256color")
+    no_term = {k: v for k, v in base.items() if k != "TERM"}
+    cases = [
+        # name, stdin is a terminal, stdout is a terminal, environment
+        ("stdin /dev/null", False, True, base),
+        ("stdout a pipe", True, False, base),
+        ("neither a terminal", False, False, base),
+        ("TERM unset", True, True, no_term),
+        ("TERM empty", True, True, dict(base, TERM="")),
+        ("TERM dumb", True, True, dict(base, TERM="dumb")),
+        ("TERM unknown", True, True, dict(base, TERM="nonexistent-xyz")),
+    ]
+    for name, in_tty, out_tty, env in cases:
+        log(name)
+        master, slave = open_pty()
+        devnull = os.open(os.devnull, os.O_RDONLY)
+        try:
+            stdin = slave if in_tty else devnull
+            stdout = slave if out_tty else subprocess.PIPE
+            status, out, err, on_tty = run_without_tmux(vespad, stdin, stdout, env, master)
+        finally:
+            os.close(devnull)
+            os.close(slave)
+            os.close(master)
+        check_equal(status, 1, f"{name}: exit status")
+        text = err.decode("utf-8", "replace")
+        check(text.startswith("vespad: ") and text.endswith("\n") and text.count("\n") == 1,
+              f"{name}: expected one line on stderr starting with 'vespad: ', got {text!r}")
+        check(b"\x1b" not in err, f"{name}: an escape sequence on stderr")
+        check(not out, f"{name}: vespad wrote {out!r} to stdout")
+        check(not on_tty, f"{name}: vespad wrote {on_tty!r} to the terminal")
+        log(f"  {text.strip()}")
+
+    # The control: the same harness with a usable terminal starts the program.
+    log("a usable terminal")
+    master, slave = open_pty()
+    proc = subprocess.Popen([vespad], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+                            env=base, start_new_session=True)
+    os.close(slave)
+    got = b""
+    try:
+        def probe():
+            nonlocal got
+            while select.select([master], [], [], 0)[0]:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError as e:
+                    if e.errno == errno.EIO:
+                        return True
+                    raise
+                if not chunk:
+                    return True
+                got += chunk
+            return b"TRIAL & ERROR" in got
+
+        wait_for("the start screen on a pseudo-terminal", probe,
+                 on_timeout=lambda: f"got {got[-200:]!r}")
+        os.write(master, b"q")
+        try:
+            status = proc.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            raise Failure("vespad did not end after q")
+        check_equal(status, 0, "exit status after q")
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        os.close(master)
+
+
+# ---------------------------------------------------------------------------
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--vespad", help="the vespad binary")
+    ap.add_argument("--list", action="store_true", help="list the tests")
+    ap.add_argument("--keep", action="store_true", help="keep the working directory")
+    ap.add_argument("tests", nargs="*")
+    args = ap.parse_args()
+    if args.list:
+        print("\n".join(TESTS))
+        return 0
+    if not args.vespad or not args.tests:
+        ap.error("--vespad and a test name are needed")
+    vespad = os.path.abspath(args.vespad)
+    failed = 0
+    skipped = 0
+    for name in args.tests:
+        if name not in TESTS:
+            ap.error(f"no test named {name}")
+        fn, needs_tmux = TESTS[name]
+        if needs_tmux and shutil.which("tmux") is None:
+            log(f"SKIP {name}: tmux is not installed")
+            skipped += 1
+            continue
+        work = tempfile.mkdtemp(prefix=f"vespad-e2e-{name}-")
+        start = time.monotonic()
+        try:
+            fn(vespad, work)
+            log(f"PASS {name} ({time.monotonic() - start:.2f} s)")
+        except Failure as e:
+            log(f"FAIL {name}: {e}")
+            failed += 1
+        finally:
+            if args.keep:
+                log(f"kept {work}")
+            else:
+                shutil.rmtree(work, ignore_errors=True)
+    if failed:
+        return 1
+    if skipped == len(args.tests):
+        return SKIP
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
