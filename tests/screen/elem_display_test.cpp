@@ -76,14 +76,14 @@ const ValueCase kWorkedValues[] = {
     {+1, 500, "   0.000uh"},
 };
 
-TEST(ComponentValue, WorkedValuesAsText) {
+TEST(ElemValue, WorkedValuesAsText) {
   for (const ValueCase& c : kWorkedValues) {
     SCOPED_TRACE("X=" + std::to_string(c.react) + " f=" + std::to_string(c.freq));
     EXPECT_EQ(vespad::component_value_text(c.react, c.freq), c.text);
   }
 }
 
-TEST(ComponentValue, WorkedValuesOnRow13AfterEntry) {
+TEST(ElemValue, WorkedValuesOnRow13AfterEntry) {
   // Each value typed as element 1 of a fresh run; the reactance and the
   // frequency are typed as the shortest text that gives the double.
   for (const ValueCase& c : kWorkedValues) {
@@ -100,7 +100,7 @@ TEST(ComponentValue, WorkedValuesOnRow13AfterEntry) {
 
 // The one-decimal format is taken only above 1000: a value of exactly 1000
 // keeps three decimals.
-TEST(ComponentValue, ExactlyThousandKeepsThreeDecimals) {
+TEST(ElemValue, ExactlyThousandKeepsThreeDecimals) {
   const double pi = 4 * std::atan(1.0);
   // A reactance whose inductance at 1 MHz comes out as exactly 1000 uH.
   double xl = 2000 * pi * 1;
@@ -124,7 +124,7 @@ TEST(ComponentValue, ExactlyThousandKeepsThreeDecimals) {
   EXPECT_EQ(vespad::component_value_text(-below, 1), "1000.000pf");
 }
 
-TEST(ComponentValue, JustBelowAndAboveThousandOnScreen) {
+TEST(ElemValue, JustBelowAndAboveThousandOnScreen) {
   struct Case {
     const char* react;
     const char* freq;
@@ -150,7 +150,7 @@ TEST(ComponentValue, JustBelowAndAboveThousandOnScreen) {
 // -------------------------------------------------------------------------
 // Rows 7, 8, 9 and 11 of every column.
 
-TEST(ElementColumn, RowsOfEachColumn) {
+TEST(ElemColumn, RowsOfEachColumn) {
   struct Expected {
     const char* type;
     const char* kind;
@@ -194,7 +194,7 @@ TEST(ElementColumn, RowsOfEachColumn) {
   EXPECT_EQ(run.row(13).substr(0, 11), "|  Value   ");
 }
 
-TEST(ElementColumn, MagnitudeOnlyOnRow9) {
+TEST(ElemColumn, MagnitudeOnlyOnRow9) {
   test::Run run = test::run_program(network({{'s', "+50", "10"}, {'s', "-50", "10"}}));
   EXPECT_EQ(cell(run, 1, 9), cell(run, 2, 9));
   EXPECT_EQ(cell(run, 1, 9), "    50.00 ");
@@ -202,7 +202,7 @@ TEST(ElementColumn, MagnitudeOnlyOnRow9) {
   EXPECT_EQ(cell(run, 2, 8), "--- XC ---");
 }
 
-TEST(ElementColumn, WideNumbersRunOverTheBorder) {
+TEST(ElemColumn, WideNumbersRunOverTheBorder) {
   // 100000 ohms needs nine characters: the text is printed in full over the
   // border after the cell. So is a capacitance of a million picofarads or more.
   test::Run run = test::run_program(network({{'s', "100000", "1"}, {'s', "-0.1", "0.5"}}));
@@ -214,7 +214,7 @@ TEST(ElementColumn, WideNumbersRunOverTheBorder) {
 // -------------------------------------------------------------------------
 // The input marker on row 5.
 
-TEST(InputMarker, FollowsTheEndOfTheNetwork) {
+TEST(ElemMarker, FollowsTheEndOfTheNetwork) {
   const int first_col[7] = {17, 17, 28, 39, 50, 61, 72};
   for (int n = 0; n <= 6; ++n) {
     SCOPED_TRACE(std::to_string(n) + " elements");
@@ -228,7 +228,7 @@ TEST(InputMarker, FollowsTheEndOfTheNetwork) {
   }
 }
 
-TEST(InputMarker, MovesBackWhenElementsAreDeleted) {
+TEST(ElemMarker, MovesBackWhenElementsAreDeleted) {
   // Six elements, then the last deleted one by one down to an empty network.
   const int first_col[7] = {17, 17, 28, 39, 50, 61, 72};
   Keys k = network(std::vector<Typed>(std::begin(kSixElements), std::end(kSixElements)));
@@ -241,7 +241,7 @@ TEST(InputMarker, MovesBackWhenElementsAreDeleted) {
   }
 }
 
-TEST(InputMarker, OnlyElementDeletedRestoresTheFrameRow) {
+TEST(ElemMarker, OnlyElementDeletedRestoresTheFrameRow) {
   test::Run start = test::run_program(con::keys("e"));
   test::Run run = test::run_program(network({{'p', "-75", "3.5"}}) + con::keys("d1"));
   EXPECT_EQ(vespad::elem_no, 0);
@@ -255,7 +255,7 @@ TEST(InputMarker, OnlyElementDeletedRestoresTheFrameRow) {
 // -------------------------------------------------------------------------
 // The blanked column.
 
-TEST(BlankedColumn, DeletedElementLeavesTheFramePattern) {
+TEST(ElemBlank, DeletedElementLeavesTheFramePattern) {
   struct Case {
     int count;    // elements before the delete
     int deleted;  // position deleted
