@@ -1,0 +1,124 @@
+// The calculation's arithmetic for six elements and three load points,
+// against a plain std::complex computation of the same networks: the same
+// walk from the load to the input, one phase term per run of elements of one
+// type, and the VSWR from the reflection coefficient. Both run in this binary
+// on the same data; tools/bench reports the ratio of their times.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+
+#include "model/calc.h"
+#include "model/network.h"
+
+namespace {
+
+// Six elements, alternating series and parallel with both signs, so every
+// element ends a run and adds a phase term: the most work a network can ask.
+constexpr vespad::integer kTypes[7] = {0,           vespad::ser, vespad::par, vespad::ser,
+                                       vespad::par, vespad::ser, vespad::par};
+constexpr double kReacts[7] = {0, 25, -100, 40, 150, -60, -300};
+struct Load {
+  double f, r, x;
+};
+constexpr Load kLoads[4] = {{0, 0, 0}, {1, 50, 0}, {7.1, 12.5, -30}, {30, 300, 120}};
+constexpr double kZ0 = 50;
+
+void set_up_network() {
+  vespad::reset_model();
+  vespad::elem_no = 6;
+  for (int j = 1; j <= 6; ++j) {
+    vespad::elem_type[j] = kTypes[j];
+    vespad::elem_react[j] = kReacts[j];
+    vespad::elem_freq[j] = 1;
+  }
+  for (int p = 1; p <= 3; ++p) {
+    vespad::freq[p] = kLoads[p].f;
+    vespad::r[p] = kLoads[p].r;
+    vespad::x[p] = kLoads[p].x;
+  }
+  vespad::line_zo = kZ0;
+}
+
+struct Result {
+  double r_in, x_in, del, swr;
+};
+
+// The straightforward way: impedances and admittances as complex numbers.
+// It reads the same tables, so the compiler sees the same data as in the
+// program's own calculation.
+std::array<Result, 4> complex_results() {
+  using C = std::complex<double>;
+  const double to_degrees = 180 / M_PI;
+  std::array<Result, 4> out{};
+  for (int p = 1; p <= 3; ++p) {
+    if (vespad::freq[p] == 0) continue;
+    C z(vespad::r[p], vespad::x[p]);
+    double phase = 0;
+    for (int j = 1; j <= vespad::elem_no; ++j) {
+      C element(0, vespad::elem_react[j]);
+      int next = j < vespad::elem_no ? vespad::elem_type[j + 1] : vespad::none;
+      if (vespad::elem_type[j] == vespad::ser) {
+        z += element;
+        if (next != vespad::ser) phase -= std::arg(z) * to_degrees;
+      } else if (vespad::elem_type[j] == vespad::par) {
+        z = 1.0 / (1.0 / z + 1.0 / element);
+        if (next != vespad::par) phase += std::arg(z) * to_degrees;
+      }
+    }
+    C zn = (z + C(0.00001, 0.00001)) / vespad::line_zo;
+    double gamma = std::abs((zn - 1.0) / (zn + 1.0));
+    out[p] = {z.real(), z.imag(), phase, std::fabs((1 + gamma) / (1 - gamma))};
+  }
+  return out;
+}
+
+// Both ways must give the same numbers, or the comparison means nothing.
+void check_agreement() {
+  set_up_network();
+  std::array<vespad::PointResult, 4> ours = vespad::calc_results();
+  std::array<Result, 4> ref = complex_results();
+  auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * (1 + std::fabs(b)); };
+  for (int p = 1; p <= 3; ++p) {
+    const vespad::PointResult& o = ours[p];
+    const Result& c = ref[p];
+    if (!o.computed || !o.has_swr || !near(o.r_in, c.r_in) || !near(o.x_in, c.x_in) ||
+        !near(o.del, c.del) || !near(o.swr, c.swr)) {
+      std::fprintf(stderr, "load point %d: calc %g %g %g %g, complex %g %g %g %g\n", p, o.r_in,
+                   o.x_in, o.del, o.swr, c.r_in, c.x_in, c.del, c.swr);
+      std::exit(1);
+    }
+  }
+}
+
+void BM_calc_results(benchmark::State& state) {
+  set_up_network();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vespad::elem_react);
+    benchmark::DoNotOptimize(vespad::calc_results());
+  }
+}
+BENCHMARK(BM_calc_results);
+
+void BM_complex_reference(benchmark::State& state) {
+  set_up_network();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vespad::elem_react);
+    benchmark::DoNotOptimize(complex_results());
+  }
+}
+BENCHMARK(BM_complex_reference);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  check_agreement();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
