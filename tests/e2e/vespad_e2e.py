@@ -175,6 +175,7 @@ def count_bells(raw):
 # an ignored signal, is not inherited by vespad).
 WRAPPER = r"""
 trap : INT QUIT
+ulimit -c 0
 echo $$ > wrapper.pid
 read go
 stty -g > stty.before
@@ -210,7 +211,8 @@ class Tmux:
 
     def tmux(self, *args, check=True):
         cmd = ["tmux", "-u", "-f", "/dev/null", "-S", self.sock, *args]
-        p = subprocess.run(cmd, env=self.env, capture_output=True, text=True, timeout=DEADLINE)
+        p = subprocess.run(cmd, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+                           text=True, timeout=DEADLINE)
         if check and p.returncode != 0:
             raise Failure(f"{' '.join(args)} failed: {p.stderr.strip()}")
         return p
@@ -572,6 +574,36 @@ def resize(vespad, work):
         t.kill_server()
 
 
+@test("extended_keys")
+def extended_keys(vespad, work):
+    # The keys as tmux sends them from a real keyboard. An extended key
+    # reaches the main menu as two codes, 0 (not a menu key: the bell and the
+    # prompt again) and its scan code, acted on like the letter of that code.
+    t = Tmux(work)
+    try:
+        start_and_wait(t, vespad)
+        t.send("IC")  # Ins: 0, then 82 = R opens the help
+        t.wait_text(help_page_check(HELP_LEGEND_UTF8), "help page 1 after Ins")
+        t.wait_bells(3, "the 0 of Ins")
+        t.send("Escape")
+        t.wait_screen(start_screen(), "the data screen after Esc", cursor=MAIN_CURSOR)
+        t.wait_bells(4, "the prompt after the help")
+        bells = 4
+        # Each a key the menu does not list, once or twice over, or start-over.
+        for key, rings in (("DC", 3), ("F1", 2), ("Home", 2), ("End", 2), ("Left", 2),
+                           ("F12", 2), ("M-x", 1), ("Escape", 1), ("C-@", 2), ("BSpace", 1)):
+            t.send(key)
+            bells += rings
+            t.wait_bells(bells, key)
+            t.wait_screen(start_screen(), f"the start screen after {key}", cursor=MAIN_CURSOR)
+        t.send("End")  # 0 and 79 = O: not the run's end
+        t.send("NPage")  # 0 and 81 = Q: the end
+        check_terminal_given_back(t, t.wait_status(), 0)
+        check_equal(t.bells(), bells + 3, "bells of End and PgDn")
+    finally:
+        t.kill_server()
+
+
 UNKNOWN_SEQUENCES = [
     ("Shift+F2", b"\x1b[1;2Q"),
     ("Shift+F4", b"\x1b[1;2S"),
@@ -696,8 +728,10 @@ def quit_keys(vespad, work):
 
 @test("signals")
 def signals(vespad, work):
-    # Each gives the terminal back, then ends the run by the signal itself.
-    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGINT):
+    # Each gives the terminal back, then ends the run by the signal itself;
+    # the crash signals too (sent here from outside, as a fault would raise them).
+    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGINT, signal.SIGSEGV,
+                signal.SIGABRT):
         log(sig.name)
         sub = os.path.join(work, sig.name)
         os.mkdir(sub)
