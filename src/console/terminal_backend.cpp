@@ -62,18 +62,29 @@ void note_signal(int sig) {
   errno = saved_errno;
 }
 
-void crash_signal(int sig) {
+constexpr int kNotedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// What handled the crash signals before us: the default action, or a
+// sanitizer's report, which should still have its say.
+struct sigaction g_old_crash[std::size(kCrashSignals)];
+
+void crash_signal(int sig, siginfo_t* info, void*) {
   if (g_restore_len > 0) {
     ssize_t r = ::write(STDOUT_FILENO, g_restore_text, g_restore_len);
     (void)r;
   }
   if (g_modes_saved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
-  // SA_RESETHAND has put the default action back and SA_NODEFER lets it act now.
-  ::raise(sig);
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+    if (kCrashSignals[i] != sig) continue;
+    struct sigaction old = g_old_crash[i];
+    if (old.sa_handler == SIG_IGN) old.sa_handler = SIG_DFL;
+    ::sigaction(sig, &old, nullptr);
+  }
+  // A fault happens again as soon as the faulting instruction runs again,
+  // now to the previous handler; a signal that was sent must be sent again.
+  if (info == nullptr || info->si_code <= 0) ::raise(sig);
 }
-
-constexpr int kNotedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 bool ends_the_run(int sig) {
   return sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT;
@@ -157,7 +168,6 @@ struct TerminalBackend::State {
 
   struct sigaction old_noted[std::size(kNotedSignals)];
   bool caught[std::size(kNotedSignals)] = {};
-  struct sigaction old_crash[std::size(kCrashSignals)];
 
   void install_signals();
   void restore_signals();
@@ -189,10 +199,10 @@ void TerminalBackend::State::install_signals() {
   }
   for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
     struct sigaction sa {};
-    sa.sa_handler = crash_signal;
+    sa.sa_sigaction = crash_signal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    ::sigaction(kCrashSignals[i], &sa, &old_crash[i]);
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    ::sigaction(kCrashSignals[i], &sa, &g_old_crash[i]);
   }
 }
 
@@ -200,7 +210,7 @@ void TerminalBackend::State::restore_signals() {
   for (std::size_t i = 0; i < std::size(kNotedSignals); ++i)
     if (caught[i]) ::sigaction(kNotedSignals[i], &old_noted[i], nullptr);
   for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
-    ::sigaction(kCrashSignals[i], &old_crash[i], nullptr);
+    ::sigaction(kCrashSignals[i], &g_old_crash[i], nullptr);
 }
 
 // The terminal's modes while the program runs. curses sets most of them; the
