@@ -48,46 +48,39 @@ void clr_load(std::int16_t n) {
   x[n] = 0;
 }
 
+namespace {
+
+// Asks the cell at (pos, line) until its value lies within low to high, then
+// shows it with `format`. A 0 abandons load point n where zero_abandons is
+// set: the point is cleared and false returned.
+bool enter_cell(std::int16_t n, double* data, double low, double high, bool zero_abandons,
+                const char* format) {
+  for (;;) {
+    get_data(pos, line, data);
+    if (zero_abandons && *data == 0) {
+      blank_cell();
+      clr_load(n);
+      beep();
+      return false;
+    }
+    if (*data >= low && *data <= high) break;
+    beep();
+  }
+  show_cell(format, *data);
+  return true;
+}
+
+}  // namespace
+
 void load(std::int16_t n) {
   line = static_cast<integer>(n + 19);
   clr_load(n);
-
   pos = 1;
-  for (;;) {
-    get_data(pos, line, &freq[n]);
-    if (freq[n] == 0) {
-      blank_cell();
-      clr_load(n);
-      beep();
-      return;
-    }
-    if (freq[n] >= 0.5 && freq[n] <= 500) break;
-    beep();
-  }
-  show_cell("| %8.3f |", freq[n]);
-
+  if (!enter_cell(n, &freq[n], 0.5, 500, true, "| %8.3f |")) return;
   pos = 12;
-  for (;;) {
-    get_data(pos, line, &r[n]);
-    if (r[n] == 0) {
-      blank_cell();
-      clr_load(n);
-      beep();
-      return;
-    }
-    if (r[n] >= 0.01 && r[n] <= 10000) break;
-    beep();
-  }
-  show_cell("| %8.2f |", r[n]);
-
+  if (!enter_cell(n, &r[n], 0.01, 10000, true, "| %8.2f |")) return;
   pos = 23;
-  for (;;) {
-    get_data(pos, line, &x[n]);
-    // Written as a range test so that nothing out of range can pass.
-    if (x[n] >= -10000 && x[n] <= 10000) break;
-    beep();
-  }
-  show_cell("| %8.2f |", x[n]);
+  enter_cell(n, &x[n], -10000, 10000, false, "| %8.2f |");  // 0 is a valid reactance
 }
 
 void zo() {
