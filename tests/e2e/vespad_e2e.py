@@ -830,27 +830,61 @@ def hangup_ignored(vespad, work):
             status=1)
 
 
+def start_shell(t):
+    """An interactive bash with job control in the pane, at its prompt."""
+    t.start("bash --norc --noprofile -i")
+    t.type("PS1='E2E''$ '")
+    t.send("Enter")
+    t.wait_text(lambda r: any(x.startswith("E2E$") for x in r), "the shell's prompt")
+    t.type("stty -g > stty.before")
+    t.send("Enter")
+    wait_for("stty.before", lambda: read_text(t.path("stty.before")))
+
+
+def at_prompt(rows):
+    text = [x for x in rows if x]
+    return bool(text) and text[-1] == "E2E$"
+
+
+def shell_runs_vespad(t, vespad):
+    """Starts vespad from the shell as a job of its own, with a load point
+    entered so that a redraw of the frame alone would show; returns the
+    screen and vespad's pid."""
+    t.type(f"sh -c 'echo $$ > vespad.pid; exec \"$0\"' '{vespad}'")
+    t.send("Enter")
+    t.wait_screen(start_screen(), "the start screen", cursor=MAIN_CURSOR)
+    t.type("L1100\r50\r0\r\r")
+    rows = t.wait_text(lambda r: r[19].startswith("|  100.000 |    50.00 |     0.00 |")
+                       and r[23] == MAIN_PROMPT, "load point 1")
+    return rows, t.vespad_pid()
+
+
+def shell_ends_vespad(t, screen):
+    # Keys work again, and the run ends normally, the terminal as it was.
+    t.send("R")
+    t.wait_text(help_page_check(HELP_LEGEND_UTF8), "help page 1 after fg")
+    t.send("Escape")
+    t.wait_screen(screen, "the data screen after the help", cursor=MAIN_CURSOR)
+    t.send("Q")
+    t.wait_text(at_prompt, "the shell's prompt at the end")
+    t.type("echo status=$?; stty -g > stty.after")
+    t.send("Enter")
+    t.wait_text(lambda r: "status=0" in r, "status=0 from the shell")
+    wait_for("stty.after", lambda: read_text(t.path("stty.after")))
+    check_equal(read_text(t.path("stty.after")), read_text(t.path("stty.before")),
+                "the terminal's modes after the run")
+
+
 @test("suspend")
 def suspend(vespad, work):
+    # Ctrl+Z: the shell gets its terminal back; fg brings the whole screen back.
     t = Tmux(work)
     try:
-        t.start("bash --norc --noprofile -i")
-        t.type("PS1='E2E''$ '")
-        t.send("Enter")
-        t.wait_text(lambda r: any(x.startswith("E2E$") for x in r), "the shell's prompt")
-        t.type("stty -g > stty.before")
-        t.send("Enter")
-        wait_for("stty.before", lambda: read_text(t.path("stty.before")))
-        t.type(f"'{vespad}'")
-        t.send("Enter")
-        t.wait_screen(start_screen(), "the start screen", cursor=MAIN_CURSOR)
+        start_shell(t)
+        screen, _ = shell_runs_vespad(t, vespad)
         t.send("C-z")
-
-        def stopped(rows):
-            text = [x for x in rows if x]
-            return any("Stopped" in x for x in text) and text[-1] == "E2E$"
-
-        t.wait_text(stopped, "the shell's prompt with vespad stopped")
+        t.wait_text(lambda r: at_prompt(r) and any("Stopped" in x for x in r),
+                    "the shell's prompt with vespad stopped")
         rows = t.capture()
         check(not any("VESPAD" in x for x in rows), "the data screen is still shown")
         modes = t.modes()
@@ -863,20 +897,28 @@ def suspend(vespad, work):
                     "the terminal's modes while vespad is stopped")
         t.type("fg")
         t.send("Enter")
-        t.wait_screen(start_screen(), "the data screen back after fg", cursor=MAIN_CURSOR)
-        # Keys work again.
-        t.send("R")
-        t.wait_text(help_page_check(HELP_LEGEND_UTF8), "help page 1 after fg")
-        t.send("Escape")
-        t.wait_screen(start_screen(), "the data screen after the help", cursor=MAIN_CURSOR)
-        t.send("Q")
-        t.wait_text(lambda r: [x for x in r if x][-1] == "E2E$", "the shell's prompt at the end")
-        t.type("echo status=$?; stty -g > stty.after")
+        t.wait_screen(screen, "the data screen back after fg", cursor=MAIN_CURSOR)
+        shell_ends_vespad(t, screen)
+    finally:
+        t.kill_server()
+
+
+@test("stop_and_continue")
+def stop_and_continue(vespad, work):
+    # Stopped from outside (SIGSTOP cannot be caught), the shell takes the
+    # terminal and resets its modes; continued with fg, vespad must take the
+    # terminal again and redraw the whole screen.
+    t = Tmux(work)
+    try:
+        start_shell(t)
+        screen, pid = shell_runs_vespad(t, vespad)
+        os.kill(pid, signal.SIGSTOP)
+        t.wait_text(lambda r: at_prompt(r) and any("Stopped" in x for x in r),
+                    "the shell's prompt with vespad stopped")
+        t.type("clear; fg")
         t.send("Enter")
-        t.wait_text(lambda r: "status=0" in r, "status=0 from the shell")
-        wait_for("stty.after", lambda: read_text(t.path("stty.after")))
-        check_equal(read_text(t.path("stty.after")), read_text(t.path("stty.before")),
-                    "the terminal's modes after the run")
+        t.wait_screen(screen, "the data screen back after fg", cursor=MAIN_CURSOR)
+        shell_ends_vespad(t, screen)
     finally:
         t.kill_server()
 
