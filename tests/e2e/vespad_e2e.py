@@ -95,10 +95,6 @@ class Failure(Exception):
     pass
 
 
-class Skip(Exception):
-    pass
-
-
 def log(msg):
     print(msg, flush=True)
 
@@ -138,8 +134,6 @@ def process_gone(pid):
             state = f.read().rsplit(")", 1)[1].split()[0]
         return state in ("Z", "X")
     except FileNotFoundError:
-        return True
-    except ProcessLookupError:
         return True
 
 
@@ -292,7 +286,8 @@ class Tmux:
         return count_bells(read_file(self.raw_path) or b"")
 
     def shown(self):
-        return "last screen:\n" + "\n".join(f"  {n + 1:2}|{r}" for n, r in enumerate(self.last_screen))
+        rows = (f"  {n + 1:2}|{r}" for n, r in enumerate(self.last_screen))
+        return "last screen:\n" + "\n".join(rows)
 
     def wait_screen(self, expected, what, cursor=None):
         """Waits until the pane shows exactly `expected` (and the cursor is at
