@@ -585,9 +585,19 @@ def extended_keys(vespad, work):
         t.wait_bells(4, "the prompt after the help")
         bells = 4
         # Each a key the menu does not list, once or twice over, or start-over.
+        # Text of two bytes, each of them 128 or above: two codes, never a
+        # letter (with the eighth bit stripped, D1 would be Q and end the run,
+        # D3 would be S and start over).
+        cyrillic_es = "\u0441".encode()
+        cyrillic_zhe = "\u04c1".encode()
+        check_equal(cyrillic_es + cyrillic_zhe, b"\xd1\x81\xd3\x81", "the UTF-8 bytes")
         for key, rings in (("DC", 3), ("F1", 2), ("Home", 2), ("End", 2), ("Left", 2),
-                           ("F12", 2), ("M-x", 1), ("Escape", 1), ("C-@", 2), ("BSpace", 1)):
-            t.send(key)
+                           ("F12", 2), ("M-x", 1), ("Escape", 1), ("C-@", 2), ("BSpace", 1),
+                           (cyrillic_es, 2), (cyrillic_zhe, 2)):
+            if isinstance(key, bytes):
+                t.send_bytes(key)
+            else:
+                t.send(key)
             bells += rings
             t.wait_bells(bells, key)
             t.wait_screen(start_screen(), f"the start screen after {key}", cursor=MAIN_CURSOR)
@@ -595,6 +605,42 @@ def extended_keys(vespad, work):
         t.send("NPage")  # 0 and 81 = Q: the end
         check_terminal_given_back(t, t.wait_status(), 0)
         check_equal(t.bells(), bells + 3, "bells of End and PgDn")
+    finally:
+        t.kill_server()
+
+
+@test("line_editor_keys")
+def line_editor_keys(vespad, work):
+    # Backspace as DEL (what tmux sends for the key) and as Ctrl+H, and the
+    # keys the editor drops, in a load point's cells.
+    t = Tmux(work)
+    try:
+        start_and_wait(t, vespad)
+        t.type("L1")
+        t.type("129")
+        t.send("BSpace")
+        t.wait_text(lambda r: r[19].startswith("| 12 "), "12 after Backspace")
+        t.type("h")  # never typed
+        t.send("Left", "F5", "Tab")  # dropped while the entry is not full
+        t.type("5")
+        t.send("Enter")
+        t.wait_text(lambda r: r[19].startswith("|  125.000 |"), "the frequency 125")
+        t.type("77")
+        t.send("C-h")
+        t.wait_text(lambda r: r[19].startswith("|  125.000 | 7 "), "7 after Ctrl+H")
+        t.send("C-h", "C-h")  # once more than there is: nothing
+        t.type("50")
+        t.send("C-m")
+        t.wait_text(lambda r: r[19].startswith("|  125.000 |    50.00 |"), "R 50")
+        t.type("-1e3")
+        t.send("Enter")
+        t.wait_text(lambda r: r[19].startswith("|  125.000 |    50.00 | -1000.00 |"), "X -1000")
+        t.wait_text(lambda r: r[23].startswith(LOAD_PROMPT), "the load sub-menu again")
+        t.wait_bells(2, "nothing rang in the entry")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
     finally:
         t.kill_server()
 
@@ -708,7 +754,8 @@ def print_screen_symlink(vespad, work):
 
 @test("quit_keys")
 def quit_keys(vespad, work):
-    for key in ("Q", "q", "Enter", "NPage"):
+    # Enter as CR, as LF (Ctrl+J) and from the keypad.
+    for key in ("Q", "q", "Enter", "C-j", "KPEnter", "NPage"):
         log(f"key {key}")
         sub = os.path.join(work, key)
         os.mkdir(sub)
