@@ -425,6 +425,31 @@ TEST(ElemEntry, FrequencyPromptOverwritesTheLineWithoutClearing) {
   EXPECT_EQ(wide.row(24), padded("ELEMENT #3 SERIES -123456.500 ohms XC  @ Freq. <.5-500mhz> : "));
 }
 
+TEST(ElemEntry, ExtremeReactancesNeverDisturbTheFrame) {
+  // Any reactance but 0 is accepted. Numbers of hundreds of digits in the
+  // last column, the frequency prompt and the results must neither wrap into
+  // the rows below nor scroll the screen.
+  const std::vector<Typed> five = {
+      {'s', "10", "1"}, {'p', "-20", "2"}, {'s', "30", "3"}, {'p', "40", "4"}, {'s', "-50", "5"}};
+  test::Run base = fresh(five);
+  for (const char* react : {"1e300", "-1e300", "1e30", "-1e30", "1e-300", "-1e-300"}) {
+    for (char type : {'s', 'p'}) {
+      SCOPED_TRACE(std::string(1, type) + " " + react);
+      test::Run run = test::run_program(session(five) + keys("e") + entry({type, react, "0.5"}));
+      ASSERT_EQ(vespad::elem_no, 6);
+      EXPECT_NE(vespad::elem_react[6], 0.0);
+      EXPECT_EQ(vespad::check_invariants(), "");
+      for (int r : {1, 3, 6, 10, 12, 14, 15, 16, 17, 18, 19, 23})
+        EXPECT_EQ(run.row(r), base.row(r)) << "row " << r;
+      for (int r : {7, 8, 9, 11, 13})
+        EXPECT_EQ(run.row(r).substr(0, 67), base.row(r).substr(0, 67)) << "row " << r;
+      for (int r : {20, 21, 22})
+        EXPECT_EQ(run.row(r).substr(0, 34), base.row(r).substr(0, 34)) << "row " << r;
+      EXPECT_EQ(run.row(24), padded(kMenuPrompt));
+    }
+  }
+}
+
 // -------------------------------------------------------------------------
 // Position prompts of change, delete and insert.
 
