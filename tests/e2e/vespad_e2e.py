@@ -717,9 +717,19 @@ def print_screen(vespad, work):
         check_equal(second, help_rows, "the hard copy of help page 1 (arrows as Unicode)")
         t.send("Escape")
         t.wait_screen(start_screen(), "the data screen back", cursor=MAIN_CURSOR)
+
+        # In the middle of an entry: the entry goes on as if nothing happened.
+        t.type("L112")
+        entry_rows = t.wait_text(lambda r: r[19].startswith("| 12 "), "12 typed in a load cell")
+        t.send("C-p")
+        wait_for("the third hard copy", lambda: len(hard_copies(out)) == 3)
+        check_equal(hard_copies(out)[2], entry_rows, "the hard copy during the entry")
+        t.type("5\r50\r\r\r")
+        t.wait_text(lambda r: r[19].startswith("|  125.000 |    50.00 |     0.00 |")
+                    and r[23] == MAIN_PROMPT, "the load point entered")
         t.send("Q")
         check_terminal_given_back(t, t.wait_status(), 0)
-        check_equal(len(hard_copies(out)), 2, "hard copies in the end")
+        check_equal(len(hard_copies(out)), 3, "hard copies in the end")
     finally:
         t.kill_server()
 
