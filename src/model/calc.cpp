@@ -110,6 +110,8 @@ void calc_net() {
     if (!res.computed) continue;
     con::go_to(56, p + 19);
     con::put_text_in_row(input_cells_text(res.r_in, res.x_in).c_str());
+    // A wider text from an earlier calculation must not leave its tail behind.
+    if (con::screen().row == p + 19) con::clear_eol();
     con::go_to(34, p + 19);
     con::put_text(swr_cells_text(res.swr, res.del).c_str());
   }

@@ -91,6 +91,16 @@ TEST_F(CalcNetTest, WorkedExamples) {
   }
 }
 
+TEST_F(CalcNetTest, NarrowerResultsLeaveNoTailOfWiderOnes) {
+  set_load(1, 1, 50, 0);
+  line_zo = 50;
+  set_network({{ser, 10000}, {par, -10000}});
+  EXPECT_EQ(results(1).substr(44), " | ");  // the border reaches column 79
+  set_network({{ser, 25}});
+  EXPECT_EQ(results(1), "|     1.64 |   -26.57 |    50.00 |    25.00 |  ");
+  EXPECT_EQ(con::screen().row_text(21), std::string(80, ' '));
+}
+
 TEST_F(CalcNetTest, RunRuleTermsPerRun) {
   set_load(1, 1, 50, 0);
   line_zo = 50;
