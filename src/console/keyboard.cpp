@@ -16,25 +16,30 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The value of digits × 10^exponent with the given sign, correctly rounded.
-// A value beyond the range of a double gives 0, as no number would.
-double decimal_value(bool negative, const char* digits, int count, long exponent) {
-  while (count > 0 && *digits == '0') {  // leading zeros tell nothing
-    ++digits;
-    --count;
-  }
+// Significant digits kept; any beyond them only tell whether the rest is zero.
+// 800 is more than the 767 a double's correct rounding can depend on.
+constexpr int kMaxDigits = 800;
+
+// The value of digits × 10^exponent with the given sign, correctly rounded;
+// `inexact` says that non-zero digits were dropped after the ones given. A
+// value beyond the range of a double gives 0, as no number would.
+double decimal_value(bool negative, const char* digits, int count, long exponent, bool inexact) {
   if (count == 0) return negative ? -0.0 : 0.0;
   long magnitude = exponent + count;                   // the value lies below 10^magnitude
   if (magnitude > 310) return 0.0;                     // far beyond DBL_MAX
   if (magnitude < -330) return negative ? -0.0 : 0.0;  // below the least subnormal
   // Hand the library an integer mantissa and an exponent: a text with no
   // decimal point, so the locale's decimal point cannot change the reading,
-  // and only digits, so no hexadecimal or infinity form can arise.
-  constexpr int kKeep = 780;  // more significant digits than a double can tell apart
-  char text[kKeep + 32];
+  // and only digits, so no hexadecimal or infinity form can arise. Dropped
+  // digits become one trailing 1, which rounds halfway cases the right way.
+  char text[kMaxDigits + 32];
   int n = 0;
-  for (; n < count && n < kKeep; ++n) text[n] = digits[n];
-  std::snprintf(text + n, sizeof text - n, "e%ld", exponent + (count - n));
+  for (; n < count; ++n) text[n] = digits[n];
+  if (inexact) {
+    text[n++] = '1';
+    --exponent;
+  }
+  std::snprintf(text + n, sizeof text - n, "e%ld", exponent);
   double value = std::strtod(text, nullptr);
   if (std::isinf(value)) return 0.0;
   return negative ? -value : value;
@@ -99,21 +104,24 @@ double text_to_double(const char* text) {
     negative = *p == '-';
     ++p;
   }
-  // Digits before and after the point, kept as one string of digits.
-  char digits[800];
+  // The significant digits before and after the point, as one string.
+  char digits[kMaxDigits];
   int count = 0;
   long exponent = 0;  // value = digits × 10^exponent
   bool any_digit = false;
   bool point = false;
-  long dropped = 0;  // integer digits beyond what the buffer keeps
+  bool inexact = false;
   for (;; ++p) {
     if (is_digit(*p)) {
       any_digit = true;
-      if (count < static_cast<int>(sizeof digits)) {
+      if (count == 0 && *p == '0') {
+        if (point) --exponent;  // a leading zero only places the point
+      } else if (count < kMaxDigits) {
         digits[count++] = *p;
         if (point) --exponent;
-      } else if (!point) {
-        ++dropped;
+      } else {
+        if (!point) ++exponent;
+        if (*p != '0') inexact = true;
       }
     } else if (*p == '.' && !point) {
       point = true;
@@ -122,7 +130,6 @@ double text_to_double(const char* text) {
     }
   }
   if (!any_digit) return 0.0;
-  exponent += dropped;
   if (*p == 'e' || *p == 'E') {
     const char* q = p + 1;
     bool exp_negative = false;
@@ -137,7 +144,7 @@ double text_to_double(const char* text) {
       exponent += exp_negative ? -e : e;
     }
   }
-  return decimal_value(negative, digits, count, exponent);
+  return decimal_value(negative, digits, count, exponent, inexact);
 }
 
 }  // namespace vespad

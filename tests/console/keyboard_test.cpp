@@ -223,6 +223,14 @@ TEST(Conversion, CorrectlyRounded) {
   EXPECT_EQ(vespad::text_to_double("123.456e-2"), 1.23456);
   std::string many_digits = "0." + std::string(1000, '3');
   EXPECT_EQ(vespad::text_to_double(many_digits.c_str()), 1.0 / 3);
+  // Zeros before the first significant digit take no room among the digits kept.
+  std::string zeros_first = "0." + std::string(900, '0') + "5e901";
+  EXPECT_EQ(vespad::text_to_double(zeros_first.c_str()), 5);
+  // A halfway case decided by a digit far beyond the ones kept.
+  std::string halfway =
+      "1.00000000000000011102230246251565404236316680908203125" + std::string(900, '0') + "1";
+  EXPECT_EQ(vespad::text_to_double(halfway.c_str()), 1.0000000000000002);
+  EXPECT_EQ(vespad::text_to_double(halfway.substr(0, halfway.size() - 1).c_str()), 1.0);
   std::string long_integer = "1" + std::string(900, '0') + "e-900";
   EXPECT_EQ(vespad::text_to_double(long_integer.c_str()), 1);
 }
