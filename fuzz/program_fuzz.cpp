@@ -27,22 +27,24 @@ namespace {
 
 // The three menus, each by the start of its prompt on row 24 and the column
 // where its cursor waits for the key.
-struct Menu {
+enum class Menu { none, main, elements, loads };
+struct MenuPrompt {
+  Menu menu;
   std::string_view prompt;
   int col;
 };
-constexpr Menu kMenus[] = {
-    {"EDIT NETWORK", 74},
-    {"<E>nter, <C>hange", 61},
-    {"ENTER/CHANGE Load", 70},
+constexpr MenuPrompt kMenus[] = {
+    {Menu::main, "EDIT NETWORK", 74},
+    {Menu::elements, "<E>nter, <C>hange", 61},
+    {Menu::loads, "ENTER/CHANGE Load", 70},
 };
 
-bool waits_in_menu(const con::Screen& s) {
-  if (s.row != 24) return false;
+Menu waiting_menu(const con::Screen& s) {
+  if (s.row != 24) return Menu::none;
   std::string prompt_row = s.row_text(24);
-  for (const Menu& m : kMenus)
-    if (s.col == m.col && prompt_row.starts_with(m.prompt)) return true;
-  return false;
+  for (const MenuPrompt& m : kMenus)
+    if (s.col == m.col && prompt_row.starts_with(m.prompt)) return m.menu;
+  return Menu::none;
 }
 
 bool is_digit(char c) {
@@ -126,21 +128,32 @@ void check_result_cells(const con::Screen& s) {
 }
 
 // Hands out the fuzzer's bytes one code per wait, checking the screen and the
-// model first.
+// model first. It also makes sure that the menus are still recognised, so
+// that the checks cannot fall silent: every run waits first at the main
+// menu, and E or L there leads to the element or the load sub-menu.
 class FuzzBackend : public con::Backend {
  public:
   FuzzBackend(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
+  void starting_run() { expected_ = Menu::main; }
+
   int wait_code(const con::Screen& s) override {
     if (s.col < 1 || s.col > con::kCols || s.row < 1 || s.row > con::kRows)
       fail("cursor", "off the screen", s);
-    if (waits_in_menu(s)) {
+    Menu menu = waiting_menu(s);
+    if (expected_ != Menu::none && menu != expected_)
+      fail("menus", "a menu's prompt was not recognised where it is due", s);
+    if (menu != Menu::none) {
       std::string broken = vespad::check_invariants();
       if (!broken.empty()) fail("invariant", broken, s);
       check_result_cells(s);
     }
     if (next_ >= size_) throw con::InputEnded("fuzz input ended");
-    return data_[next_++];
+    int code = data_[next_++];
+    expected_ = Menu::none;
+    if (menu == Menu::main && (code == 'E' || code == 'e')) expected_ = Menu::elements;
+    if (menu == Menu::main && (code == 'L' || code == 'l')) expected_ = Menu::loads;
+    return code;
   }
   void bell() override {}
 
@@ -150,6 +163,7 @@ class FuzzBackend : public con::Backend {
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t next_ = 0;
+  Menu expected_ = Menu::none;
 };
 
 }  // namespace
@@ -159,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzBackend backend(data, size);
   try {
     while (!backend.done()) {
+      backend.starting_run();
       int status = vespad::run(backend);
       const con::Screen& s = con::screen();
       if (status != 0) fail("exit", "status " + std::to_string(status), s);
