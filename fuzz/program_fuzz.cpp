@@ -67,6 +67,15 @@ std::size_t match_number(std::string_view t, std::size_t p, bool allow_cut) {
     if (p == t.size()) return allow_cut ? p : npos;
     if (!is_digit(t[p])) return npos;
   }
+  // A value too long for its row is shown as d.dde+NN.
+  if (p < t.size() && t[p] == 'e') {
+    ++p;
+    if (p == t.size() || (t[p] != '+' && t[p] != '-')) return npos;
+    ++p;
+    std::size_t exp_digits = 0;
+    while (p < t.size() && is_digit(t[p])) ++p, ++exp_digits;
+    if (exp_digits < 2) return npos;
+  }
   return p;
 }
 
@@ -113,12 +122,14 @@ void check_result_cells(const con::Screen& s) {
     std::size_t p = 56;
     std::size_t bar = t.find('|', p);
     bool cut = bar == std::string_view::npos;
+    if (cut) bad("input R runs past column 80");
     std::string_view r_cell = t.substr(p, cut ? std::string_view::npos : bar - p);
     if (!number_or(r_cell, "****OVER", cut)) bad("input R");
     if (cut) continue;
     p = bar + 1;
     bar = t.find('|', p);
     cut = bar == std::string_view::npos;
+    if (cut) bad("input X runs past column 80");
     std::string_view x_cell = t.substr(p, cut ? std::string_view::npos : bar - p);
     if (!number_or(x_cell, "FLOW****", cut)) bad("input X");
     bool r_over = r_cell.find("****OVER") != std::string_view::npos;

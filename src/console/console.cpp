@@ -104,11 +104,23 @@ std::string format_text(const char* format, va_list args) {
 
 }  // namespace
 
-void put_text_in_row(const char* text) {
+int room_in_row() {
   const Window& w = g_screen.window;
   int room = w.right - g_screen.col + 1;
-  if (g_screen.row == w.bottom) --room;
-  for (; *text && room > 0; ++text, --room) put_char(static_cast<unsigned char>(*text));
+  return g_screen.row == w.bottom ? room - 1 : room;
+}
+
+void put_text_in_row(const char* text) {
+  for (int room = room_in_row(); *text && room > 0; ++text, --room)
+    put_char(static_cast<unsigned char>(*text));
+}
+
+std::string format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = format_text(format, args);
+  va_end(args);
+  return text;
 }
 
 void print_in_row(const char* format, ...) {

@@ -32,6 +32,10 @@ void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // number of hundreds of digits can neither wrap into the row below nor
 // scroll the screen.
 void put_text_in_row(const char* text);
+// Columns left in the cursor's row for put_text_in_row.
+int room_in_row();
+// printf into a string, however long the result.
+std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void print_in_row(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 bool key_waiting();   // waits until something arrives; true when a key is queued

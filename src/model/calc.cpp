@@ -11,6 +11,7 @@ namespace {
 
 constexpr double tiny = 0.00001;
 constexpr double kOverflow = 100000;
+constexpr std::size_t kInputRoom = 25;  // columns 56 to 80
 
 // Sets r_in, x_in and del for the load at (r, x) seen through the network.
 void walk_network(double load_r, double load_x) {
@@ -99,7 +100,15 @@ std::string input_cells_text(double r_value, double x_value) {
   bool finite = std::isfinite(r_value) && std::isfinite(x_value);
   if (!finite || (r_value >= kOverflow && std::fabs(x_value) >= kOverflow))
     return "| ****OVER | FLOW**** |";
-  return format("|%9.2f |%9.2f |", shown(r_value), shown(x_value));
+  std::string text = format("|%9.2f |%9.2f |", shown(r_value), shown(x_value));
+  if (text.size() <= kInputRoom) return text;
+  // Too long for the row: a value wider than its cell goes into e-notation,
+  // so the text ends by column 80 and no digit is lost from sight.
+  auto cell = [](double v) {
+    std::string fixed = format("%9.2f", shown(v), 0);
+    return fixed.size() <= 10 ? fixed : format("%9.2e", v, 0);
+  };
+  return "|" + cell(r_value) + " |" + cell(x_value) + " |";
 }
 
 void calc_net() {

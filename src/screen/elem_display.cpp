@@ -1,7 +1,6 @@
 #include "screen/elem_display.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "console/console.h"
 #include "model/network.h"
@@ -22,21 +21,28 @@ void draw_input_marker() {
   con::put_text("<INPUT>");
 }
 
+// A number is printed in full and may run over the borders to its right; one
+// too long for the rest of its row is shown in e-notation instead, rather than
+// cut (which would show a smaller number) or wrapped into the row below.
+void put_fitting(const std::string& fixed, const std::string& scientific) {
+  bool fits = static_cast<int>(fixed.size()) <= con::room_in_row();
+  con::put_text_in_row((fits ? fixed : scientific).c_str());
+}
+
 }  // namespace
 
-std::string component_value_text(double react, double frequency) {
+std::string component_value_text(double react, double frequency, bool scientific) {
   const double pi = 4 * std::atan(1.0);
-  char text[400];
   if (react < 0) {
     double value = 1 / (pi * (std::fabs(react) * frequency * 2000000));
     double p = std::fabs(value) * 1e12;
-    std::snprintf(text, sizeof text, p > 1000 ? "%8.1fpf" : "%8.3fpf", p);
-  } else {
-    double value = react / (pi * (frequency * 2000000));
-    double u = value * 1e6;
-    std::snprintf(text, sizeof text, u > 1000 ? "%8.1fuh" : "%8.3fuh", u);
+    if (scientific) return con::format("%8.1epf", p);
+    return con::format(p > 1000 ? "%8.1fpf" : "%8.3fpf", p);
   }
-  return text;
+  double value = react / (pi * (frequency * 2000000));
+  double u = value * 1e6;
+  if (scientific) return con::format("%8.1euh", u);
+  return con::format(u > 1000 ? "%8.1fuh" : "%8.3fuh", u);
 }
 
 void disp_elem(int elem_x) {
@@ -50,11 +56,11 @@ void disp_elem(int elem_x) {
   con::go_to(col, 8);
   con::put_text(react > 0 ? "--- XL ---" : "--- XC ---");
   con::go_to(col, 9);
-  con::print_in_row(" %8.2f ", std::fabs(react));
+  put_fitting(con::format(" %8.2f ", std::fabs(react)), con::format(" %8.2e ", std::fabs(react)));
   con::go_to(col, 11);
   con::print(" %8.3f ", frequency);
   con::go_to(col, 13);
-  con::put_text_in_row(component_value_text(react, frequency).c_str());
+  put_fitting(component_value_text(react, frequency), component_value_text(react, frequency, true));
 }
 
 void clear_elem(int elem_x) {

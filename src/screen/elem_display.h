@@ -14,6 +14,7 @@ void clear_elem(int elem_x);
 
 // The text of row 13 for reactance X (ohms) at f (MHz): the inductance in
 // microhenries or the capacitance in picofarads.
-std::string component_value_text(double react, double frequency);
+// `scientific` gives the same in e-notation, for a value too long for its row.
+std::string component_value_text(double react, double frequency, bool scientific = false);
 
 }  // namespace vespad

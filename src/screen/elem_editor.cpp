@@ -1,5 +1,8 @@
 #include "screen/elem_editor.h"
 
+#include <cstring>
+#include <string>
+
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "model/calc.h"
@@ -68,14 +71,20 @@ int elem_data(int elem_x) {
     return not_ok;
   }
 
+  // The reactance as the frequency prompt shows it: in full, unless the
+  // prompt and the typed frequency would then run past the bottom right of
+  // the screen and scroll it; such a reactance is shown in e-notation.
+  std::string head = con::format("ELEMENT #%d ", elem_x) + (type == ser ? "SERIES " : "PARALLEL ");
+  std::string react_text = con::format("%9.3f ohms ", react);
+  const std::size_t tail = std::strlen("XL  @ Freq. <.5-500mhz> : ") + 10;
+  if (head.size() + react_text.size() + tail >= 2 * con::kCols)
+    react_text = con::format("%9.3e ohms ", react);
+  std::string prompt = head + react_text + (react > 0 ? "XL " : "XC ") + " @ Freq. <.5-500mhz> : ";
+
   double frequency;
   for (;;) {
     con::go_to(1, 24);  // the line is not cleared: the new text overwrites it
-    con::print("ELEMENT #%d ", elem_x);
-    con::put_text(type == ser ? "SERIES " : "PARALLEL ");
-    con::print_in_row("%9.3f ohms ", react);
-    con::put_text(react > 0 ? "XL " : "XC ");
-    con::put_text(" @ Freq. <.5-500mhz> : ");
+    con::put_text(prompt.c_str());
     get_kybrd(inputs, 10);
     frequency = text_to_double(inputs);
     if (frequency == 0) {

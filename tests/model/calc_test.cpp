@@ -217,6 +217,9 @@ TEST(CellTexts, OverflowBoundaries) {
       {"R not finite", INFINITY, 3, "| ****OVER | FLOW**** |"},
       {"X not a number", 3, NAN, "| ****OVER | FLOW**** |"},
       {"minus zero", -0.0001, -0.004, "|     0.00 |     0.00 |"},
+      {"widest text that fits the row", 12345678.9, -10000, "|12345678.90 |-10000.00 |"},
+      {"too long for the row: e-notation", 123456789, -10000, "| 1.23e+08 |-10000.00 |"},
+      {"huge X beside a small R", 50, -1e20, "|    50.00 |-1.00e+20 |"},
   };
   for (const InCase& c : input_cases) {
     SCOPED_TRACE(c.name);

@@ -211,6 +211,38 @@ TEST(ElemColumn, WideNumbersRunOverTheBorder) {
   EXPECT_EQ(run.row(13).substr(12, 10), " 15915.5uh");
 }
 
+TEST(ElemColumn, NumbersTooLongForTheRowTurnToENotation) {
+  // In the first column a 1e30 ohm reactance still fits its row in full; in
+  // the last it would be cut at column 80 and read as a smaller number.
+  std::vector<Typed> five(5, Typed{'s', "10", "1"});
+  five[0] = {'s', "1e30", "1"};
+  std::vector<Typed> six = five;
+  six.push_back({'s', "1e30", "1"});
+  test::Run run = test::run_program(network(six));
+  EXPECT_EQ(cell(run, 1, 9), " 100000000");  // in full, the next columns drawn over it
+  EXPECT_EQ(cell(run, 6, 9), " 1.00e+30 ");
+  EXPECT_EQ(cell(run, 6, 13), " 1.6e+29uh");
+  EXPECT_EQ(
+      run.row(10),
+      padded("+----------+----------+----------+----------+----------+----------+----------+"));
+  // The frequency prompt: e-notation only where the full number would run
+  // the prompt past the bottom right of the screen.
+  test::Run prompt =
+      test::run_program(con::keys("e"
+                                  "e"
+                                  "p"
+                                  "-1e300\r"));
+  EXPECT_EQ(prompt.row(24),
+            padded("ELEMENT #1 PARALLEL -1.000e+300 ohms XC  @ Freq. <.5-500mhz> : "));
+  test::Run full =
+      test::run_program(con::keys("e"
+                                  "e"
+                                  "s"
+                                  "1e20\r"));
+  EXPECT_EQ(full.row(24),
+            padded("ELEMENT #1 SERIES 100000000000000000000.000 ohms XL  @ Freq. <.5-500mhz> : "));
+}
+
 // -------------------------------------------------------------------------
 // The input marker on row 5.
 
