@@ -102,7 +102,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "  it is empty. Each element is entered through three prompts (# its number):    ",
         "     ELEMENT #  type?  <S>eries or <P>arallel:                                  ",
         "     ELEMENT # (SERIES/PARALLEL) REACTANCE <+ for XL> <- for XC>:               ",
-        "     ELEMENT # (SERIES/PARALLEL) (ohms) (XL/XC)  @ Freq. <.5-500mhz> :          ",
+        "     ELEMENT # (SERIES/PARALLEL) (value) ohms (XL/XC)  @ Freq. <.5-500mhz> :    ",
         "  Give the reactance in ohms, + for inductive (XL), - for capacitive (XC), and  ",
         "  the frequency at which it holds; the Value row then shows the part in uh or   ",
         "  pf. Enter at the type prompt, or a reactance or frequency of 0 or empty,      ",
