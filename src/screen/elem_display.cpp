@@ -56,7 +56,7 @@ void disp_elem(int elem_x) {
   con::go_to(col, 8);
   con::put_text(react > 0 ? "--- XL ---" : "--- XC ---");
   con::go_to(col, 9);
-  put_fitting(con::format(" %8.2f ", std::fabs(react)), con::format(" %8.2e ", std::fabs(react)));
+  put_fitting(con::format(" %8.2f ", std::fabs(react)), con::format("%9.2e ", std::fabs(react)));
   con::go_to(col, 11);
   con::print(" %8.3f ", frequency);
   con::go_to(col, 13);

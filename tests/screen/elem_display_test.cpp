@@ -222,6 +222,10 @@ TEST(ElemColumn, NumbersTooLongForTheRowTurnToENotation) {
   EXPECT_EQ(cell(run, 1, 9), " 100000000");  // in full, the next columns drawn over it
   EXPECT_EQ(cell(run, 6, 9), " 1.00e+30 ");
   EXPECT_EQ(cell(run, 6, 13), " 1.6e+29uh");
+  // A three-digit exponent still keeps to the cell and its border.
+  test::Run widest = test::run_program(network({{'s', "1e308", "1"}}));
+  EXPECT_EQ(widest.row(9).substr(11, 12), "|1.00e+308 |");
+  EXPECT_EQ(widest.row(13).substr(11, 12), "|1.6e+307uh|");
   EXPECT_EQ(
       run.row(10),
       padded("+----------+----------+----------+----------+----------+----------+----------+"));
