@@ -5,7 +5,9 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -235,16 +237,39 @@ TEST(Conversion, CorrectlyRounded) {
   EXPECT_EQ(vespad::text_to_double(long_integer.c_str()), 1);
 }
 
+// Makes a locale whose decimal point is a comma available to setlocale: an
+// installed one, or one compiled with localedef into `made`, a temporary
+// directory the caller removes.
+bool use_comma_locale(std::string& made) {
+  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8"})
+    if (std::setlocale(LC_NUMERIC, name)) return true;
+  char dir[] = "/tmp/vespad-locale-XXXXXX";
+  if (!mkdtemp(dir)) return false;
+  made = dir;
+  std::string command =
+      std::string("localedef -i de_DE -f UTF-8 ") + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return false;
+  setenv("LOCPATH", dir, 1);
+  return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
 TEST(Conversion, IgnoresTheLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = old ? old : "C";
-  // A comma locale, where one is installed; the conversion must not care.
-  bool have =
-      std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+  std::string made;
+  bool have = use_comma_locale(made);
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() {
+      if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+  } cleanup{made};
+  if (!have) GTEST_SKIP() << "no locale with a decimal comma can be had here";
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   EXPECT_EQ(vespad::text_to_double("2.5"), 2.5);
   EXPECT_EQ(vespad::text_to_double("2,5"), 2);
+  EXPECT_EQ(vespad::text_to_double("-1.25e-2"), -0.0125);
   std::setlocale(LC_NUMERIC, saved.c_str());
-  if (!have) GTEST_SKIP() << "no comma locale installed; checked in the C locale only";
 }
 
 TEST(Bell, IsCodeSeven) {
