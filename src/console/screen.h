@@ -53,8 +53,8 @@ struct Screen {
 // bottom scrolls the window up one row. Returns true when the code was a bell.
 bool put_code(Screen& s, std::uint8_t code);
 
-void clear_window(Screen& s);     // blanks the window, cursor to its top left
-void clear_to_eol(Screen& s);     // blanks from the cursor to the window's right edge
+void clear_window(Screen& s);      // blanks the window, cursor to its top left
+void clear_to_eol(Screen& s);      // blanks from the cursor to the window's right edge
 void scroll_window_up(Screen& s);  // one row, the bottom row blanked
 
 // Copies the rectangle (left, top)-(right, bottom) of screen cells into buf,

@@ -14,7 +14,9 @@ std::vector<int> keys(const std::string& text) {
   return out;
 }
 
-std::vector<int> ext(int scan_code) { return {0, scan_code}; }
+std::vector<int> ext(int scan_code) {
+  return {0, scan_code};
+}
 
 std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
   a.insert(a.end(), b.begin(), b.end());

@@ -18,7 +18,9 @@ class ScriptedBackend : public Backend {
   int wait_code(const Screen& screen) override;
   void bell() override { ++bells_; }
 
-  void add(const std::vector<int>& codes) { codes_.insert(codes_.end(), codes.begin(), codes.end()); }
+  void add(const std::vector<int>& codes) {
+    codes_.insert(codes_.end(), codes.begin(), codes.end());
+  }
   int bells() const { return bells_; }
   std::size_t keys_left() const { return codes_.size() - next_; }
   // How many times the program waited for a key (and so showed the screen).

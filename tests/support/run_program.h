@@ -11,10 +11,10 @@
 namespace test {
 
 struct Run {
-  con::Screen screen;   // the screen when the keys ran out (or the run ended)
-  int bells = 0;        // bells sounded
-  bool ended = false;   // the user ended the run from the main menu
-  int status = -1;      // its exit status when ended
+  con::Screen screen;  // the screen when the keys ran out (or the run ended)
+  int bells = 0;       // bells sounded
+  bool ended = false;  // the user ended the run from the main menu
+  int status = -1;     // its exit status when ended
   std::string row(int r) const { return screen.row_text(r); }
 };
 
@@ -23,7 +23,9 @@ struct Run {
 Run run_program(const std::vector<int>& codes);
 
 // Same, for a text of plain keys.
-inline Run run_program(const std::string& text) { return run_program(con::keys(text)); }
+inline Run run_program(const std::string& text) {
+  return run_program(con::keys(text));
+}
 
 // Row r of the screen with trailing blanks removed.
 std::string trimmed_row(const con::Screen& s, int r);
