@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
-#include <vector>
 
 #include "console/hard_copy.h"
 
@@ -123,36 +122,12 @@ std::string format(const char* format, ...) {
   return text;
 }
 
-void print_in_row(const char* format, ...) {
+void print(const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string text = format_text(format, args);
   va_end(args);
-  put_text_in_row(text.c_str());
-}
-
-void print(const char* format, ...) {
-  char small[256];
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  int n = std::vsnprintf(small, sizeof small, format, args);
-  va_end(args);
-  if (n < 0) {
-    va_end(again);
-    return;
-  }
-  if (static_cast<std::size_t>(n) < sizeof small) {
-    va_end(again);
-    put_text(small);
-    return;
-  }
-  // A number printed in full can run to hundreds of characters.
-  std::vector<char> big(static_cast<std::size_t>(n) + 1);
-  std::vsnprintf(big.data(), big.size(), format, again);
-  va_end(again);
-  put_text(big.data());
+  put_text(text.c_str());
 }
 
 bool key_waiting() {

@@ -27,16 +27,14 @@ void go_to(int col, int row);
 void put_char(int code);          // one code, by the console's writing rules
 void put_text(const char* text);  // each byte by put_char
 void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Like put_text and print, but a text too long for the rest of the row is cut
-// at the window's right edge (one column short of it on the bottom row), so a
-// number of hundreds of digits can neither wrap into the row below nor
-// scroll the screen.
+// Like put_text, but a text too long for the rest of the row is cut at the
+// window's right edge (one column short of it on the bottom row), so it can
+// neither wrap into the row below nor scroll the screen.
 void put_text_in_row(const char* text);
 // Columns left in the cursor's row for put_text_in_row.
 int room_in_row();
 // printf into a string, however long the result.
 std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void print_in_row(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 bool key_waiting();   // waits until something arrives; true when a key is queued
 int read_key();       // next key code without echo

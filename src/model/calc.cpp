@@ -1,7 +1,6 @@
 #include "model/calc.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "console/console.h"
 #include "model/network.h"
@@ -61,13 +60,6 @@ double shown(double v) {
   return std::fabs(v) < 0.005 ? 0.0 : v;
 }
 
-std::string format(const char* fmt, double a, double b) {
-  int n = std::snprintf(nullptr, 0, fmt, a, b);
-  std::string text(static_cast<std::size_t>(n), ' ');
-  std::snprintf(text.data(), text.size() + 1, fmt, a, b);
-  return text;
-}
-
 }  // namespace
 
 std::array<PointResult, 4> calc_results() {
@@ -90,9 +82,9 @@ std::array<PointResult, 4> calc_results() {
 }
 
 std::string swr_cells_text(double swr_value, double phase) {
-  std::string phase_text = std::isfinite(phase) ? format("%8.2f", shown(phase), 0) : "**OVER**";
+  std::string phase_text = std::isfinite(phase) ? con::format("%8.2f", shown(phase)) : "**OVER**";
   // A NaN fails the test and is shown as the overflow text too.
-  if (swr_value < kOverflow) return format("| %8.2f | ", shown(swr_value), 0) + phase_text + " |";
+  if (swr_value < kOverflow) return con::format("| %8.2f | ", shown(swr_value)) + phase_text + " |";
   return "| **OVER** | " + phase_text + " |";
 }
 
@@ -100,13 +92,13 @@ std::string input_cells_text(double r_value, double x_value) {
   bool finite = std::isfinite(r_value) && std::isfinite(x_value);
   if (!finite || (r_value >= kOverflow && std::fabs(x_value) >= kOverflow))
     return "| ****OVER | FLOW**** |";
-  std::string text = format("|%9.2f |%9.2f |", shown(r_value), shown(x_value));
+  std::string text = con::format("|%9.2f |%9.2f |", shown(r_value), shown(x_value));
   if (text.size() <= kInputRoom) return text;
   // Too long for the row: a value wider than its cell goes into e-notation,
   // so the text ends by column 80 and no digit is lost from sight.
   auto cell = [](double v) {
-    std::string fixed = format("%9.2f", shown(v), 0);
-    return fixed.size() <= 10 ? fixed : format("%9.2e", v, 0);
+    std::string fixed = con::format("%9.2f", shown(v));
+    return fixed.size() <= 10 ? fixed : con::format("%9.2e", v);
   };
   return "|" + cell(r_value) + " |" + cell(x_value) + " |";
 }

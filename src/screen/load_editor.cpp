@@ -29,7 +29,7 @@ void show_label(const char* text) {
 // Writes a load cell's value at (pos, line) with its borders.
 void show_cell(const char* format, double value) {
   con::go_to(pos, line);
-  con::print_in_row(format, value);
+  con::print(format, value);
 }
 
 void blank_cell() {

@@ -124,7 +124,7 @@ TEST_F(ConsoleTest, TextInRowIsCutAtTheRightEdge) {
   con::go_to(1, 1);
   con::put_text("top");
   con::go_to(75, 25);
-  con::print_in_row("%s", "abcdefgh");
+  con::put_text_in_row("abcdefgh");
   EXPECT_EQ(s().row_text(25).substr(74), "abcde ");
   EXPECT_EQ(s().row_text(1).substr(0, 3), "top");
 }
