@@ -27,6 +27,9 @@ integer i;
 
 char label[kLabelMax + 1];
 
+bool follow_frequency;
+double power_kw = 1;
+
 void reset_model() {
   elem_no = 0;
   for (int s = 0; s < 7; ++s) {
@@ -41,6 +44,8 @@ void reset_model() {
   std::memset(inputs, 0, sizeof inputs);
   line = pos = i = 0;
   std::memset(label, 0, sizeof label);
+  follow_frequency = false;
+  power_kw = 1;
 }
 
 std::string check_invariants() {

@@ -51,7 +51,13 @@ extern integer i;
 inline constexpr int kLabelMax = 72;
 extern char label[kLabelMax + 1];
 
-// Zeroes every value, as at program start.
+// Modes beyond the classic calculation. follow_frequency: reactances scale
+// with each load point's frequency as a fixed coil or capacitor's would.
+// power_kw: the transmitter power the details page rates the parts at.
+extern bool follow_frequency;
+extern double power_kw;
+
+// Zeroes every value, as at program start (the power goes back to 1 kW).
 void reset_model();
 
 // The invariants that hold whenever a menu waits for a key and whenever the

@@ -20,7 +20,7 @@ constexpr const char* kBlankCell = "|          |";
 constexpr int kLabelColumn = 8;
 constexpr int kLabelRow = 3;
 
-void show_label(const char* text) {
+void show_label_text(const char* text) {
   con::go_to(kLabelColumn, kLabelRow);
   con::clear_eol();
   con::put_text(text);
@@ -38,6 +38,29 @@ void blank_cell() {
 }
 
 }  // namespace
+
+void show_label() {
+  show_label_text(label);
+}
+
+void show_load_point(std::int16_t n) {
+  if (freq[n] == 0) return;
+  line = static_cast<integer>(n + 19);
+  pos = 1;
+  show_cell("| %8.3f |", freq[n]);
+  pos = 12;
+  show_cell("| %8.2f |", r[n]);
+  pos = 23;
+  show_cell("| %8.2f |", x[n]);
+}
+
+void show_z0() {
+  con::go_to(65, 15);
+  if (line_zo == 0)
+    con::put_text("             ");
+  else
+    con::print("Z0 = %7.1f", line_zo);
+}
 
 void clr_load(std::int16_t n) {
   line = static_cast<integer>(n + 19);
@@ -109,14 +132,14 @@ void label_entry() {
   con::go_to(1, 24);
   con::clear_eol();
   con::put_text("LABEL: up to 72 characters; <ENTER> keeps the text, <Esc> the one before");
-  show_label(label);
+  show_label_text(label);
   int n = static_cast<int>(std::strlen(label));
   for (;;) {
     int code = con::read_key();
     if (code == 13) return;
     if (code == 27) {
       std::memcpy(label, previous, sizeof previous);
-      show_label(label);
+      show_label_text(label);
       return;
     }
     if (code == 8) {

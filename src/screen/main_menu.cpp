@@ -3,7 +3,9 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "help/pager.h"
+#include "model/calc.h"
 #include "model/network.h"
+#include "screen/elem_display.h"
 #include "screen/elem_editor.h"
 #include "screen/load_editor.h"
 
@@ -49,16 +51,34 @@ constexpr const char* kPrompt =
 
 }  // namespace
 
+namespace {
+
+void draw_frame() {
+  con::clear_screen();
+  for (const char* text : kFrame) {
+    con::put_text(text);
+    con::put_text("\n");
+  }
+}
+
+}  // namespace
+
 void start_sequence() {
   con::clear_screen();
   beep();
   elem_no = 0;
   // Start-over also forgets the label: the frame blanks it.
   label[0] = '\0';
-  for (const char* text : kFrame) {
-    con::put_text(text);
-    con::put_text("\n");
-  }
+  draw_frame();
+}
+
+void draw_data_screen() {
+  draw_frame();
+  show_label();
+  for (int k = 1; k <= elem_no; ++k) disp_elem(k);
+  for (int p = 1; p <= kLoadPoints; ++p) show_load_point(static_cast<std::int16_t>(p));
+  show_z0();
+  calc_net();
 }
 
 int main_menu() {

@@ -14,6 +14,11 @@ int run(con::Backend& backend);
 // program does at start and at every start-over.
 void start_sequence();
 
+// Draws the whole data screen from the model as it stands (frame, label,
+// elements, load points, Z0 and results), without a bell: for a network
+// opened, resumed, undone or designed.
+void draw_data_screen();
+
 // The main menu loop; returns the exit status when the user ends the run.
 int main_menu();
 

@@ -1,0 +1,34 @@
+// The allowed range of every value the user can give, in one table: the
+// entry prompts, the network file reader and the tests all read it, so a
+// value refused at a prompt is refused in a file too.
+#pragma once
+
+#include <string>
+
+namespace vespad {
+
+struct Limit {
+  const char* name;  // as a notice names the value: "R", "Z0"
+  const char* unit;  // "ohms", "MHz", "kW", "degrees"
+  double low, high;
+  bool low_open = false;     // low itself is not allowed (Z0 must exceed 0)
+  bool zero_allowed = true;  // 0 lies in [low, high] but is refused (a reactance)
+
+  bool allows(double v) const;
+  // "R must be 0.01 to 10000 ohms", the text a refusal shows.
+  std::string describe() const;
+};
+
+inline constexpr Limit kLoadFreqLimit{"frequency", "MHz", 0.5, 500};
+inline constexpr Limit kLoadRLimit{"R", "ohms", 0.01, 10000};
+inline constexpr Limit kLoadXLimit{"X", "ohms", -10000, 10000};
+// Z0 0 means "not set"; a set Z0 lies above 0 and at most 1000.
+inline constexpr Limit kZ0Limit{"Z0", "ohms", 0, 1000, true};
+inline constexpr Limit kElemFreqLimit{"frequency", "MHz", 0.5, 500};
+// Any finite reactance but 0: + inductive, - capacitive.
+inline constexpr Limit kElemReactLimit{
+    "reactance", "ohms", -1.7976931348623157e308, 1.7976931348623157e308, false, false};
+inline constexpr Limit kPowerLimit{"power", "kW", 0.001, 1000};
+inline constexpr Limit kPhaseLimit{"phase shift", "degrees", -170, 170, false, false};
+
+}  // namespace vespad

@@ -1,0 +1,43 @@
+#include "model/snapshot.h"
+
+#include <cstring>
+
+namespace vespad {
+
+Snapshot take_snapshot() {
+  Snapshot s;
+  s.elem_count = elem_no;
+  for (int j = 1; j <= elem_no; ++j)
+    s.elements[static_cast<std::size_t>(j - 1)] = {elem_type[j], elem_react[j], elem_freq[j]};
+  for (int p = 1; p <= kLoadPoints; ++p)
+    s.loads[static_cast<std::size_t>(p - 1)] = {freq[p], r[p], x[p]};
+  s.z0 = line_zo;
+  s.label = label;
+  s.follow_frequency = follow_frequency;
+  s.power_kw = power_kw;
+  return s;
+}
+
+void apply_snapshot(const Snapshot& s) {
+  elem_no = static_cast<integer>(s.elem_count);
+  for (int j = 1; j <= kMaxElements; ++j) {
+    ElementValue e =
+        j <= s.elem_count ? s.elements[static_cast<std::size_t>(j - 1)] : ElementValue{};
+    elem_type[j] = e.type;
+    elem_react[j] = e.react;
+    elem_freq[j] = e.freq;
+  }
+  for (int p = 1; p <= kLoadPoints; ++p) {
+    const LoadValue& l = s.loads[static_cast<std::size_t>(p - 1)];
+    freq[p] = l.freq;
+    r[p] = l.r;
+    x[p] = l.x;
+  }
+  line_zo = s.z0;
+  std::memset(label, 0, sizeof label);
+  std::strncpy(label, s.label.c_str(), kLabelMax);
+  follow_frequency = s.follow_frequency;
+  power_kw = s.power_kw;
+}
+
+}  // namespace vespad

@@ -1,0 +1,43 @@
+// The whole model as one value: the network, the load points, Z0, the label
+// and the modes. Undo, the network files, tune's restore and design take one
+// and put it back in one call, and compare them with ==.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "model/network.h"
+
+namespace vespad {
+
+struct ElementValue {
+  integer type = none;  // ser or par
+  double react = 0;     // ohms at freq: + inductive, - capacitive
+  double freq = 0;      // MHz
+  bool operator==(const ElementValue&) const = default;
+};
+
+struct LoadValue {
+  double freq = 0;  // MHz; 0 marks an empty load point
+  double r = 0, x = 0;
+  bool operator==(const LoadValue&) const = default;
+};
+
+struct Snapshot {
+  int elem_count = 0;
+  std::array<ElementValue, kMaxElements> elements{};  // [0] next to the load
+  std::array<LoadValue, kLoadPoints> loads{};         // [0] is load point 1
+  double z0 = 0;                                      // 0: not set
+  std::string label;
+  bool follow_frequency = false;
+  double power_kw = 1;
+  bool operator==(const Snapshot&) const = default;
+};
+
+// The model's tables as they are now.
+Snapshot take_snapshot();
+// Puts `s` into the model's tables (slots beyond its elements emptied). Draws
+// nothing: the caller redraws the screen.
+void apply_snapshot(const Snapshot& s);
+
+}  // namespace vespad
