@@ -9,6 +9,25 @@
 #include "console/cp437.h"
 
 namespace con {
+namespace {
+
+// UTF-8 of a code point below U+10000.
+std::string utf8_encode(std::uint16_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string hard_copy_text(const Screen& s) {
   std::string text;
@@ -18,11 +37,13 @@ std::string hard_copy_text(const Screen& s) {
     int last = kCols;
     while (last >= 1 && (s.at(last, r).ch == ' ' || s.at(last, r).ch == 0)) --last;
     for (int c = 1; c <= last; ++c) {
-      std::uint8_t code = s.at(c, r).ch;
+      std::uint16_t code = s.at(c, r).ch;
       if (code >= 32 && code < 127)
         text += static_cast<char>(code);
+      else if (code >= kFirstUnicodeCode)
+        text += utf8_encode(code);
       else
-        text += cp437_utf8(code);
+        text += cp437_utf8(static_cast<std::uint8_t>(code));
     }
     text += '\n';
   }

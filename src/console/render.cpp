@@ -5,11 +5,13 @@
 
 namespace con {
 
-char32_t cell_glyph(std::uint8_t code, bool utf8) {
+char32_t cell_glyph(std::uint16_t code, bool utf8) {
   if (code >= 32 && code < 127) return code;
-  if (!utf8) return static_cast<unsigned char>(cp437_ascii(code));
+  if (code >= kFirstUnicodeCode) return utf8 ? char32_t{code} : U'?';
+  const auto pc = static_cast<std::uint8_t>(code);
+  if (!utf8) return static_cast<unsigned char>(cp437_ascii(pc));
   // Decode the table's UTF-8 text; every glyph is one code point.
-  const auto* p = reinterpret_cast<const unsigned char*>(cp437_utf8(code));
+  const auto* p = reinterpret_cast<const unsigned char*>(cp437_utf8(pc));
   if (p[0] < 0x80) return p[0];
   if ((p[0] & 0xE0) == 0xC0) return (char32_t{p[0] & 0x1Fu} << 6) | (p[1] & 0x3Fu);
   if ((p[0] & 0xF0) == 0xE0)

@@ -10,8 +10,10 @@
 namespace con {
 
 // The character a cell with `code` shows: in a UTF-8 locale the Unicode code
-// point of its PC glyph, elsewhere its ASCII stand-in.
-char32_t cell_glyph(std::uint8_t code, bool utf8);
+// point of its PC glyph, elsewhere its ASCII stand-in. A code from 256 up is
+// a Unicode code point; without UTF-8 it shows as '?' (pages that draw such
+// codes draw ASCII instead when the locale is not UTF-8).
+char32_t cell_glyph(std::uint16_t code, bool utf8);
 
 // True when a terminal of cols x rows can show the whole 80x25 screen.
 bool terminal_fits(int cols, int rows);

@@ -4,7 +4,10 @@ namespace con {
 
 std::string Screen::row_text(int r) const {
   std::string text(kCols, ' ');
-  for (int c = 1; c <= kCols; ++c) text[c - 1] = static_cast<char>(at(c, r).ch);
+  for (int c = 1; c <= kCols; ++c) {
+    std::uint16_t code = at(c, r).ch;
+    text[c - 1] = code < kFirstUnicodeCode ? static_cast<char>(code) : '?';
+  }
   return text;
 }
 
@@ -62,7 +65,7 @@ void clear_to_eol(Screen& s) {
 void save_rect(const Screen& s, int left, int top, int right, int bottom, std::uint8_t* buf) {
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) {
-      *buf++ = s.at(c, r).ch;
+      *buf++ = static_cast<std::uint8_t>(s.at(c, r).ch);  // PC codes only
       *buf++ = s.at(c, r).attr;
     }
 }

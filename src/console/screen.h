@@ -14,8 +14,13 @@ inline constexpr int kCols = 80;
 inline constexpr int kRows = 25;
 inline constexpr std::uint8_t kDefaultAttr = 0x07;  // light grey on black
 
+// A cell's code is a PC character (0 to 255, code page 437) or, from 256 up,
+// a Unicode code point drawn as itself: the chart's braille dots
+// (U+2800 to U+28FF), which the PC's character set does not have.
+inline constexpr std::uint16_t kFirstUnicodeCode = 256;
+
 struct Cell {
-  std::uint8_t ch = ' ';
+  std::uint16_t ch = ' ';
   std::uint8_t attr = kDefaultAttr;
   bool operator==(const Cell&) const = default;
 };
@@ -41,7 +46,8 @@ struct Screen {
   const Cell& at(int c, int r) const { return cells[(r - 1) * kCols + (c - 1)]; }
   bool cursor_hidden() const { return (shape_start & 0x20) != 0; }
 
-  // Row r (1-based) as 80 characters, codes taken as they are.
+  // Row r (1-based) as 80 characters, PC codes taken as they are (a Unicode
+  // code point shows as '?').
   std::string row_text(int r) const;
 };
 

@@ -62,6 +62,12 @@ double shown(double v) {
 
 }  // namespace
 
+double reactance_at(int j, double freq_mhz) {
+  double react = elem_react[j];
+  if (!follow_frequency) return react;
+  return react > 0 ? react * freq_mhz / elem_freq[j] : react * elem_freq[j] / freq_mhz;
+}
+
 std::array<PointResult, 4> calc_results() {
   std::array<PointResult, 4> out{};
   for (int p = 1; p <= kLoadPoints; ++p) {

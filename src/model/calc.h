@@ -15,6 +15,11 @@ struct PointResult {
   double swr = 0;
 };
 
+// Element j's reactance at a load point of `freq_mhz`: as entered, or, while
+// follow_frequency is on, what a fixed coil (X grows with f) or capacitor
+// (|X| falls with f) entered at the element's own frequency shows there.
+double reactance_at(int j, double freq_mhz);
+
 // The arithmetic alone: walks the network for every load point and computes
 // the VSWR while Z0 is set. Reads the tables, writes only the working values,
 // shows nothing. Index 1 to 3 of the result is load point 1 to 3.
