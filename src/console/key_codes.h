@@ -43,5 +43,8 @@ inline constexpr int kScanF12 = 134;
 // 255 for the glyphs above ASCII): the text up to its first line break.
 inline constexpr int kPasteBegin = 0x100;
 inline constexpr int kPasteEnd = 0x101;
+// A character typed (or pasted) that the screen's character set cannot show:
+// a typed value refuses it with the bell, a menu ignores it.
+inline constexpr int kUnshowable = 0x102;
 
 }  // namespace con::key
