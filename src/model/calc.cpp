@@ -12,8 +12,9 @@ constexpr double tiny = 0.00001;
 constexpr double kOverflow = 100000;
 constexpr std::size_t kInputRoom = 25;  // columns 56 to 80
 
-// Sets r_in, x_in and del for the load at (r, x) seen through the network.
-void walk_network(double load_r, double load_x) {
+// Sets r_in, x_in and del for the load at (r, x) seen through the network at
+// a load point of `load_freq` MHz.
+void walk_network(double load_r, double load_x, double load_freq) {
   const double to_degrees = 180 / (4 * std::atan(1.0));
   r_in = load_r;
   x_in = load_x;
@@ -21,7 +22,7 @@ void walk_network(double load_r, double load_x) {
   for (int j = 1; j <= elem_no; ++j) {
     integer type = elem_type[j];
     if (type == none) continue;
-    double reactance = elem_react[j];
+    double reactance = reactance_at(j, load_freq);
     double conductance = std::fabs(1 / reactance);
     // The element after the last one counts as none, whatever its slot holds.
     integer next = j < elem_no ? elem_type[j + 1] : none;
@@ -65,14 +66,16 @@ double shown(double v) {
 double reactance_at(int j, double freq_mhz) {
   double react = elem_react[j];
   if (!follow_frequency) return react;
-  return react > 0 ? react * freq_mhz / elem_freq[j] : react * elem_freq[j] / freq_mhz;
+  // The ratio first: at the element's own frequency it is exactly 1, so both
+  // modes then give the very same reactance.
+  return react > 0 ? react * (freq_mhz / elem_freq[j]) : react * (elem_freq[j] / freq_mhz);
 }
 
 std::array<PointResult, 4> calc_results() {
   std::array<PointResult, 4> out{};
   for (int p = 1; p <= kLoadPoints; ++p) {
     if (freq[p] == 0) continue;
-    walk_network(r[p], x[p]);
+    walk_network(r[p], x[p], freq[p]);
     PointResult& res = out[p];
     res.computed = true;
     res.r_in = r_in;
