@@ -1,0 +1,179 @@
+#include "screen/tune.h"
+
+#include <cmath>
+
+#include "console/console.h"
+#include "console/key_codes.h"
+#include "console/keyboard.h"
+#include "model/calc.h"
+#include "model/limits.h"
+#include "model/network.h"
+#include "model/snapshot.h"
+#include "screen/elem_display.h"
+#include "screen/status_line.h"
+
+namespace vespad {
+namespace {
+
+constexpr std::uint8_t kChosenAttr = 0x70;  // reverse video
+constexpr int kTopRow = 6, kBottomRow = 13;
+constexpr int kLastFrameColumn = 78;
+
+int first_column(int j) {
+  return 11 * (j - 1) + 13;
+}
+
+// The chosen column: reverse video over its cells from the number on row 6
+// to the value on row 13, and a '>' before the number (the column of blanks
+// before it) for the hard copy, which shows no attributes.
+void mark(int j, bool on) {
+  con::Screen& s = con::screen();
+  int col = first_column(j);
+  for (int r = kTopRow; r <= kBottomRow; ++r)
+    for (int c = col; c < col + 10; ++c) s.at(c, r).attr = on ? kChosenAttr : con::kDefaultAttr;
+  s.at(col + 3, kTopRow).ch = on ? '>' : ' ';
+}
+
+// Redraws element columns j to the last. A reactance or value too wide for
+// its cell runs on over the cells to its right, so those rows are first put
+// back as the frame has them; cells that come out as they were cost the
+// terminal nothing.
+void redraw_columns_from(int j) {
+  con::Screen& s = con::screen();
+  for (int r : {9, 13})
+    for (int c = first_column(j); c <= con::kCols; ++c)
+      s.at(c, r) = con::Cell{
+          static_cast<std::uint16_t>((c - 12) % 11 == 0 && c <= kLastFrameColumn ? '|' : ' '),
+          con::kDefaultAttr};
+  for (int k = j; k <= elem_no; ++k) disp_elem(k);
+}
+
+void show_tune_line(int j) {
+  con::go_to(1, 24);
+  con::clear_eol();
+  con::put_text_in_row(tune_line_text(j).c_str());
+}
+
+// "tune element 3", "tune elements 1, 3".
+std::string what_changed(const Snapshot& before, const Snapshot& after) {
+  std::string list;
+  int count = 0;
+  for (int k = 0; k < after.elem_count; ++k) {
+    if (before.elements[static_cast<std::size_t>(k)] == after.elements[static_cast<std::size_t>(k)])
+      continue;
+    list += (count++ ? ", " : "") + std::to_string(k + 1);
+  }
+  return (count == 1 ? "tune element " : "tune elements ") + list;
+}
+
+}  // namespace
+
+bool tune_step(int j, double percent) {
+  if (j < 1 || j > elem_no) return false;
+  double factor = 1 + percent / 100;
+  double old_react = elem_react[j];
+  // X = 2 pi f L grows with L; X = -1 / (2 pi f C) shrinks in size as C grows.
+  double react = old_react > 0 ? old_react * factor : old_react / factor;
+  if (!kElemReactLimit.allows(react) || react == old_react || (react > 0) != (old_react > 0))
+    return false;
+  elem_react[j] = react;
+  return true;
+}
+
+std::string tune_line_text(int j) {
+  const double pi = 4 * std::atan(1.0);
+  double react = elem_react[j];
+  double f = elem_freq[j] * 1e6;
+  std::string value = react > 0 ? con::format("%.4guh", react / (2 * pi * f) * 1e6)
+                                : con::format("%.4gpf", 1 / (2 * pi * f * -react) * 1e12);
+  auto head = [&](bool words) {
+    const char* kind =
+        elem_type[j] == ser ? (words ? "series" : "ser") : (words ? "parallel" : "par");
+    return con::format("TUNE #%d %s %s: ", j, kind, value.c_str());
+  };
+  // The PC's arrow glyphs: 24 up, 25 down, 27 left, 26 right. The widest
+  // form that fits: a value in e-notation needs the short one.
+  const std::string keys = "\x18\x19 1%  PgUp/PgDn 10%  \x1b\x1a element  Enter keep  Esc restore";
+  const std::string short_keys =
+      "\x18\x19 1% PgUp/PgDn 10% \x1b\x1a element Enter keep Esc restore";
+  for (const std::string& text :
+       {head(true) + keys, head(true) + short_keys, head(false) + short_keys})
+    if (text.size() <= 79) return text;
+  return head(false) + short_keys;
+}
+
+std::string run_tune() {
+  if (elem_no == 0) {
+    beep();
+    show_notice("Tune needs an element: enter one first (E, then E)");
+    return "";
+  }
+  const Snapshot start = take_snapshot();
+  int chosen = 1;
+  mark(chosen, true);
+  for (;;) {
+    show_tune_line(chosen);
+    int key = con::read_key();
+    if (key == con::key::kEnter || key == con::key::kEsc) {
+      mark(chosen, false);
+      if (key == con::key::kEsc) {
+        apply_snapshot(start);
+        redraw_columns_from(1);
+        calc_net();
+      }
+      con::go_to(1, 24);
+      con::clear_eol();
+      Snapshot now = take_snapshot();
+      return now == start ? "" : what_changed(start, now);
+    }
+    if (key != con::key::kExtended) {
+      beep();
+      continue;
+    }
+    int scan = con::read_key();
+    double percent = 0;
+    int move = 0;
+    switch (scan) {
+      case con::key::kScanUp:
+        percent = 1;
+        break;
+      case con::key::kScanDown:
+        percent = -1;
+        break;
+      case con::key::kScanPgUp:
+        percent = 10;
+        break;
+      case con::key::kScanPgDn:
+        percent = -10;
+        break;
+      case con::key::kScanLeft:
+        move = -1;
+        break;
+      case con::key::kScanRight:
+        move = 1;
+        break;
+      default:
+        break;
+    }
+    if (move != 0) {
+      int next = chosen + move;
+      if (next < 1 || next > elem_no) {
+        beep();
+        continue;
+      }
+      mark(chosen, false);
+      chosen = next;
+      mark(chosen, true);
+      continue;
+    }
+    if (percent == 0 || !tune_step(chosen, percent)) {
+      beep();
+      continue;
+    }
+    redraw_columns_from(chosen);
+    mark(chosen, true);
+    calc_net();
+  }
+}
+
+}  // namespace vespad

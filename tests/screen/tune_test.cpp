@@ -1,0 +1,260 @@
+// Tune mode, run directly on the scripted console over a drawn data screen:
+// the steps, the choice of element, keep and restore, the refusals and the
+// highlight.
+#include "screen/tune.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/hard_copy.h"
+#include "console/key_codes.h"
+#include "console/scripted_backend.h"
+#include "model/network.h"
+#include "model/snapshot.h"
+#include "screen/main_menu.h"
+
+namespace {
+
+using namespace vespad;
+using con::ext;
+using con::keys;
+using con::operator+;
+using Keys = std::vector<int>;
+namespace key = con::key;
+
+// The inductance (H) or capacitance (F) that element j's reactance stands for.
+double component(int j) {
+  double w = 2 * M_PI * elem_freq[j] * 1e6;
+  return elem_react[j] > 0 ? elem_react[j] / w : -1 / (w * elem_react[j]);
+}
+
+class TuneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_model();
+    freq[1] = 7.1;
+    r[1] = 20;
+    x[1] = 0;
+    freq[2] = 7.3;
+    r[2] = 25;
+    x[2] = 10;
+    line_zo = 50;
+    set_element(1, ser, 30, 7.1);
+    set_element(2, par, -40, 7.1);
+    set_element(3, ser, 12, 3.5);
+    elem_no = 3;
+  }
+  void TearDown() override { con::detach(); }
+
+  static void set_element(int j, integer type, double react, double f) {
+    elem_type[j] = type;
+    elem_react[j] = react;
+    elem_freq[j] = f;
+  }
+
+  // Draws the data screen and runs tune with `codes`; what it returned.
+  std::string tune(const Keys& codes) {
+    backend_ = con::ScriptedBackend(codes);
+    con::attach(backend_);
+    draw_data_screen();
+    bells_before_ = con::bell_count();
+    return run_tune();
+  }
+  // Same, for keys that leave tune running: the screen when they ran out.
+  con::Screen tune_until_keys_end(const Keys& codes) {
+    EXPECT_THROW(tune(codes), con::InputEnded);
+    return con::screen();
+  }
+  int bells() const { return con::bell_count() - bells_before_; }
+
+  con::ScriptedBackend backend_;
+  int bells_before_ = 0;
+};
+
+TEST_F(TuneTest, EachStepChangesTheComponentValueByItsPercentage) {
+  struct Case {
+    const char* name;
+    int scan;
+    double factor;
+  };
+  const Case steps[] = {{"Up", key::kScanUp, 1.01},
+                        {"Down", key::kScanDown, 0.99},
+                        {"PgUp", key::kScanPgUp, 1.10},
+                        {"PgDn", key::kScanPgDn, 0.90}};
+  // Element 1 is a coil, element 2 a capacitor (Right once).
+  for (int j : {1, 2}) {
+    for (const Case& c : steps) {
+      SCOPED_TRACE(std::string(c.name) + " on element " + std::to_string(j));
+      SetUp();
+      double before = component(j);
+      double react_before = elem_react[j];
+      Keys moves = j == 2 ? ext(key::kScanRight) : Keys{};
+      std::string what = tune(moves + ext(c.scan) + keys("\r"));
+      EXPECT_NEAR(component(j) / before, c.factor, 1e-14);
+      EXPECT_EQ(elem_react[j] > 0, react_before > 0) << "the sign changed";
+      // A larger capacitance is a smaller |XC|; a larger inductance a larger XL.
+      bool bigger = std::fabs(elem_react[j]) > std::fabs(react_before);
+      EXPECT_EQ(bigger, (c.factor > 1) == (react_before > 0));
+      EXPECT_EQ(what, "tune element " + std::to_string(j));
+      EXPECT_EQ(bells(), 0);
+    }
+  }
+}
+
+TEST_F(TuneTest, StepsAddUpAndOnlyTheChosenElementChanges) {
+  Snapshot start = take_snapshot();
+  double l3 = component(3);
+  std::string what = tune(ext(key::kScanRight) + ext(key::kScanRight) + ext(key::kScanUp) +
+                          ext(key::kScanUp) + ext(key::kScanPgDn) + keys("\r"));
+  EXPECT_NEAR(component(3) / l3, 1.01 * 1.01 * 0.9, 1e-14);
+  Snapshot now = take_snapshot();
+  EXPECT_EQ(now.elements[0], start.elements[0]);
+  EXPECT_EQ(now.elements[1], start.elements[1]);
+  EXPECT_EQ(now.elements[2].freq, start.elements[2].freq);
+  EXPECT_EQ(what, "tune element 3");
+}
+
+TEST_F(TuneTest, TheScreenAfterStepsIsWhatAFreshDrawShows) {
+  // Steps large enough that the reactance and the value outgrow their cells
+  // and run over the borders, and then shrink back again: every row must end
+  // as a fresh drawing of the same model shows it.
+  set_element(3, ser, 9000, 7.1);
+  Keys up(0);
+  for (int k = 0; k < 30; ++k) up = up + ext(key::kScanPgUp);
+  Keys down;
+  for (int k = 0; k < 20; ++k) down = down + ext(key::kScanPgDn);
+  for (const Keys& path : {up, up + down}) {
+    SCOPED_TRACE(path.size());
+    tune(ext(key::kScanRight) + ext(key::kScanRight) + path + keys("\r"));
+    con::Screen tuned = con::screen();
+    draw_data_screen();
+    for (int row = 1; row <= 23; ++row) {
+      SCOPED_TRACE(row);
+      EXPECT_EQ(tuned.row_text(row), con::screen().row_text(row));
+    }
+    EXPECT_TRUE(tuned.cells == con::screen().cells);
+    SetUp();
+    set_element(3, ser, 9000, 7.1);
+  }
+}
+
+TEST_F(TuneTest, EscPutsBackTheModelAndTheScreenExactly) {
+  backend_ = con::ScriptedBackend();
+  con::attach(backend_);
+  draw_data_screen();
+  Snapshot start = take_snapshot();
+  con::Screen start_screen = con::screen();
+  std::string what =
+      tune(ext(key::kScanUp) + ext(key::kScanRight) + ext(key::kScanPgDn) + ext(key::kScanPgDn) +
+           ext(key::kScanRight) + ext(key::kScanPgUp) + keys("\x1b"));
+  EXPECT_EQ(what, "");
+  EXPECT_TRUE(take_snapshot() == start);
+  for (int row = 1; row <= 23; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(con::screen().row_text(row), start_screen.row_text(row));
+  }
+  EXPECT_EQ(con::screen().row_text(24), std::string(80, ' '));
+}
+
+TEST_F(TuneTest, EnterWithoutAStepIsNoChange) {
+  Snapshot start = take_snapshot();
+  EXPECT_EQ(tune(ext(key::kScanRight) + keys("\r")), "");
+  EXPECT_TRUE(take_snapshot() == start);
+  // Up then Down is not the value it was (1.01 * 0.99), so it is a change.
+  EXPECT_EQ(tune(ext(key::kScanUp) + ext(key::kScanDown) + keys("\r")), "tune element 1");
+}
+
+TEST_F(TuneTest, StepsThatWouldLeaveTheLimitsRingAndDoNothing) {
+  const double kLargest = 1.7976931348623157e308;
+  struct Case {
+    const char* name;
+    double react;
+    int scan;
+  };
+  const Case cases[] = {
+      {"coil at the largest reactance, Up", kLargest, key::kScanUp},
+      {"coil near the largest reactance, PgUp", kLargest / 1.05, key::kScanPgUp},
+      // A smaller capacitance is a larger |XC|.
+      {"capacitor at the largest reactance, PgDn", -kLargest, key::kScanPgDn},
+      {"coil at the smallest reactance, Down", 5e-324, key::kScanDown},
+      {"capacitor at the smallest reactance, PgUp", -5e-324, key::kScanPgUp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    set_element(1, ser, c.react, 7.1);
+    Snapshot start = take_snapshot();
+    EXPECT_EQ(tune(ext(c.scan) + keys("\r")), "");
+    EXPECT_EQ(bells(), 1);
+    EXPECT_TRUE(take_snapshot() == start);
+  }
+}
+
+TEST_F(TuneTest, OtherKeysAndTheEndsOfTheNetworkRing) {
+  Snapshot start = take_snapshot();
+  // Left at element 1, Right past element 3, a letter, F1, Home, a digit.
+  Keys k = ext(key::kScanLeft) + ext(key::kScanRight) + ext(key::kScanRight) +
+           ext(key::kScanRight) + keys("u5 ") + ext(key::kScanF1) + ext(key::kScanHome) +
+           keys("\r");
+  EXPECT_EQ(tune(k), "");
+  EXPECT_EQ(bells(), 7);
+  EXPECT_TRUE(take_snapshot() == start);
+}
+
+TEST_F(TuneTest, NoElementsRingsAndSaysSo) {
+  elem_no = 0;
+  EXPECT_EQ(tune({}), "");
+  EXPECT_EQ(bells(), 1);
+  EXPECT_NE(con::screen().row_text(25).find("Tune needs an element"), std::string::npos);
+}
+
+TEST_F(TuneTest, TheChosenColumnIsHighlightedAndMarkedForTheHardCopy) {
+  con::Screen s = tune_until_keys_end(ext(key::kScanRight));
+  // Element 2's cells, columns 24 to 33, rows 6 to 13, in reverse video;
+  // element 1's are back to normal.
+  for (int row = 6; row <= 13; ++row) {
+    SCOPED_TRACE(row);
+    for (int col = 13; col <= 33; ++col)
+      EXPECT_EQ(s.at(col, row).attr, col >= 24 ? 0x70 : 0x07) << col;
+  }
+  std::string hard_copy = con::hard_copy_text(s);
+  EXPECT_NE(hard_copy.find("+- ELEM # -+--- 1  ---+--->2  ---+--- 3  ---+"), std::string::npos);
+  EXPECT_EQ(s.row_text(24).substr(0, 26), "TUNE #2 parallel 560.4pf: ");
+  // After Enter nothing of the highlight is left.
+  tune(ext(key::kScanRight) + keys("\r"));
+  for (int row = 6; row <= 13; ++row)
+    for (int col = 1; col <= 80; ++col) EXPECT_EQ(con::screen().at(col, row).attr, 0x07);
+  EXPECT_EQ(con::screen().row_text(6).substr(0, 34), "+- ELEM # -+--- 1  ---+--- 2  ---+");
+}
+
+TEST_F(TuneTest, ResultsFollowEveryStep) {
+  con::Screen s = tune_until_keys_end(ext(key::kScanPgUp));
+  std::string row20 = s.row_text(20);
+  // The screen shows the results of the network as it is after the step.
+  draw_data_screen();
+  EXPECT_EQ(row20, con::screen().row_text(20));
+  EXPECT_NE(row20, std::string(80, ' '));
+}
+
+TEST(TuneLine, FitsRow24ForEveryElementAndValue) {
+  reset_model();
+  const double reacts[] = {1e-300, 0.001, 1, 12345.678, 1e12, 1e300, -1e-300, -1, -1e300};
+  for (integer type : {ser, par}) {
+    for (double react : reacts) {
+      SCOPED_TRACE(std::to_string(type) + " " + std::to_string(react));
+      elem_type[6] = type;
+      elem_react[6] = react;
+      elem_freq[6] = 0.5;
+      std::string text = tune_line_text(6);
+      EXPECT_LE(text.size(), 79u) << text;
+      EXPECT_EQ(text.find("TUNE #6 "), 0u);
+      EXPECT_NE(text.find("Esc restore"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
