@@ -1,0 +1,252 @@
+// The design command and the follow-frequency toggle, run directly on the
+// scripted console over a drawn data screen.
+#include "screen/design_prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/hard_copy.h"
+#include "console/key_codes.h"
+#include "console/scripted_backend.h"
+#include "model/calc.h"
+#include "model/network.h"
+#include "model/snapshot.h"
+#include "screen/main_menu.h"
+#include "screen/modes.h"
+
+namespace {
+
+using namespace vespad;
+using con::ext;
+using con::keys;
+using con::operator+;
+using Keys = std::vector<int>;
+namespace key = con::key;
+
+class DesignPromptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_model();
+    set_load(1, 7.1, 20, 35);
+    set_load(2, 7.3, 22, 38);
+    line_zo = 50;
+    // A network to be replaced, with more elements than any design has.
+    elem_no = 4;
+    for (int j = 1; j <= 4; ++j) {
+      elem_type[j] = j % 2 ? ser : par;
+      elem_react[j] = 10.0 * j;
+      elem_freq[j] = 3.5;
+    }
+  }
+  void TearDown() override { con::detach(); }
+
+  static void set_load(int p, double f, double rr, double xx) {
+    freq[p] = f;
+    r[p] = rr;
+    x[p] = xx;
+  }
+  std::string design(const Keys& codes) {
+    backend_ = con::ScriptedBackend(codes);
+    con::attach(backend_);
+    draw_data_screen();
+    bells_before_ = con::bell_count();
+    return run_design();
+  }
+  int bells() const { return con::bell_count() - bells_before_; }
+  std::string row(int r) const { return con::screen().row_text(r); }
+
+  con::ScriptedBackend backend_;
+  int bells_before_ = 0;
+};
+
+TEST_F(DesignPromptTest, TeeAndPiAreTakenWithThePhaseAsked) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    integer first, middle;
+    const char* phase_cell;  // columns 46 to 55 of row 20
+  };
+  const Case cases[] = {
+      {"tee, +45", "T45\r", ser, par, "    45.00 "},
+      {"tee, lower case, -120", "t-120\r", ser, par, "  -120.00 "},
+      {"pi, +90", "P90\r", par, ser, "    90.00 "},
+      {"pi, -170", "p-170\r", par, ser, "  -170.00 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::string what = design(keys(c.typed));
+    EXPECT_FALSE(what.empty());
+    EXPECT_EQ(bells(), 0);
+    ASSERT_GE(elem_no, 2);
+    ASSERT_LE(elem_no, 3);
+    EXPECT_EQ(elem_type[1], c.first);
+    EXPECT_EQ(elem_type[2], c.middle);
+    for (int j = 1; j <= elem_no; ++j) EXPECT_EQ(elem_freq[j], 7.1);
+    for (int j = elem_no + 1; j <= kMaxElements; ++j) EXPECT_EQ(elem_type[j], none);
+    // The data screen shows the design with VSWR 1.00 at load point 1.
+    EXPECT_EQ(row(20).substr(33, 12), "|     1.00 |");
+    EXPECT_EQ(row(20).substr(45, 10), c.phase_cell);
+    // Exactly what a fresh drawing of the model shows, rows 1 to 23.
+    con::Screen got = con::screen();
+    draw_data_screen();
+    for (int r = 1; r <= 23; ++r) EXPECT_EQ(got.row_text(r), row(r)) << "row " << r;
+    EXPECT_NE(got.row_text(25).find("taken"), std::string::npos) << got.row_text(25);
+  }
+}
+
+TEST_F(DesignPromptTest, TheLSolutionsAreShownOneByOneAndEnterTakesTheShownOne) {
+  // From 20 + j35 to 50: both orders work, four solutions.
+  design::Result all = design::design_l(20, 35, 50);
+  ASSERT_EQ(all.networks.size(), 4u);
+  for (std::size_t k = 0; k < all.networks.size(); ++k) {
+    SCOPED_TRACE(k);
+    SetUp();
+    Keys k_right;
+    for (std::size_t m = 0; m < k; ++m) k_right = k_right + ext(key::kScanRight);
+    EXPECT_EQ(design(keys("L") + k_right + keys("\r")), "design an L network");
+    ASSERT_EQ(static_cast<std::size_t>(elem_no), all.networks[k].size());
+    for (int j = 1; j <= elem_no; ++j) {
+      EXPECT_EQ(elem_type[j], all.networks[k][static_cast<std::size_t>(j - 1)].type);
+      EXPECT_EQ(elem_react[j], all.networks[k][static_cast<std::size_t>(j - 1)].react);
+    }
+    EXPECT_EQ(row(20).substr(33, 12), "|     1.00 |");
+  }
+}
+
+TEST_F(DesignPromptTest, WhileChoosingTheOfferIsShownAndEscPutsEverythingBack) {
+  backend_ = con::ScriptedBackend();
+  con::attach(backend_);
+  draw_data_screen();
+  Snapshot start = take_snapshot();
+  con::Screen start_screen = con::screen();
+  // The second offer on screen while the keys run out.
+  EXPECT_THROW(design(keys("l") + ext(key::kScanRight)), con::InputEnded);
+  EXPECT_EQ(row(24).find("DESIGN L 2/4: "), 0u) << row(24);
+  EXPECT_EQ(row(20).substr(33, 12), "|     1.00 |");
+  EXPECT_EQ(elem_no, static_cast<integer>(design::design_l(20, 35, 50).networks[1].size()));
+  // Left at the first, Right past the last, a letter: the bell; then Esc.
+  SetUp();
+  std::string what =
+      design(keys("L") + ext(key::kScanLeft) + ext(key::kScanRight) + ext(key::kScanRight) +
+             ext(key::kScanRight) + ext(key::kScanRight) + keys("x\x1b"));
+  EXPECT_EQ(what, "");
+  EXPECT_EQ(bells(), 3);
+  EXPECT_TRUE(take_snapshot() == start);
+  for (int r = 1; r <= 23; ++r) EXPECT_EQ(row(r), start_screen.row_text(r)) << "row " << r;
+}
+
+TEST_F(DesignPromptTest, APhaseOutsideTheRangeIsAskedAgain) {
+  struct Case {
+    const char* name;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {"above 170", "T170.5\r"}, {"below -170", "T-171\r"}, {"far off", "P1e5\r"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    EXPECT_THROW(design(keys(c.typed)), con::InputEnded);
+    EXPECT_EQ(bells(), 1);
+    EXPECT_EQ(row(25).substr(0, 47), "phase shift must be -170 to 170 degrees, not 0 ");
+    EXPECT_NE(row(24).find("phase shift in degrees <-170 to 170, not 0>: "), std::string::npos);
+    EXPECT_EQ(elem_no, 4);  // nothing replaced yet
+  }
+  // Asked again, a good value is taken.
+  SetUp();
+  EXPECT_NE(design(keys("T200\r30\r")), "");
+  EXPECT_EQ(bells(), 1);
+  EXPECT_EQ(row(20).substr(45, 10), "    30.00 ");
+}
+
+TEST_F(DesignPromptTest, GivingUpChangesNothing) {
+  struct Case {
+    const char* name;
+    Keys typed;
+    int bells;
+  };
+  const Case cases[] = {
+      {"Enter at the form", keys("\r"), 0},
+      {"Esc at the form", keys("\x1b"), 0},
+      {"unknown keys at the form ring, then Enter", keys("x5") + ext(key::kScanF6) + keys("\r"), 3},
+      {"empty phase", keys("T\r"), 1},
+      {"phase 0", keys("P0\r"), 1},
+      {"phase abandoned with S", keys("T4s"), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Snapshot start = take_snapshot();
+    EXPECT_EQ(design(c.typed), "");
+    EXPECT_EQ(bells(), c.bells);
+    EXPECT_TRUE(take_snapshot() == start);
+    EXPECT_EQ(row(24), std::string(80, ' '));
+  }
+}
+
+TEST_F(DesignPromptTest, WhatIsMissingOrImpossibleIsSaidOnRow25) {
+  struct Case {
+    const char* name;
+    void (*setup)();
+    const char* typed;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"no Z0", [] { line_zo = 0; }, "", "set Z0 first"},
+      {"no load point 1", [] { freq[1] = 0; }, "", "enter load point 1 first"},
+      {"load already matched",
+       [] {
+         r[1] = 50;
+         x[1] = 0;
+       },
+       "L", "already matches Z0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.setup();
+    Snapshot start = take_snapshot();
+    EXPECT_EQ(design(keys(c.typed)), "");
+    EXPECT_EQ(bells(), 1);
+    EXPECT_TRUE(take_snapshot() == start);
+    EXPECT_NE(row(25).find(c.notice), std::string::npos) << row(25);
+  }
+}
+
+TEST(FollowFrequencyToggle, FlipsRecalculatesAndShowsTheMarker) {
+  con::ScriptedBackend backend;
+  reset_model();
+  con::attach(backend);
+  freq[1] = 7;
+  r[1] = 50;
+  freq[2] = 14;
+  r[2] = 50;
+  line_zo = 50;
+  elem_no = 1;
+  elem_type[1] = ser;
+  elem_react[1] = 100;
+  elem_freq[1] = 7;
+  draw_data_screen();
+  con::go_to(5, 24);
+  std::string classic = con::screen().row_text(21);
+  EXPECT_EQ(toggle_follow_frequency(), "reactances follow frequency");
+  EXPECT_TRUE(follow_frequency);
+  EXPECT_EQ(con::screen().row_text(2).substr(53), kFollowMarker);
+  EXPECT_NE(con::hard_copy_text(con::screen()).find("REACTANCES FOLLOW FREQUENCY\n"),
+            std::string::npos);
+  // Load point 2 at twice the coil's frequency sees 200 ohms; point 1 as before.
+  EXPECT_EQ(con::screen().row_text(21).substr(55, 23), "|    50.00 |   200.00 |");
+  EXPECT_EQ(con::screen().row_text(20).substr(55, 23), "|    50.00 |   100.00 |");
+  EXPECT_EQ(con::screen().col, 5);
+  EXPECT_EQ(con::screen().row, 24);
+  EXPECT_EQ(toggle_follow_frequency(), "reactances as entered");
+  EXPECT_FALSE(follow_frequency);
+  EXPECT_EQ(con::screen().row_text(2), std::string(80, ' '));
+  EXPECT_EQ(con::screen().row_text(21), classic);
+  con::detach();
+}
+
+}  // namespace
