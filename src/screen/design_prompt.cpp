@@ -76,7 +76,9 @@ void show_offer(const design::Result& res, std::size_t k) {
   for (std::size_t m = 0; m < n.size(); ++m)
     text += (m ? ", " : " ") + std::string(n[m].type == ser ? "ser " : "par ") +
             value_text(n[m], freq[1]);
-  text += "  \x1b\x1a other  Enter take  Esc cancel";
+  // The keys, shorter when the values are long (e-notation).
+  const std::string keys = "  \x1b\x1a other  Enter take  Esc cancel";
+  text += text.size() + keys.size() <= 79 ? keys : "  \x1b\x1a Enter Esc";
   clear_prompt_line();
   con::put_text_in_row(text.c_str());
 }

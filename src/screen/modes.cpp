@@ -10,14 +10,20 @@ namespace vespad {
 
 void draw_mode_markers() {
   con::Screen& s = con::screen();
+  const int n = static_cast<int>(std::strlen(kFollowMarker));
+  auto cell = [&](int k) -> con::Cell& { return s.at(kFollowMarkerColumn + k, 2); };
+  // Off: the marker's place is blanked only when it holds the marker, so
+  // whatever else row 2 shows there (a long file name) stays.
+  if (!follow_frequency) {
+    for (int k = 0; k < n; ++k)
+      if (cell(k).ch != static_cast<unsigned char>(kFollowMarker[k])) return;
+  }
   // Written cell by cell: the text ends in column 80, where writing through
   // the console would move the cursor on into row 3.
-  std::size_t n = std::strlen(kFollowMarker);
-  for (std::size_t k = 0; k < n; ++k) {
-    con::Cell& cell = s.at(kFollowMarkerColumn + static_cast<int>(k), 2);
-    cell.ch = follow_frequency ? static_cast<unsigned char>(kFollowMarker[k]) : ' ';
-    cell.attr = con::kDefaultAttr;
-  }
+  for (int k = 0; k < n; ++k)
+    cell(k) = con::Cell{static_cast<std::uint16_t>(
+                            follow_frequency ? static_cast<unsigned char>(kFollowMarker[k]) : ' '),
+                        con::kDefaultAttr};
 }
 
 std::string toggle_follow_frequency() {

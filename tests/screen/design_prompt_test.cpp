@@ -246,6 +246,12 @@ TEST(FollowFrequencyToggle, FlipsRecalculatesAndShowsTheMarker) {
   EXPECT_FALSE(follow_frequency);
   EXPECT_EQ(con::screen().row_text(2), std::string(80, ' '));
   EXPECT_EQ(con::screen().row_text(21), classic);
+  // Off, the place of the marker is left alone when it holds something else.
+  con::go_to(1, 2);
+  con::put_text("FILE: a-network-file-with-a-long-name-that-runs-on-past-column-54.vespad");
+  std::string row2 = con::screen().row_text(2);
+  draw_mode_markers();
+  EXPECT_EQ(con::screen().row_text(2), row2);
   con::detach();
 }
 
