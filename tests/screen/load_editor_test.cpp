@@ -272,6 +272,7 @@ TEST(LoadMenu, LeavingCalculatesOnceWhileZ0IsSet) {
       "0\r"
       "s50\r");
   for (const auto& leave : {keys("\r"), keys("q"), keys("Q"), ext(81)}) {
+    SCOPED_TRACE("leaving with code " + std::to_string(leave.back()));
     test::Run run = test::run_program(setup + leave);
     EXPECT_EQ(run.row(20).substr(33, 45), "|     1.00 |     0.00 |    50.00 |     0.00 |");
     EXPECT_EQ(test::trimmed_row(run.screen, 24).substr(0, 12), "EDIT NETWORK");
