@@ -3,18 +3,21 @@
 // optional sign, digits with at most one point and at least one digit, then
 // an optional exponent: e or E, an optional sign and at least one digit) is
 // cut out here and handed to std::from_chars, which reads decimal exactly and
-// knows no locale. A value beyond the range of a double reads as 0 in the
-// program, and so does one too small to represent; 0 and -0 count as equal.
+// knows no locale. A value beyond the range of a double reads as infinity in
+// the program, one below the least normal double as 0; 0 and -0 count as
+// equal. number_length must say how long that prefix was.
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 
-#include "console/keyboard.h"
+#include "console/conversion.h"
 
 namespace {
 
@@ -25,7 +28,12 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-double expected_value(const std::string& text) {
+struct Expected {
+  double value;
+  std::size_t length;  // 0: no number
+};
+
+Expected expected_reading(const std::string& text) {
   const char* p = text.c_str();
   while (is_blank(*p)) ++p;
   bool negative = *p == '-';
@@ -40,7 +48,7 @@ double expected_value(const std::string& text) {
     else
       break;
   }
-  if (!digit) return 0;
+  if (!digit) return {0, 0};
   if (*p == 'e' || *p == 'E') {
     const char* q = p + 1;
     if (*q == '+' || *q == '-') ++q;
@@ -56,8 +64,16 @@ double expected_value(const std::string& text) {
                  res.ptr - start, p - start, static_cast<int>(p - start), start);
     __builtin_trap();
   }
-  if (res.ec == std::errc::result_out_of_range) return 0;
-  return negative ? -value : value;
+  std::size_t length = static_cast<std::size_t>(p - text.c_str());
+  if (res.ec == std::errc::result_out_of_range) {
+    // Too large or too small: which one, strtod tells (the fuzzer runs in
+    // the C locale, so its decimal point is the point).
+    std::string number(start, p);
+    value = std::strtod(number.c_str(), nullptr);
+    if (!std::isinf(value)) value = 0;
+  }
+  if (value != 0 && std::fabs(value) < DBL_MIN) value = 0;  // a subnormal counts as 0
+  return {negative ? -value : value, length};
 }
 
 }  // namespace
@@ -67,7 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text(reinterpret_cast<const char*>(data), size);
   text.resize(text.find('\0') == std::string::npos ? size : text.find('\0'));
   double got = vespad::text_to_double(text.c_str());
-  double want = expected_value(text);
+  Expected expected = expected_reading(text);
+  double want = expected.value;
+  std::size_t length = vespad::number_length(text.c_str());
+  if (length != expected.length) {
+    std::fprintf(stderr, "conversion_fuzz: \"%s\": number_length %zu, the number took %zu\n",
+                 text.c_str(), length, expected.length);
+    __builtin_trap();
+  }
   bool same = (got == 0 && want == 0) ||
               (std::bit_cast<std::uint64_t>(got) == std::bit_cast<std::uint64_t>(want));
   if (!same) {

@@ -1,7 +1,8 @@
 // Runs the whole program with the fuzzer's bytes as key codes (every code 0
 // to 255, so extended keys reach every menu and entry) and checks, whenever
 // a menu waits for a key, that the model's invariants hold and that every
-// result cell shows a number, an overflow text or blanks. A run that ends
+// element, load and result cell keeps to its columns and shows a whole
+// number, an overflow text or blanks, never inf or nan. A run that ends
 // (Q or Enter at the main menu) starts afresh on the bytes that are left;
 // when they run out the input is done.
 #include <cstddef>
@@ -51,90 +52,119 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Matches "-?digits.dd" from `p`; with `allow_cut`, any prefix of that form
-// (the text was cut at the right edge of the screen). Returns the position
-// after what matched, or npos when nothing of the form is there.
-std::size_t match_number(std::string_view t, std::size_t p, bool allow_cut) {
-  constexpr std::size_t npos = std::string_view::npos;
-  if (p < t.size() && t[p] == '-') ++p;
-  if (p == t.size()) return allow_cut ? p : npos;
-  std::size_t digits = 0;
-  while (p < t.size() && is_digit(t[p])) ++p, ++digits;
-  if (p == t.size()) return allow_cut ? p : npos;
-  if (digits == 0 || t[p] != '.') return npos;
-  ++p;
-  for (int k = 0; k < 2; ++k, ++p) {
-    if (p == t.size()) return allow_cut ? p : npos;
-    if (!is_digit(t[p])) return npos;
-  }
-  // A value too long for its row is shown as d.dde+NN.
-  if (p < t.size() && t[p] == 'e') {
-    ++p;
-    if (p == t.size() || (t[p] != '+' && t[p] != '-')) return npos;
-    ++p;
-    std::size_t exp_digits = 0;
-    while (p < t.size() && is_digit(t[p])) ++p, ++exp_digits;
-    if (exp_digits < 2) return npos;
-  }
-  return p;
-}
-
 bool blank(std::string_view t) {
   return t.find_first_not_of(' ') == std::string_view::npos;
 }
 
-// A cell: blanks around a number, or the overflow text. A cut cell ran into
-// the right edge of the screen before its closing border.
-bool number_or(std::string_view cell, std::string_view overflow, bool cut) {
-  std::size_t p = cell.find_first_not_of(' ');
-  if (p == std::string_view::npos) return cut;  // cut before its number began
-  std::string_view rest = cell.substr(p);
-  if (rest.starts_with(overflow))
-    return blank(rest.substr(overflow.size())) && (cut || rest.size() > overflow.size());
-  std::size_t end = match_number(cell, p, cut);
-  if (end == std::string_view::npos) return false;
-  return blank(cell.substr(end)) && (cut || end < cell.size());
+// A whole number text: -?digits(.digits)?, then perhaps e+NN or e-NN (or
+// more exponent digits). Never "inf" or "nan", never a cut number.
+bool is_number(std::string_view t) {
+  std::size_t p = 0;
+  if (p < t.size() && t[p] == '-') ++p;
+  std::size_t digits = 0;
+  while (p < t.size() && is_digit(t[p])) ++p, ++digits;
+  if (digits == 0) return false;
+  if (p < t.size() && t[p] == '.') {
+    ++p;
+    std::size_t decimals = 0;
+    while (p < t.size() && is_digit(t[p])) ++p, ++decimals;
+    if (decimals == 0) return false;
+  }
+  if (p < t.size() && t[p] == 'e') {
+    ++p;
+    if (p == t.size() || (t[p] != '+' && t[p] != '-')) return false;
+    ++p;
+    std::size_t exp_digits = 0;
+    while (p < t.size() && is_digit(t[p])) ++p, ++exp_digits;
+    if (exp_digits < 2) return false;
+  }
+  return p == t.size();
 }
 
-// Rows 20 to 22: the VSWR and phase cells (columns 35-44 and 46-55) are
-// always ten characters between fixed borders; the input R and X from
-// column 56 on are as wide as their numbers need, up to the screen's edge.
-void check_result_cells(const con::Screen& s) {
+// A number cell of ten columns: a number right-aligned in nine, then a
+// blank; or the overflow text.
+bool number_cell(std::string_view cell, std::string_view overflow = " **OVER** ") {
+  if (cell == overflow) return true;
+  if (cell[9] != ' ') return false;
+  std::size_t p = cell.find_first_not_of(' ');
+  return p < 9 && is_number(cell.substr(p, 9 - p));
+}
+
+// A component value: a number right-aligned in eight columns and its unit.
+bool value_cell(std::string_view cell) {
+  std::string_view unit = cell.substr(8);
+  if (unit != "pf" && unit != "nf" && unit != "uf" && unit != "uh" && unit != "mh") return false;
+  std::string_view number = cell.substr(0, 8);
+  if (number == "**OVER**") return true;
+  std::size_t p = number.find_first_not_of(' ');
+  return p < 8 && is_number(number.substr(p));
+}
+
+// Every cell of the data screen keeps to its ten columns between borders
+// that stay where the frame put them: the element rows 6 to 14 (borders at
+// columns 1, 12, ... 78) and the load rows 20 to 22 (load cells, then VSWR,
+// phase, input R and input X). A cell is blank or a whole number in its
+// form, or an overflow text; nothing is left beyond column 78.
+void check_cells(const con::Screen& s) {
+  auto bad = [&](int row, int col, const char* why) {
+    fail("cells", "row " + std::to_string(row) + ", column " + std::to_string(col) + ": " + why, s);
+  };
+  // Rows of numbers only: the label, the prompts and the status line hold
+  // words ("<R>ead info") and what the user typed.
+  for (int row = 5; row <= 22; ++row) {
+    std::string text = s.row_text(row);
+    if (text.find("inf") != std::string::npos || text.find("nan") != std::string::npos)
+      bad(row, 1, "inf or nan shown");
+  }
+  for (int row = 6; row <= 14; ++row) {
+    std::string text = s.row_text(row);
+    std::string_view t = text;
+    for (int k = 0; k <= 7; ++k) {
+      char ch = t[static_cast<std::size_t>(11 * k)];
+      if (ch != '|' && ch != '+') bad(row, 11 * k + 1, "border overwritten");
+    }
+    if (!blank(t.substr(78))) bad(row, 79, "text beyond the frame");
+    for (int k = 1; k <= 6; ++k) {
+      std::string_view cell = t.substr(static_cast<std::size_t>(11 * k + 1), 10);
+      int col = 11 * k + 2;
+      bool ok = true;
+      switch (row) {
+        case 7:
+          ok = blank(cell) || cell == "  SERIES  " || cell == " PARALLEL ";
+          break;
+        case 8:
+          ok = cell == "--- XL ---" || cell == "--- XC ---" || cell == "---    ---";
+          break;
+        case 9:
+        case 11:
+          ok = blank(cell) || number_cell(cell);
+          break;
+        case 13:
+          ok = blank(cell) || value_cell(cell);
+          break;
+        default:
+          break;
+      }
+      if (!ok) bad(row, col, "element cell");
+    }
+  }
   for (int row = 20; row <= 22; ++row) {
     std::string text = s.row_text(row);
     std::string_view t = text;
-    auto bad = [&](const char* why) {
-      fail("result cells", "row " + std::to_string(row) + ": " + why, s);
-    };
-    // Blank results. A load reactance of five digits and a sign is printed
-    // one column wider than its cell and moves the border at 34 to 35; the
-    // next calculation writes the border back.
-    std::string_view results = t.substr(33, 45);
-    if (results == "|          |          |          |          |" ||
-        results == " |         |          |          |          |")
-      continue;
-    if (t[33] != '|' || t[44] != '|' || t[55] != '|') bad("border moved");
-    std::string_view swr = t.substr(34, 10), phase = t.substr(45, 10);
-    if (blank(swr)) bad("a cell holds something while the VSWR cell is blank");
-    if (swr[0] != ' ' || swr[9] != ' ' || !number_or(swr, "**OVER**", false)) bad("VSWR");
-    if (phase[0] != ' ' || phase[9] != ' ' || !number_or(phase, "**OVER**", false)) bad("phase");
-    // Input R, then input X, each ended by a border unless cut at column 80.
-    std::size_t p = 56;
-    std::size_t bar = t.find('|', p);
-    bool cut = bar == std::string_view::npos;
-    if (cut) bad("input R runs past column 80");
-    std::string_view r_cell = t.substr(p, cut ? std::string_view::npos : bar - p);
-    if (!number_or(r_cell, "****OVER", cut)) bad("input R");
-    if (cut) continue;
-    p = bar + 1;
-    bar = t.find('|', p);
-    cut = bar == std::string_view::npos;
-    if (cut) bad("input X runs past column 80");
-    std::string_view x_cell = t.substr(p, cut ? std::string_view::npos : bar - p);
-    if (!number_or(x_cell, "FLOW****", cut)) bad("input X");
-    bool r_over = r_cell.find("****OVER") != std::string_view::npos;
-    bool x_over = x_cell.find("FLOW****") != std::string_view::npos;
-    if (r_over != x_over) bad("half an overflow text");
+    for (int k = 0; k <= 7; ++k)
+      if (t[static_cast<std::size_t>(11 * k)] != '|') bad(row, 11 * k + 1, "border overwritten");
+    if (!blank(t.substr(78))) bad(row, 79, "text beyond the frame");
+    for (int k = 0; k < 7; ++k) {
+      std::string_view cell = t.substr(static_cast<std::size_t>(11 * k + 1), 10);
+      if (blank(cell)) continue;
+      bool ok = k == 5   ? number_cell(cell, " ****OVER ")
+                : k == 6 ? number_cell(cell, " FLOW**** ")
+                         : number_cell(cell);
+      if (!ok) bad(row, 11 * k + 2, "load or result cell");
+    }
+    bool r_over = t.substr(56, 10) == " ****OVER ";
+    bool x_over = t.substr(67, 10) == " FLOW**** ";
+    if (r_over != x_over) bad(row, 57, "half an overflow text");
   }
 }
 
@@ -157,7 +187,7 @@ class FuzzBackend : public con::Backend {
     if (menu != Menu::none) {
       std::string broken = vespad::check_invariants();
       if (!broken.empty()) fail("invariant", broken, s);
-      check_result_cells(s);
+      check_cells(s);
     }
     if (next_ >= size_) throw con::InputEnded("fuzz input ended");
     int code = data_[next_++];

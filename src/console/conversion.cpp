@@ -1,5 +1,6 @@
 #include "console/conversion.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,63 +12,44 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 // Significant digits kept; any beyond them only tell whether the rest is zero.
 // 800 is more than the 767 a double's correct rounding can depend on.
 constexpr int kMaxDigits = 800;
 
-// The value of digits × 10^exponent with the given sign, correctly rounded;
-// `inexact` says that non-zero digits were dropped after the ones given. A
-// value beyond the range of a double gives 0, as no number would.
-double decimal_value(bool negative, const char* digits, int count, long exponent, bool inexact) {
-  if (count == 0) return negative ? -0.0 : 0.0;
-  long magnitude = exponent + count;                   // the value lies below 10^magnitude
-  if (magnitude > 310) return 0.0;                     // far beyond DBL_MAX
-  if (magnitude < -330) return negative ? -0.0 : 0.0;  // below the least subnormal
-  // Hand the library an integer mantissa and an exponent: a text with no
-  // decimal point, so the locale's decimal point cannot change the reading,
-  // and only digits, so no hexadecimal or infinity form can arise. Dropped
-  // digits become one trailing 1, which rounds halfway cases the right way.
-  char text[kMaxDigits + 32];
-  int n = 0;
-  for (; n < count; ++n) text[n] = digits[n];
-  if (inexact) {
-    text[n++] = '1';
-    --exponent;
-  }
-  std::snprintf(text + n, sizeof text - n, "e%ld", exponent);
-  double value = std::strtod(text, nullptr);
-  if (std::isinf(value)) return 0.0;
-  return negative ? -value : value;
-}
-
-}  // namespace
-
-double text_to_double(const char* text) {
-  const char* p = text;
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
+// The leading number of a text, taken apart: value = digits × 10^exponent.
+struct Scanned {
   bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
-  // The significant digits before and after the point, as one string.
   char digits[kMaxDigits];
   int count = 0;
-  long exponent = 0;  // value = digits × 10^exponent
+  long exponent = 0;
+  bool inexact = false;  // non-zero digits were dropped after the ones kept
   bool any_digit = false;
+  std::size_t length = 0;  // characters taken, leading blanks included; 0: no number
+};
+
+void scan(const char* text, Scanned& s) {
+  const char* p = text;
+  while (is_blank(*p)) ++p;
+  if (*p == '+' || *p == '-') {
+    s.negative = *p == '-';
+    ++p;
+  }
   bool point = false;
-  bool inexact = false;
   for (;; ++p) {
     if (is_digit(*p)) {
-      any_digit = true;
-      if (count == 0 && *p == '0') {
-        if (point) --exponent;  // a leading zero only places the point
-      } else if (count < kMaxDigits) {
-        digits[count++] = *p;
-        if (point) --exponent;
+      s.any_digit = true;
+      if (s.count == 0 && *p == '0') {
+        if (point) --s.exponent;  // a leading zero only places the point
+      } else if (s.count < kMaxDigits) {
+        s.digits[s.count++] = *p;
+        if (point) --s.exponent;
       } else {
-        if (!point) ++exponent;
-        if (*p != '0') inexact = true;
+        if (!point) ++s.exponent;
+        if (*p != '0') s.inexact = true;
       }
     } else if (*p == '.' && !point) {
       point = true;
@@ -75,7 +57,7 @@ double text_to_double(const char* text) {
       break;
     }
   }
-  if (!any_digit) return 0.0;
+  if (!s.any_digit) return;
   if (*p == 'e' || *p == 'E') {
     const char* q = p + 1;
     bool exp_negative = false;
@@ -87,10 +69,63 @@ double text_to_double(const char* text) {
       long e = 0;
       for (; is_digit(*q); ++q)
         if (e < 100000) e = e * 10 + (*q - '0');
-      exponent += exp_negative ? -e : e;
+      s.exponent += exp_negative ? -e : e;
+      p = q;
     }
   }
-  return decimal_value(negative, digits, count, exponent, inexact);
+  s.length = static_cast<std::size_t>(p - text);
+}
+
+// The value of the scanned number, correctly rounded; ±infinity beyond the
+// range of a double, 0 below the least normal double.
+double decimal_value(const Scanned& s) {
+  double zero = s.negative ? -0.0 : 0.0;
+  if (s.count == 0) return zero;
+  long exponent = s.exponent;
+  long magnitude = exponent + s.count;  // the value lies below 10^magnitude
+  if (magnitude > 310) return s.negative ? -HUGE_VAL : HUGE_VAL;  // far beyond DBL_MAX
+  if (magnitude < -330) return zero;                              // below the least subnormal
+  // Hand the library an integer mantissa and an exponent: a text with no
+  // decimal point, so the locale's decimal point cannot change the reading,
+  // and only digits, so no hexadecimal or infinity form can arise. Dropped
+  // digits become one trailing 1, which rounds halfway cases the right way.
+  char text[kMaxDigits + 32];
+  int n = 0;
+  for (; n < s.count; ++n) text[n] = s.digits[n];
+  if (s.inexact) {
+    text[n++] = '1';
+    --exponent;
+  }
+  std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "e%ld", exponent);
+  double value = std::strtod(text, nullptr);  // HUGE_VAL on overflow
+  if (value < DBL_MIN) return zero;           // a subnormal result counts as an underflow
+  return s.negative ? -value : value;
+}
+
+}  // namespace
+
+double text_to_double(const char* text) {
+  Scanned s;
+  scan(text, s);
+  if (!s.any_digit) return 0.0;
+  return decimal_value(s);
+}
+
+std::size_t number_length(const char* text) {
+  Scanned s;
+  scan(text, s);
+  return s.length;
+}
+
+std::string reading_note(const char* text) {
+  std::size_t length = number_length(text);
+  if (length == 0) return {};
+  std::string rest = text + length;
+  while (!rest.empty() && is_blank(rest.back())) rest.pop_back();
+  if (rest.empty()) return {};
+  std::size_t first = 0;
+  while (is_blank(text[first])) ++first;
+  return "read " + std::string(text + first, length - first) + "; ignored \"" + rest + "\"";
 }
 
 }  // namespace vespad

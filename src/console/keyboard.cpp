@@ -50,7 +50,7 @@ void get_kybrd(char* inputs, std::int16_t limit) {
   inputs[limit] = '\0';
 }
 
-void get_data(std::int16_t pos, std::int16_t line, double* data) {
+void get_data(std::int16_t pos, std::int16_t line, double* data, std::string* typed) {
   char buffer[130];
   con::go_to(pos, line);
   con::put_text("          ");
@@ -58,6 +58,7 @@ void get_data(std::int16_t pos, std::int16_t line, double* data) {
   con::put_text("| ");
   get_kybrd(buffer, 7);
   *data = text_to_double(buffer);
+  if (typed) *typed = buffer;
 }
 
 }  // namespace vespad

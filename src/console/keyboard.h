@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "console/conversion.h"
 
@@ -18,7 +19,8 @@ void beep();
 void get_kybrd(char* inputs, std::int16_t limit);
 
 // Blanks the load cell whose left border is at (pos, line), reopens it with
-// "| ", reads up to 7 characters there and stores their value through data.
-void get_data(std::int16_t pos, std::int16_t line, double* data);
+// "| ", reads up to 7 characters there and stores their value through data;
+// the typed text (7 characters, padded with blanks) through `typed` if given.
+void get_data(std::int16_t pos, std::int16_t line, double* data, std::string* typed = nullptr);
 
 }  // namespace vespad

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "console/console.h"
+#include "model/cell_format.h"
 #include "model/network.h"
 
 namespace vespad {
@@ -10,7 +11,8 @@ namespace {
 
 constexpr double tiny = 0.00001;
 constexpr double kOverflow = 100000;
-constexpr std::size_t kInputRoom = 25;  // columns 56 to 80
+// Two blank result cells with their borders, from column 34 or 56.
+constexpr const char* kBlankResults = "|          |          |";
 
 // Sets r_in, x_in and del for the load at (r, x) seen through the network at
 // a load point of `load_freq` MHz.
@@ -56,11 +58,6 @@ void compute_swr() {
   swr = std::fabs((1 + k4) / (1 - k4));
 }
 
-// A value that rounds to zero in two decimals is shown without a minus sign.
-double shown(double v) {
-  return std::fabs(v) < 0.005 ? 0.0 : v;
-}
-
 }  // namespace
 
 double reactance_at(int j, double freq_mhz) {
@@ -91,40 +88,39 @@ std::array<PointResult, 4> calc_results() {
 }
 
 std::string swr_cells_text(double swr_value, double phase) {
-  std::string phase_text = std::isfinite(phase) ? con::format("%8.2f", shown(phase)) : "**OVER**";
-  // A NaN fails the test and is shown as the overflow text too.
-  if (swr_value < kOverflow) return con::format("| %8.2f | ", shown(swr_value)) + phase_text + " |";
-  return "| **OVER** | " + phase_text + " |";
+  return "|" + cell_text(CellKind::vswr, swr_value) + "|" + cell_text(CellKind::phase, phase) + "|";
 }
 
 std::string input_cells_text(double r_value, double x_value) {
   bool finite = std::isfinite(r_value) && std::isfinite(x_value);
   if (!finite || (r_value >= kOverflow && std::fabs(x_value) >= kOverflow))
     return "| ****OVER | FLOW**** |";
-  std::string text = con::format("|%9.2f |%9.2f |", shown(r_value), shown(x_value));
-  if (text.size() <= kInputRoom) return text;
-  // Too long for the row: a value wider than its cell goes into e-notation,
-  // so the text ends by column 80 and no digit is lost from sight.
-  auto cell = [](double v) {
-    std::string fixed = con::format("%9.2f", shown(v));
-    return fixed.size() <= 10 ? fixed : con::format("%9.2e", v);
-  };
-  return "|" + cell(r_value) + " |" + cell(x_value) + " |";
+  return "|" + cell_text(CellKind::input_r, r_value) + "|" + cell_text(CellKind::input_x, x_value) +
+         "|";
 }
 
-void calc_net() {
+bool calc_net() {
   std::array<PointResult, 4> results = calc_results();
-  if (line_zo == 0) return;
+  bool shown = true;
   for (int p = 1; p <= kLoadPoints; ++p) {
     const PointResult& res = results[p];
     if (!res.computed) continue;
-    con::go_to(56, p + 19);
-    con::put_text_in_row(input_cells_text(res.r_in, res.x_in).c_str());
-    // A wider text from an earlier calculation must not leave its tail behind.
-    if (con::screen().row == p + 19) con::clear_eol();
-    con::go_to(34, p + 19);
+    int row = p + 19;
+    if (!res.has_swr) {
+      // Without Z0 there are no results: old ones must not stay as if current.
+      shown = false;
+      con::go_to(34, row);
+      con::put_text(kBlankResults);
+      con::go_to(56, row);
+      con::put_text(kBlankResults);
+      continue;
+    }
+    con::go_to(56, row);
+    con::put_text(input_cells_text(res.r_in, res.x_in).c_str());
+    con::go_to(34, row);
     con::put_text(swr_cells_text(res.swr, res.del).c_str());
   }
+  return shown;
 }
 
 }  // namespace vespad

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "console/console.h"
+#include "model/cell_format.h"
 #include "model/network.h"
 
 namespace vespad {
@@ -21,28 +22,16 @@ void draw_input_marker() {
   con::put_text("<INPUT>");
 }
 
-// A number is printed in full and may run over the borders to its right; one
-// too long for the rest of its row is shown in e-notation instead, rather than
-// cut (which would show a smaller number) or wrapped into the row below.
-void put_fitting(const std::string& fixed, const std::string& scientific) {
-  bool fits = static_cast<int>(fixed.size()) <= con::room_in_row();
-  con::put_text_in_row((fits ? fixed : scientific).c_str());
-}
-
 }  // namespace
 
-std::string component_value_text(double react, double frequency, bool scientific) {
+std::string component_value_text(double react, double frequency) {
   const double pi = 4 * std::atan(1.0);
   if (react < 0) {
     double value = 1 / (pi * (std::fabs(react) * frequency * 2000000));
-    double p = std::fabs(value) * 1e12;
-    if (scientific) return con::format("%8.1epf", p);
-    return con::format(p > 1000 ? "%8.1fpf" : "%8.3fpf", p);
+    return cell_text(CellKind::capacitance, std::fabs(value) * 1e12);
   }
   double value = react / (pi * (frequency * 2000000));
-  double u = value * 1e6;
-  if (scientific) return con::format("%8.1euh", u);
-  return con::format(u > 1000 ? "%8.1fuh" : "%8.3fuh", u);
+  return cell_text(CellKind::inductance, value * 1e6);
 }
 
 void disp_elem(int elem_x) {
@@ -56,11 +45,11 @@ void disp_elem(int elem_x) {
   con::go_to(col, 8);
   con::put_text(react > 0 ? "--- XL ---" : "--- XC ---");
   con::go_to(col, 9);
-  put_fitting(con::format(" %8.2f ", std::fabs(react)), con::format("%9.2e ", std::fabs(react)));
+  con::put_text(cell_text(CellKind::elem_react, std::fabs(react)).c_str());
   con::go_to(col, 11);
-  con::print(" %8.3f ", frequency);
+  con::put_text(cell_text(CellKind::elem_freq, frequency).c_str());
   con::go_to(col, 13);
-  put_fitting(component_value_text(react, frequency), component_value_text(react, frequency, true));
+  con::put_text(component_value_text(react, frequency).c_str());
 }
 
 void clear_elem(int elem_x) {

@@ -12,9 +12,9 @@ void disp_elem(int elem_x);
 // Empties slot elem_x, moves the input marker and blanks the column.
 void clear_elem(int elem_x);
 
-// The text of row 13 for reactance X (ohms) at f (MHz): the inductance in
-// microhenries or the capacitance in picofarads.
-// `scientific` gives the same in e-notation, for a value too long for its row.
-std::string component_value_text(double react, double frequency, bool scientific = false);
+// The text of row 13 for reactance X (ohms) at f (MHz), exactly one cell
+// wide: the inductance in microhenries or the capacitance in picofarads, in a
+// larger unit (nf, uf; mh) or e-notation when the number would not fit.
+std::string component_value_text(double react, double frequency);
 
 }  // namespace vespad

@@ -1,13 +1,15 @@
 #include "screen/elem_editor.h"
 
-#include <cstring>
+#include <cmath>
 #include <string>
 
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "model/calc.h"
+#include "model/limits.h"
 #include "model/network.h"
 #include "screen/elem_display.h"
+#include "screen/status_line.h"
 
 namespace vespad {
 namespace {
@@ -37,6 +39,27 @@ int ask_position(const char* prompt) {
   }
 }
 
+// A text typed with more than its number ("1,5") is read as the number; the
+// status line says what was read and what was ignored.
+void note_reading(const char* text) {
+  std::string note = reading_note(text);
+  if (!note.empty()) show_notice(note);
+}
+
+// The frequency prompt, which echoes the reactance: as "%9.3f ohms " unless
+// that would push the prompt and its ten typed characters past column 79 (the
+// cursor would then leave row 24 for the status line) or show a reactance
+// that is not 0 as 0.000; such a reactance is echoed in e-notation.
+std::string frequency_prompt(int elem_x, integer type, double react) {
+  std::string head = con::format("ELEMENT #%d ", elem_x) + (type == ser ? "SERIES " : "PARALLEL ");
+  std::string tail = std::string(react > 0 ? "XL " : "XC ") + " @ Freq. <.5-500mhz> : ";
+  constexpr std::size_t kField = 10;
+  std::string react_text = con::format("%9.3f ohms ", react);
+  bool fits = head.size() + react_text.size() + tail.size() + kField < con::kCols;
+  if (!fits || std::fabs(react) < 0.0005) react_text = con::format("%9.3e ohms ", react);
+  return head + react_text + tail;
+}
+
 }  // namespace
 
 int elem_data(int elem_x) {
@@ -59,34 +82,33 @@ int elem_data(int elem_x) {
     beep();
   }
 
-  con::go_to(1, 24);
-  con::clear_eol();
-  con::print("ELEMENT #%d ", elem_x);
-  con::put_text(type == ser ? "SERIES  " : "PARALLEL ");
-  con::put_text("REACTANCE <+ for XL> <- for XC>: ");
-  get_kybrd(inputs, 10);
-  double react = text_to_double(inputs);
-  if (react == 0) {
-    beep();
-    return not_ok;
+  double react;
+  for (;;) {
+    con::go_to(1, 24);
+    con::clear_eol();
+    con::print("ELEMENT #%d ", elem_x);
+    con::put_text(type == ser ? "SERIES  " : "PARALLEL ");
+    con::put_text("REACTANCE <+ for XL> <- for XC>: ");
+    get_kybrd(inputs, 10);
+    react = text_to_double(inputs);
+    note_reading(inputs);
+    if (react == 0) {
+      beep();
+      return not_ok;
+    }
+    if (kElemReactLimit.allows(react)) break;
+    beep();  // beyond the range of a double: asked again
   }
 
-  // The reactance as the frequency prompt shows it: in full, unless the
-  // prompt and the typed frequency would then run past the bottom right of
-  // the screen and scroll it; such a reactance is shown in e-notation.
-  std::string head = con::format("ELEMENT #%d ", elem_x) + (type == ser ? "SERIES " : "PARALLEL ");
-  std::string react_text = con::format("%9.3f ohms ", react);
-  const std::size_t tail = std::strlen("XL  @ Freq. <.5-500mhz> : ") + 10;
-  if (head.size() + react_text.size() + tail >= 2 * con::kCols)
-    react_text = con::format("%9.3e ohms ", react);
-  std::string prompt = head + react_text + (react > 0 ? "XL " : "XC ") + " @ Freq. <.5-500mhz> : ";
-
+  std::string prompt = frequency_prompt(elem_x, type, react);
   double frequency;
   for (;;) {
-    con::go_to(1, 24);  // the line is not cleared: the new text overwrites it
+    con::go_to(1, 24);
     con::put_text(prompt.c_str());
+    con::clear_eol();  // nothing of an earlier, longer line stays in the field
     get_kybrd(inputs, 10);
     frequency = text_to_double(inputs);
+    note_reading(inputs);
     if (frequency == 0) {
       beep();
       return not_ok;

@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "model/calc.h"
+#include "model/cell_format.h"
 #include "model/network.h"
+#include "screen/status_line.h"
 
 namespace vespad {
 namespace {
@@ -26,10 +29,10 @@ void show_label_text(const char* text) {
   con::put_text(text);
 }
 
-// Writes a load cell's value at (pos, line) with its borders.
-void show_cell(const char* format, double value) {
+// Writes a load cell's value at (pos, line) with its borders: 12 columns.
+void show_cell(CellKind kind, double value) {
   con::go_to(pos, line);
-  con::print(format, value);
+  con::put_text(("|" + cell_text(kind, value) + "|").c_str());
 }
 
 void blank_cell() {
@@ -47,11 +50,11 @@ void show_load_point(std::int16_t n) {
   if (freq[n] == 0) return;
   line = static_cast<integer>(n + 19);
   pos = 1;
-  show_cell("| %8.3f |", freq[n]);
+  show_cell(CellKind::load_freq, freq[n]);
   pos = 12;
-  show_cell("| %8.2f |", r[n]);
+  show_cell(CellKind::load_r, r[n]);
   pos = 23;
-  show_cell("| %8.2f |", x[n]);
+  show_cell(CellKind::load_x, x[n]);
 }
 
 void show_z0() {
@@ -74,12 +77,14 @@ void clr_load(std::int16_t n) {
 namespace {
 
 // Asks the cell at (pos, line) until its value lies within low to high, then
-// shows it with `format`. A 0 abandons load point n where zero_abandons is
+// shows it as a cell of `kind`. A 0 abandons load point n where zero_abandons is
 // set: the point is cleared and false returned.
 bool enter_cell(std::int16_t n, double* data, double low, double high, bool zero_abandons,
-                const char* format) {
+                CellKind kind) {
   for (;;) {
-    get_data(pos, line, data);
+    std::string typed;
+    get_data(pos, line, data, &typed);
+    if (std::string note = reading_note(typed.c_str()); !note.empty()) show_notice(note);
     if (zero_abandons && *data == 0) {
       blank_cell();
       clr_load(n);
@@ -89,7 +94,7 @@ bool enter_cell(std::int16_t n, double* data, double low, double high, bool zero
     if (*data >= low && *data <= high) break;
     beep();
   }
-  show_cell(format, *data);
+  show_cell(kind, *data);
   return true;
 }
 
@@ -99,11 +104,11 @@ void load(std::int16_t n) {
   line = static_cast<integer>(n + 19);
   clr_load(n);
   pos = 1;
-  if (!enter_cell(n, &freq[n], 0.5, 500, true, "| %8.3f |")) return;
+  if (!enter_cell(n, &freq[n], 0.5, 500, true, CellKind::load_freq)) return;
   pos = 12;
-  if (!enter_cell(n, &r[n], 0.01, 10000, true, "| %8.2f |")) return;
+  if (!enter_cell(n, &r[n], 0.01, 10000, true, CellKind::load_r)) return;
   pos = 23;
-  enter_cell(n, &x[n], -10000, 10000, false, "| %8.2f |");  // 0 is a valid reactance
+  enter_cell(n, &x[n], -10000, 10000, false, CellKind::load_x);  // 0 is a valid reactance
 }
 
 void zo() {

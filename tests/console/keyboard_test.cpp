@@ -1,13 +1,10 @@
-// The line editor, the load cell entry and the number conversion.
+// The line editor and the load cell entry.
 #include "console/keyboard.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -162,114 +159,6 @@ TEST(CellEntry, EmptyTextStoresZeroAndSeventhCharacterIsTheLast) {
   EXPECT_EQ(con::screen().row_text(20).substr(0, 10), "| 1234567 ");
   EXPECT_EQ(backend.bells(), 1);
   con::detach();
-}
-
-TEST(Conversion, DecimalTexts) {
-  struct Case {
-    const char* text;
-    double value;
-  };
-  const Case cases[] = {
-      {"12.5", 12.5},
-      {" 5", 5},
-      {".5", 0.5},
-      {"1e3", 1000},
-      {"-3.3k", -3.3},
-      {"5e", 5},
-      {"abc", 0},
-      {"", 0},
-      {"       ", 0},
-      {".", 0},
-      {"-", 0},
-      {"+7", 7},
-      {"12abc", 12},
-      {"1.2.3", 1.2},
-      {"5.", 5},
-      {"1E+2", 100},
-      {"2e-3", 0.002},
-      {"1e+", 1},
-      {"0x10", 0},
-      {"inf", 0},
-      {"nan", 0},
-      {"infinity", 0},
-      {"-10000", -10000},
-      {"0.01", 0.01},
-      {"1,5", 1},
-      {"1e400", 0},
-      {"-1e400", 0},
-      {"1e308", 1e308},
-      {"1e-300", 1e-300},
-      {"-1e-300", -1e-300},
-      {"4.9e-324", 4.9e-324},
-      {"1e-400", 0},
-      {"00012", 12},
-      {"0.000000000000000000001e21", 1},
-
-      {"1e99999999999999999999", 0},
-      {"1e-99999999999999999999", 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("\"") + c.text + "\"");
-    EXPECT_EQ(vespad::text_to_double(c.text), c.value);
-  }
-}
-
-TEST(Conversion, CorrectlyRounded) {
-  std::string largest = "17976931348623157" + std::string(292, '0');
-  EXPECT_EQ(vespad::text_to_double(largest.c_str()), 1.7976931348623157e308);
-  EXPECT_EQ(vespad::text_to_double((largest + "0").c_str()), 0) << "beyond the range gives 0";
-  // Values whose nearest double a naive digit-by-digit sum would miss.
-  EXPECT_EQ(vespad::text_to_double("0.1"), 0.1);
-  EXPECT_EQ(vespad::text_to_double("2.2250738585072014e-308"), 2.2250738585072014e-308);
-  EXPECT_EQ(vespad::text_to_double("9007199254740993"), 9007199254740992.0);
-  EXPECT_EQ(vespad::text_to_double("123.456e-2"), 1.23456);
-  std::string many_digits = "0." + std::string(1000, '3');
-  EXPECT_EQ(vespad::text_to_double(many_digits.c_str()), 1.0 / 3);
-  // Zeros before the first significant digit take no room among the digits kept.
-  std::string zeros_first = "0." + std::string(900, '0') + "5e901";
-  EXPECT_EQ(vespad::text_to_double(zeros_first.c_str()), 5);
-  // A halfway case decided by a digit far beyond the ones kept.
-  std::string halfway =
-      "1.00000000000000011102230246251565404236316680908203125" + std::string(900, '0') + "1";
-  EXPECT_EQ(vespad::text_to_double(halfway.c_str()), 1.0000000000000002);
-  EXPECT_EQ(vespad::text_to_double(halfway.substr(0, halfway.size() - 1).c_str()), 1.0);
-  std::string long_integer = "1" + std::string(900, '0') + "e-900";
-  EXPECT_EQ(vespad::text_to_double(long_integer.c_str()), 1);
-}
-
-// Makes a locale whose decimal point is a comma available to setlocale: an
-// installed one, or one compiled with localedef into `made`, a temporary
-// directory the caller removes.
-bool use_comma_locale(std::string& made) {
-  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8"})
-    if (std::setlocale(LC_NUMERIC, name)) return true;
-  char dir[] = "/tmp/vespad-locale-XXXXXX";
-  if (!mkdtemp(dir)) return false;
-  made = dir;
-  std::string command =
-      std::string("localedef -i de_DE -f UTF-8 ") + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return false;
-  setenv("LOCPATH", dir, 1);
-  return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-}
-
-TEST(Conversion, IgnoresTheLocale) {
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  std::string saved = old ? old : "C";
-  std::string made;
-  bool have = use_comma_locale(made);
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() {
-      if (!dir.empty()) std::filesystem::remove_all(dir);
-    }
-  } cleanup{made};
-  if (!have) GTEST_SKIP() << "no locale with a decimal comma can be had here";
-  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
-  EXPECT_EQ(vespad::text_to_double("2.5"), 2.5);
-  EXPECT_EQ(vespad::text_to_double("2,5"), 2);
-  EXPECT_EQ(vespad::text_to_double("-1.25e-2"), -0.0125);
-  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(Bell, IsCodeSeven) {

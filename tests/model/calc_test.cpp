@@ -78,7 +78,7 @@ TEST_F(CalcNetTest, WorkedExamples) {
        "| 10001.00 |  -150.95 | ****OVER | FLOW**** |  "},
       {"one input value too wide for its cell",
        {{ser, 10000}, {par, -10000}},
-       "| 40001.00 |   -90.00 |2000000.00 |-10000.00 | "},
+       "| 40001.00 |   -90.00 |2.000e+06 |-10000.00 |  "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,14 +91,49 @@ TEST_F(CalcNetTest, WorkedExamples) {
   }
 }
 
-TEST_F(CalcNetTest, NarrowerResultsLeaveNoTailOfWiderOnes) {
+// Every result text is exactly its cells: a wide result, then a narrow one,
+// leaves the row as the narrow one alone would, borders in place.
+TEST_F(CalcNetTest, ResultsKeepToTheirCells) {
   set_load(1, 1, 50, 0);
   line_zo = 50;
-  set_network({{ser, 10000}, {par, -10000}});
-  EXPECT_EQ(results(1).substr(44), " | ");  // the border reaches column 79
-  set_network({{ser, 25}});
+  const std::vector<std::vector<Element>> networks = {
+      {{ser, 10000}, {par, -10000}},  // input R 2000000
+      {{ser, 5000}, {par, -4910}},    // both input cells overflow
+      {{ser, 1e200}},                 // input X 1e200
+      {{ser, 25}},
+  };
+  for (const auto& network : networks) {
+    SCOPED_TRACE("network of " + std::to_string(network.size()) + " elements, first " +
+                 std::to_string(network[0].react));
+    set_network(network);
+    std::string row = results(1);
+    for (std::size_t col : {0u, 11u, 22u, 33u, 44u}) EXPECT_EQ(row[col], '|') << row;
+    EXPECT_EQ(row.substr(45), "  ");
+    EXPECT_EQ(row.find("inf"), std::string::npos) << row;
+  }
   EXPECT_EQ(results(1), "|     1.64 |   -26.57 |    50.00 |    25.00 |  ");
   EXPECT_EQ(con::screen().row_text(21), std::string(80, ' '));
+}
+
+// The rows written follow from the point numbers alone: wherever the cursor
+// stands before the calculation, the screen comes out the same.
+TEST_F(CalcNetTest, RowsDoNotDependOnTheCursor) {
+  set_load(1, 1, 50, 0);
+  set_load(3, 2, 75, -10);
+  line_zo = 50;
+  set_network({{ser, 10000}, {par, -10000}});
+  calc_net();
+  con::Screen expected = con::screen();
+  const int places[][2] = {{1, 1}, {56, 20}, {80, 20}, {34, 22}, {80, 24}, {1, 25}};
+  for (const auto& place : places) {
+    SCOPED_TRACE("cursor at column " + std::to_string(place[0]) + ", row " +
+                 std::to_string(place[1]));
+    con::clear_screen();
+    con::go_to(place[0], place[1]);
+    calc_net();
+    for (int row = 1; row <= con::kRows; ++row)
+      EXPECT_EQ(con::screen().row_text(row), expected.row_text(row)) << "row " << row;
+  }
 }
 
 TEST_F(CalcNetTest, RunRuleTermsPerRun) {
@@ -154,17 +189,36 @@ TEST_F(CalcNetTest, LoadPointsAreIndependentAndEmptyOnesSkipped) {
   EXPECT_EQ(con::screen().row_text(21).substr(13), std::string(67, ' '));
 }
 
-TEST_F(CalcNetTest, NothingIsWrittenWithoutZ0) {
+// Without Z0 there are no results to show: the old ones are blanked rather
+// than left as if current, and calc_net says that results need Z0.
+TEST_F(CalcNetTest, WithoutZ0ResultCellsAreBlanked) {
+  const std::string old_results = "|     1.64 |   -26.57 |    50.00 |    25.00 |";
+  const std::string blank = "|          |          |          |          |";
   set_load(1, 1, 50, 0);
-  set_load(2, 2, 75, 10);
-  con::go_to(34, 20);
-  con::put_text("| old results");
-  con::Screen before = con::screen();
-  calc_net();
-  EXPECT_TRUE(con::screen().cells == before.cells);
+  set_load(3, 2, 75, 10);
+  for (int row : {20, 21, 22}) {
+    con::go_to(34, row);
+    con::put_text(old_results.c_str());
+  }
+  EXPECT_FALSE(calc_net());
+  EXPECT_EQ(con::screen().row_text(20).substr(33, 45), blank);
+  EXPECT_EQ(con::screen().row_text(21).substr(33, 45), old_results) << "empty point untouched";
+  EXPECT_EQ(con::screen().row_text(22).substr(33, 45), blank);
   auto res = calc_results();
   EXPECT_TRUE(res[1].computed);
   EXPECT_FALSE(res[1].has_swr);
+
+  // Nothing to show and nothing missing: true, and nothing written.
+  reset_model();
+  con::clear_screen();
+  EXPECT_TRUE(calc_net());
+  EXPECT_EQ(con::screen().row_text(20), std::string(80, ' '));
+  // Z0 set: true, results shown.
+  set_load(2, 1, 50, 0);
+  line_zo = 50;
+  EXPECT_TRUE(calc_net());
+  EXPECT_EQ(con::screen().row_text(21).substr(33, 45),
+            "|     1.00 |     0.00 |    50.00 |     0.00 |");
 }
 
 TEST_F(CalcNetTest, TinyAndTheVswrOverflow) {
@@ -213,13 +267,16 @@ TEST(CellTexts, OverflowBoundaries) {
   const InCase input_cases[] = {
       {"both at the limit", 100000, -100000, "| ****OVER | FLOW**** |"},
       {"only R large", 100000, 99999.99, "|100000.00 | 99999.99 |"},
-      {"only X large", 5, 1e6, "|     5.00 |1000000.00 |"},
+      {"only X large", 5, 1e6, "|     5.00 |1.000e+06 |"},
+      {"widest fixed R", 999999.99, 1, "|999999.99 |     1.00 |"},
+      {"R one digit too wide", 1000000, 1, "|1.000e+06 |     1.00 |"},
+      {"widest fixed negative X", 1, -99999.99, "|     1.00 |-99999.99 |"},
       {"R not finite", INFINITY, 3, "| ****OVER | FLOW**** |"},
       {"X not a number", 3, NAN, "| ****OVER | FLOW**** |"},
       {"minus zero", -0.0001, -0.004, "|     0.00 |     0.00 |"},
-      {"widest text that fits the row", 12345678.9, -10000, "|12345678.90 |-10000.00 |"},
-      {"too long for the row: e-notation", 123456789, -10000, "| 1.23e+08 |-10000.00 |"},
+      {"e-notation keeps four digits", 12345678.9, -10000, "|1.235e+07 |-10000.00 |"},
       {"huge X beside a small R", 50, -1e20, "|    50.00 |-1.00e+20 |"},
+      {"three-digit exponent", 50, -1e200, "|    50.00 |-1.0e+200 |"},
   };
   for (const InCase& c : input_cases) {
     SCOPED_TRACE(c.name);
@@ -310,6 +367,8 @@ TEST(CalcResults, ExtremeReactancesStayDefined) {
       {{ser, 1e10}, {par, -1e10}, {ser, 1e10}, {par, 1e10}, {ser, -1e10}, {par, 1e10}},
   };
   for (const auto& network : networks) {
+    SCOPED_TRACE("first reactance " + std::to_string(network[0].react) + " of " +
+                 std::to_string(network.size()));
     reset_model();
     set_network(network);
     set_load(1, 1, 50, 0);
@@ -318,6 +377,7 @@ TEST(CalcResults, ExtremeReactancesStayDefined) {
     std::string swr_text = swr_cells_text(res[1].swr, res[1].del);
     std::string input_text = input_cells_text(res[1].r_in, res[1].x_in);
     EXPECT_EQ(swr_text.size(), 23u);
+    EXPECT_EQ(input_text.size(), 23u);
     EXPECT_EQ(swr_text.find("nan"), std::string::npos) << swr_text;
     EXPECT_EQ(swr_text.find("inf"), std::string::npos) << swr_text;
     EXPECT_EQ(input_text.find("nan"), std::string::npos) << input_text;

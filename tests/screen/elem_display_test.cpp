@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/network.h"
+#include "support/networks.h"
 #include "support/run_program.h"
 
 namespace {
@@ -17,16 +18,12 @@ namespace {
 using con::operator+;
 using Keys = std::vector<int>;
 
-// One element as the user types it: type key, reactance text, frequency text.
-struct Typed {
-  char type;
-  std::string react;
-  std::string freq;
-};
+using test::kSixElements;
+using test::Typed;
 
 // Keys that append `e` from the element sub-menu.
 Keys append(const Typed& e) {
-  return con::keys("e" + std::string(1, e.type) + e.react + "\r" + e.freq + "\r");
+  return con::keys("e") + test::entry(e);
 }
 
 // From the main menu: open the element sub-menu and append every element.
@@ -56,9 +53,6 @@ std::string marker_row(int col) {
   text.resize(col - 1, ' ');
   return padded(text + "<INPUT>");
 }
-
-const Typed kSixElements[] = {{'s', "50", "10"}, {'p', "-50", "10"}, {'S', "-100", "1"},
-                              {'P', "-1", "10"}, {'s', "100", "1"},  {'p', "10000", ".5"}};
 
 // -------------------------------------------------------------------------
 // Component values: the inductance or capacitance of row 13.
@@ -167,8 +161,7 @@ TEST(ElemColumn, RowsOfEachColumn) {
   };
   const char* values[6] = {"   0.796uh", " 318.310pf", "  1591.5pf",
                            " 15915.5pf", "  15.915uh", "  3183.1uh"};
-  test::Run run = test::run_program(
-      network(std::vector<Typed>(std::begin(kSixElements), std::end(kSixElements))));
+  test::Run run = test::run_program(network(kSixElements));
   ASSERT_EQ(vespad::elem_no, 6);
   for (int k = 1; k <= 6; ++k) {
     SCOPED_TRACE("element " + std::to_string(k));
@@ -202,49 +195,78 @@ TEST(ElemColumn, MagnitudeOnlyOnRow9) {
   EXPECT_EQ(cell(run, 2, 8), "--- XC ---");
 }
 
-TEST(ElemColumn, WideNumbersRunOverTheBorder) {
-  // 100000 ohms needs nine characters: the text is printed in full over the
-  // border after the cell. So is a capacitance of a million picofarads or more.
-  test::Run run = test::run_program(network({{'s', "100000", "1"}, {'s', "-0.1", "0.5"}}));
-  EXPECT_EQ(run.row(9).substr(12, 11), " 100000.00 ");
-  EXPECT_EQ(run.row(13).substr(23, 11), "3183098.9pf");
-  EXPECT_EQ(run.row(13).substr(12, 10), " 15915.5uh");
+// The borders of rows 6 to 14 are where the frame put them, whatever the cells hold.
+void expect_borders_intact(const test::Run& run) {
+  for (int r = 6; r <= 14; ++r) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    for (int border : {1, 12, 23, 34, 45, 56, 67, 78}) {
+      char ch = run.row(r)[border - 1];
+      EXPECT_TRUE(ch == '|' || ch == '+') << "column " << border << ": " << run.row(r);
+    }
+    EXPECT_EQ(run.row(r).substr(78), "  ");
+  }
 }
 
-TEST(ElemColumn, NumbersTooLongForTheRowTurnToENotation) {
-  // In the first column a 1e30 ohm reactance still fits its row in full; in
-  // the last it would be cut at column 80 and read as a smaller number.
-  std::vector<Typed> five(5, Typed{'s', "10", "1"});
-  five[0] = {'s', "1e30", "1"};
-  std::vector<Typed> six = five;
-  six.push_back({'s', "1e30", "1"});
-  test::Run run = test::run_program(network(six));
-  EXPECT_EQ(cell(run, 1, 9), " 100000000");  // in full, the next columns drawn over it
-  EXPECT_EQ(cell(run, 6, 9), " 1.00e+30 ");
-  EXPECT_EQ(cell(run, 6, 13), " 1.6e+29uh");
-  // A three-digit exponent still keeps to the cell and its border.
-  test::Run widest = test::run_program(network({{'s', "1e308", "1"}}));
-  EXPECT_EQ(widest.row(9).substr(11, 12), "|1.00e+308 |");
-  EXPECT_EQ(widest.row(13).substr(11, 12), "|1.6e+307uh|");
-  EXPECT_EQ(
-      run.row(10),
-      padded("+----------+----------+----------+----------+----------+----------+----------+"));
-  // The frequency prompt: e-notation only where the full number would run
-  // the prompt past the bottom right of the screen.
-  test::Run prompt =
-      test::run_program(con::keys("e"
-                                  "e"
-                                  "p"
-                                  "-1e300\r"));
-  EXPECT_EQ(prompt.row(24),
-            padded("ELEMENT #1 PARALLEL -1.000e+300 ohms XC  @ Freq. <.5-500mhz> : "));
-  test::Run full =
-      test::run_program(con::keys("e"
-                                  "e"
-                                  "s"
-                                  "1e20\r"));
-  EXPECT_EQ(full.row(24),
-            padded("ELEMENT #1 SERIES 100000000000000000000.000 ohms XL  @ Freq. <.5-500mhz> : "));
+TEST(ElemColumn, WideNumbersKeepToTheirCells) {
+  struct Case {
+    Typed element;
+    const char* react;  // row 9
+    const char* value;  // row 13
+  };
+  const Case cases[] = {
+      {{'s', "-0.1", "1"}, "     0.10 ", "  1591.5nf"},
+      {{'s', "-0.1", "0.5"}, "     0.10 ", "  3183.1nf"},
+      {{'p', "-1e-4", "1"}, "     0.00 ", "  1591.5uf"},
+      {{'s', "100000", "1"}, "100000.00 ", " 15915.5uh"},
+      {{'s', "1e7", "0.5"}, "1.000e+07 ", "  3183.1mh"},
+      {{'p', "-1e30", "1"}, "1.000e+30 ", "   0.000pf"},
+      {{'s', "1e30", "1"}, "1.000e+30 ", "1.59e+26mh"},
+      {{'s', "1e308", "1"}, "1.00e+308 ", "1.6e+304mh"},
+      {{'s', "-1e-300", "1"}, "     0.00 ", "1.6e+299uf"},
+  };
+  const std::vector<Typed> five(5, Typed{'s', "10", "1"});
+  for (const Case& c : cases) {
+    for (int column : {1, 6}) {
+      SCOPED_TRACE(c.element.react + " ohms at " + c.element.freq + " MHz in column " +
+                   std::to_string(column));
+      std::vector<Typed> elems(five.begin(), five.begin() + (column - 1));
+      elems.push_back(c.element);
+      test::Run run = test::run_program(network(elems));
+      ASSERT_EQ(vespad::elem_no, column);
+      EXPECT_EQ(cell(run, column, 9), c.react);
+      EXPECT_EQ(cell(run, column, 13), c.value);
+      expect_borders_intact(run);
+    }
+  }
+}
+
+// A change from a wide text to a narrow one leaves nothing of the wide one:
+// the screen is the one the new element typed afresh gives.
+TEST(ElemColumn, ChangedElementLeavesNoFragment) {
+  struct Case {
+    Typed before, after;
+  };
+  const Case cases[] = {
+      {{'s', "-0.1", "1"}, {'p', "-100", "1"}},
+      {{'s', "1e30", "1"}, {'s', "50", "10"}},
+      {{'p', "123456", "0.5"}, {'p', "1", "500"}},
+  };
+  for (const Case& c : cases) {
+    for (int column : {1, 6}) {
+      SCOPED_TRACE(c.before.react + " then " + c.after.react + " in column " +
+                   std::to_string(column));
+      std::vector<Typed> elems(static_cast<std::size_t>(column - 1), Typed{'s', "10", "1"});
+      std::vector<Typed> want = elems;
+      elems.push_back(c.before);
+      want.push_back(c.after);
+      const Typed& a = c.after;
+      test::Run run =
+          test::run_program(network(elems) + con::keys("c" + std::to_string(column) + a.type +
+                                                       a.react + "\r" + a.freq + "\r"));
+      test::Run expected = test::run_program(network(want));
+      for (int r = 5; r <= 14; ++r) EXPECT_EQ(run.row(r), expected.row(r)) << "row " << r;
+    }
+  }
 }
 
 // -------------------------------------------------------------------------
@@ -254,7 +276,8 @@ TEST(ElemMarker, FollowsTheEndOfTheNetwork) {
   const int first_col[7] = {17, 17, 28, 39, 50, 61, 72};
   for (int n = 0; n <= 6; ++n) {
     SCOPED_TRACE(std::to_string(n) + " elements");
-    test::Run run = test::run_program(network(std::vector<Typed>(kSixElements, kSixElements + n)));
+    test::Run run = test::run_program(
+        network(std::vector<Typed>(kSixElements.begin(), kSixElements.begin() + n)));
     ASSERT_EQ(vespad::elem_no, n);
     EXPECT_EQ(run.row(5), marker_row(first_col[n]));
     // The marker's last character lies on the border after the last element.
@@ -267,7 +290,7 @@ TEST(ElemMarker, FollowsTheEndOfTheNetwork) {
 TEST(ElemMarker, MovesBackWhenElementsAreDeleted) {
   // Six elements, then the last deleted one by one down to an empty network.
   const int first_col[7] = {17, 17, 28, 39, 50, 61, 72};
-  Keys k = network(std::vector<Typed>(std::begin(kSixElements), std::end(kSixElements)));
+  Keys k = network(kSixElements);
   for (int n = 5; n >= 0; --n) {
     SCOPED_TRACE(std::to_string(n) + " elements left");
     k = k + con::keys("d" + std::to_string(n + 1));
@@ -299,9 +322,9 @@ TEST(ElemBlank, DeletedElementLeavesTheFramePattern) {
   const Case cases[] = {{1, 1}, {3, 1}, {3, 2}, {3, 3}, {6, 4}, {6, 6}};
   for (const Case& c : cases) {
     SCOPED_TRACE("delete " + std::to_string(c.deleted) + " of " + std::to_string(c.count));
-    test::Run run =
-        test::run_program(network(std::vector<Typed>(kSixElements, kSixElements + c.count)) +
-                          con::keys("d" + std::to_string(c.deleted)));
+    test::Run run = test::run_program(
+        network(std::vector<Typed>(kSixElements.begin(), kSixElements.begin() + c.count)) +
+        con::keys("d" + std::to_string(c.deleted)));
     ASSERT_EQ(vespad::elem_no, c.count - 1);
     // The freed column is the old last one.
     for (int r : {7, 9, 11, 13}) EXPECT_EQ(cell(run, c.count, r), "          ") << "row " << r;

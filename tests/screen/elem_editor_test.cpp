@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/network.h"
+#include "support/networks.h"
 #include "support/run_program.h"
 
 namespace {
@@ -29,17 +30,9 @@ std::string padded(std::string text) {
   return text;
 }
 
-// One element as the user types it: type key, reactance and frequency texts.
-struct Typed {
-  char type;
-  std::string react;
-  std::string freq;
-};
-
-// The three prompts of one element entry, all accepted.
-Keys entry(const Typed& e) {
-  return keys(std::string(1, e.type) + e.react + "\r" + e.freq + "\r");
-}
+using test::entry;
+using test::kSixElements;
+using test::Typed;
 
 // Two load points (1 MHz 50 + j0 ohms, 10 MHz 20 - j30 ohms) and Z0 50,
 // entered from the main menu and left with a calculation.
@@ -84,9 +77,9 @@ std::string spelled(const Keys& k) {
   return text;
 }
 
-// The whole screens are the same: every row and the cursor.
-void expect_same_screen(const test::Run& got, const test::Run& want) {
-  for (int r = 1; r <= con::kRows; ++r) EXPECT_EQ(got.row(r), want.row(r)) << "row " << r;
+// The whole screens are the same: every row (up to `last_row`) and the cursor.
+void expect_same_screen(const test::Run& got, const test::Run& want, int last_row = con::kRows) {
+  for (int r = 1; r <= last_row; ++r) EXPECT_EQ(got.row(r), want.row(r)) << "row " << r;
   EXPECT_EQ(got.screen.col, want.screen.col);
   EXPECT_EQ(got.screen.row, want.screen.row);
 }
@@ -155,8 +148,7 @@ TEST(ElemMenu, EnterGoesBackToTheMainMenu) {
 }
 
 TEST(ElemMenu, RefusedCommandsRingAndChangeNothing) {
-  const std::vector<Typed> six = {{'s', "10", "1"}, {'p', "-20", "2"}, {'s', "30", "3"},
-                                  {'p', "40", "4"}, {'s', "-50", "5"}, {'p', "60", "6"}};
+  const std::vector<Typed>& six = kSixElements;
   struct Case {
     const char* name;
     const std::vector<Typed>* network;
@@ -182,10 +174,9 @@ TEST(ElemMenu, RefusedCommandsRingAndChangeNothing) {
 }
 
 TEST(ElemMenu, AppendsUpToSixThenRefuses) {
-  const std::vector<Typed> six = {{'s', "10", "1"}, {'P', "-20", "2"}, {'S', "30", "3"},
-                                  {'p', "40", "4"}, {'s', "-50", "5"}, {'p', "60", "500"}};
-  const Slot want[6] = {{vespad::ser, 10, 1}, {vespad::par, -20, 2}, {vespad::ser, 30, 3},
-                        {vespad::par, 40, 4}, {vespad::ser, -50, 5}, {vespad::par, 60, 500}};
+  const std::vector<Typed>& six = kSixElements;
+  const Slot want[6] = {{vespad::ser, 50, 10}, {vespad::par, -50, 10}, {vespad::ser, -100, 1},
+                        {vespad::par, -1, 10}, {vespad::ser, 100, 1},  {vespad::par, 10000, 0.5}};
   Keys k = loads_and_z0() + keys("e");
   for (int n = 1; n <= 6; ++n) {
     SCOPED_TRACE("element " + std::to_string(n));
@@ -223,35 +214,42 @@ std::vector<Cancel> cancels() {
       {"reactance 0.000", keys("s0.000\r"), 1},
       {"reactance not a number", keys("sabc\r"), 1},
       {"reactance abandoned with S", keys("s1.5S"), 1},
+      {"reactance that underflows to a subnormal", keys("s1e-320\r"), 1},
+      {"reactance that underflows", keys("p-1e-400\r"), 1},
       {"empty frequency", keys("p50\r\r"), 1},
       {"frequency 0", keys("s-50\r0\r"), 1},
       {"frequency refused, then 0", keys("s50\r600\r0\r"), 2},
+      {"reactance beyond a double, then 0", keys("s1e400\r0\r"), 2},
+      {"frequency beyond a double, then empty", keys("s50\r1e400\r\r"), 2},
   };
 }
 
-TEST(ElemEntry, CancelledAppendTakesBackItsCount) {
+// Every command that enters an element, cancelled in every way: the network,
+// the screen and the slot above the network are as before; only the bells
+// of the cancel were added.
+TEST(ElemEntry, CancelLeavesNetworkAndScreenAsBefore) {
   test::Run base = fresh(kThree);
   std::vector<Slot> slots = network_slots();
-  for (const Cancel& c : cancels()) {
-    SCOPED_TRACE(c.name);
-    test::Run run = test::run_program(session(kThree) + keys("e") + c.keys);
-    EXPECT_EQ(vespad::elem_no, 3);
-    EXPECT_EQ(network_slots(), slots);
-    EXPECT_EQ(slot(4), (Slot{vespad::none, 0, 0})) << "nothing stored in the new slot";
-    EXPECT_EQ(run.bells, base.bells + c.bells);
-    expect_same_screen(run, base);
-    EXPECT_EQ(vespad::check_invariants(), "");
-  }
-}
-
-TEST(ElemEntry, CancelledChangeKeepsTheOldElement) {
-  test::Run base = fresh(kThree);
-  std::vector<Slot> slots = network_slots();
-  for (const Cancel& c : cancels()) {
-    for (char n : {'1', '3'}) {
-      SCOPED_TRACE(std::string(c.name) + ", element " + n);
-      test::Run run = test::run_program(session(kThree) + keys(std::string("c") + n) + c.keys);
+  struct Command {
+    const char* name;
+    Keys keys;
+    Slot above;  // slot 4 afterwards
+  };
+  const Slot empty = {vespad::none, 0, 0};
+  // A cancelled insert shifts back and leaves a copy of the last element
+  // above the network, outside it.
+  const Command commands[] = {
+      {"append", keys("e"), empty},          {"change 1", keys("c1"), empty},
+      {"change 3", keys("c3"), empty},       {"insert at 1", keys("i1"), slots[2]},
+      {"insert at 2", keys("i2"), slots[2]}, {"insert at 3", keys("i3"), slots[2]},
+  };
+  for (const Command& command : commands) {
+    for (const Cancel& c : cancels()) {
+      SCOPED_TRACE(std::string(command.name) + ": " + c.name);
+      test::Run run = test::run_program(session(kThree) + command.keys + c.keys);
+      EXPECT_EQ(vespad::elem_no, 3);
       EXPECT_EQ(network_slots(), slots);
+      EXPECT_EQ(slot(4), command.above);
       EXPECT_EQ(run.bells, base.bells + c.bells);
       expect_same_screen(run, base);
       EXPECT_EQ(vespad::check_invariants(), "");
@@ -398,39 +396,123 @@ TEST(ElemEntry, FrequencyValues) {
   }
 }
 
-TEST(ElemEntry, FrequencyPromptOverwritesTheLineWithoutClearing) {
+// The frequency prompt is written over the reactance prompt and over a
+// refused frequency; the rest of its field is cleared, so no digit of an
+// earlier, longer line is left after the cursor.
+TEST(ElemEntry, FrequencyPromptClearsItsField) {
   const std::string ser_prompt = "ELEMENT #1 SERIES    50.000 ohms XL  @ Freq. <.5-500mhz> : ";
-  test::Run asked = test::run_program(loads_and_z0() + keys("ees50\r"));
-  EXPECT_EQ(asked.row(24), padded(ser_prompt));
-  expect_cursor(asked, 60, 24);
+  const std::string par_prompt = "ELEMENT #1 PARALLEL   -50.000 ohms XC  @ Freq. <.5-500mhz> : ";
+  struct Case {
+    const char* name;
+    std::string keys;  // after "ee"
+    std::string row;   // row 24
+    int cursor_col;
+  };
+  const Case cases[] = {
+      {"asked", "s50\r", ser_prompt, 60},
+      {"a refused frequency is cleared", "s50\r600\r", ser_prompt, 60},
+      {"a long refused frequency, then a short one typed", "s50\r1234567890\r1", ser_prompt + "1",
+       61},
+      // The reactance prompt with ten typed characters reaches past the
+      // frequency prompt's cursor.
+      {"after a long reactance", "p-50.000000\r", par_prompt, 62},
+      // The reactance keeps its sign in the prompt.
+      {"a wide reactance", "s-123456.5\r",
+       "ELEMENT #1 SERIES -123456.500 ohms XC  @ Freq. <.5-500mhz> : ", 62},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Run run = test::run_program(loads_and_z0() + keys("ee" + c.keys));
+    EXPECT_EQ(run.row(24), padded(c.row));
+    expect_cursor(run, c.cursor_col, 24);
+  }
+}
 
-  // A refused frequency stays visible after the prompt written over it, and
-  // what is typed next replaces it character by character.
-  test::Run refused = test::run_program(loads_and_z0() + keys("ees50\r600\r"));
-  EXPECT_EQ(refused.row(24), padded(ser_prompt + "600"));
-  expect_cursor(refused, 60, 24);
-  test::Run retyped = test::run_program(loads_and_z0() + keys("ees50\r600\r1"));
-  EXPECT_EQ(retyped.row(24), padded(ser_prompt + "100"));
-  expect_cursor(retyped, 61, 24);
+// However large the reactance, its echo keeps the frequency prompt and the
+// ten characters typed after it on row 24: nothing reaches row 25.
+TEST(ElemEntry, ReactanceEchoKeepsThePromptOnRow24) {
+  for (int exponent = -300; exponent <= 308; ++exponent) {
+    for (const char* sign : {"", "-"}) {
+      for (char type : {'s', 'p'}) {
+        std::string react = std::string(sign) + "1e" + std::to_string(exponent);
+        SCOPED_TRACE(std::string(1, type) + " " + react);
+        test::Run run =
+            test::run_program(keys("ee") + keys(std::string(1, type) + react + "\r9999999999"));
+        std::string row = test::trimmed_row(run.screen, 24);
+        EXPECT_EQ(row.substr(0, 11), "ELEMENT #1 ");
+        EXPECT_NE(row.find(" @ Freq. <.5-500mhz> : 9999999999"), std::string::npos) << row;
+        EXPECT_EQ(test::trimmed_row(run.screen, 25), "") << row;
+        EXPECT_EQ(run.screen.row, 24);
+        // The echo is never a zero for a reactance that is not 0.
+        EXPECT_EQ(row.find(" 0.000 ohms"), std::string::npos) << row;
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
 
-  // The reactance prompt with ten typed characters is longer than the
-  // frequency prompt: its last two characters stay.
-  test::Run longer = test::run_program(loads_and_z0() + keys("eep-50.000000\r"));
-  EXPECT_EQ(longer.row(24),
-            padded("ELEMENT #1 PARALLEL   -50.000 ohms XC  @ Freq. <.5-500mhz> : 00"));
-  expect_cursor(longer, 62, 24);
+TEST(ElemEntry, ReactanceEchoForms) {
+  struct Case {
+    const char* typed;  // after "ee"
+    const char* row;    // row 24
+  };
+  const Case cases[] = {
+      {"s1e13\r", "ELEMENT #1 SERIES 10000000000000.000 ohms XL  @ Freq. <.5-500mhz> : "},
+      {"p-1e11\r", "ELEMENT #1 PARALLEL -100000000000.000 ohms XC  @ Freq. <.5-500mhz> : "},
+      {"p-1e12\r", "ELEMENT #1 PARALLEL -1.000e+12 ohms XC  @ Freq. <.5-500mhz> : "},
+      {"s1e20\r", "ELEMENT #1 SERIES 1.000e+20 ohms XL  @ Freq. <.5-500mhz> : "},
+      {"p-1e300\r", "ELEMENT #1 PARALLEL -1.000e+300 ohms XC  @ Freq. <.5-500mhz> : "},
+      {"s0.0005\r", "ELEMENT #1 SERIES     0.001 ohms XL  @ Freq. <.5-500mhz> : "},
+      {"s1e-4\r", "ELEMENT #1 SERIES 1.000e-04 ohms XL  @ Freq. <.5-500mhz> : "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    test::Run run = test::run_program(keys("ee") + keys(c.typed));
+    EXPECT_EQ(run.row(24), padded(c.row));
+  }
+}
 
-  // The reactance keeps its sign in the prompt; a wide one is printed in full.
-  test::Run wide = test::run_program(session(kThree) + keys("c3s-123456.5\r"));
-  EXPECT_EQ(wide.row(24), padded("ELEMENT #3 SERIES -123456.500 ohms XC  @ Freq. <.5-500mhz> : "));
+// A reactance beyond the range of a double is refused with the bell and
+// asked again; it is never stored or shown.
+TEST(ElemEntry, ReactanceBeyondADoubleIsAskedAgain) {
+  test::Run base = test::run_program(loads_and_z0() + keys("e"));
+  test::Run asked = test::run_program(loads_and_z0() + keys("ees1e400\r"));
+  EXPECT_EQ(asked.row(24), padded("ELEMENT #1 SERIES  REACTANCE <+ for XL> <- for XC>: "));
+  expect_cursor(asked, 53, 24);
+  EXPECT_EQ(asked.bells, base.bells + 1);
+  test::Run run = test::run_program(loads_and_z0() + keys("ees1e400\r-1e999\r50\r1\r"));
+  ASSERT_EQ(vespad::elem_no, 1);
+  EXPECT_EQ(slot(1), (Slot{vespad::ser, 50, 1}));
+  EXPECT_EQ(run.bells, base.bells + 2);
+  expect_same_screen(run, fresh({{'s', "50", "1"}}));
+}
+
+// A value typed with more than its number is read as the number; row 25
+// says what was read and what was ignored.
+TEST(ElemEntry, ReadingNoteOnRow25) {
+  struct Case {
+    const char* name;
+    std::string keys;  // after "ee"
+    const char* note;
+  };
+  const Case cases[] = {
+      {"reactance with a decimal comma", "s1,5\r", "read 1; ignored \",5\""},
+      {"reactance with a unit", "p-3.3k\r", "read -3.3; ignored \"k\""},
+      {"frequency with a decimal comma", "s50\r7,1\r", "read 7; ignored \",1\""},
+      {"plain numbers say nothing", "s50\r7.1\r", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Run run = test::run_program(loads_and_z0() + keys("ee" + c.keys));
+    EXPECT_EQ(test::trimmed_row(run.screen, 25), c.note);
+  }
 }
 
 TEST(ElemEntry, ExtremeReactancesNeverDisturbTheFrame) {
   // Any reactance but 0 is accepted. Numbers of hundreds of digits in the
   // last column, the frequency prompt and the results must neither wrap into
   // the rows below nor scroll the screen.
-  const std::vector<Typed> five = {
-      {'s', "10", "1"}, {'p', "-20", "2"}, {'s', "30", "3"}, {'p', "40", "4"}, {'s', "-50", "5"}};
+  const std::vector<Typed> five(kSixElements.begin(), kSixElements.begin() + 5);
   test::Run base = fresh(five);
   for (const char* react : {"1e300", "-1e300", "1e30", "-1e30", "1e-300", "-1e-300"}) {
     for (char type : {'s', 'p'}) {
@@ -523,8 +605,7 @@ TEST(ElemPosition, KeyAboveTheCountAsksAgain) {
 // Delete and insert.
 
 TEST(ElemDelete, AnyPositionLeavesTheRestInOrder) {
-  const std::vector<Typed> six = {{'s', "10", "1"}, {'p', "-20", "2"}, {'s', "30", "3"},
-                                  {'p', "40", "4"}, {'s', "-50", "5"}, {'p', "60", "6"}};
+  const std::vector<Typed>& six = kSixElements;
   struct Case {
     const char* name;
     std::vector<Typed> network;
@@ -556,8 +637,7 @@ TEST(ElemInsert, AnyPositionShiftsTheRestUp) {
     std::vector<Typed> network;
     int n;
   };
-  const std::vector<Typed> five = {
-      {'s', "10", "1"}, {'p', "-20", "2"}, {'s', "30", "3"}, {'p', "40", "4"}, {'s', "-50", "5"}};
+  const std::vector<Typed> five(kSixElements.begin(), kSixElements.begin() + 5);
   const Case cases[] = {{kThree, 1}, {kThree, 2}, {kThree, 3}, {{kThree[2]}, 1}, {five, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE("insert at " + std::to_string(c.n) + " of " + std::to_string(c.network.size()));
@@ -570,25 +650,6 @@ TEST(ElemInsert, AnyPositionShiftsTheRestUp) {
     EXPECT_EQ(network_slots(), want_slots);
     expect_same_screen(run, expected);
     EXPECT_EQ(vespad::check_invariants(), "");
-  }
-}
-
-TEST(ElemInsert, CancelLeavesNetworkAndScreenAsBefore) {
-  test::Run base = fresh(kThree);
-  std::vector<Slot> slots = network_slots();
-  for (const Cancel& c : cancels()) {
-    for (char n : {'1', '2', '3'}) {
-      SCOPED_TRACE(std::string(c.name) + ", insert at " + n);
-      test::Run run = test::run_program(session(kThree) + keys(std::string("i") + n) + c.keys);
-      EXPECT_EQ(vespad::elem_no, 3);
-      EXPECT_EQ(network_slots(), slots);
-      // The shift back leaves a copy of the last element above it, outside
-      // the network.
-      EXPECT_EQ(slot(4), slots[2]);
-      EXPECT_EQ(run.bells, base.bells + c.bells);
-      expect_same_screen(run, base);
-      EXPECT_EQ(vespad::check_invariants(), "");
-    }
   }
 }
 
@@ -900,7 +961,8 @@ TEST(ElemRandom, SessionsAgreeWithTheNetworkTypedAfresh) {
     }
     EXPECT_EQ(run.bells, opened_bells + s.bells);
     EXPECT_EQ(results(run), results(expected));
-    expect_same_screen(run, expected);
+    // Row 25 is the status line's: a notice of the session may still show.
+    expect_same_screen(run, expected, con::kRows - 1);
     if (::testing::Test::HasFailure()) break;  // one failing session is enough to read
   }
 }

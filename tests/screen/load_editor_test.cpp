@@ -58,12 +58,12 @@ TEST(LoadMenu, BoundsOfEachCell) {
     int extra_bells;
   };
   const std::vector<Case> cases = {
-      // -10000.00 is a character wider than its cell: the border moves to column 35.
+      // -10000.00 takes the cell's leading blank; the border stays in column 34.
       {"lowest values",
        "0.5\r"
        "0.01\r"
        "-10000\r",
-       "|    0.500 |     0.01 | -10000.00 |", 0},
+       "|    0.500 |     0.01 |-10000.00 |", 0},
       {"highest values",
        "500\r"
        "10000\r"
@@ -104,6 +104,37 @@ TEST(LoadMenu, BoundsOfEachCell) {
        "50\r"
        "5S",
        "|    1.000 |    50.00 |     0.00 |", 0},
+      // A number beyond the range of a double is refused, never taken as 0.
+      {"overflowing frequency, then valid",
+       "1e400\r"
+       "1\r"
+       "50\r"
+       "0\r",
+       "|    1.000 |    50.00 |     0.00 |", 1},
+      {"overflowing resistance, then valid",
+       "1\r"
+       "1e400\r"
+       "-1e400\r"
+       "50\r"
+       "0\r",
+       "|    1.000 |    50.00 |     0.00 |", 2},
+      {"overflowing reactance, then valid",
+       "1\r"
+       "50\r"
+       "-1e400\r"
+       "1e999\r"
+       "5\r",
+       "|    1.000 |    50.00 |     5.00 |", 2},
+      {"minus zero reactance shows as 0.00",
+       "1\r"
+       "50\r"
+       "-0\r",
+       "|    1.000 |    50.00 |     0.00 |", 0},
+      {"tiny negative reactance shows as 0.00",
+       "1\r"
+       "50\r"
+       "-0.001\r",
+       "|    1.000 |    50.00 |     0.00 |", 0},
       {"text after a number is ignored",
        "12mhz\r"
        "75ohm\r"
@@ -129,7 +160,7 @@ TEST(LoadMenu, AbandoningLeavesThePointEmpty) {
       {"empty frequency", "\r"},        {"zero frequency", "0\r"},
       {"text frequency", "abc\r"},      {"S in the frequency", "12S"},
       {"empty resistance", "10\r\r"},   {"zero resistance", "10\r0\r"},
-      {"S in the resistance", "10\rs"},
+      {"S in the resistance", "10\rs"}, {"underflowing resistance", "10\r1e-400\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,6 +179,26 @@ TEST(LoadMenu, AbandoningLeavesThePointEmpty) {
     EXPECT_EQ(vespad::check_invariants(), "");
     // One bell beyond the main menu's three for abandoning.
     EXPECT_EQ(run.bells, 4);
+  }
+}
+
+// A cell typed with more than its number is read as the number; row 25 says
+// what was read and what was ignored.
+TEST(LoadMenu, ReadingNoteOnRow25) {
+  struct Case {
+    const char* name;
+    std::string keys;  // after "l1"
+    const char* note;  // row 25, trailing blanks removed
+  };
+  const std::vector<Case> cases = {
+      {"decimal comma in the frequency", "1,5\r", "read 1; ignored \",5\""},
+      {"unit after the resistance", "1\r75ohm\r", "read 75; ignored \"om\""},  // h is dropped
+      {"plain numbers say nothing", "1\r50\r-2\r", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Run run = test::run_program(keys("l1" + c.keys));
+    EXPECT_EQ(test::trimmed_row(run.screen, 25), c.note);
   }
 }
 
@@ -180,6 +231,10 @@ TEST(LoadMenu, Z0EntryAndDisplay) {
       {"smallest shown as 0.0", "0.01\r", 0.01, "Z0 =     0.0", 0},
       {"above the range, then valid",
        "1000.1\r"
+       "75\r",
+       75, "Z0 =    75.0", 1},
+      {"overflow, then valid",
+       "1e400\r"
        "75\r",
        75, "Z0 =    75.0", 1},
       {"negative, then valid",
@@ -217,6 +272,7 @@ TEST(LoadMenu, LeavingCalculatesOnceWhileZ0IsSet) {
       "0\r"
       "s50\r");
   for (const auto& leave : {keys("\r"), keys("q"), keys("Q"), ext(81)}) {
+    SCOPED_TRACE("leaving with code " + std::to_string(leave.back()));
     test::Run run = test::run_program(setup + leave);
     EXPECT_EQ(run.row(20).substr(33, 45), "|     1.00 |     0.00 |    50.00 |     0.00 |");
     EXPECT_EQ(test::trimmed_row(run.screen, 24).substr(0, 12), "EDIT NETWORK");
@@ -224,7 +280,8 @@ TEST(LoadMenu, LeavingCalculatesOnceWhileZ0IsSet) {
   // No results while the sub-menu runs.
   test::Run inside = test::run_program(setup);
   EXPECT_EQ(inside.row(20).substr(33, 45), "|          |          |          |          |");
-  // With Z0 cleared, leaving writes nothing and old results stay.
+  // With Z0 cleared, leaving blanks the results of every load point that is
+  // not empty: no old result stays on screen as if current.
   test::Run cleared = test::run_program(setup + keys("\r"
                                                      "l"
                                                      "s\r"
@@ -234,11 +291,11 @@ TEST(LoadMenu, LeavingCalculatesOnceWhileZ0IsSet) {
                                                      "0\r"
                                                      "\r"));
   EXPECT_EQ(cleared.row(20).substr(33, 45), "|          |          |          |          |");
-  test::Run kept = test::run_program(setup + keys("\r"
-                                                  "l"
-                                                  "s\r"
-                                                  "\r"));
-  EXPECT_EQ(kept.row(20).substr(33, 45), "|     1.00 |     0.00 |    50.00 |     0.00 |");
+  test::Run blanked = test::run_program(setup + keys("\r"
+                                                     "l"
+                                                     "s\r"
+                                                     "\r"));
+  EXPECT_EQ(blanked.row(20).substr(33, 45), "|          |          |          |          |");
 }
 
 TEST(LoadMenu, DelOpensZ0LikeS) {
