@@ -18,30 +18,31 @@ PointDetails point_details(int p, double power_w) {
   d.i_in = Complex(std::sqrt(power_w / z_in.real()), 0);
   d.v_in = d.i_in * z_in;
 
-  // Back from the input to the load, one element at a time.
-  Complex v = d.v_in, i = d.i_in;
+  // Back from the input to the load, one element at a time, by ratios of
+  // the node impedances rather than by differences: V = I Z at every node, a
+  // series element passes the current on, a parallel one the voltage. So no
+  // figure is a small difference of large ones (a network of high Q would
+  // lose its digits), and the power |I|² Re Z is handed on intact, since a
+  // series element keeps Re Z and a parallel one Re 1/Z.
+  Complex i = d.i_in;
   d.elements.resize(elems.size());
   for (std::size_t k = elems.size(); k-- > 0;) {
     const SeenElement& e = elems[k];
-    Complex jx(0, e.react);
     ElementStress& s = d.elements[k];
     s.slot = e.slot;
     s.series = e.series;
     s.react = e.react;
+    Complex v = i * d.nodes[k + 1];
     if (e.series) {
-      // The branch current runs through it; the load side is lower by I jX.
-      Complex across = i * jx;
       s.i_rms = std::abs(i);
-      s.v_peak = kSqrt2 * std::abs(across);
-      v -= across;
+      s.v_peak = kSqrt2 * s.i_rms * std::fabs(e.react);
     } else {
-      // The node's voltage lies across it; its current leaves the branch.
-      Complex through = v / jx;
-      s.i_rms = std::abs(through);
       s.v_peak = kSqrt2 * std::abs(v);
-      i -= through;
+      s.i_rms = std::abs(v) / std::fabs(e.react);
+      i = v / d.nodes[k];
     }
   }
+  Complex v = i * d.nodes[0];
   d.v_load = v;
   d.i_load = i;
   d.p_in_w = (d.v_in * std::conj(d.i_in)).real();
