@@ -2,8 +2,24 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vespad {
+namespace {
+
+// e-notation without the exponent's plus sign and leading zeros: "-2.50e6",
+// so a narrow cell keeps one more digit.
+std::string compact_e(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*e", decimals, v);
+  std::string text = buf;
+  std::size_t e = text.find('e');
+  std::string mantissa = text.substr(0, e);
+  int exponent = std::atoi(text.c_str() + e + 1);
+  return mantissa + "e" + std::to_string(exponent);
+}
+
+}  // namespace
 
 int put_at(con::Screen& s, int col, int row, std::string_view text, std::uint8_t attr) {
   if (row < 1 || row > con::kRows) return col;
@@ -30,11 +46,12 @@ std::string fit_number(double v, int width, int decimals) {
       std::snprintf(buf, sizeof buf, "%.*f", d, v);
       done = static_cast<int>(std::string(buf).size()) <= width;
     }
+    if (done) text = buf;
     for (int d = 3; d >= 0 && !done; --d) {
-      std::snprintf(buf, sizeof buf, "%.*e", d, v);
-      done = static_cast<int>(std::string(buf).size()) <= width;
+      text = compact_e(v, d);
+      done = static_cast<int>(text.size()) <= width;
     }
-    text = done ? buf : "OVER";
+    if (!done) text = "OVER";
   }
   if (static_cast<int>(text.size()) > width) text.resize(static_cast<std::size_t>(width));
   return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
