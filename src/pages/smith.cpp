@@ -54,9 +54,11 @@ std::vector<Complex> element_arc(Complex z_from, double react, bool series, doub
   double a0 = circle_angle(base, w.imag());
   double a1 = circle_angle(base, w.imag() + shift);
   double arc = 2 * std::fabs(a1 - a0) / (base + 1);
-  int steps = static_cast<int>(std::ceil(arc / max_step));
-  if (!(steps >= 1)) steps = 1;
-  if (steps > 100000) steps = 100000;
+  // Not finite where an impedance is beyond a double: one step, then.
+  double count = std::ceil(arc / max_step);
+  if (!(count >= 1)) count = 1;
+  if (count > 100000) count = 100000;
+  int steps = static_cast<int>(count);
   std::vector<Complex> out;
   out.reserve(static_cast<std::size_t>(steps) + 1);
   for (int k = 0; k <= steps; ++k) {

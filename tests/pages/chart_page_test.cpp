@@ -8,6 +8,7 @@
 
 #include "console/hard_copy.h"
 #include "model/network.h"
+#include "pages/details_page.h"
 #include "pages/fixture.h"
 #include "pages/pages.h"
 #include "pages/smith.h"
@@ -128,6 +129,29 @@ TEST(ChartPage, ExtremeValuesFitTheirColumns) {
   // Point 1's input: the parallel element hardly touches the load, then
   // the series one adds 1e12 ohms.
   EXPECT_EQ(s.row_text(8).substr(49), " input  10000.00 +j 1.000e12   ");
+}
+
+}  // namespace
+
+namespace {
+
+// Reactances at the ends of a double's range: the pages draw without a
+// fault, and show no "nan" or "inf" anywhere.
+TEST(Pages, ReactancesBeyondReasonDrawWithoutFault) {
+  for (double big : {1e300, -1e300, 1e-300, -1e-300, 1.7e308}) {
+    SCOPED_TRACE(big);
+    pages_test::set_network({{true, big}, {false, big}, {true, -big}, {false, -big}},
+                            {{1, 0.01, 10000}, {500, 10000, 0}}, 1000);
+    con::Screen chart, details;
+    vespad::draw_chart_page(chart, true);
+    vespad::draw_details_page(details);
+    for (const con::Screen* s : {&chart, &details})
+      for (int r = 1; r <= con::kRows; ++r) {
+        std::string text = s->row_text(r);
+        EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+        EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+      }
+  }
 }
 
 }  // namespace
