@@ -33,6 +33,11 @@ void BrailleCanvas::put_char(int col, int row, std::uint16_t code, std::uint8_t 
   c.attr = attr;
 }
 
+std::uint16_t BrailleCanvas::char_at(int col, int row) const {
+  if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return 0;
+  return cell(col, row).overlay;
+}
+
 void BrailleCanvas::draw(con::Screen& s, int left, int top, bool utf8) const {
   for (int row = 0; row < rows_; ++row) {
     for (int col = 0; col < cols_; ++col) {

@@ -27,6 +27,8 @@ class BrailleCanvas {
   // Puts one character over cell (col, row) of the canvas (0-based): it
   // replaces the dots there in both forms.
   void put_char(int col, int row, std::uint16_t code, std::uint8_t attr);
+  // The character put over cell (col, row), or 0 (also outside the canvas).
+  std::uint16_t char_at(int col, int row) const;
 
   // Writes the canvas into `s` with its top left cell at (left, top),
   // 1-based. Cells without a dot become blanks of the default attribute.

@@ -125,7 +125,11 @@ void draw_chart_page(con::Screen& s, bool utf8) {
     if (freq[p] == 0) continue;
     Complex g = reflection(nodes[p].back() / line_zo);
     Dot d = chart_dot(g.real(), g.imag());
-    canvas.put_char(d.x / 2, d.y / 4, static_cast<std::uint16_t>('0' + p), point_attr(p));
+    // Two inputs in one cell: the later number goes next to the earlier.
+    int col = d.x / 2, row = d.y / 4;
+    for (int shift : {1, -1, 2, -2})
+      if (canvas.char_at(col, row) != 0) col = d.x / 2 + shift;
+    canvas.put_char(col, row, static_cast<std::uint16_t>('0' + p), point_attr(p));
   }
   canvas.draw(s, 1, 1, utf8);
 

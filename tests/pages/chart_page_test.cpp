@@ -155,3 +155,21 @@ TEST(Pages, ReactancesBeyondReasonDrawWithoutFault) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChartPage, InputsInOneCellKeepBothNumbers) {
+  // Three load points of one impedance: the same input, three numbers side
+  // by side.
+  pages_test::set_network({{true, 25}}, {{1, 30, 10}, {2, 30, 10}, {3, 30, 10}}, 50);
+  con::Screen s;
+  vespad::draw_chart_page(s, true);
+  vespad::Complex g = vespad::reflection(vespad::Complex(30, 35) / 50.0);
+  vespad::Dot d = vespad::chart_dot(g.real(), g.imag());
+  int col = d.x / 2 + 1, row = d.y / 4 + 1;
+  EXPECT_EQ(s.at(col, row).ch, '1');
+  EXPECT_EQ(s.at(col + 1, row).ch, '2');
+  EXPECT_EQ(s.at(col - 1, row).ch, '3');
+}
+
+}  // namespace
