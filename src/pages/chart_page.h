@@ -18,7 +18,8 @@ char point_ascii(int p);  // the path's character without UTF-8
 
 // Draws the whole page into `s` from the model: rows 1 to 24, row 25 blank;
 // braille in UTF-8, ASCII at cell resolution otherwise. Without Z0 the page
-// says how to set it. Leaves the cursor and the rest of `s` as they were.
+// says how to set it. Leaves the cursor, the window and the cursor shape of
+// `s` as they were.
 void draw_chart_page(con::Screen& s, bool utf8);
 
 // Where a reflection coefficient lands on the chart's dot grid (96 x 96 dots,
