@@ -1,0 +1,208 @@
+// The chart and details pages: how long drawing them takes, and how many
+// bytes a terminal is sent when one opens over the data screen, against a
+// full repaint (the clear and redraw of a window-size change).
+//
+//   pages_bench                 Google Benchmark timings of the drawing
+//   pages_bench --bytes         the byte counts, as rows of the README table:
+//                               runs itself as --probe on a pseudo-terminal
+//                               of 80x25 (TERM xterm-256color, C.UTF-8)
+//   pages_bench --probe         the probe: the data screen of a fixed
+//                               network on the real terminal backend; c opens
+//                               the chart, d the details, q ends
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "console/screen.h"
+#include "console/terminal_backend.h"
+#include "model/network.h"
+#include "model/snapshot.h"
+#include "pages/chart_page.h"
+#include "pages/details_page.h"
+#include "pages/pages.h"
+#include "pages/stress.h"
+#include "screen/main_menu.h"
+
+namespace {
+
+// Six alternating elements at three load points: the most a page can show.
+void set_up_network() {
+  vespad::Snapshot s;
+  const double reacts[6] = {40, -60, 25, 300, -80, -45};
+  s.elem_count = 6;
+  for (int k = 0; k < 6; ++k)
+    s.elements[static_cast<std::size_t>(k)] = {k % 2 == 0 ? vespad::ser : vespad::par, reacts[k],
+                                               1};
+  s.loads = {{{1, 20, -30}, {1.1, 200, 100}, {0.9, 10, 5}}};
+  s.z0 = 50;
+  s.label = "Six elements, three points";
+  vespad::apply_snapshot(s);
+}
+
+void BM_draw_chart_page_utf8(benchmark::State& state) {
+  set_up_network();
+  con::Screen s;
+  for (auto _ : state) {
+    vespad::draw_chart_page(s, true);
+    benchmark::DoNotOptimize(s);
+  }
+}
+BENCHMARK(BM_draw_chart_page_utf8);
+
+void BM_draw_chart_page_ascii(benchmark::State& state) {
+  set_up_network();
+  con::Screen s;
+  for (auto _ : state) {
+    vespad::draw_chart_page(s, false);
+    benchmark::DoNotOptimize(s);
+  }
+}
+BENCHMARK(BM_draw_chart_page_ascii);
+
+void BM_draw_details_page(benchmark::State& state) {
+  set_up_network();
+  con::Screen s;
+  for (auto _ : state) {
+    vespad::draw_details_page(s);
+    benchmark::DoNotOptimize(s);
+  }
+}
+BENCHMARK(BM_draw_details_page);
+
+// ---- the probe, on the real terminal backend ----
+
+int probe() {
+  std::string error;
+  std::unique_ptr<con::TerminalBackend> terminal = con::TerminalBackend::open(error);
+  if (!terminal) {
+    std::fprintf(stderr, "pages_bench: %s\n", error.c_str());
+    return 1;
+  }
+  con::attach(*terminal);
+  set_up_network();
+  vespad::draw_data_screen();
+  con::go_to(1, 24);
+  con::put_text("probe ready");
+  try {
+    for (;;) {
+      int code = con::read_key();
+      if (code == 'c') vespad::chart_page(vespad::utf8_locale());
+      if (code == 'd') vespad::details_page(vespad::utf8_locale());
+      if (code == 'q') break;
+    }
+  } catch (const con::InputEnded&) {
+  }
+  con::detach();
+  return 0;
+}
+
+// ---- the byte counts, from outside the pseudo-terminal ----
+
+constexpr int kQuietMs = 250;
+
+[[noreturn]] void die(const std::string& why) {
+  std::fprintf(stderr, "pages_bench: %s\n", why.c_str());
+  std::exit(1);
+}
+
+struct Child {
+  pid_t pid = -1;
+  int fd = -1;
+};
+
+Child spawn(const char* self) {
+  struct winsize ws {};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  Child c;
+  c.pid = forkpty(&c.fd, nullptr, nullptr, &ws);
+  if (c.pid < 0) die(std::string("forkpty: ") + std::strerror(errno));
+  if (c.pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    execl(self, self, "--probe", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return c;
+}
+
+// Everything the probe writes until it has been quiet for kQuietMs (and,
+// when given, `marker` has been seen).
+std::size_t read_until_quiet(const Child& c, const std::string& marker = "") {
+  std::string out;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    struct pollfd p = {c.fd, POLLIN, 0};
+    int n = poll(&p, 1, kQuietMs);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 && (marker.empty() || out.find(marker) != std::string::npos)) return out.size();
+    if (n > 0) {
+      char buf[4096];
+      ssize_t got = read(c.fd, buf, sizeof buf);
+      if (got <= 0) die("the probe ended early");
+      out.append(buf, static_cast<std::size_t>(got));
+    }
+    if (std::chrono::steady_clock::now() > deadline) die("the probe drew no complete frame");
+  }
+}
+
+void send(const Child& c, const std::string& keys) {
+  for (char k : keys) {
+    if (write(c.fd, &k, 1) != 1) die("cannot write to the terminal");
+    usleep(20000);
+  }
+}
+
+int bytes(const char* self) {
+  signal(SIGPIPE, SIG_IGN);
+  Child c = spawn(self);
+  read_until_quiet(c, "probe ready");
+  kill(c.pid, SIGWINCH);  // the same size: a clear and a redraw of it all
+  std::size_t repaint = read_until_quiet(c);
+  send(c, "c");
+  std::size_t chart = read_until_quiet(c);
+  kill(c.pid, SIGWINCH);
+  std::size_t chart_repaint = read_until_quiet(c);
+  send(c, "\x1b");
+  std::size_t chart_left = read_until_quiet(c);
+  send(c, "d");
+  std::size_t details = read_until_quiet(c);
+  send(c, "\x1b");
+  std::size_t details_left = read_until_quiet(c);
+  send(c, "q");
+  int status = 0;
+  waitpid(c.pid, &status, 0);
+  close(c.fd);
+
+  auto row = [&](const char* what, std::size_t n, std::size_t against, const char* name) {
+    std::printf("| Bytes sent: %s | %zu B | %s: %zu B | %.3f |\n", what, n, name, against,
+                static_cast<double>(n) / static_cast<double>(against));
+  };
+  row("chart page shown over the data screen", chart, chart_repaint, "full repaint of the chart");
+  row("chart left, data screen back", chart_left, repaint, "full repaint");
+  row("details page shown over the data screen", details, repaint, "full repaint");
+  row("details left, data screen back", details_left, repaint, "full repaint");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--probe") == 0) return probe();
+  if (argc > 1 && std::strcmp(argv[1], "--bytes") == 0) return bytes(argv[0]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,99 @@
+#include "pages/pages.h"
+
+#include <langinfo.h>
+
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "console/conversion.h"
+#include "console/cursor.h"
+#include "console/key_codes.h"
+#include "console/keyboard.h"
+#include "model/limits.h"
+#include "model/network.h"
+#include "pages/chart_page.h"
+#include "pages/details_page.h"
+#include "pages/page_text.h"
+#include "screen/status_line.h"
+
+namespace vespad {
+namespace {
+
+enum class Page { chart, details };
+
+constexpr int kPromptRow = 24;
+constexpr int kPowerField = 10;
+
+void draw(Page page, bool utf8) {
+  con::Screen& s = con::screen();
+  if (page == Page::chart) {
+    draw_chart_page(s, utf8);
+    put_at(s, 1, con::kRows, "Esc back   F3 details   Ctrl+P hard copy");
+  } else {
+    draw_details_page(s);
+    put_at(s, 1, con::kRows, "Esc back   P power   F2 chart   Ctrl+P hard copy");
+  }
+}
+
+void show_pages(Page page, bool utf8) {
+  const con::Screen saved = con::screen();
+  con::set_window(1, 1, con::kCols, con::kRows);
+  curoff();
+  draw(page, utf8);
+  for (;;) {
+    int code = con::read_key();
+    if (code == con::key::kEsc) break;
+    if (code == con::key::kExtended) {
+      int scan = con::read_key();
+      if (scan == con::key::kScanF2)
+        page = Page::chart;
+      else if (scan == con::key::kScanF3)
+        page = Page::details;
+      else
+        continue;
+      draw(page, utf8);
+    } else if ((code == 'P' || code == 'p') && page == Page::details) {
+      ask_power();
+      curoff();
+      draw(page, utf8);
+    }
+  }
+  con::screen() = saved;
+}
+
+}  // namespace
+
+void chart_page(bool utf8) {
+  show_pages(Page::chart, utf8);
+}
+
+void details_page(bool utf8) {
+  show_pages(Page::details, utf8);
+}
+
+bool utf8_locale() {
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+bool ask_power() {
+  char text[kPowerField + 1];
+  curon();
+  for (;;) {
+    con::go_to(1, kPromptRow);
+    con::clear_eol();
+    con::put_text("Transmitter power in kW, 0.001 to 1000 (empty keeps it): ");
+    get_kybrd(text, kPowerField);
+    if (std::strspn(text, " ") == std::strlen(text)) return false;
+    double value = text_to_double(text);
+    if (kPowerLimit.allows(value)) {
+      bool changed = value != power_kw;
+      power_kw = value;
+      return changed;
+    }
+    beep();
+    show_notice(kPowerLimit.describe());
+  }
+}
+
+}  // namespace vespad

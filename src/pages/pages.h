@@ -1,0 +1,25 @@
+// The chart (F2) and details (F3) pages, opened over the data screen like the
+// help pages: each saves the screen, draws its page into the same 80x25 cell
+// screen and reads keys until Esc, then puts the screen back exactly as it
+// was (cells, cursor, cursor shape). On either page F2 shows the chart and F3
+// the details; on the details page P asks for the transmitter power. Ctrl+P
+// makes a hard copy of the page as anywhere. Other keys are ignored.
+#pragma once
+
+namespace vespad {
+
+// utf8: whether the terminal shows Unicode (braille); ASCII otherwise.
+void chart_page(bool utf8);
+void details_page(bool utf8);
+
+// Whether the locale's character set (LC_CTYPE, as the program set it) is
+// UTF-8: what the terminal backend decides its glyphs by.
+bool utf8_locale();
+
+// The power prompt of the details page, on row 24: asks until the text is
+// empty (the power stays) or a power within 0.001 to 1000 kW (power_kw takes
+// it); a value outside rings and says the range on row 25. Returns whether
+// power_kw changed.
+bool ask_power();
+
+}  // namespace vespad

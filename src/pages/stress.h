@@ -1,0 +1,52 @@
+// What the details page shows, as a pure function of the model: for each
+// load point the impedance at every node, the reflection at the input, and
+// the current and voltage every element carries when the transmitter's power
+// (power_kw) goes into the input. The network is lossless, so the same power
+// reaches the load.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "model/network.h"
+#include "pages/smith.h"
+
+namespace vespad {
+
+struct ElementStress {
+  int slot = 0;  // element slot, 1 to elem_no
+  bool series = true;
+  double react = 0;   // ohms at the load point's frequency
+  double i_rms = 0;   // amperes RMS through the element
+  double v_peak = 0;  // volts peak across it
+};
+
+struct PointDetails {
+  bool computed = false;                // the load point is not empty
+  std::vector<Complex> nodes;           // ohms: the load first, the input last
+  std::vector<ElementStress> elements;  // load side first
+  // RMS phasors at the input (the current taken as the phase reference) and
+  // at the load, and the real power each side takes, in watts.
+  Complex v_in, i_in, v_load, i_load;
+  double p_in_w = 0, p_load_w = 0;
+  // With Z0 set: the reflection at the input and what follows from it.
+  bool has_z0 = false;
+  Complex gamma;
+  double return_loss_db = 0;    // -20 log10 |Γ|, infinite for a perfect match
+  double mismatch_loss_db = 0;  // -10 log10 (1 - |Γ|²)
+  double vswr = 0;
+};
+
+struct NetworkDetails {
+  std::array<PointDetails, kLoadPoints + 1> points{};  // [1] to [3]
+  double power_kw = 1;
+  int worst_point = 0;  // the load point with the largest VSWR (0: none, or no Z0)
+  double worst_vswr = 0;
+  // Per element slot: the largest current and voltage over the load points.
+  std::array<double, kMaxElements + 1> max_i_rms{}, max_v_peak{};
+};
+
+// Computes everything from the tables, Z0 and power_kw.
+NetworkDetails compute_details();
+
+}  // namespace vespad
