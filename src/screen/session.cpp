@@ -52,7 +52,7 @@ void save_if_owed() {
   }
   s.save_failed = true;
   beep();
-  show_notice("NOT SAVED: " + error + " (tried again at the next command)");
+  show_notice("NOT SAVED (" + error + "): tried again at the next command");
 }
 
 void put_back(const Snapshot& model) {

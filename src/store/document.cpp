@@ -187,7 +187,7 @@ std::string lock_holder(int fd) {
     if (std::sscanf(line.c_str(), "%*d: %15s %15s %15s %ld %63s", kind, mode, access, &pid, dev) !=
         5)
       continue;
-    if (std::strcmp(dev, id) != 0 || pid <= 0 || pid == ::getpid()) continue;
+    if (std::strcmp(dev, id) != 0 || pid <= 0) continue;
     std::string name;
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
     std::getline(comm, name);
