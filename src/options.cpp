@@ -50,7 +50,7 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
   opterr = 0;  // one line of our own instead of getopt's
   optind = 0;  // a fresh scan (the GNU way), so tests may parse again
   for (;;) {
-    int c = getopt_long(argc, argv, "+", kLong, nullptr);
+    int c = getopt_long(argc, argv, "+:", kLong, nullptr);
     if (c == -1) break;
     switch (c) {
       case kResume:
@@ -81,7 +81,10 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
         const char* arg = argv[optind - 1];
         if (optopt && optopt < 1000 && arg[0] == '-' && arg[1] != '-')
           return usage(std::string("unknown option -") + static_cast<char>(optopt));
-        if (optopt >= kResume) return usage(std::string("option ") + arg + " needs an argument");
+        if (optopt >= kResume) {
+          std::string name = arg;
+          return usage("option " + name.substr(0, name.find('=')) + " takes no argument");
+        }
         return usage(std::string("unknown option ") + arg);
       }
     }
