@@ -27,9 +27,13 @@ struct Session {
   bool save_failed = false;  // the last save failed; its notice may be showing
 };
 
-Session& session() {
-  static Session s;
+std::unique_ptr<Session>& session_slot() {
+  static std::unique_ptr<Session> s = std::make_unique<Session>();
   return s;
+}
+
+Session& session() {
+  return *session_slot();
 }
 
 // Saves when owed. A failure rings and explains itself on row 25.
@@ -68,8 +72,8 @@ void put_back(const Snapshot& model) {
 
 void begin_session(std::unique_ptr<store::Document> doc, const std::string& shown_name,
                    const std::string& why) {
+  session_slot() = std::make_unique<Session>();
   Session& s = session();
-  s = Session{};
   s.doc = std::move(doc);
   s.shown_name = shown_name;
   s.why_not_kept = s.doc ? "" : why;
@@ -88,7 +92,7 @@ bool finish_session(std::string& error) {
 }
 
 void end_session() {
-  session() = Session{};
+  session_slot() = std::make_unique<Session>();
 }
 
 void command_done(const std::string& what) {

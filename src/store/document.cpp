@@ -73,10 +73,10 @@ bool read_all(int fd, std::string& text) {
 void split_path(const std::string& path, std::string& dir, std::string& base) {
   std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) {
-    dir = ".";
+    dir.assign(1, '.');
     base = path;
   } else {
-    dir = slash == 0 ? "/" : path.substr(0, slash);
+    dir = path.substr(0, slash == 0 ? 1 : slash);  // "/name" lies in "/"
     base = path.substr(slash + 1);
   }
 }
