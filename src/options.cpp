@@ -25,8 +25,10 @@ std::map<std::string, PrintPage>& print_pages() {
   return pages;
 }
 
-std::string cell(const char* format, double v) {
-  return std::isfinite(v) ? con::format(format, std::fabs(v) < 0.005 ? 0.0 : v) : "";
+// A number with `decimals` decimals as the screen shows it (no minus sign
+// on a value that rounds to 0); empty when it is not finite.
+std::string cell(int decimals, double v) {
+  return std::isfinite(v) ? con::format("%.*f", decimals, std::fabs(v) < 0.005 ? 0.0 : v) : "";
 }
 
 }  // namespace
@@ -160,10 +162,12 @@ std::string csv_text(const Snapshot& model) {
   for (int p = 1; p <= kLoadPoints; ++p) {
     if (freq[p] == 0) continue;
     const PointResult& res = results[static_cast<std::size_t>(p)];
-    t += std::to_string(p) + "," + cell("%.3f", freq[p]) + "," + cell("%.2f", r[p]) + "," +
-         cell("%.2f", x[p]) + "," + (res.has_swr ? cell("%.2f", res.swr) : "") + "," +
-         cell("%.2f", res.del) + "," + cell("%.2f", res.r_in) + "," + cell("%.2f", res.x_in) +
-         "\r\n";
+    // Results only where the screen shows them: while Z0 is set.
+    std::string results = res.has_swr ? cell(2, res.swr) + "," + cell(2, res.del) + "," +
+                                            cell(2, res.r_in) + "," + cell(2, res.x_in)
+                                      : ",,,";
+    t += std::to_string(p) + "," + cell(3, freq[p]) + "," + cell(2, r[p]) + "," + cell(2, x[p]) +
+         "," + results + "\r\n";
   }
   t += "\r\nelement,kind,x_ohms,freq_mhz,value,unit\r\n";
   for (int j = 1; j <= elem_no; ++j) {
@@ -173,8 +177,7 @@ std::string csv_text(const Snapshot& model) {
     value.erase(0, value.find_first_not_of(' '));
     unit = unit == "uh" ? "uH" : unit == "pf" ? "pF" : unit;
     t += std::to_string(j) + "," + (elem_type[j] == par ? "parallel" : "series") + "," +
-         cell("%.2f", elem_react[j]) + "," + cell("%.3f", elem_freq[j]) + "," + value + "," + unit +
-         "\r\n";
+         cell(2, elem_react[j]) + "," + cell(3, elem_freq[j]) + "," + value + "," + unit + "\r\n";
   }
   return t;
 }

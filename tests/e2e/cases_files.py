@@ -197,6 +197,9 @@ def print_and_csv(vespad, work):
                 "element,kind,x_ohms,freq_mhz,value,unit\r\n"
                 "1,series,40.00,1.000,6.366,uH\r\n"
                 "2,parallel,-100.00,1.000,1591.5,pF\r\n", "the CSV")
+    # Without Z0 the screen shows no results, and neither does the CSV.
+    status, out, err = run(vespad, work, "--csv", "-", stdin=NETWORK.replace("z0 = 50.0", "").encode())
+    check_equal(out.decode().split("\r\n")[1], "1,1.000,50.00,10.00,,,,", "a CSV row without Z0")
     check_equal(os.listdir(work), ["net.toml"], "--print and --csv write no file")
 
     # A full standard output is an error, not a silent loss.
