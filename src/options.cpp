@@ -163,11 +163,11 @@ std::string csv_text(const Snapshot& model) {
     if (freq[p] == 0) continue;
     const PointResult& res = results[static_cast<std::size_t>(p)];
     // Results only where the screen shows them: while Z0 is set.
-    std::string results = res.has_swr ? cell(2, res.swr) + "," + cell(2, res.del) + "," +
-                                            cell(2, res.r_in) + "," + cell(2, res.x_in)
-                                      : ",,,";
+    std::string shown = res.has_swr ? cell(2, res.swr) + "," + cell(2, res.del) + "," +
+                                          cell(2, res.r_in) + "," + cell(2, res.x_in)
+                                    : ",,,";
     t += std::to_string(p) + "," + cell(3, freq[p]) + "," + cell(2, r[p]) + "," + cell(2, x[p]) +
-         "," + results + "\r\n";
+         "," + shown + "\r\n";
   }
   t += "\r\nelement,kind,x_ohms,freq_mhz,value,unit\r\n";
   for (int j = 1; j <= elem_no; ++j) {
