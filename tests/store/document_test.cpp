@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -237,6 +238,12 @@ TEST_F(DocumentTest, KillNineLeavesTheOldOrTheNewVersion) {
     ASSERT_TRUE(store::parse_network(left, file, back, error)) << error;
     EXPECT_TRUE(back == small || back == big);
   }
+  // Kills that land inside a save leave its temporary file: proof that the
+  // loop above did hit writes midway (they cost a fsync each, so most do).
+  int interrupted = 0;
+  for (const auto& entry : fs::directory_iterator(dir))
+    interrupted += entry.path().extension() == ".tmp";
+  std::printf("%d of 60 kills landed inside a save\n", interrupted);
 }
 
 }  // namespace
