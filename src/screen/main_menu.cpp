@@ -127,4 +127,18 @@ int run(con::Backend& backend) {
   return main_menu();
 }
 
+int run_from(con::Backend& backend, bool from_model, const std::function<void()>& after_start) {
+  if (!from_model) reset_model();
+  con::attach(backend);
+  struct Detach {
+    ~Detach() { con::detach(); }
+  } detach_on_exit;
+  if (from_model)
+    draw_data_screen();
+  else
+    start_sequence();
+  if (after_start) after_start();
+  return main_menu();
+}
+
 }  // namespace vespad

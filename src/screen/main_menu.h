@@ -1,6 +1,8 @@
 // The data screen and the main menu.
 #pragma once
 
+#include <functional>
+
 #include "console/backend.h"
 
 namespace vespad {
@@ -9,6 +11,12 @@ namespace vespad {
 // the user ends the run; returns the exit status (0). InputEnded passes
 // through when the keys stop for good.
 int run(con::Backend& backend);
+
+// Runs the program on `backend` like run(), but from the model as it stands
+// (a network opened or resumed: the data screen with its results, no bell)
+// when `from_model`, and calls `after_start` once the first screen is drawn
+// (the file's name on row 2, a notice on row 25), before the main menu.
+int run_from(con::Backend& backend, bool from_model, const std::function<void()>& after_start);
 
 // Clears the screen, rings, sets elem_no to 0 and draws the frame: what the
 // program does at start and at every start-over.

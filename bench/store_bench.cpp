@@ -1,0 +1,132 @@
+// Keeping the work: the cost of one autosave (format, write, fsync, rename,
+// fsync of the directory) after a command, the reader and writer alone, and
+// `vespad --print` of a full network from exec to exit against `cat` of the
+// same file.
+//
+//   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESPAD_BENCH=ON
+//   cmake --build build-bench -j6 --target store_bench vespad
+//   build-bench/bench/store_bench
+//
+// The autosave writes in $TMPDIR (default /tmp): its cost is the file
+// system's fsync there.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "console/console.h"
+#include "console/scripted_backend.h"
+#include "model/network.h"
+#include "model/snapshot.h"
+#include "screen/main_menu.h"
+#include "screen/session.h"
+#include "store/document.h"
+#include "store/network_file.h"
+
+extern char** environ;
+
+namespace {
+
+vespad::Snapshot full_network() {
+  vespad::Snapshot s;
+  s.elem_count = 6;
+  for (int j = 0; j < 6; ++j)
+    s.elements[static_cast<std::size_t>(j)] = {j % 2 ? vespad::par : vespad::ser,
+                                               (j % 2 ? -1 : 1) * (40.0 + j * 13.7), 1.0 + j * 0.5};
+  s.loads = {vespad::LoadValue{1, 50, 10}, vespad::LoadValue{1.5, 30, -10},
+             vespad::LoadValue{2, 75, 0}};
+  s.z0 = 50;
+  s.label = "Tower 2, day pattern, full network for the benchmark";
+  return s;
+}
+
+std::string temp_dir() {
+  const char* t = std::getenv("TMPDIR");
+  std::string tmpl = std::string(t && *t ? t : "/tmp") + "/vespad-bench-XXXXXX";
+  if (!::mkdtemp(tmpl.data())) std::abort();
+  return tmpl;
+}
+
+void BM_FormatAndParse(benchmark::State& state) {
+  const vespad::Snapshot s = full_network();
+  for (auto _ : state) {
+    std::string text = store::format_network(s);
+    vespad::Snapshot back;
+    std::string error;
+    benchmark::DoNotOptimize(store::parse_network(text, "bench.toml", back, error));
+  }
+}
+BENCHMARK(BM_FormatAndParse);
+
+// One completed command on the scripted console with a document open: the
+// undo step and the durable save.
+void BM_Autosave(benchmark::State& state) {
+  std::string dir = temp_dir();
+  std::string path = dir + "/net.toml";
+  con::ScriptedBackend backend;
+  vespad::apply_snapshot(full_network());
+  con::attach(backend);
+  vespad::draw_data_screen();
+  vespad::Snapshot model;
+  std::string error;
+  vespad::begin_session(store::Document::open(path, model, error), "net.toml");
+  int k = 0;
+  for (auto _ : state) {
+    vespad::line_zo = 50 + (++k % 100);  // a change, so every command saves
+    vespad::command_done("set Z0");
+  }
+  if (vespad::save_pending()) state.SkipWithError("a save failed");
+  vespad::end_session();
+  con::detach();
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_Autosave)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Runs `argv` with stdout to /dev/null and waits for it.
+void run_to_exit(const char* const argv[], benchmark::State& state) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+    state.SkipWithError("cannot run the program");
+    return;
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the program failed");
+}
+
+struct PrintFile {
+  std::string dir, path;
+  PrintFile() : dir(temp_dir()), path(dir + "/full.toml") {
+    std::ofstream(path) << store::format_network(full_network());
+  }
+  ~PrintFile() { std::filesystem::remove_all(dir); }
+};
+
+void BM_PrintExecToExit(benchmark::State& state) {
+  PrintFile file;
+  const char* argv[] = {VESPAD_BINARY, "--print", file.path.c_str(), nullptr};
+  for (auto _ : state) run_to_exit(argv, state);
+}
+BENCHMARK(BM_PrintExecToExit)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_CatExecToExit(benchmark::State& state) {
+  PrintFile file;
+  const char* argv[] = {"/bin/cat", file.path.c_str(), nullptr};
+  for (auto _ : state) run_to_exit(argv, state);
+}
+BENCHMARK(BM_CatExecToExit)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,32 @@
+// The network file reader on any bytes: either a refusal with a position,
+// or a model that keeps the program's invariants and survives a round trip
+// through the writer bit for bit.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "model/network.h"
+#include "model/snapshot.h"
+#include "store/network_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  vespad::Snapshot model;
+  std::string error;
+  if (!store::parse_network(text, "fuzz.toml", model, error)) {
+    // "fuzz.toml:LINE:COLUMN: what is wrong"
+    if (error.rfind("fuzz.toml:", 0) != 0 || error.find(": ", 10) == std::string::npos)
+      std::abort();
+    return 0;
+  }
+  vespad::apply_snapshot(model);
+  if (!vespad::check_invariants().empty()) std::abort();
+  if (!(vespad::take_snapshot() == model)) std::abort();  // the label fits label[]
+  std::string written = store::format_network(model);
+  vespad::Snapshot back;
+  if (!store::parse_network(written, "fuzz.toml", back, error)) std::abort();
+  if (!(back == model) || store::format_network(back) != written) std::abort();
+  return 0;
+}

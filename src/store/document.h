@@ -1,0 +1,84 @@
+// Network files on disk: the open document with its lock, the atomic and
+// durable write, and the session file's place. No terminal here.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "model/snapshot.h"
+
+namespace store {
+
+// Network files are small; anything larger is refused unread.
+inline constexpr std::size_t kMaxFileBytes = 1 << 20;
+
+// Replaces the file at `path` with `data` so that, whatever instant the
+// program dies at, the path holds the complete old or the complete new
+// contents: a temporary file in the same directory (created with O_EXCL and
+// O_NOFOLLOW, so nothing planted there is written through), written,
+// fsync'd, renamed over the path, and the directory fsync'd.
+// The new file takes the mode of `mode_of_fd` when that is an open file
+// (the file being replaced), else 0666 less the umask. With
+// `must_not_exist`, an existing path is left alone and the write fails.
+// With `locked_fd`, the new file is locked (flock, exclusive) before the
+// rename and its descriptor handed back, so no instant passes with the path
+// unlocked. False with a one-line reason in `error` ("No space left on
+// device") on any failure; the path is then as it was and no temporary file
+// is left behind.
+bool write_atomically(const std::string& path, std::string_view data, int mode_of_fd,
+                      bool must_not_exist, int* locked_fd, std::string& error);
+
+// Reads a whole file ("-" is standard input) of at most kMaxFileBytes for
+// printing. False with "NAME: reason" in `error`.
+bool read_network_text(const std::string& path, std::string& text, std::string& error);
+
+// Who holds the lock on the open file `fd`: "process 1234 (vespad)", or
+// "another program" when the system does not say.
+std::string lock_holder(int fd);
+
+// A network file open for a run: read once, locked against a second vespad
+// for as long as it is open, and written back whole by save().
+class Document {
+ public:
+  // Opens and locks `path`, reads it and parses it into `model`. A path that
+  // does not exist yet gives an empty network (the file is created at the
+  // first save; one that appears meanwhile is never overwritten). Null with a
+  // one-line error, "NAME:LINE:COLUMN: what is wrong" for a bad file or
+  // "NAME is open in another vespad (process 1234 (vespad))", and the file
+  // untouched.
+  static std::unique_ptr<Document> open(const std::string& path, vespad::Snapshot& model,
+                                        std::string& error);
+  // A document that starts empty and overwrites whatever is at `path` at
+  // the first save, unread (the session of a run without a file); a lock
+  // held by another vespad still stops the save.
+  static std::unique_ptr<Document> fresh(const std::string& path);
+
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  // Writes `model` to the file atomically. False with the reason in `error`;
+  // nothing is lost and the next save tries again.
+  bool save(const vespad::Snapshot& model, std::string& error);
+
+  const std::string& path() const { return path_; }
+  bool exists() const { return fd_ >= 0; }
+
+ private:
+  explicit Document(std::string path) : path_(std::move(path)) {}
+  bool lock_existing(std::string& error);
+
+  std::string path_;
+  int fd_ = -1;  // the locked file; -1 until the file exists
+  bool replace_any_ = false;
+};
+
+// The session file, $XDG_STATE_HOME/vespad/session.toml (by default
+// ~/.local/state/vespad/session.toml). With `create_dir`, its directory is
+// made (0700, and its parents 0700) when missing. Empty with the reason in
+// `error` when there is no home or the directory cannot be made or is not
+// a directory of this user's.
+std::string session_path(bool create_dir, std::string& error);
+
+}  // namespace store

@@ -1,0 +1,63 @@
+// The network file: the whole model as TOML text, read and written here and
+// nowhere else. No terminal, no file descriptors: text in, text out.
+//
+//   # vespad network
+//   format = 1
+//   label = "Tower 2, day pattern"
+//   z0 = 50.0                 # 0: not set
+//   follow_frequency = false
+//   power_kw = 1.0
+//
+//   [[load]]                  # a point not listed is empty
+//   point = 1                 # 1 to 3, each at most once
+//   freq_mhz = 1.0
+//   r = 50.0
+//   x = 10.0
+//
+//   [[element]]               # from the load (the first) to the input
+//   kind = "series"           # or "parallel"
+//   x = 40.0                  # ohms at freq_mhz: + inductive, - capacitive
+//   freq_mhz = 1.0
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/snapshot.h"
+
+namespace store {
+
+inline constexpr int kFormat = 1;
+
+// Reads the text of a network file. On success fills `out` (a model that
+// satisfies check_invariants once applied) and returns true. Otherwise returns
+// false and sets `error` to "NAME:LINE:COLUMN: what is wrong", naming the key
+// and the allowed range; `out` is left as it was. `name` is the file's name
+// as the user gave it, used only in the message. An empty text (a file of no
+// bytes) is an empty network.
+bool parse_network(std::string_view text, const std::string& name, vespad::Snapshot& out,
+                   std::string& error);
+
+// The text of a network file for `s`. parse_network of it gives `s` back bit
+// for bit, and format_network of that gives the same bytes.
+std::string format_network(const vespad::Snapshot& s);
+
+// The shortest text that reads back as the same double, written as a TOML
+// float ("50.0", "0.01", "1e+300", "-2.5e-05").
+std::string format_number(double v);
+
+// A label between the screen's character set (code page 437, as label[]
+// holds it) and UTF-8. label_from_utf8 returns false for a character the PC
+// set lacks or one the label cannot hold (control codes), and then sets
+// `bad_char` to its index in characters (not bytes).
+std::string label_to_utf8(const std::string& cp437);
+bool label_from_utf8(std::string_view utf8, std::string& cp437, std::size_t& bad_char);
+
+// The screen cell codes of UTF-8 text: a character of the PC set as its
+// code (ASCII as itself), any other character up to U+FFFF as its code
+// point (cells from 256 up are Unicode), and -1 for a control code, a
+// character beyond U+FFFF or a byte that is not UTF-8.
+std::vector<int> screen_codes_of_utf8(std::string_view utf8);
+
+}  // namespace store

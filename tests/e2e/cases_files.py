@@ -1,0 +1,404 @@
+"""End-to-end cases of keeping the work: network files opened in a
+terminal, a second vespad refused, --print and --csv without a terminal, and
+the command line's conventions.
+
+The functions at the end without @test need the menus to report their
+commands (command_done, Ctrl+U, Ctrl+R); they are registered once that is
+wired."""
+
+import os
+import re
+import subprocess
+
+from harness import *  # noqa: F401,F403
+
+NETWORK = """# vespad network
+format = 1
+label = "Tower 2, day pattern \u00b5"
+z0 = 50.0
+follow_frequency = false
+power_kw = 1.0
+
+[[load]]
+point = 1
+freq_mhz = 1.0
+r = 50.0
+x = 10.0
+
+[[load]]
+point = 3
+freq_mhz = 1.5
+r = 30.0
+x = -10.0
+
+[[element]]
+kind = "series"
+x = 40.0
+freq_mhz = 1.0
+
+[[element]]
+kind = "parallel"
+x = -100.0
+freq_mhz = 1.0
+"""
+
+# Runs in the pane like the harness's wrapper, but gives vespad the
+# arguments in $VESPAD_ARGS (one word each).
+FILE_WRAPPER = WRAPPER.replace("""exec "$0"' "$VESPAD\"""", """exec "$0" "$@"' "$VESPAD" $VESPAD_ARGS""")
+
+
+def env_without_terminal(work):
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("TMUX", "LC_"))}
+    env.update(LANG="C.UTF-8", TERM="xterm-256color", HOME=work)
+    env.pop("XDG_STATE_HOME", None)
+    return env
+
+
+def run(vespad, work, *args, stdin=b""):
+    """Runs vespad with no terminal; returns (status, stdout, stderr)."""
+    p = subprocess.run([vespad, *args], input=stdin, capture_output=True, cwd=work,
+                       env=env_without_terminal(work), timeout=DEADLINE)
+    return p.returncode, p.stdout, p.stderr.decode("utf-8", "replace")
+
+
+def check_one_line(err, what):
+    check(err.startswith("vespad: ") and err.endswith("\n") and err.count("\n") == 1,
+          f"{what}: expected one line on stderr starting with 'vespad: ', got {err!r}")
+
+
+def write(work, name, text):
+    path = os.path.join(work, name)
+    with open(path, "wb") as f:
+        f.write(text.encode() if isinstance(text, str) else text)
+    return path
+
+
+def start_on_file(t, vespad, name):
+    t.start_vespad(vespad, wrapper=FILE_WRAPPER, env={"VESPAD_ARGS": name})
+
+
+def screen_of_print(text):
+    """The 25 rows of a hard copy, as capture-pane gives them."""
+    check(text.endswith("\f"), "the hard copy ends with a form feed")
+    return text[:-1].split("\n")[:-1]
+
+
+@test("cli_conventions", needs_tmux=False)
+def cli_conventions(vespad, work):
+    status, out, err = run(vespad, work, "--help")
+    check_equal(status, 0, "--help status")
+    check(out.decode().startswith("usage: vespad"), f"--help prints the usage: {out[:60]!r}")
+    check_equal(err, "", "--help's stderr")
+
+    status, out, err = run(vespad, work, "--version")
+    check_equal(status, 0, "--version status")
+    check(re.fullmatch(rb"vespad \d+\.\d+(\.\d+)?\n", out), f"--version printed {out!r}")
+
+    usage_errors = [
+        ("unknown option", ["--frobnicate"], "unknown option --frobnicate"),
+        ("unknown short option", ["-x"], "unknown option -x"),
+        ("missing argument", ["--print"], "option --print needs an argument"),
+        ("missing argument of --csv", ["--csv"], "option --csv needs an argument"),
+        ("extra argument", ["a.toml", "b.toml"], "one FILE at most, not also b.toml"),
+        ("argument to --resume", ["--resume", "a.toml"], "unexpected argument a.toml"),
+        ("argument after --print FILE", ["--print", "a.toml", "b.toml"],
+         "unexpected argument b.toml"),
+        ("two commands", ["--print", "a.toml", "--csv", "a.toml"], "one of --resume"),
+        ("--page alone", ["--page=chart"], "--page goes with --print"),
+        ("unknown page", ["--print=a.toml", "--page=graph"], "--page must be data, chart"),
+        ("argument to --help", ["--help=yes"], "option --help takes no argument"),
+    ]
+    for name, args, what in usage_errors:
+        status, out, err = run(vespad, work, *args)
+        check_equal(status, 2, f"{name}: status")
+        check_one_line(err, name)
+        check(err.startswith("vespad: " + what) and "usage: vespad" in err,
+              f"{name}: expected 'vespad: {what}...; usage: ...', got {err!r}")
+        check_equal(out, b"", f"{name}: stdout")
+    check(not os.path.exists(os.path.join(work, "a.toml")), "a usage error created a file")
+
+    # -- ends the options: "--print" is then a file name.
+    path = write(work, "--print", "format = 1\nz0 = 5000\n")
+    status, out, err = run(vespad, work, "--", "--print")
+    check_equal(status, 1, "a bad file after --: status")
+    check_equal(err, "vespad: --print:2:6: z0 = 5000.0 is out of range: "
+                "Z0 must be above 0 and at most 1000 ohms\n", "a bad file after --")
+    os.unlink(path)
+    # --opt=value is the same as --opt value.
+    write(work, "net.toml", NETWORK)
+    a = run(vespad, work, "--print=net.toml")
+    b = run(vespad, work, "--print", "net.toml")
+    check_equal(a, b, "--print=FILE and --print FILE")
+
+
+@test("bad_files_refused", needs_tmux=False)
+def bad_files_refused(vespad, work):
+    cases = [
+        ("not TOML", "format = 1\nlabel = [\n", "bad.toml:2:11: not a network file: "),
+        ("unknown key", "format = 1\nlable = \"x\"\n", "bad.toml:2:1: unknown key lable"),
+        ("value out of range", "format = 1\n[[load]]\npoint = 1\nfreq_mhz = 900\nr = 1\nx = 0\n",
+         "bad.toml:4:12: load point 1: freq_mhz = 900.0 is out of range: "
+         "frequency must be 0.5 to 500 MHz"),
+        ("seven elements", "format = 1\n" + "[[element]]\nkind = \"series\"\nx = 1\nfreq_mhz = 1\n" * 7,
+         "bad.toml:26:1: a seventh element: a network has at most 6 elements"),
+        ("duplicate point", "format = 1\n" + "[[load]]\npoint = 2\nfreq_mhz = 1\nr = 1\nx = 0\n" * 2,
+         "bad.toml:8:9: load point 2 is given twice"),
+        ("wrong type", "format = 1\nfollow_frequency = \"yes\"\n",
+         "bad.toml:2:20: follow_frequency must be true or false"),
+        ("newer format", "format = 7\n", "bad.toml:1:10: format 7 is newer than this vespad"),
+    ]
+    for name, text, message in cases:
+        path = write(work, "bad.toml", text)
+        before = read_file(path)
+        stat_before = os.stat(path)
+        # Opened for a run (no terminal either: the file is refused first),
+        # printed, and as CSV: the same refusal, the file untouched.
+        for args in (["bad.toml"], ["--print", "bad.toml"], ["--csv", "bad.toml"]):
+            status, out, err = run(vespad, work, *args)
+            what = f"{name}, vespad {' '.join(args)}"
+            check_equal(status, 1, f"{what}: status")
+            check_one_line(err, what)
+            check(err.startswith("vespad: " + message), f"{what}: expected {message!r}, got {err!r}")
+            check_equal(out, b"", f"{what}: stdout")
+        check_equal(read_file(path), before, f"{name}: the file's bytes")
+        check_equal(os.stat(path).st_mtime_ns, stat_before.st_mtime_ns, f"{name}: the file's time")
+        check_equal(sorted(os.listdir(work)), ["bad.toml"], f"{name}: files in the directory")
+    # Standard input is named as such.
+    status, out, err = run(vespad, work, "--print", "-", stdin=b"format = 2\n")
+    check_equal((status, err.split(" is newer")[0]), (1, "vespad: <stdin>:1:10: format 2"),
+                "a bad file on standard input")
+
+
+@test("print_and_csv", needs_tmux=False)
+def print_and_csv(vespad, work):
+    write(work, "net.toml", NETWORK)
+    status, out, err = run(vespad, work, "--print", "net.toml")
+    check_equal((status, err), (0, ""), "--print status and stderr")
+    rows = screen_of_print(out.decode())
+    check_equal(len(rows), 25, "rows of the hard copy")
+    check_equal(rows[1], "net.toml", "row 2 names the file")
+    check_equal(rows[2], "LABEL: Tower 2, day pattern \u00b5", "row 3 holds the label")
+    check_equal(rows[19], "|    1.000 |    50.00 |    10.00 |     2.00 |   -45.00 |   100.00 |"
+                "     0.00 |", "the results of load point 1")
+    check_equal(rows[23], MAIN_PROMPT, "row 24 as at the main menu")
+    # From standard input: the same but for row 2.
+    status, out2, err = run(vespad, work, "--print", "-", stdin=NETWORK.encode())
+    rows2 = screen_of_print(out2.decode())
+    check_equal(rows2[1], "", "row 2 for standard input")
+    check_equal(rows2[:1] + rows2[2:], rows[:1] + rows[2:], "--print - against --print FILE")
+
+    status, out, err = run(vespad, work, "--csv", "net.toml")
+    check_equal((status, err), (0, ""), "--csv status and stderr")
+    check_equal(out.decode(),
+                "point,freq_mhz,r_ohms,x_ohms,vswr,phase_deg,r_in_ohms,x_in_ohms\r\n"
+                "1,1.000,50.00,10.00,2.00,-45.00,100.00,0.00\r\n"
+                "3,1.500,30.00,-10.00,1.50,-23.20,51.72,20.69\r\n"
+                "\r\n"
+                "element,kind,x_ohms,freq_mhz,value,unit\r\n"
+                "1,series,40.00,1.000,6.366,uH\r\n"
+                "2,parallel,-100.00,1.000,1591.5,pF\r\n", "the CSV")
+    # Without Z0 the screen shows no results, and neither does the CSV.
+    status, out, err = run(vespad, work, "--csv", "-", stdin=NETWORK.replace("z0 = 50.0", "").encode())
+    check_equal(out.decode().split("\r\n")[1], "1,1.000,50.00,10.00,,,,", "a CSV row without Z0")
+    check_equal(os.listdir(work), ["net.toml"], "--print and --csv write no file")
+
+    # A full standard output is an error, not a silent loss.
+    if os.path.exists("/dev/full"):
+        with open("/dev/full", "wb") as full:
+            p = subprocess.run([vespad, "--print", "net.toml"], stdout=full, stderr=subprocess.PIPE,
+                               cwd=work, env=env_without_terminal(work), timeout=DEADLINE)
+        check_equal(p.returncode, 1, "--print into a full device: status")
+        check_one_line(p.stderr.decode(), "--print into a full device")
+
+
+@test("print_equals_ctrl_p")
+def print_equals_ctrl_p(vespad, work):
+    write(work, "net.toml", NETWORK)
+    status, printed, err = run(vespad, work, "--print", "net.toml")
+    check_equal(status, 0, "--print status")
+    t = Tmux(work)
+    try:
+        start_on_file(t, vespad, "net.toml")
+        t.wait_screen(screen_of_print(printed.decode()), "the opened network as --print shows it",
+                      cursor=MAIN_CURSOR)
+        t.send("C-p")
+        out = os.path.join(work, "vespad-print.txt")
+        wait_for("the hard copy", lambda: read_file(out) and read_file(out).endswith(b"\f"))
+        check_equal(read_file(out).decode(), printed.decode(), "Ctrl+P's hard copy against --print")
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+        check_equal(read_file(os.path.join(work, "net.toml")).decode(), NETWORK,
+                    "a run that changed nothing leaves the file's bytes")
+    finally:
+        t.kill_server()
+
+
+@test("second_vespad_refused")
+def second_vespad_refused(vespad, work):
+    write(work, "net.toml", NETWORK)
+    t = Tmux(work)
+    try:
+        start_on_file(t, vespad, "net.toml")
+        t.wait_text(lambda r: r[1] == "net.toml" and r[23] == MAIN_PROMPT, "the network opened")
+        pid = t.vespad_pid()
+        status, out, err = run(vespad, work, "net.toml")
+        check_equal(status, 1, "the second vespad's status")
+        check_equal(err, f"vespad: net.toml is open in another vespad: process {pid} (vespad)\n",
+                    "the second vespad's message")
+        # Printing reads without the lock: a colleague may print it meanwhile.
+        status, out, err = run(vespad, work, "--print", "net.toml")
+        check_equal(status, 0, "--print of an open file")
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+        status, out, err = run(vespad, work, "net.toml")
+        check(status == 1 and "is open" not in err,
+              f"once the first has ended the file opens (here only the terminal is missing): {err!r}")
+    finally:
+        t.kill_server()
+
+
+@test("new_file_and_session_hint")
+def new_file_and_session_hint(vespad, work):
+    # A FILE not there yet starts an empty network and is not created by a
+    # run that changes nothing; a long name is shortened from the left.
+    name = "stations/" + "very-long-directory-name/" * 3 + "day.toml"
+    os.makedirs(os.path.join(work, os.path.dirname(name)))
+    t = Tmux(work)
+    try:
+        start_on_file(t, vespad, name)
+        expected = FRAME + [MAIN_PROMPT, ""]
+        expected[1] = "..." + name[-45:]
+        t.wait_screen(expected, "the empty network with its name", cursor=MAIN_CURSOR)
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+        check(not os.path.exists(os.path.join(work, name)), "the file was created unchanged")
+    finally:
+        t.kill_server()
+
+    # Plain vespad with a session kept says how to bring it back, once.
+    session_dir = os.path.join(work, ".local", "state", "vespad")
+    os.makedirs(session_dir, mode=0o700)
+    write(session_dir, "session.toml", NETWORK)
+    sub = os.path.join(work, "second")
+    os.mkdir(sub)
+    t = Tmux(sub)
+    t.env["HOME"] = work
+    try:
+        t.start_vespad(vespad)
+        expected = start_screen()
+        expected[24] = "a session is kept: vespad --resume brings it back"
+        t.wait_screen(expected, "the start screen with the session hint", cursor=MAIN_CURSOR)
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+        check_equal(read_file(os.path.join(session_dir, "session.toml")).decode(), NETWORK,
+                    "a run that changed nothing leaves the session alone")
+    finally:
+        t.kill_server()
+
+    # --resume brings it back, with no name on row 2.
+    third = os.path.join(work, "third")
+    os.mkdir(third)
+    t = Tmux(third)
+    t.env["HOME"] = work
+    try:
+        start_on_file(t, vespad, "--resume")
+        status, printed, err = run(vespad, work, "--print", "-", stdin=NETWORK.encode())
+        t.wait_screen(screen_of_print(printed.decode()), "the resumed session", cursor=MAIN_CURSOR)
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+    status, out, err = run(vespad, sub, "--resume")
+    check(status == 1 and err.startswith("vespad: no session is kept in "),
+          f"--resume without a session: {status} {err!r}")
+
+
+# ---------------------------------------------------------------------------
+# For the step that wires the menus to the session (register each with
+# @test("...") then).
+
+
+def resume_after_pgdn(vespad, work):
+    """A run that builds a network and ends by PgDn; --resume shows it again."""
+    t = Tmux(work)
+    try:
+        start_and_wait(t, vespad)
+        t.type("L11\r50\r0\rS50\r\rEEs100\r1\r\r")
+        built = t.wait_text(lambda r: r[6].startswith("| Ser/Par  |  SERIES  |")
+                            and r[23] == MAIN_PROMPT, "the network built")
+        t.send("PageDown")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+    t = Tmux(work)
+    try:
+        start_on_file(t, vespad, "--resume")
+        t.wait_screen(built, "the resumed network", cursor=MAIN_CURSOR)
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+def file_after_ctrl_c(vespad, work):
+    """vespad FILE, a change, Ctrl+C: the file holds the change."""
+    t = Tmux(work)
+    try:
+        start_on_file(t, vespad, "net.toml")
+        t.type("L11\r50\r0\r\r")
+        t.wait_text(lambda r: r[19].startswith("|    1.000 |    50.00 |") and r[23] == MAIN_PROMPT,
+                    "the load point entered")
+        t.send("C-c")
+        t.wait_status()
+        status, out, err = run(vespad, work, "--csv", "net.toml")
+        check_equal(out.decode().split("\r\n")[1].split(",")[:4], ["1", "1.000", "50.00", "0.00"],
+                    "the load point kept in the file")
+    finally:
+        t.kill_server()
+
+
+def undo_start_over(vespad, work):
+    """Ctrl+U after a start over puts the screen back exactly; Ctrl+R again."""
+    t = Tmux(work)
+    try:
+        start_and_wait(t, vespad)
+        t.type("EEs100\r1\r\r")
+        before = t.wait_text(lambda r: r[6].startswith("| Ser/Par  |  SERIES  |")
+                             and r[23] == MAIN_PROMPT, "an element entered")
+        t.send("S")
+        t.wait_text(lambda r: r[6].startswith("| Ser/Par  |          |"), "the start over")
+        t.send("C-u")
+        rows = t.wait_text(lambda r: r[24] == "undone: start over", "the undo notice")
+        check_equal(rows[:24], before[:24], "the screen after undo")
+        t.send("C-r")
+        t.wait_text(lambda r: r[6].startswith("| Ser/Par  |          |")
+                    and r[24] == "redone: start over", "the redo")
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+def save_failure_notice(vespad, work):
+    """The file's directory is removed under the program (root ignores a
+    read-only directory): the next command rings and says so on row 25, the
+    run goes on, and the save succeeds once the directory is back."""
+    sub = os.path.join(work, "sub")
+    os.mkdir(sub)
+    t = Tmux(work)
+    try:
+        start_on_file(t, vespad, "sub/net.toml")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
+        os.rmdir(sub)
+        t.type("L11\r50\r0\r\r")
+        t.wait_text(lambda r: r[24].startswith("NOT SAVED (No such file or directory)"),
+                    "the notice of the failed save")
+        os.mkdir(sub)
+        t.type("L21\r60\r0\r\r")
+        t.wait_text(lambda r: r[20].startswith("|    1.000 |    60.00 |") and r[24] == "",
+                    "the second load point, the notice gone")
+        check(os.path.exists(os.path.join(sub, "net.toml")), "the file saved at last")
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()

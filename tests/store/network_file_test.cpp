@@ -1,0 +1,262 @@
+// The network file's text: exact round trips and every kind of refusal.
+#include "store/network_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "model/network.h"
+#include "options.h"
+
+namespace {
+
+using vespad::ElementValue;
+using vespad::LoadValue;
+using vespad::par;
+using vespad::ser;
+using vespad::Snapshot;
+
+Snapshot full_network() {
+  Snapshot s;
+  s.elem_count = 6;
+  s.elements = {ElementValue{ser, 40, 1},     ElementValue{par, -100, 1},
+                ElementValue{ser, 0.1, 1.6},  ElementValue{par, 1.0 / 3, 7.1},
+                ElementValue{ser, -2e-7, 30}, ElementValue{par, 12345.678, 499.99}};
+  s.loads = {LoadValue{1, 50, 10}, LoadValue{1.5, 30, -10}, LoadValue{2.25, 0.1 + 0.2, 0}};
+  s.z0 = 50;
+  s.label = "Tower 2, day pattern";
+  s.follow_frequency = true;
+  s.power_kw = 5;
+  return s;
+}
+
+struct RoundTrip {
+  const char* name;
+  Snapshot model;
+};
+
+std::vector<RoundTrip> round_trips() {
+  std::vector<RoundTrip> cases;
+  cases.push_back({"empty network", Snapshot{}});
+  cases.push_back({"full network", full_network()});
+
+  Snapshot low;
+  low.elem_count = 2;
+  low.elements[0] = {ser, std::numeric_limits<double>::denorm_min(), 0.5};
+  low.elements[1] = {par, -DBL_MAX, 0.5};
+  low.loads = {LoadValue{0.5, 0.01, -10000}, LoadValue{}, LoadValue{}};
+  low.z0 = std::numeric_limits<double>::denorm_min();  // the least Z0 above 0
+  low.power_kw = 0.001;
+  cases.push_back({"lowest values", low});
+
+  Snapshot high;
+  high.elem_count = 2;
+  high.elements[0] = {par, DBL_MAX, 500};
+  high.elements[1] = {ser, -std::numeric_limits<double>::denorm_min(), 500};
+  high.loads = {LoadValue{500, 10000, 10000}, LoadValue{500, 10000, -0.0}, LoadValue{}};
+  high.z0 = 1000;
+  high.power_kw = 1000;
+  cases.push_back({"highest values", high});
+
+  Snapshot middle = full_network();
+  middle.loads[1] = {};
+  cases.push_back({"empty middle load point", middle});
+
+  Snapshot utf8;
+  // µ Ω ° ± as the PC set holds them (230, 234, 248, 241), a quote and a
+  // backslash that the file must escape, filled to the 72 characters allowed.
+  utf8.label = "L = 2.2\xe6H, R = 50\xea, 45\xf8 \xf1 \"x\" \\ ";
+  utf8.label.resize(vespad::kLabelMax, '.');
+  cases.push_back({"label of the PC set, 72 characters", utf8});
+  return cases;
+}
+
+TEST(NetworkFile, RoundTripIsExact) {
+  for (const RoundTrip& c : round_trips()) {
+    SCOPED_TRACE(c.name);
+    std::string text = store::format_network(c.model);
+    Snapshot back;
+    std::string error;
+    ASSERT_TRUE(store::parse_network(text, "net.toml", back, error)) << error << "\n" << text;
+    EXPECT_EQ(back, c.model);
+    for (int j = 0; j < c.model.elem_count; ++j) {
+      // == does not tell -0.0 from 0.0 or show a bit lost; the bits must be the same.
+      EXPECT_EQ(std::signbit(back.elements[j].react), std::signbit(c.model.elements[j].react));
+    }
+    EXPECT_EQ(std::signbit(back.loads[1].x), std::signbit(c.model.loads[1].x));
+    EXPECT_EQ(store::format_network(back), text) << "open then save changed bytes";
+    EXPECT_EQ(vespad::print_text(back, "net.toml", "data"),
+              vespad::print_text(c.model, "net.toml", "data"));
+  }
+}
+
+TEST(NetworkFile, WrittenTextIsTheDocumentedForm) {
+  Snapshot s;
+  s.elem_count = 1;
+  s.elements[0] = {ser, 40, 1};
+  s.loads[0] = {1, 50, 10};
+  s.z0 = 50;
+  s.label = "Tower 2";
+  EXPECT_EQ(store::format_network(s),
+            "# vespad network\n"
+            "format = 1\n"
+            "label = \"Tower 2\"\n"
+            "z0 = 50.0\n"
+            "follow_frequency = false\n"
+            "power_kw = 1.0\n"
+            "\n[[load]]\npoint = 1\nfreq_mhz = 1.0\nr = 50.0\nx = 10.0\n"
+            "\n[[element]]\nkind = \"series\"\nx = 40.0\nfreq_mhz = 1.0\n");
+}
+
+TEST(NetworkFile, NumbersAreShortestTomlFloats) {
+  struct Case {
+    double v;
+    const char* text;
+  } cases[] = {{50, "50.0"},           {0.01, "0.01"},
+               {-10000, "-10000.0"},   {1e300, "1e+300"},
+               {-2.5e-05, "-2.5e-05"}, {0.1 + 0.2, "0.30000000000000004"},
+               {-0.0, "-0.0"},         {DBL_MAX, "1.7976931348623157e+308"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(store::format_number(c.v), c.text);
+  }
+}
+
+TEST(NetworkFile, HandWrittenFileReads) {
+  // Integers where floats are expected, an inline table, comments, points
+  // out of order and absent optional keys.
+  const char* text =
+      "format = 1 # vespad network\n"
+      "[[load]]\npoint = 3\nfreq_mhz = 2\nr = 75\nx = -5\n"
+      "[[load]]\npoint = 1\nfreq_mhz = 1.0\nr = 50\nx = 0\n"
+      "[[element]]\nkind = 'parallel'\nx = -200\nfreq_mhz = 1\n";
+  Snapshot s;
+  std::string error;
+  ASSERT_TRUE(store::parse_network(text, "hand.toml", s, error)) << error;
+  EXPECT_EQ(s.loads[0], (LoadValue{1, 50, 0}));
+  EXPECT_EQ(s.loads[1], LoadValue{});
+  EXPECT_EQ(s.loads[2], (LoadValue{2, 75, -5}));
+  EXPECT_EQ(s.elem_count, 1);
+  EXPECT_EQ(s.elements[0], (ElementValue{par, -200, 1}));
+  EXPECT_EQ(s.z0, 0);
+  EXPECT_EQ(s.label, "");
+  EXPECT_FALSE(s.follow_frequency);
+  EXPECT_EQ(s.power_kw, 1);
+
+  Snapshot empty = full_network();
+  ASSERT_TRUE(store::parse_network("", "new.toml", empty, error));
+  EXPECT_EQ(empty, Snapshot{}) << "a file of no bytes is an empty network";
+}
+
+std::string seven_elements() {
+  std::string t = "format = 1\n";
+  for (int k = 0; k < 7; ++k) t += "[[element]]\nkind = \"series\"\nx = 1\nfreq_mhz = 1\n";
+  return t;
+}
+
+TEST(NetworkFile, BadFilesAreRefusedWithLineAndColumn) {
+  const std::string seven = seven_elements();
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string message;  // the whole message
+  } cases[] = {
+      {"not TOML", "format = 1\nlabel = \"open\n", "net.toml:2:"},
+      {"not TOML at all", "\x89PNG\r\n", "net.toml:1:"},
+      {"unknown key at the top", "format = 1\nlabell = \"x\"\n",
+       "net.toml:2:1: unknown key labell (known: format, label, z0, follow_frequency, power_kw, "
+       "load, element)"},
+      {"unknown key in a load point", "format = 1\n[[load]]\npoint = 1\nfreq = 1\n",
+       "net.toml:4:1: unknown key freq in [[load]] (known: point, freq_mhz, r, x)"},
+      {"R out of range", "format = 1\n[[load]]\npoint = 2\nfreq_mhz = 1\nr = 20000\nx = 0\n",
+       "net.toml:5:5: load point 2: r = 20000.0 is out of range: R must be 0.01 to 10000 ohms"},
+      {"frequency out of range",
+       "format = 1\n[[element]]\nkind = \"series\"\nx = 5\nfreq_mhz = 0.4\n",
+       "net.toml:5:12: element 1: freq_mhz = 0.4 is out of range: frequency must be 0.5 to 500 "
+       "MHz"},
+      {"reactance 0", "format = 1\n[[element]]\nkind = \"series\"\nx = 0\nfreq_mhz = 1\n",
+       "net.toml:4:5: element 1: x = 0.0 is out of range: reactance must be a number other than "
+       "0 (ohms)"},
+      {"Z0 negative", "format = 1\nz0 = -50\n",
+       "net.toml:2:6: z0 = -50.0 is out of range: Z0 must be above 0 and at most 1000 ohms"},
+      {"not a number", "format = 1\nz0 = nan\n",
+       "net.toml:2:6: z0 = nan is out of range: Z0 must be above 0 and at most 1000 ohms"},
+      {"power out of range", "format = 1\npower_kw = 2000\n",
+       "net.toml:2:12: power_kw = 2000.0 is out of range: power must be 0.001 to 1000 kW"},
+      {"seven elements", seven,
+       "net.toml:26:1: a seventh element: a network has at most 6 elements"},
+      {"duplicate point",
+       "format = 1\n[[load]]\npoint = 1\nfreq_mhz = 1\nr = 1\nx = 0\n"
+       "[[load]]\npoint = 1\nfreq_mhz = 2\nr = 1\nx = 0\n",
+       "net.toml:8:9: load point 1 is given twice"},
+      {"point 4", "format = 1\n[[load]]\npoint = 4\n", "net.toml:3:9: point must be 1, 2 or 3"},
+      {"missing value", "format = 1\n[[load]]\npoint = 1\nr = 1\nx = 0\n",
+       "net.toml:2:1: load point 1: has no freq_mhz"},
+      {"wrong type", "format = 1\n[[load]]\npoint = 1\nfreq_mhz = \"1\"\nr = 1\nx = 0\n",
+       "net.toml:4:12: freq_mhz must be a number: frequency must be 0.5 to 500 MHz"},
+      {"wrong kind", "format = 1\n[[element]]\nkind = \"shunt\"\nx = 1\nfreq_mhz = 1\n",
+       "net.toml:3:8: element 1: kind must be \"series\" or \"parallel\""},
+      {"load not tables", "format = 1\nload = 3\n", "net.toml:2:8: load must be tables: [[load]]"},
+      {"newer format", "format = 2\n",
+       "net.toml:1:10: format 2 is newer than this vespad reads (format 1): a newer vespad "
+       "wrote it"},
+      {"no format", "label = \"x\"\n", "net.toml:1:1: format is missing (format = 1)"},
+      {"label too long", "format = 1\nlabel = \"" + std::string(73, 'a') + "\"\n",
+       "net.toml:2:9: label is 73 characters long: it must be at most 72 characters"},
+      {"label with a tab, then a character the PC set lacks",
+       "format = 1\nlabel = \"ab\\tc \xe2\x82\xac\"\n",
+       "net.toml:2:12: label has a character the screen cannot show"},
+      {"label character after an escape", "format = 1\nlabel = \"\\u00b5 \xe2\x82\xac\"\n",
+       "net.toml:2:17: label has a character the screen cannot show"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Snapshot s = full_network();
+    std::string error;
+    EXPECT_FALSE(store::parse_network(c.text, "net.toml", s, error));
+    if (c.message.back() == ':')
+      EXPECT_EQ(error.substr(0, c.message.size()), c.message) << error;
+    else
+      EXPECT_EQ(error, c.message);
+    EXPECT_EQ(s, full_network()) << "a refused file changes nothing";
+  }
+}
+
+TEST(NetworkFile, LabelConvertsBetweenThePcSetAndUtf8) {
+  EXPECT_EQ(store::label_to_utf8("50\xea \xe6H 45\xf8"), "50Ω µH 45°");
+  std::string cp437;
+  std::size_t bad = 99;
+  ASSERT_TRUE(store::label_from_utf8("50Ω µH 45°", cp437, bad));
+  EXPECT_EQ(cp437, "50\xea \xe6H 45\xf8");
+  // A character outside the PC set, and a control code, are named by index.
+  EXPECT_FALSE(store::label_from_utf8("ab€", cp437, bad));
+  EXPECT_EQ(bad, 2u);
+  EXPECT_FALSE(store::label_from_utf8("Ωx\x01", cp437, bad));
+  EXPECT_EQ(bad, 2u);
+}
+
+TEST(NetworkFile, ScreenCodesOfUtf8) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<int> codes;
+  } cases[] = {
+      {"ASCII", "a/b", {'a', '/', 'b'}},
+      {"PC set", "µ°", {230, 248}},
+      {"beyond the PC set", "€⠁", {0x20AC, 0x2801}},
+      {"Latin-1 without a PC glyph", "\xc3\x98", {-1}},
+      {"not UTF-8", "a\xff\xc3", {'a', -1, -1}},
+      {"control code", "a\tb", {'a', -1, 'b'}},
+      {"beyond U+FFFF", "\xf0\x9f\x98\x80", {-1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(store::screen_codes_of_utf8(c.text), c.codes);
+  }
+}
+
+}  // namespace
