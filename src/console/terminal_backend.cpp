@@ -14,10 +14,12 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "console/key_decoder.h"
@@ -98,8 +100,22 @@ bool probe_terminal(const char* term, std::string& error, std::string& restore_t
 // Bracketed paste (xterm's mode 2004): the terminal marks pasted text, so the
 // decoder can tell it from typing. Terminals that do not know the mode ignore
 // it, as they do any private mode they lack.
-constexpr char kPasteModeOn[] = "\033[?2004h";
-constexpr char kPasteModeOff[] = "\033[?2004l";
+constexpr std::string_view kPasteModeOn = "\033[?2004h";
+constexpr std::string_view kPasteModeOff = "\033[?2004l";
+
+// Sends a mode change of our own straight to the terminal. It is sent where
+// curses has nothing waiting to go out (at the start, before its first
+// refresh, or after a refresh); curses' putp would go through stdio's buffer
+// instead, which is only flushed at exit.
+void send_to_terminal(std::string_view text) {
+  std::fflush(stdout);
+  while (!text.empty()) {
+    ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
 
 // newterm takes its size from LINES and COLUMNS, when they are set, before
 // the terminal's own report; either may be huge. For the call only, both say
@@ -209,8 +225,8 @@ void TerminalBackend::TakenTerminal::take_terminal(bool first) {
   if (first) set_modes();
   push_undo([this] { ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes); },
             {-1, {}, STDIN_FILENO, &saved_modes});
-  putp(kPasteModeOn);
-  push_undo([] { putp(kPasteModeOff); }, {STDOUT_FILENO, kPasteModeOff});
+  send_to_terminal(kPasteModeOn);
+  push_undo([] { send_to_terminal(kPasteModeOff); }, {STDOUT_FILENO, kPasteModeOff});
   redraw_all = true;
   cursor_visibility = -1;
 }
@@ -324,7 +340,8 @@ void TerminalBackend::TakenTerminal::present(const Screen& s) {
       const Cell& cell = s.at(c, r);
       wchar_t text[2] = {static_cast<wchar_t>(cell_glyph(cell.ch, utf8)), L'\0'};
       short pair = 0;
-      setcchar(&row[c - 1], text, cell_look(cell.attr, pair), pair, nullptr);
+      const attr_t look = cell_look(cell.attr, pair);
+      setcchar(&row[c - 1], text, look, pair, nullptr);
     }
     // Copied without moving the cursor, so the bottom-right cell is stored
     // like any other, with no wrap and no scroll; curses knows how to draw it.
