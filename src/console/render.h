@@ -26,7 +26,7 @@ int foreground_colour(std::uint8_t attr);
 // 65535x65535, which curses would allocate (and at 32768 rows crash on). The
 // size curses is told is the terminal's, capped at this in each direction;
 // whether the screen fits is still decided on the terminal's own size.
-inline constexpr int kMaxCursesSize = 300;
+inline constexpr int kMaxCursesSize = 256;
 int size_told_to_curses(int terminal_size);
 
 // True when a terminal of cols x rows can show the whole 80x25 screen.
