@@ -143,7 +143,7 @@ void push_undo(std::function<void()> undo, const CrashUndo& crash) {
   CrashEntry& e = g_crash[n];
   e.text_fd = crash.text.empty() ? -1 : crash.text_fd;
   e.text_len = std::min(crash.text.size(), kCrashTextMax);
-  std::memcpy(e.text, crash.text.data(), e.text_len);
+  if (e.text_len > 0) std::memcpy(e.text, crash.text.data(), e.text_len);
   e.modes_fd = crash.modes ? crash.modes_fd : -1;
   if (crash.modes) e.modes = *crash.modes;
   std::atomic_signal_fence(std::memory_order_seq_cst);

@@ -12,6 +12,11 @@ import time
 from harness import *  # noqa: F401,F403
 from cases_terminal import at_prompt, shell_runs_vespad, start_shell
 
+# In a sanitizer build the crash signals are the sanitizer's to report; here
+# they must reach vespad's own handler, as in any other build.
+OWN_CRASH_HANDLERS = {"ASAN_OPTIONS": "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
+                                      "handle_sigill=0:handle_abort=0"}
+
 PASTE_ON = b"\x1b[?2004h"
 PASTE_OFF = b"\x1b[?2004l"
 
@@ -201,7 +206,7 @@ def fatal_signals(vespad, work):
         os.mkdir(sub)
         t = Tmux(sub)
         try:
-            start_and_wait(t, vespad)
+            start_and_wait(t, vespad, env=OWN_CRASH_HANDLERS)
             check_paste_mode_on(read_file(t.raw_path), sig.name)
             os.kill(t.vespad_pid(), sig)
             check_terminal_given_back(t, t.wait_status(), 128 + sig)
@@ -240,7 +245,7 @@ def signals_ignored_at_start(vespad, work):
     # What whoever started vespad ignored stays ignored (as nohup expects).
     t = Tmux(work)
     try:
-        t.start_vespad(vespad, preamble="trap '' USR1 TERM SEGV\n")
+        t.start_vespad(vespad, preamble="trap '' USR1 TERM SEGV\n", env=OWN_CRASH_HANDLERS)
         t.wait_screen(start_screen(), "the start screen", cursor=MAIN_CURSOR)
         t.wait_bells(2, "the start sequence and the first prompt")
         bells = 2
