@@ -314,6 +314,14 @@ TEST(TerminalBackend, ForegroundColoursShowOnATerminalWithColours) {
   EXPECT_EQ(out.find("\033[3"), std::string::npos) << "a colour for the reverse attribute";
 }
 
+// Calls itself until the stack runs out; the frame it keeps after each call
+// stops the compiler from making a loop of it.
+__attribute__((noinline)) int recurse_without_end(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  return depth < 0 ? 0 : recurse_without_end(depth + 1) + frame[0];
+}
+
 // A real fault inside the program, after the first frame: the crash handler
 // puts the terminal back (modes, alternate screen, paste mode) and the
 // process dies by the fault's signal.
@@ -330,6 +338,8 @@ TEST(TerminalBackend, RealFaultGivesTheTerminalBackAndDiesByTheSignal) {
          *static_cast<volatile char*>(page) = 1;
        }},
       {"abort", SIGABRT, [] { std::abort(); }},
+      // The handler runs on a stack of its own.
+      {"stack overflow", SIGSEGV, [] { recurse_without_end(0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
