@@ -178,7 +178,7 @@ class FuzzBackend : public con::Backend {
 
   void starting_run() { expected_ = Menu::main; }
 
-  int wait_code(const con::Screen& s) override {
+  int show_and_wait(const con::Screen& s) override {
     if (s.col < 1 || s.col > con::kCols || s.row < 1 || s.row > con::kRows)
       fail("cursor", "off the screen", s);
     Menu menu = waiting_menu(s);

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "console/key_codes.h"
 #include "console/screen.h"
 
 namespace con {
@@ -16,16 +17,18 @@ class Backend {
   virtual ~Backend() = default;
 
   // Brings the display up to date with `screen`, then waits (in the kernel,
-  // costing no CPU) until something happens. Returns the next key code, 0 to
-  // 255, or -1 when the wait ended without a key (a resize was handled, a
-  // signal arrived); callers simply ask again.
-  virtual int wait_code(const Screen& screen) = 0;
+  // costing no CPU) until something happens. Returns the next code: a key's,
+  // 0 to 255; key::kPasteBegin (0x100) and key::kPasteEnd (0x101) around
+  // pasted text; key::kUnshowable (0x102) for a character the screen cannot
+  // show; or -1 when the wait ended without a key (a resize was handled, a
+  // signal arrived), and callers simply ask again.
+  virtual int show_and_wait(const Screen& screen) = 0;
 
   // Sounds the bell once.
   virtual void bell() = 0;
 };
 
-// Thrown out of wait_code when no key can ever come again: the terminal hung
+// Thrown out of show_and_wait when no key can ever come again: the terminal hung
 // up or its input ended, or a test's list of keys ran out.
 struct InputEnded : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -26,7 +26,7 @@ void ring() {
 // Asks the backend once for a code; a print-screen request is served here.
 void fetch() {
   if (!g_backend) throw InputEnded("no console attached");
-  int code = g_backend->wait_code(g_screen);
+  int code = g_backend->show_and_wait(g_screen);
   if (code < 0) return;
   if (code == kPrintScreenCode) {
     if (!g_hard_copy_path.empty() && !append_hard_copy(g_screen, g_hard_copy_path)) ring();

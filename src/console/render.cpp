@@ -1,5 +1,7 @@
 #include "console/render.h"
 
+#include <algorithm>
+
 #include "console/cp437.h"
 #include "console/screen.h"
 
@@ -18,6 +20,15 @@ char32_t cell_glyph(std::uint16_t code, bool utf8) {
     return (char32_t{p[0] & 0x0Fu} << 12) | (char32_t{p[1] & 0x3Fu} << 6) | (p[2] & 0x3Fu);
   return (char32_t{p[0] & 0x07u} << 18) | (char32_t{p[1] & 0x3Fu} << 12) |
          (char32_t{p[2] & 0x3Fu} << 6) | (p[3] & 0x3Fu);
+}
+
+int foreground_colour(std::uint8_t attr) {
+  const int fg = attr & 0x07;
+  return fg == 0 || fg == 7 ? 0 : fg;
+}
+
+int size_told_to_curses(int terminal_size) {
+  return std::clamp(terminal_size, 1, kMaxCursesSize);
 }
 
 bool terminal_fits(int cols, int rows) {

@@ -15,6 +15,20 @@ namespace con {
 // codes draw ASCII instead when the locale is not UTF-8).
 char32_t cell_glyph(std::uint16_t code, bool utf8);
 
+// The PC colour (1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown) that a
+// cell with attribute `attr` shows its character in on a terminal with
+// colours, or 0 for the terminal's own colours: the foreground is light grey
+// (7, the default) or black (0, the reverse attribute 0x70's), which show as
+// plain or reverse video exactly as on a terminal without colours.
+int foreground_colour(std::uint8_t attr);
+
+// The screen draws 80x25 only, but a terminal may report any size up to
+// 65535x65535, which curses would allocate (and at 32768 rows crash on). The
+// size curses is told is the terminal's, capped at this in each direction;
+// whether the screen fits is still decided on the terminal's own size.
+inline constexpr int kMaxCursesSize = 256;
+int size_told_to_curses(int terminal_size);
+
 // True when a terminal of cols x rows can show the whole 80x25 screen.
 bool terminal_fits(int cols, int rows);
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <string>
 
@@ -42,8 +43,16 @@ struct Screen {
 
   bool operator==(const Screen&) const = default;
 
-  Cell& at(int c, int r) { return cells[(r - 1) * kCols + (c - 1)]; }
-  const Cell& at(int c, int r) const { return cells[(r - 1) * kCols + (c - 1)]; }
+  // Cell (c, r), 1-based; a cell off the screen is a fault of the caller,
+  // caught in debug and sanitizer builds.
+  Cell& at(int c, int r) {
+    assert(c >= 1 && c <= kCols && r >= 1 && r <= kRows);
+    return cells[(r - 1) * kCols + (c - 1)];
+  }
+  const Cell& at(int c, int r) const {
+    assert(c >= 1 && c <= kCols && r >= 1 && r <= kRows);
+    return cells[(r - 1) * kCols + (c - 1)];
+  }
   bool cursor_hidden() const { return (shape_start & 0x20) != 0; }
 
   // Row r (1-based) as 80 characters, PC codes taken as they are (a Unicode

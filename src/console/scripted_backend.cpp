@@ -2,7 +2,7 @@
 
 namespace con {
 
-int ScriptedBackend::wait_code(const Screen&) {
+int ScriptedBackend::show_and_wait(const Screen&) {
   ++waits_;
   if (next_ >= codes_.size()) throw InputEnded("script ended");
   return codes_[next_++];

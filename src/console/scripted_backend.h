@@ -15,7 +15,7 @@ class ScriptedBackend : public Backend {
  public:
   explicit ScriptedBackend(std::vector<int> codes = {}) : codes_(std::move(codes)) {}
 
-  int wait_code(const Screen& screen) override;
+  int show_and_wait(const Screen& screen) override;
   void bell() override { ++bells_; }
 
   void add(const std::vector<int>& codes) {

@@ -1,6 +1,6 @@
 // The terminal backend: curses draws the emulated screen, our own KeyDecoder
-// reads the keys, and every change made to the terminal is undone on every
-// way out of the program.
+// reads the keys, and every change made to the terminal is pushed on the undo
+// stack of terminal_signals.h, which every way out of the program unwinds.
 #include "console/terminal_backend.h"
 
 #include <fcntl.h>
@@ -10,17 +10,21 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <iterator>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "console/key_decoder.h"
 #include "console/render.h"
+#include "console/terminal_signals.h"
 
 // curses and terminfo define macros with common names (bell, lines, columns,
 // clear, move, refresh...): they are included here and nowhere else.
@@ -35,69 +39,15 @@
 namespace con {
 namespace {
 
-// ---------------------------------------------------------------------------
-// Signals
-//
-// A handler does nothing but write the signal's number into a pipe; the wait
-// for a key polls that pipe beside the terminal and does the real work (resize,
-// suspend, leave) outside the handler, where curses may be called. Crash
-// signals are the exception: the program cannot go on, so their handler puts
-// the terminal back itself with async-signal-safe calls only and re-raises.
-
-int g_signal_pipe[2] = {-1, -1};
-
-// Filled at open for the crash handler: the terminfo strings that reset the
-// attributes, show the cursor and leave the alternate screen, and the modes
-// the terminal had before we took it.
-char g_restore_text[512];
-std::size_t g_restore_len = 0;
-struct termios g_saved_modes;
-volatile sig_atomic_t g_modes_saved = 0;
-
-void note_signal(int sig) {
-  int saved_errno = errno;
-  unsigned char b = static_cast<unsigned char>(sig);
-  ssize_t r = ::write(g_signal_pipe[1], &b, 1);
-  (void)r;  // a full pipe already holds a wake-up
-  errno = saved_errno;
-}
-
-constexpr int kNotedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-// What handled the crash signals before us: the default action, or a
-// sanitizer's report, which should still have its say.
-struct sigaction g_old_crash[std::size(kCrashSignals)];
-
-void crash_signal(int sig, siginfo_t* info, void*) {
-  if (g_restore_len > 0) {
-    ssize_t r = ::write(STDOUT_FILENO, g_restore_text, g_restore_len);
-    (void)r;
-  }
-  if (g_modes_saved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
-  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
-    if (kCrashSignals[i] != sig) continue;
-    struct sigaction old = g_old_crash[i];
-    if (old.sa_handler == SIG_IGN) old.sa_handler = SIG_DFL;
-    ::sigaction(sig, &old, nullptr);
-  }
-  // A fault happens again as soon as the faulting instruction runs again,
-  // now to the previous handler; a signal that was sent must be sent again.
-  if (info == nullptr || info->si_code <= 0) ::raise(sig);
-}
-
-bool ends_the_run(int sig) {
-  return sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT;
-}
-
-bool usable(const char* cap) {
+bool capability_present(const char* cap) {
   return cap != nullptr && cap != reinterpret_cast<char*>(-1);
 }
 
-// Appends a terminfo string without its padding ("$<5>"), which only a
-// real-time output routine would honour.
-void add_restore_text(const char* cap) {
-  if (!usable(cap)) return;
+// A terminfo string without its padding ("$<5>"), which only a real-time
+// output routine would honour.
+std::string without_padding(const char* cap) {
+  std::string out;
+  if (!capability_present(cap)) return out;
   for (const char* p = cap; *p; ++p) {
     if (p[0] == '$' && p[1] == '<') {
       const char* close = std::strchr(p, '>');
@@ -106,8 +56,9 @@ void add_restore_text(const char* cap) {
         continue;
       }
     }
-    if (g_restore_len + 1 < sizeof g_restore_text) g_restore_text[g_restore_len++] = *p;
+    out += *p;
   }
+  return out;
 }
 
 // The terminal's name as an error message may show it: no control character
@@ -120,8 +71,10 @@ std::string printable(const char* name) {
 }
 
 // Checks the terminal type with terminfo alone, so that nothing reaches the
-// terminal when it will not do; fills the crash handler's restore text.
-bool probe_terminal(const char* term, std::string& error) {
+// terminal when it will not do. Fills `restore_text` with what undoes curses'
+// changes after a crash: the strings that reset the attributes and colours,
+// show the cursor and leave the alternate screen.
+bool probe_terminal(const char* term, std::string& error, std::string& restore_text) {
   const std::string name = printable(term);
   int err = 0;
   if (setupterm(term, STDOUT_FILENO, &err) != OK) {
@@ -133,90 +86,159 @@ bool probe_terminal(const char* term, std::string& error) {
       error = "the terminal database cannot be found";
     return false;
   }
-  bool ok = usable(tigetstr("cup"));
+  bool ok = capability_present(tigetstr("cup"));
   if (!ok) {
     error = "terminal '" + name + "' cannot address the cursor";
   } else {
-    g_restore_len = 0;
-    add_restore_text(tigetstr("sgr0"));
-    add_restore_text(tigetstr("cnorm"));
-    add_restore_text(tigetstr("rmcup"));
+    restore_text = without_padding(tigetstr("sgr0")) + without_padding(tigetstr("op")) +
+                   without_padding(tigetstr("cnorm")) + without_padding(tigetstr("rmcup"));
   }
   del_curterm(cur_term);
   return ok;
 }
 
+// Bracketed paste (xterm's mode 2004): the terminal marks pasted text, so the
+// decoder can tell it from typing. Terminals that do not know the mode ignore
+// it, as they do any private mode they lack.
+constexpr std::string_view kPasteModeOn = "\033[?2004h";
+constexpr std::string_view kPasteModeOff = "\033[?2004l";
+
+// Sends a mode change of our own straight to the terminal. It is sent where
+// curses has nothing waiting to go out (at the start, before its first
+// refresh, or after a refresh); curses' putp would go through stdio's buffer
+// instead, which is only flushed at exit.
+void send_to_terminal(std::string_view text) {
+  std::fflush(stdout);
+  while (!text.empty()) {
+    ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// newterm takes its size from LINES and COLUMNS, when they are set, before
+// the terminal's own report; either may be huge. For the call only, both say
+// the terminal's size (or their own) capped as size_told_to_curses caps it.
+class CappedSizeForNewterm {
+ public:
+  CappedSizeForNewterm() {
+    int rows = 0, cols = 0;
+    struct winsize ws {};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      rows = ws.ws_row;
+      cols = ws.ws_col;
+    }
+    cap("LINES", rows, saved_lines_);
+    cap("COLUMNS", cols, saved_columns_);
+  }
+  ~CappedSizeForNewterm() {
+    put_back("LINES", saved_lines_);
+    put_back("COLUMNS", saved_columns_);
+  }
+  CappedSizeForNewterm(const CappedSizeForNewterm&) = delete;
+  CappedSizeForNewterm& operator=(const CappedSizeForNewterm&) = delete;
+
+ private:
+  static void cap(const char* name, int reported, std::optional<std::string>& saved) {
+    const char* value = std::getenv(name);
+    if (value) saved = value;
+    int size = reported;
+    if (size <= 0 && value) {
+      char* end = nullptr;
+      errno = 0;
+      long n = std::strtol(value, &end, 10);
+      if (end != value && *end == '\0' && errno == 0 && n > 0)
+        size = static_cast<int>(std::min<long>(n, kMaxCursesSize));
+    }
+    if (size > 0) ::setenv(name, std::to_string(size_told_to_curses(size)).c_str(), 1);
+  }
+  static void put_back(const char* name, const std::optional<std::string>& saved) {
+    if (saved)
+      ::setenv(name, saved->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  std::optional<std::string> saved_lines_, saved_columns_;
+};
+
+// The curses colour of each PC foreground colour 1 to 6.
+constexpr short kCursesColour[7] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// State of a terminal taken over
+// A terminal taken over
 
-struct TerminalBackend::State {
+struct TerminalBackend::TakenTerminal {
   SCREEN* term = nullptr;
   bool active = false;  // curses is up and the terminal is ours
   bool utf8 = false;
-  int cols = kCols, rows = kRows;
+  int cols = kCols, rows = kRows;   // as the terminal reports them, not capped
+  std::string curses_restore_text;  // for the crash path
+  struct termios saved_modes {};
+
+  // Depths of the undo stack: before anything was done, and before what a
+  // suspension gives back (curses' mode, our modes, bracketed paste).
+  std::size_t depth_at_open = 0;
+  std::size_t depth_before_taking = 0;
+  bool our_own_stop = false;  // the next SIGCONT ends a suspension we made
 
   KeyDecoder decoder;
   std::deque<int> keys;
 
   // What the terminal shows, so an unchanged frame costs nothing.
-  Screen shown{};
-  bool have_shown = false;
+  Screen screen_on_terminal{};
+  bool have_screen_on_terminal = false;
   bool redraw_all = true;  // after a resize or a return from suspension
   int cursor_visibility = -1;
 
-  struct sigaction old_noted[std::size(kNotedSignals)];
-  bool caught[std::size(kNotedSignals)] = {};
+  // Colours are started when a cell first asks for one, so a screen without
+  // colour is drawn with exactly the bytes of a terminal without colours.
+  bool colours_tried = false;
+  bool colours_usable = false;
 
-  void install_signals();
-  void restore_signals();
+  void take_terminal(bool first);
+  void give_terminal_back();
   void set_modes();
   void update_size();
+  bool start_colours();
+  attr_t cell_look(std::uint8_t attr, short& pair);
   void present(const Screen& s);
   void draw_notice();
   void handle_signals();
   void suspend();
   void read_input();
-  void deliver(std::vector<int>& codes);
+  void queue_visible_keys(std::vector<int>& codes);
   void leave();
 };
 
-void TerminalBackend::State::install_signals() {
-  for (std::size_t i = 0; i < std::size(kNotedSignals); ++i) {
-    int sig = kNotedSignals[i];
-    struct sigaction now;
-    ::sigaction(sig, nullptr, &now);
-    // A signal ignored by whoever started us (nohup, a shell without job
-    // control) stays ignored; the end of input still ends the run.
-    if (now.sa_handler == SIG_IGN) continue;
-    struct sigaction sa {};
-    sa.sa_handler = note_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: the wait must wake up
-    ::sigaction(sig, &sa, &old_noted[i]);
-    caught[i] = true;
-  }
-  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
-    struct sigaction sa {};
-    sa.sa_sigaction = crash_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
-    ::sigaction(kCrashSignals[i], &sa, &g_old_crash[i]);
-  }
+// Makes the changes that a suspension gives back, pushing the undo of each.
+// The first time curses has just been started (newterm put it in its program
+// mode); after a suspension reset_prog_mode puts its modes back, and the next
+// refresh enters the alternate screen again.
+void TerminalBackend::TakenTerminal::take_terminal(bool first) {
+  depth_before_taking = changes_made();
+  if (!first) reset_prog_mode();
+  push_undo([] { endwin(); }, {STDOUT_FILENO, curses_restore_text});
+  if (first) set_modes();
+  push_undo([this] { ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes); },
+            {-1, {}, STDIN_FILENO, &saved_modes});
+  send_to_terminal(kPasteModeOn);
+  push_undo([] { send_to_terminal(kPasteModeOff); }, {STDOUT_FILENO, kPasteModeOff});
+  redraw_all = true;
+  cursor_visibility = -1;
 }
 
-void TerminalBackend::State::restore_signals() {
-  for (std::size_t i = 0; i < std::size(kNotedSignals); ++i)
-    if (caught[i]) ::sigaction(kNotedSignals[i], &old_noted[i], nullptr);
-  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
-    ::sigaction(kCrashSignals[i], &g_old_crash[i], nullptr);
+void TerminalBackend::TakenTerminal::give_terminal_back() {
+  undo_changes_to(depth_before_taking);
 }
 
 // The terminal's modes while the program runs. curses sets most of them; the
 // rest are ours, and def_prog_mode records the lot so that curses puts them
 // back after a suspension.
-void TerminalBackend::State::set_modes() {
+void TerminalBackend::TakenTerminal::set_modes() {
   cbreak();
   noecho();
   nonl();
@@ -245,7 +267,10 @@ void TerminalBackend::State::set_modes() {
   def_prog_mode();
 }
 
-void TerminalBackend::State::update_size() {
+// Reads the terminal's size. curses is told it capped: a terminal of 8000x8000
+// would cost gigabytes, and one of 32768 rows crashes curses; the screen is
+// 80x25 and shows at the top left whatever curses believes.
+void TerminalBackend::TakenTerminal::update_size() {
   struct winsize ws {};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     rows = ws.ws_row;
@@ -254,14 +279,38 @@ void TerminalBackend::State::update_size() {
     rows = LINES;
     cols = COLS;
   }
-  if (is_term_resized(rows, cols)) resizeterm(rows, cols);
+  const int told_rows = size_told_to_curses(rows), told_cols = size_told_to_curses(cols);
+  if (is_term_resized(told_rows, told_cols)) resizeterm(told_rows, told_cols);
   redraw_all = true;
 }
 
-void TerminalBackend::State::draw_notice() {
+bool TerminalBackend::TakenTerminal::start_colours() {
+  if (colours_tried) return colours_usable;
+  colours_tried = true;
+  if (!has_colors() || start_color() != OK) return false;
+  // The terminal's own background, as under every other cell.
+  const short background = use_default_colors() == OK ? -1 : COLOR_BLACK;
+  for (short pc = 1; pc <= 6; ++pc) init_pair(pc, kCursesColour[pc], background);
+  colours_usable = true;
+  return true;
+}
+
+// How a cell's PC attribute shows: a coloured background as reverse video,
+// high intensity as bold, and a foreground colour (on a terminal that has
+// colours) through the colour pair of the same number.
+attr_t TerminalBackend::TakenTerminal::cell_look(std::uint8_t attr, short& pair) {
+  attr_t a = A_NORMAL;
+  if (attr & 0x70) a |= A_REVERSE;
+  if (attr & 0x08) a |= A_BOLD;
+  const int colour = foreground_colour(attr);
+  pair = colour != 0 && start_colours() ? static_cast<short>(colour) : 0;
+  return a;
+}
+
+void TerminalBackend::TakenTerminal::draw_notice() {
   werase(stdscr);
   std::vector<std::string> lines = size_notice(cols, rows);
-  for (std::size_t i = 0; i < lines.size(); ++i)
+  for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < LINES; ++i)
     mvwaddnstr(stdscr, static_cast<int>(i), 0, lines[i].c_str(), static_cast<int>(lines[i].size()));
   if (cursor_visibility != 0) {
     curs_set(0);
@@ -273,14 +322,14 @@ void TerminalBackend::State::draw_notice() {
 
 // Copies the emulated cells into curses at the top left and lets curses send
 // what differs from what the terminal shows.
-void TerminalBackend::State::present(const Screen& s) {
+void TerminalBackend::TakenTerminal::present(const Screen& s) {
   if (!terminal_fits(cols, rows)) {
     if (redraw_all) draw_notice();
     redraw_all = false;
-    have_shown = false;
+    have_screen_on_terminal = false;
     return;
   }
-  if (!redraw_all && have_shown && s == shown) return;
+  if (!redraw_all && have_screen_on_terminal && s == screen_on_terminal) return;
   if (redraw_all) {
     werase(stdscr);
     clearok(curscr, TRUE);
@@ -290,10 +339,9 @@ void TerminalBackend::State::present(const Screen& s) {
     for (int c = 1; c <= kCols; ++c) {
       const Cell& cell = s.at(c, r);
       wchar_t text[2] = {static_cast<wchar_t>(cell_glyph(cell.ch, utf8)), L'\0'};
-      attr_t a = A_NORMAL;
-      if (cell.attr & 0x70) a |= A_REVERSE;  // a coloured background
-      if (cell.attr & 0x08) a |= A_BOLD;     // high intensity
-      setcchar(&row[c - 1], text, a, 0, nullptr);
+      short pair = 0;
+      const attr_t look = cell_look(cell.attr, pair);
+      setcchar(&row[c - 1], text, look, pair, nullptr);
     }
     // Copied without moving the cursor, so the bottom-right cell is stored
     // like any other, with no wrap and no scroll; curses knows how to draw it.
@@ -306,15 +354,15 @@ void TerminalBackend::State::present(const Screen& s) {
     cursor_visibility = visibility;
   }
   wrefresh(stdscr);
-  shown = s;
-  have_shown = true;
+  screen_on_terminal = s;
+  have_screen_on_terminal = true;
   redraw_all = false;
 }
 
 // Ctrl+Z: give the terminal back, stop, and on return take it again and
 // redraw everything, since the shell has used the screen meanwhile.
-void TerminalBackend::State::suspend() {
-  endwin();
+void TerminalBackend::TakenTerminal::suspend() {
+  give_terminal_back();
   struct sigaction dfl {
   }, ours;
   dfl.sa_handler = SIG_DFL;
@@ -322,51 +370,44 @@ void TerminalBackend::State::suspend() {
   ::sigaction(SIGTSTP, &dfl, &ours);
   ::raise(SIGTSTP);  // stops here until the shell continues us
   ::sigaction(SIGTSTP, &ours, nullptr);
-  reset_prog_mode();
+  our_own_stop = true;
+  take_terminal(false);
   update_size();
 }
 
-void TerminalBackend::State::handle_signals() {
-  unsigned char buf[64];
-  ssize_t n;
-  while ((n = ::read(g_signal_pipe[0], buf, sizeof buf)) > 0) {
-    for (ssize_t i = 0; i < n; ++i) {
-      int sig = buf[i];
-      if (ends_the_run(sig)) {
-        leave();
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
-        sigemptyset(&dfl.sa_mask);
-        ::sigaction(sig, &dfl, nullptr);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, sig);
-        ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-        ::raise(sig);
-        ::_exit(128 + sig);
+void TerminalBackend::TakenTerminal::handle_signals() {
+  while (int sig = next_noted_signal()) {
+    if (ends_the_run(sig)) {
+      leave();
+      die_by(sig);
+    }
+    if (sig == SIGTSTP) {
+      suspend();
+    } else if (sig == SIGCONT) {
+      if (our_own_stop) {
+        our_own_stop = false;  // already taken back by suspend()
+        continue;
       }
-      if (sig == SIGTSTP) {
-        suspend();
-      } else if (sig == SIGCONT) {
-        // Continued after a stop we did not make: our modes may be gone.
-        reset_prog_mode();
-        update_size();
-      } else if (sig == SIGWINCH) {
-        update_size();
-      }
+      // Continued after a stop we did not make (SIGSTOP): the shell has had
+      // the terminal and set its own modes; undo and make our changes again.
+      give_terminal_back();
+      take_terminal(false);
+      update_size();
+    } else if (sig == SIGWINCH) {
+      update_size();
     }
   }
 }
 
 // Keys that arrive while the terminal is too small to show the screen are
 // dropped: the user cannot see what they would do.
-void TerminalBackend::State::deliver(std::vector<int>& codes) {
+void TerminalBackend::TakenTerminal::queue_visible_keys(std::vector<int>& codes) {
   if (terminal_fits(cols, rows))
     for (int code : codes) keys.push_back(code);
   codes.clear();
 }
 
-void TerminalBackend::State::read_input() {
+void TerminalBackend::TakenTerminal::read_input() {
   unsigned char buf[256];
   ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
   if (n == 0) throw InputEnded("the terminal's input ended");
@@ -376,29 +417,23 @@ void TerminalBackend::State::read_input() {
   }
   std::vector<int> codes;
   for (ssize_t i = 0; i < n; ++i) decoder.feed(buf[i], codes);
-  deliver(codes);
+  queue_visible_keys(codes);
 }
 
-void TerminalBackend::State::leave() {
+// Undoes every change made since open, last first: bracketed paste, our
+// modes, curses (endwin), its screen, the signal handlers, the pipe.
+void TerminalBackend::TakenTerminal::leave() {
   if (!active) return;
   active = false;
-  endwin();
-  if (g_modes_saved) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_modes);
-  delscreen(term);
+  undo_changes_to(depth_at_open);
   term = nullptr;
-  restore_signals();
-  g_modes_saved = 0;
-  g_restore_len = 0;
-  ::close(g_signal_pipe[0]);
-  ::close(g_signal_pipe[1]);
-  g_signal_pipe[0] = g_signal_pipe[1] = -1;
 }
 
 // ---------------------------------------------------------------------------
 // The backend
 
 std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
-  if (g_signal_pipe[0] >= 0) {
+  if (signal_pipe() >= 0) {
     error = "the terminal is already in use";
     return nullptr;
   }
@@ -417,85 +452,81 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
   }
   // The character type only: numbers are read and written in the C locale.
   std::setlocale(LC_CTYPE, "");
-  if (!probe_terminal(term, error)) return nullptr;
-
-  auto st = std::make_unique<State>();
-  st->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  if (::tcgetattr(STDIN_FILENO, &g_saved_modes) != 0) {
+  auto t = std::make_unique<TakenTerminal>();
+  if (!probe_terminal(term, error, t->curses_restore_text)) return nullptr;
+  t->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (::tcgetattr(STDIN_FILENO, &t->saved_modes) != 0) {
     error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return nullptr;
   }
-  g_modes_saved = 1;
-  if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    g_modes_saved = 0;
-    return nullptr;
-  }
+  t->depth_at_open = changes_made();
   // Ours before curses starts, so that curses installs no handlers of its own.
-  st->install_signals();
+  if (!catch_signals(error)) return nullptr;
 
-  st->term = newterm(term, stdout, stdin);
-  if (st->term == nullptr) {
-    st->restore_signals();
-    ::close(g_signal_pipe[0]);
-    ::close(g_signal_pipe[1]);
-    g_signal_pipe[0] = g_signal_pipe[1] = -1;
-    g_modes_saved = 0;
+  {
+    CappedSizeForNewterm capped;
+    t->term = newterm(term, stdout, stdin);
+  }
+  if (t->term == nullptr) {
+    undo_changes_to(t->depth_at_open);
     error = "cannot start terminal '" + printable(term) + "'";
     return nullptr;
   }
-  st->active = true;
-  set_term(st->term);
-  st->set_modes();
-  st->update_size();
+  push_undo([screen = t->term] { delscreen(screen); });
+  t->active = true;
+  set_term(t->term);
+  t->take_terminal(true);
+  t->update_size();
 
   std::unique_ptr<TerminalBackend> backend(new TerminalBackend());
-  backend->state_ = std::move(st);
+  backend->terminal_ = std::move(t);
   return backend;
 }
 
 TerminalBackend::~TerminalBackend() {
-  if (state_) state_->leave();
+  if (terminal_) terminal_->leave();
 }
 
-int TerminalBackend::wait_code(const Screen& screen) {
-  State& st = *state_;
+int TerminalBackend::show_and_wait(const Screen& screen) {
+  TakenTerminal& t = *terminal_;
   std::vector<int> codes;
   for (;;) {
-    if (!st.keys.empty()) {
-      int code = st.keys.front();
-      st.keys.pop_front();
+    if (!t.keys.empty()) {
+      // Passed on as the decoder gave it: a byte's code, an extended key's
+      // two codes, or a code above 255 (the paste markers, kUnshowable).
+      int code = t.keys.front();
+      t.keys.pop_front();
       return code;
     }
-    if (!st.active) throw InputEnded("the terminal has been given back");
-    st.present(screen);
+    if (!t.active) throw InputEnded("the terminal has been given back");
+    t.present(screen);
 
-    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
+    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe(), POLLIN, 0}};
     // No timeout unless an Esc waits to learn whether a sequence follows.
-    int timeout = st.decoder.pending() ? kEscDelayMs : -1;
+    int timeout = t.decoder.pending() ? kEscDelayMs : -1;
     int n = ::poll(fds, 2, timeout);
     if (n < 0) {
       if (errno == EINTR) continue;  // the signal's byte is in the pipe
       throw InputEnded("cannot wait for the terminal");
     }
     if (n == 0) {
-      st.decoder.timeout(codes);
-      st.deliver(codes);
+      t.decoder.timeout(codes);
+      t.queue_visible_keys(codes);
       continue;
     }
     if (fds[1].revents & POLLIN) {
-      st.handle_signals();
+      t.handle_signals();
       return -1;
     }
     if (fds[0].revents & POLLNVAL) throw InputEnded("the terminal is closed");
     // A hang-up or an error with nothing to read makes read() say so: end
     // of input or EIO, and the run ends instead of polling again.
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) st.read_input();
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) t.read_input();
   }
 }
 
 void TerminalBackend::bell() {
-  if (state_ && state_->active) beep();
+  if (terminal_ && terminal_->active) beep();
 }
 
 }  // namespace con

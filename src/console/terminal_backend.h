@@ -17,16 +17,17 @@ class TerminalBackend : public Backend {
   // having written nothing to the terminal.
   static std::unique_ptr<TerminalBackend> open(std::string& error);
 
-  // Gives the terminal back as it was.
+  // Gives the terminal back as it was: undoes, last first, every change that
+  // open made (bracketed paste, the modes, curses, the signal handlers).
   ~TerminalBackend() override;
 
-  int wait_code(const Screen& screen) override;
+  int show_and_wait(const Screen& screen) override;
   void bell() override;
 
  private:
-  struct State;  // curses, the saved terminal modes, the key queue
+  struct TakenTerminal;  // curses, the saved terminal modes, the key queue
   TerminalBackend() = default;
-  std::unique_ptr<State> state_;
+  std::unique_ptr<TakenTerminal> terminal_;
 };
 
 }  // namespace con

@@ -426,7 +426,8 @@ def signals(vespad, work):
         os.mkdir(sub)
         t = Tmux(sub)
         try:
-            start_and_wait(t, vespad)
+            # A sanitizer build leaves the crash signals to vespad's handler.
+            start_and_wait(t, vespad, env={"ASAN_OPTIONS": "handle_segv=0:handle_abort=0"})
             os.kill(t.vespad_pid(), sig)
             check_terminal_given_back(t, t.wait_status(), 128 + sig)
         finally:
