@@ -4,9 +4,14 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "model/calc.h"
+#include "model/limits.h"
 #include "model/network.h"
+#include "screen/commands.h"
+#include "screen/main_menu.h"
+#include "screen/status_line.h"
 
 namespace vespad {
 namespace {
@@ -26,10 +31,18 @@ void show_label_text(const char* text) {
   con::put_text(text);
 }
 
-// Writes a load cell's value at (pos, line) with its borders.
-void show_cell(const char* format, double value) {
+// The texts of the three load cells, borders included.
+std::string freq_cell_text(double v) {
+  return con::format("| %8.3f |", v);
+}
+std::string ohms_cell_text(double v) {
+  return con::format("| %8.2f |", v);
+}
+
+// Writes a load cell's text at (pos, line).
+void show_cell(const std::string& text) {
   con::go_to(pos, line);
-  con::print(format, value);
+  con::put_text(text.c_str());
 }
 
 void blank_cell() {
@@ -47,11 +60,11 @@ void show_load_point(std::int16_t n) {
   if (freq[n] == 0) return;
   line = static_cast<integer>(n + 19);
   pos = 1;
-  show_cell("| %8.3f |", freq[n]);
+  show_cell(freq_cell_text(freq[n]));
   pos = 12;
-  show_cell("| %8.2f |", r[n]);
+  show_cell(ohms_cell_text(r[n]));
   pos = 23;
-  show_cell("| %8.2f |", x[n]);
+  show_cell(ohms_cell_text(x[n]));
 }
 
 void show_z0() {
@@ -73,11 +86,12 @@ void clr_load(std::int16_t n) {
 
 namespace {
 
-// Asks the cell at (pos, line) until its value lies within low to high, then
-// shows it with `format`. A 0 abandons load point n where zero_abandons is
-// set: the point is cleared and false returned.
-bool enter_cell(std::int16_t n, double* data, double low, double high, bool zero_abandons,
-                const char* format) {
+// Asks the cell at (pos, line) until `limit` allows its value, then shows it
+// as `cell_text` writes it. A refusal rings and says on row 25 what is
+// allowed. A 0 abandons load point n where zero_abandons is set: the point
+// is cleared and false returned.
+bool enter_cell(std::int16_t n, double* data, const Limit& limit, bool zero_abandons,
+                std::string (*cell_text)(double)) {
   for (;;) {
     get_data(pos, line, data);
     if (zero_abandons && *data == 0) {
@@ -86,10 +100,11 @@ bool enter_cell(std::int16_t n, double* data, double low, double high, bool zero
       beep();
       return false;
     }
-    if (*data >= low && *data <= high) break;
+    if (limit.allows(*data)) break;
     beep();
+    show_notice(limit.describe());
   }
-  show_cell(format, *data);
+  show_cell(cell_text(*data));
   return true;
 }
 
@@ -97,16 +112,18 @@ bool enter_cell(std::int16_t n, double* data, double low, double high, bool zero
 
 void load(std::int16_t n) {
   line = static_cast<integer>(n + 19);
+  show_key_bar(Place::entry);
   clr_load(n);
   pos = 1;
-  if (!enter_cell(n, &freq[n], 0.5, 500, true, "| %8.3f |")) return;
+  if (!enter_cell(n, &freq[n], kLoadFreqLimit, true, freq_cell_text)) return;
   pos = 12;
-  if (!enter_cell(n, &r[n], 0.01, 10000, true, "| %8.2f |")) return;
+  if (!enter_cell(n, &r[n], kLoadRLimit, true, ohms_cell_text)) return;
   pos = 23;
-  enter_cell(n, &x[n], -10000, 10000, false, "| %8.2f |");  // 0 is a valid reactance
+  enter_cell(n, &x[n], kLoadXLimit, false, ohms_cell_text);  // 0 is a valid reactance
 }
 
 void zo() {
+  show_key_bar(Place::entry);
   for (;;) {
     con::go_to(1, 24);
     con::clear_eol();
@@ -117,47 +134,82 @@ void zo() {
       con::go_to(65, 15);
       con::put_text("             ");
       beep();
+      if (freq[1] != 0 || freq[2] != 0 || freq[3] != 0)
+        show_notice(results_need_z0_text(Place::loads));
       return;
     }
-    if (line_zo > 0 && line_zo <= 1000) break;
+    if (kZ0Limit.allows(line_zo)) break;
     beep();
+    show_notice(kZ0Limit.describe());
   }
   con::go_to(65, 15);
   con::print("Z0 = %7.1f", line_zo);
 }
 
+namespace {
+
+// A character the label takes: printable ASCII, or a PC code from 128 to 255
+// (accented and Greek letters, signs such as µ Ω ° ±, box drawing; 255 is the
+// no-break space). The label holds these PC codes, one byte each.
+bool label_character(int code) {
+  return (code >= 32 && code <= 126) || (code >= 128 && code <= 255);
+}
+
+}  // namespace
+
 void label_entry() {
+  namespace key = con::key;
   char previous[kLabelMax + 1];
   std::memcpy(previous, label, sizeof previous);
   con::go_to(1, 24);
   con::clear_eol();
   con::put_text("LABEL: up to 72 characters; <ENTER> keeps the text, <Esc> the one before");
+  show_key_bar(Place::entry);
   show_label_text(label);
   int n = static_cast<int>(std::strlen(label));
+  bool paste_rang = false;  // this paste has already rung for overflowing
   for (;;) {
-    int code = con::read_key();
-    if (code == 13) return;
-    if (code == 27) {
+    con::TextKey got = con::read_text_key();
+    int code = got.code;
+    if (got.paste_starts) paste_rang = false;
+    if (got.pasted) {
+      // Pasted text is typed and nothing else: it never ends the entry.
+      if (!label_character(code)) {
+        if (code == key::kUnshowable) beep();
+        continue;
+      }
+      if (n == kLabelMax) {
+        if (!paste_rang) beep();
+        paste_rang = true;
+        continue;
+      }
+    } else if (code == key::kEnter) {
+      return;
+    } else if (code == key::kEsc) {
       std::memcpy(label, previous, sizeof previous);
       show_label_text(label);
       return;
-    }
-    if (code == 8) {
+    } else if (code == key::kBackspace) {
       if (n > 0) {
         label[--n] = '\0';
         con::put_text("\b \b");
       }
-    } else if (code == 0) {
-      con::read_key();  // an extended key's scan code: not text
-    } else if (code >= 32 && code <= 126) {
-      if (n == kLabelMax) {
-        beep();
-      } else {
-        label[n++] = static_cast<char>(code);
-        label[n] = '\0';
-        con::put_char(code);
-      }
+      continue;
+    } else if (code == key::kExtended) {
+      con::read_text_key();  // an extended key's scan code: not text
+      continue;
+    } else if (code == key::kUnshowable) {
+      beep();
+      continue;
+    } else if (!label_character(code)) {
+      continue;
+    } else if (n == kLabelMax) {
+      beep();
+      continue;
     }
+    label[n++] = static_cast<char>(code);
+    label[n] = '\0';
+    con::put_char(code);
   }
 }
 
@@ -165,8 +217,9 @@ void net_load() {
   for (;;) {
     con::go_to(1, 24);
     con::put_text(kPrompt);
+    show_key_bar(Place::loads);
     con::go_to(70, 24);
-    cmd = static_cast<integer>(con::read_key());
+    cmd = static_cast<integer>(read_menu_key(Place::loads));
     switch (cmd) {
       case '1':
       case '2':
@@ -181,10 +234,10 @@ void net_load() {
       case 'l':
         label_entry();
         break;
-      case 13:
+      case con::key::kEnter:
       case 'Q':
       case 'q':
-        calc_net();
+        recalculate(Place::main_menu);
         return;
       default:
         break;
