@@ -111,13 +111,15 @@ int elem_data(int elem_x) {
 }
 
 void change_elem() {
-  int n = ask_position(con::format("Element to CHANGE number <1 ... %d> : ", static_cast<int>(elem_no)));
+  int n = ask_position(
+      con::format("Element to CHANGE number <1 ... %d> : ", static_cast<int>(elem_no)));
   if (n == 0) return;
   elem_data(n);  // a cancelled entry leaves the slot as it was
 }
 
 void del_elem() {
-  int n = ask_position(con::format("DELETE ELEMENT number <1 ... %d> : ", static_cast<int>(elem_no)));
+  int n =
+      ask_position(con::format("DELETE ELEMENT number <1 ... %d> : ", static_cast<int>(elem_no)));
   if (n == 0) return;
   elem_no = static_cast<integer>(elem_no - 1);
   for (i = static_cast<integer>(n); i <= elem_no; ++i) {
@@ -128,7 +130,8 @@ void del_elem() {
 }
 
 void ins_elem() {
-  int n = ask_position(con::format("INSERT ELEMENT at number <1 ... %d> : ", static_cast<int>(elem_no)));
+  int n = ask_position(
+      con::format("INSERT ELEMENT at number <1 ... %d> : ", static_cast<int>(elem_no)));
   if (n == 0) return;
   for (i = elem_no; i >= n; --i) copy_slot(i + 1, i);
   if (elem_data(n) == not_ok) {

@@ -6,9 +6,9 @@
 #include "help/pager.h"
 #include "model/calc.h"
 #include "model/network.h"
+#include "screen/commands.h"
 #include "screen/elem_display.h"
 #include "screen/elem_editor.h"
-#include "screen/commands.h"
 #include "screen/load_editor.h"
 #include "screen/status_line.h"
 

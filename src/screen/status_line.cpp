@@ -16,7 +16,7 @@ namespace vespad {
 namespace {
 
 constexpr int kRow = con::kRows;
-constexpr int kWidth = con::kCols - 1;   // column 80 of row 25 stays blank
+constexpr int kWidth = con::kCols - 1;     // column 80 of row 25 stays blank
 constexpr std::uint8_t kLabelAttr = 0x70;  // the key's name in reverse video
 
 constexpr unsigned bit(Place p) {
@@ -39,6 +39,7 @@ constexpr KeyBarEntry kKeyBar[] = {
 using Row = std::array<con::Cell, con::kCols>;
 
 bool g_notice = false;
+Row g_notice_row{};    // the notice, written again should a prompt run over it
 Row g_under_notice{};  // row 25 as it was before the notice
 std::string g_document = "no file";
 
@@ -50,12 +51,14 @@ Row blank_row() {
 
 Row read_row() {
   Row row;
-  for (int c = 1; c <= con::kCols; ++c) row[static_cast<std::size_t>(c - 1)] = con::screen().at(c, kRow);
+  for (int c = 1; c <= con::kCols; ++c)
+    row[static_cast<std::size_t>(c - 1)] = con::screen().at(c, kRow);
   return row;
 }
 
 void write_row(const Row& row) {
-  for (int c = 1; c <= con::kCols; ++c) con::screen().at(c, kRow) = row[static_cast<std::size_t>(c - 1)];
+  for (int c = 1; c <= con::kCols; ++c)
+    con::screen().at(c, kRow) = row[static_cast<std::size_t>(c - 1)];
 }
 
 // Puts `text` into `row` from column `col` (1-based), never past kWidth.
@@ -84,12 +87,22 @@ void clear_notice() {
   write_row(g_under_notice);
 }
 
+// head + path + tail, the path shortened from the left with "..." so that
+// the whole keeps to the status line.
+std::string with_path(const std::string& head, std::string path, const std::string& tail) {
+  std::size_t fixed = head.size() + tail.size();
+  std::size_t room = fixed + 4 < static_cast<std::size_t>(kWidth) ? kWidth - fixed : 4;
+  if (path.size() > room) path = "..." + path.substr(path.size() - (room - 3));
+  return head + path + tail;
+}
+
 void report_hard_copy(const con::HardCopyReport& report) {
   if (report.error == 0)
-    show_notice("hard copy appended to " + report.path);
+    show_notice(with_path("hard copy appended to ", report.path, ""));
   else
-    show_notice("hard copy not written: " + report.path + ": " +
-                (report.error > 0 ? std::strerror(report.error) : "not a regular file"));
+    show_notice(with_path("hard copy not written: ", report.path,
+                          std::string(": ") + (report.error > 0 ? std::strerror(report.error)
+                                                                : "not a regular file")));
 }
 
 // UTF-8 text as PC codes: ASCII as it is, a character code page 437 has as
@@ -126,9 +139,9 @@ void attach_status_line() {
 void show_notice(const std::string& text) {
   if (!g_notice) g_under_notice = read_row();
   g_notice = true;
-  Row row = blank_row();
-  put(row, 1, text.c_str(), con::kDefaultAttr);
-  write_row(row);
+  g_notice_row = blank_row();
+  put(g_notice_row, 1, text.c_str(), con::kDefaultAttr);
+  write_row(g_notice_row);
 }
 
 bool notice_showing() {
@@ -136,10 +149,14 @@ bool notice_showing() {
 }
 
 void show_key_bar(Place place) {
-  if (g_notice)
+  if (g_notice) {
+    // The bar comes at the next key; until then the notice stays whole, even
+    // where a prompt has just run over its first columns.
     g_under_notice = key_bar_row(place);
-  else
+    write_row(g_notice_row);
+  } else {
     write_row(key_bar_row(place));
+  }
 }
 
 std::string key_bar_text(Place place) {
