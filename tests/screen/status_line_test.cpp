@@ -204,6 +204,19 @@ TEST_F(HardCopy, AppendedSaysSoAndRow25IsDated) {
   EXPECT_EQ(row25(next), kMenuBar);
 }
 
+TEST_F(HardCopy, InTheHelpTheLegendComesBackAtTheNextKey) {
+  con::set_hard_copy_path(path_);
+  const std::vector<int> print = {key::kCtrlP};
+  test::Run help = test::run_program(keys("r"));
+  test::Run noticed = test::run_program(keys("r") + print);
+  EXPECT_EQ(row25(noticed), "hard copy appended to " + path_);
+  test::Run next = test::run_program(keys("r") + print + ext(key::kScanPgDn));
+  EXPECT_EQ(next.row(25), help.row(25)) << "the pager's legend";
+  EXPECT_NE(next.row(1).find("Page 2 of 4"), std::string::npos);
+  test::Run back = test::run_program(keys("r") + print + keys("\x1b"));
+  EXPECT_EQ(row25(back), kMenuBar);
+}
+
 TEST_F(HardCopy, NotWrittenSaysWhyWithTheBell) {
   struct Case {
     const char* name;
