@@ -96,13 +96,20 @@ std::string with_path(const std::string& head, std::string path, const std::stri
   return head + path + tail;
 }
 
+// Why a hard copy was not written, as the notice says it.
+std::string hard_copy_failure(int error) {
+  if (error < 0) return "not a regular file";
+  // The file is opened without following a link, which fails with ELOOP.
+  if (error == ELOOP) return "a symbolic link, not followed";
+  return std::strerror(error);
+}
+
 void report_hard_copy(const con::HardCopyReport& report) {
   if (report.error == 0)
     show_notice(with_path("hard copy appended to ", report.path, ""));
   else
-    show_notice(with_path("hard copy not written: ", report.path,
-                          std::string(": ") + (report.error > 0 ? std::strerror(report.error)
-                                                                : "not a regular file")));
+    show_notice(
+        with_path("hard copy not written: ", report.path, ": " + hard_copy_failure(report.error)));
 }
 
 // UTF-8 text as PC codes: ASCII as it is, a character code page 437 has as

@@ -227,7 +227,9 @@ TEST_F(HardCopy, NotWrittenSaysWhyWithTheBell) {
       {"no such directory", (dir_ / "gone" / "p.txt").string(), "No such file or directory"},
       {"a directory", dir_.string(), "Is a directory"},
       {"not a regular file", "/dev/null", "not a regular file"},
+      {"a symbolic link", (dir_ / "l").string(), "a symbolic link, not followed"},
   };
+  std::filesystem::create_symlink(dir_ / "target.txt", dir_ / "l");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     con::set_hard_copy_path(c.path);
@@ -236,6 +238,7 @@ TEST_F(HardCopy, NotWrittenSaysWhyWithTheBell) {
     EXPECT_EQ(row25(run), "hard copy not written: " + c.path + ": " + c.why);
     EXPECT_EQ(run.bells, before.bells + 1);
   }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "target.txt")) << "written through the link";
   // A path too long for the line is shortened from the left; the reason stays.
   std::string deep = (dir_ / std::string(70, 'd') / "p.txt").string();
   con::set_hard_copy_path(deep);
