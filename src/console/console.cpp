@@ -1,38 +1,76 @@
 #include "console/console.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <deque>
+#include <optional>
 
 #include "console/hard_copy.h"
+#include "console/key_codes.h"
 
 namespace con {
 namespace {
 
-// Ctrl+P: the console's print-screen key. It never reaches the program.
-constexpr int kPrintScreenCode = 16;
-
 Backend* g_backend = nullptr;
 Screen g_screen;
 int g_bells = 0;
-std::deque<int> g_keys;
+// The backend hands over one code per wait, so one slot is the whole queue.
+std::optional<int> g_waiting_code;
+bool g_in_paste = false;  // between kPasteBegin and kPasteEnd
 std::string g_hard_copy_path;
+std::function<void()> g_key_listener;
+std::function<std::string()> g_hard_copy_footer;
+std::function<void(const HardCopyReport&)> g_hard_copy_report;
 
 void ring() {
   ++g_bells;
   if (g_backend) g_backend->bell();
 }
 
-// Asks the backend once for a code; a print-screen request is served here.
-void fetch() {
+// Ctrl+P: appends the screen, with the footer on its row 25, and reports.
+void serve_print_screen() {
+  if (g_hard_copy_path.empty()) return;
+  Screen copy = g_screen;
+  if (g_hard_copy_footer) {
+    const std::string footer = g_hard_copy_footer();
+    for (int c = 1; c <= kCols; ++c) {
+      // The last column stays blank, as on the screen's own row 25.
+      std::size_t k = static_cast<std::size_t>(c - 1);
+      std::uint16_t code = ' ';
+      if (c < kCols && k < footer.size()) code = static_cast<unsigned char>(footer[k]);
+      copy.at(c, kRows) = Cell{code, kDefaultAttr};
+    }
+  }
+  errno = 0;
+  bool appended = append_hard_copy(copy, g_hard_copy_path);
+  // A failure with errno untouched is the open file not being a regular one.
+  int error = appended ? 0 : (errno != 0 ? errno : -1);
+  if (!appended) ring();
+  if (g_hard_copy_report) g_hard_copy_report(HardCopyReport{g_hard_copy_path, error});
+}
+
+// Waits for the backend's next code and keeps it in g_waiting_code; a
+// print-screen request is served here and never reaches the program.
+void receive_code() {
   if (!g_backend) throw InputEnded("no console attached");
   int code = g_backend->show_and_wait(g_screen);
   if (code < 0) return;
-  if (code == kPrintScreenCode) {
-    if (!g_hard_copy_path.empty() && !append_hard_copy(g_screen, g_hard_copy_path)) ring();
+  if (code == key::kCtrlP) {
+    serve_print_screen();
     return;
   }
-  g_keys.push_back(code & 0xFF);
+  g_waiting_code = code;
+}
+
+int take_code() {
+  while (!g_waiting_code) receive_code();
+  int code = *g_waiting_code;
+  g_waiting_code.reset();
+  return code;
+}
+
+void tell_key_listener() {
+  if (g_key_listener) g_key_listener();
 }
 
 }  // namespace
@@ -41,12 +79,14 @@ void attach(Backend& backend) {
   g_backend = &backend;
   g_screen = Screen{};
   g_bells = 0;
-  g_keys.clear();
+  g_waiting_code.reset();
+  g_in_paste = false;
 }
 
 void detach() {
   g_backend = nullptr;
-  g_keys.clear();
+  g_waiting_code.reset();
+  g_in_paste = false;
 }
 
 Screen& screen() {
@@ -131,21 +171,54 @@ void print(const char* format, ...) {
 }
 
 bool key_waiting() {
-  if (g_keys.empty()) fetch();
-  return !g_keys.empty();
+  if (!g_waiting_code) receive_code();
+  return g_waiting_code.has_value();
 }
 
 int read_key() {
-  while (g_keys.empty()) fetch();
-  int code = g_keys.front();
-  g_keys.pop_front();
-  return code;
+  for (;;) {
+    int code = take_code();
+    if (code == key::kPasteBegin || g_in_paste) {
+      // A paste is no key here: all of it goes, with one bell.
+      tell_key_listener();
+      ring();
+      g_in_paste = code != key::kPasteEnd;
+      while (g_in_paste) g_in_paste = take_code() != key::kPasteEnd;
+      continue;
+    }
+    if (code == key::kPasteEnd) continue;  // the end of a paste nobody began
+    tell_key_listener();
+    return code;
+  }
 }
 
 int read_key_echo() {
   int code = read_key();
-  if (code != 0) put_char(code);
+  if (code > 0 && code <= 255) put_char(code);
   return code;
+}
+
+TextKey read_text_key() {
+  bool starts = false;
+  for (;;) {
+    int code = take_code();
+    if (code == key::kPasteBegin) {
+      g_in_paste = true;
+      starts = true;
+      continue;
+    }
+    if (code == key::kPasteEnd) {
+      g_in_paste = false;
+      starts = false;
+      continue;
+    }
+    tell_key_listener();
+    return TextKey{code, g_in_paste, starts};
+  }
+}
+
+void on_key(std::function<void()> listener) {
+  g_key_listener = std::move(listener);
 }
 
 void set_window(int left, int top, int right, int bottom) {
@@ -183,6 +256,14 @@ void video_service(VideoRegs& regs) {
 
 void set_hard_copy_path(const std::string& path) {
   g_hard_copy_path = path;
+}
+
+void set_hard_copy_footer(std::function<std::string()> footer) {
+  g_hard_copy_footer = std::move(footer);
+}
+
+void on_hard_copy(std::function<void(const HardCopyReport&)> report) {
+  g_hard_copy_report = std::move(report);
 }
 
 }  // namespace con

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "console/backend.h"
@@ -36,9 +37,28 @@ int room_in_row();
 // printf into a string, however long the result.
 std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-bool key_waiting();   // waits until something arrives; true when a key is queued
-int read_key();       // next key code without echo
-int read_key_echo();  // next key code, echoed at the cursor
+// Key codes keep their full range: 0 to 255 for keys, and the markers of
+// key_codes.h (kPasteBegin, kPasteEnd, kUnshowable) above that.
+bool key_waiting();  // waits until something arrives; true when a key is queued
+// Next key code without echo, for menus and one-key prompts: a paste is not
+// a key there, so the whole of it is dropped with one bell.
+int read_key();
+// Like read_key, echoing a key code of 1 to 255 at the cursor.
+int read_key_echo();
+
+// A key of a typed value (a cell, a prompt's value, the label): either typed
+// or part of a paste. The paste markers themselves never come out; `pasted`
+// tells the reader that `code` must not end or abandon the entry.
+struct TextKey {
+  int code = 0;
+  bool pasted = false;
+  bool paste_starts = false;  // the first code of its paste
+};
+TextKey read_text_key();
+
+// Called once for every code read_key or read_text_key hands out, before it
+// is handed out: the status line clears a notice at the next key.
+void on_key(std::function<void()> listener);
 
 void set_window(int left, int top, int right, int bottom);
 void save_rect(int left, int top, int right, int bottom, std::uint8_t* buf);
@@ -54,5 +74,18 @@ void video_service(VideoRegs& regs);
 
 // Where Ctrl+P (the stand-in for the print-screen key) appends a hard copy.
 void set_hard_copy_path(const std::string& path);
+
+// Ctrl+P is served inside the key fetch, so the program learns of each hard
+// copy through these. `footer` gives the text of the copy's row 25 (PC codes,
+// at most 79 of them) in place of what the screen shows there; without it
+// row 25 is copied as it is. `report` is told how the append went: `error`
+// is 0 on success, otherwise the errno value of the failure (or -1 when the
+// path is not a regular file).
+struct HardCopyReport {
+  std::string path;
+  int error = 0;
+};
+void set_hard_copy_footer(std::function<std::string()> footer);
+void on_hard_copy(std::function<void(const HardCopyReport&)> report);
 
 }  // namespace con

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/cursor.h"
+#include "console/key_codes.h"
 #include "help/pages.h"
 
 namespace vespad {
@@ -38,23 +39,24 @@ void help() {
   std::uint8_t scrn_buff[con::kCols * con::kRows * 2];
   con::save_rect(1, 1, con::kCols, con::kRows, scrn_buff);
   page(pg);
+  namespace key = con::key;
   for (;;) {
     int ch = con::read_key();
     // An extended key: its scan code stands for it.
-    if (ch == 0) ch = con::read_key();
+    if (ch == key::kExtended) ch = con::read_key();
     switch (ch) {
-      case 13:  // Enter
-      case 80:  // Down arrow, or P
-      case 81:  // PgDn, or Q
+      case key::kEnter:
+      case key::kScanDown:  // or P
+      case key::kScanPgDn:  // or Q
         if (++pg > kLastPage) pg = kLastPage;
         page(pg);
         break;
-      case 72:  // Up arrow, or H
-      case 73:  // PgUp, or I
+      case key::kScanUp:    // or H
+      case key::kScanPgUp:  // or I
         if (--pg < 0) pg = 0;
         page(pg);
         break;
-      case 27:  // Esc
+      case key::kEsc:
         curon();
         con::restore_rect(1, 1, con::kCols, con::kRows, scrn_buff);
         return;

@@ -4,11 +4,14 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "model/calc.h"
 #include "model/limits.h"
 #include "model/network.h"
+#include "screen/commands.h"
 #include "screen/elem_display.h"
+#include "screen/main_menu.h"
 #include "screen/status_line.h"
 
 namespace vespad {
@@ -22,13 +25,14 @@ void copy_slot(int to, int from) {
   elem_freq[to] = elem_freq[from];
 }
 
-// Asks for a position 1 to elem_no with `prompt` (which holds one %d for the
-// count). Returns 0 when the user ended the command with a key below 1.
-int ask_position(const char* prompt) {
+// Asks for a position 1 to elem_no with `prompt`. Returns 0 when the user
+// ended the command with a key below 1.
+int ask_position(const std::string& prompt) {
   for (;;) {
     con::go_to(1, 24);
     con::clear_eol();
-    con::print(prompt, static_cast<int>(elem_no));
+    con::put_text(prompt.c_str());
+    show_key_bar(Place::entry);
     int n = con::read_key_echo() - '0';
     if (n < 1) {
       beep();
@@ -63,8 +67,9 @@ std::string frequency_prompt(int elem_x, integer type, double react) {
 }  // namespace
 
 int elem_data(int elem_x) {
-  char inputs[130];
+  char typed[130];
   integer type;
+  show_key_bar(Place::entry);
   for (;;) {
     con::go_to(1, 24);
     con::clear_eol();
@@ -78,7 +83,7 @@ int elem_data(int elem_x) {
       type = par;
       break;
     }
-    if (cmd == 13) return not_ok;
+    if (cmd == con::key::kEnter) return not_ok;
     beep();
   }
 
@@ -89,15 +94,16 @@ int elem_data(int elem_x) {
     con::print("ELEMENT #%d ", elem_x);
     con::put_text(type == ser ? "SERIES  " : "PARALLEL ");
     con::put_text("REACTANCE <+ for XL> <- for XC>: ");
-    get_kybrd(inputs, 10);
-    react = text_to_double(inputs);
-    note_reading(inputs);
+    get_kybrd(typed, 10);
+    react = text_to_double(typed);
+    note_reading(typed);
     if (react == 0) {
       beep();
       return not_ok;
     }
     if (kElemReactLimit.allows(react)) break;
     beep();  // beyond the range of a double: asked again
+    show_notice(kElemReactLimit.describe());
   }
 
   std::string prompt = frequency_prompt(elem_x, type, react);
@@ -106,15 +112,16 @@ int elem_data(int elem_x) {
     con::go_to(1, 24);
     con::put_text(prompt.c_str());
     con::clear_eol();  // nothing of an earlier, longer line stays in the field
-    get_kybrd(inputs, 10);
-    frequency = text_to_double(inputs);
-    note_reading(inputs);
+    get_kybrd(typed, 10);
+    frequency = text_to_double(typed);
+    note_reading(typed);
     if (frequency == 0) {
       beep();
       return not_ok;
     }
-    if (frequency >= 0.5 && frequency <= 500) break;
+    if (kElemFreqLimit.allows(frequency)) break;
     beep();
+    show_notice(kElemFreqLimit.describe());
   }
 
   elem_type[elem_x] = type;
@@ -125,13 +132,15 @@ int elem_data(int elem_x) {
 }
 
 void change_elem() {
-  int n = ask_position("Element to CHANGE number <1 ... %d> : ");
+  int n = ask_position(
+      con::format("Element to CHANGE number <1 ... %d> : ", static_cast<int>(elem_no)));
   if (n == 0) return;
   elem_data(n);  // a cancelled entry leaves the slot as it was
 }
 
 void del_elem() {
-  int n = ask_position("DELETE ELEMENT number <1 ... %d> : ");
+  int n =
+      ask_position(con::format("DELETE ELEMENT number <1 ... %d> : ", static_cast<int>(elem_no)));
   if (n == 0) return;
   elem_no = static_cast<integer>(elem_no - 1);
   for (i = static_cast<integer>(n); i <= elem_no; ++i) {
@@ -142,7 +151,8 @@ void del_elem() {
 }
 
 void ins_elem() {
-  int n = ask_position("INSERT ELEMENT at number <1 ... %d> : ");
+  int n = ask_position(
+      con::format("INSERT ELEMENT at number <1 ... %d> : ", static_cast<int>(elem_no)));
   if (n == 0) return;
   for (i = elem_no; i >= n; --i) copy_slot(i + 1, i);
   if (elem_data(n) == not_ok) {
@@ -158,10 +168,11 @@ void net_elem() {
     con::go_to(1, 24);
     con::clear_eol();
     con::put_text(kPrompt);
+    show_key_bar(Place::elements);
     con::go_to(61, 24);
-    cmd = static_cast<integer>(con::read_key());
+    cmd = static_cast<integer>(read_menu_key(Place::elements));
     switch (cmd) {
-      case 13:
+      case con::key::kEnter:
         return;
       case 'E':
       case 'e':
@@ -173,7 +184,7 @@ void net_elem() {
         if (elem_data(elem_no) == not_ok)
           elem_no = static_cast<integer>(elem_no - 1);
         else
-          calc_net();
+          recalculate(Place::elements);
         break;
       case 'C':
       case 'c':
@@ -182,7 +193,7 @@ void net_elem() {
           break;
         }
         change_elem();
-        calc_net();
+        recalculate(Place::elements);
         break;
       case 'D':
       case 'd':
@@ -191,7 +202,7 @@ void net_elem() {
           break;
         }
         del_elem();
-        calc_net();
+        recalculate(Place::elements);
         break;
       case 'I':
       case 'i':
@@ -200,7 +211,7 @@ void net_elem() {
           break;
         }
         ins_elem();
-        calc_net();
+        recalculate(Place::elements);
         break;
       default:
         break;

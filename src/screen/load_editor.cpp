@@ -5,10 +5,14 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "model/calc.h"
 #include "model/cell_format.h"
+#include "model/limits.h"
 #include "model/network.h"
+#include "screen/commands.h"
+#include "screen/main_menu.h"
 #include "screen/status_line.h"
 
 namespace vespad {
@@ -76,10 +80,11 @@ void clr_load(std::int16_t n) {
 
 namespace {
 
-// Asks the cell at (pos, line) until its value lies within low to high, then
-// shows it as a cell of `kind`. A 0 abandons load point n where zero_abandons is
-// set: the point is cleared and false returned.
-bool enter_cell(std::int16_t n, double* data, double low, double high, bool zero_abandons,
+// Asks the cell at (pos, line) until `limit` allows its value, then shows it
+// as a cell of `kind`. A refusal rings and says on row 25 what is
+// allowed. A 0 abandons load point n where zero_abandons is set: the point
+// is cleared and false returned.
+bool enter_cell(std::int16_t n, double* data, const Limit& limit, bool zero_abandons,
                 CellKind kind) {
   for (;;) {
     std::string typed;
@@ -91,8 +96,9 @@ bool enter_cell(std::int16_t n, double* data, double low, double high, bool zero
       beep();
       return false;
     }
-    if (*data >= low && *data <= high) break;
+    if (limit.allows(*data)) break;
     beep();
+    show_notice(limit.describe());
   }
   show_cell(kind, *data);
   return true;
@@ -102,16 +108,18 @@ bool enter_cell(std::int16_t n, double* data, double low, double high, bool zero
 
 void load(std::int16_t n) {
   line = static_cast<integer>(n + 19);
+  show_key_bar(Place::entry);
   clr_load(n);
   pos = 1;
-  if (!enter_cell(n, &freq[n], 0.5, 500, true, CellKind::load_freq)) return;
+  if (!enter_cell(n, &freq[n], kLoadFreqLimit, true, CellKind::load_freq)) return;
   pos = 12;
-  if (!enter_cell(n, &r[n], 0.01, 10000, true, CellKind::load_r)) return;
+  if (!enter_cell(n, &r[n], kLoadRLimit, true, CellKind::load_r)) return;
   pos = 23;
-  enter_cell(n, &x[n], -10000, 10000, false, CellKind::load_x);  // 0 is a valid reactance
+  enter_cell(n, &x[n], kLoadXLimit, false, CellKind::load_x);  // 0 is a valid reactance
 }
 
 void zo() {
+  show_key_bar(Place::entry);
   for (;;) {
     con::go_to(1, 24);
     con::clear_eol();
@@ -122,47 +130,82 @@ void zo() {
       con::go_to(65, 15);
       con::put_text("             ");
       beep();
+      if (freq[1] != 0 || freq[2] != 0 || freq[3] != 0)
+        show_notice(results_need_z0_text(Place::loads));
       return;
     }
-    if (line_zo > 0 && line_zo <= 1000) break;
+    if (kZ0Limit.allows(line_zo)) break;
     beep();
+    show_notice(kZ0Limit.describe());
   }
   con::go_to(65, 15);
   con::print("Z0 = %7.1f", line_zo);
 }
 
+namespace {
+
+// A character the label takes: printable ASCII, or a PC code from 128 to 255
+// (accented and Greek letters, signs such as µ Ω ° ±, box drawing; 255 is the
+// no-break space). The label holds these PC codes, one byte each.
+bool label_character(int code) {
+  return (code >= 32 && code <= 126) || (code >= 128 && code <= 255);
+}
+
+}  // namespace
+
 void label_entry() {
+  namespace key = con::key;
   char previous[kLabelMax + 1];
   std::memcpy(previous, label, sizeof previous);
   con::go_to(1, 24);
   con::clear_eol();
   con::put_text("LABEL: up to 72 characters; <ENTER> keeps the text, <Esc> the one before");
+  show_key_bar(Place::entry);
   show_label_text(label);
   int n = static_cast<int>(std::strlen(label));
+  bool paste_rang = false;  // this paste has already rung for overflowing
   for (;;) {
-    int code = con::read_key();
-    if (code == 13) return;
-    if (code == 27) {
+    con::TextKey got = con::read_text_key();
+    int code = got.code;
+    if (got.paste_starts) paste_rang = false;
+    if (got.pasted) {
+      // Pasted text is typed and nothing else: it never ends the entry.
+      if (!label_character(code)) {
+        if (code == key::kUnshowable) beep();
+        continue;
+      }
+      if (n == kLabelMax) {
+        if (!paste_rang) beep();
+        paste_rang = true;
+        continue;
+      }
+    } else if (code == key::kEnter) {
+      return;
+    } else if (code == key::kEsc) {
       std::memcpy(label, previous, sizeof previous);
       show_label_text(label);
       return;
-    }
-    if (code == 8) {
+    } else if (code == key::kBackspace) {
       if (n > 0) {
         label[--n] = '\0';
         con::put_text("\b \b");
       }
-    } else if (code == 0) {
-      con::read_key();  // an extended key's scan code: not text
-    } else if (code >= 32 && code <= 126) {
-      if (n == kLabelMax) {
-        beep();
-      } else {
-        label[n++] = static_cast<char>(code);
-        label[n] = '\0';
-        con::put_char(code);
-      }
+      continue;
+    } else if (code == key::kExtended) {
+      con::read_text_key();  // an extended key's scan code: not text
+      continue;
+    } else if (code == key::kUnshowable) {
+      beep();
+      continue;
+    } else if (!label_character(code)) {
+      continue;
+    } else if (n == kLabelMax) {
+      beep();
+      continue;
     }
+    label[n++] = static_cast<char>(code);
+    label[n] = '\0';
+    con::put_char(code);
   }
 }
 
@@ -170,8 +213,9 @@ void net_load() {
   for (;;) {
     con::go_to(1, 24);
     con::put_text(kPrompt);
+    show_key_bar(Place::loads);
     con::go_to(70, 24);
-    cmd = static_cast<integer>(con::read_key());
+    cmd = static_cast<integer>(read_menu_key(Place::loads));
     switch (cmd) {
       case '1':
       case '2':
@@ -186,10 +230,10 @@ void net_load() {
       case 'l':
         label_entry();
         break;
-      case 13:
+      case con::key::kEnter:
       case 'Q':
       case 'q':
-        calc_net();
+        recalculate(Place::main_menu);
         return;
       default:
         break;

@@ -1,13 +1,16 @@
 #include "screen/main_menu.h"
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "help/pager.h"
 #include "model/calc.h"
 #include "model/network.h"
+#include "screen/commands.h"
 #include "screen/elem_display.h"
 #include "screen/elem_editor.h"
 #include "screen/load_editor.h"
+#include "screen/status_line.h"
 
 namespace vespad {
 namespace {
@@ -78,19 +81,41 @@ void draw_data_screen() {
   for (int k = 1; k <= elem_no; ++k) disp_elem(k);
   for (int p = 1; p <= kLoadPoints; ++p) show_load_point(static_cast<std::int16_t>(p));
   show_z0();
+  recalculate(Place::main_menu);
+}
+
+void recalculate(Place where) {
   calc_net();
+  bool some_point = false;
+  for (int p = 1; p <= kLoadPoints; ++p) some_point = some_point || freq[p] != 0;
+  if (line_zo == 0 && some_point) show_notice(results_need_z0_text(where));
 }
 
 int main_menu() {
+  namespace key = con::key;
+  int pending = -1;
   for (;;) {
     con::go_to(1, 24);
     con::clear_eol();
     beep();
     con::put_text(kPrompt);
+    show_key_bar(Place::main_menu);
     con::go_to(74, 24);
-    cmd = static_cast<integer>(con::read_key());
+    int code = pending >= 0 ? pending : con::read_key();
+    pending = -1;
+    if (code == key::kExtended) {
+      // The 0 rings as it always has (the prompt comes round again) and the
+      // scan code then acts as a key, unless it is F1 to F6.
+      int scan = con::read_key();
+      if (is_command_key(scan))
+        run_command_key(scan, Place::main_menu);
+      else
+        pending = scan;
+      continue;
+    }
+    cmd = static_cast<integer>(code);
     switch (cmd) {
-      case 13:
+      case key::kEnter:
       case 'Q':
       case 'q':
         con::clear_screen();
@@ -120,6 +145,7 @@ int main_menu() {
 int run(con::Backend& backend) {
   reset_model();
   con::attach(backend);
+  attach_status_line();
   struct Detach {
     ~Detach() { con::detach(); }
   } detach_on_exit;

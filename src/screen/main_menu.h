@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "console/backend.h"
+#include "screen/status_line.h"
 
 namespace vespad {
 
@@ -26,6 +27,11 @@ void start_sequence();
 // elements, load points, Z0 and results), without a bell: for a network
 // opened, resumed, undone or designed.
 void draw_data_screen();
+
+// calc_net, and when the results cannot show because Z0 is not set (and some
+// load point is not empty), the notice saying so, naming the keys that set
+// Z0 from `where`.
+void recalculate(Place where);
 
 // The main menu loop; returns the exit status when the user ends the run.
 int main_menu();

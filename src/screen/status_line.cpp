@@ -1,18 +1,213 @@
 #include "screen/status_line.h"
 
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include "console/console.h"
+#include "console/cp437.h"
+
+#ifndef VESPAD_VERSION
+#define VESPAD_VERSION "unknown"
+#endif
 
 namespace vespad {
+namespace {
 
-void show_notice(const std::string& text) {
-  con::Screen& s = con::screen();
-  int col = s.col, row = s.row;
-  con::go_to(1, con::kRows);
-  con::clear_eol();
-  con::put_text_in_row(text.c_str());
-  con::go_to(col, row);
+constexpr int kRow = con::kRows;
+constexpr int kWidth = con::kCols - 1;     // column 80 of row 25 stays blank
+constexpr std::uint8_t kLabelAttr = 0x70;  // the key's name in reverse video
+
+constexpr unsigned bit(Place p) {
+  return 1u << static_cast<unsigned>(p);
+}
+constexpr unsigned kMenus = bit(Place::main_menu) | bit(Place::elements) | bit(Place::loads);
+constexpr unsigned kEverywhere = kMenus | bit(Place::entry);
+
+// The key bar, in order; a new command is one line here.
+struct KeyBarEntry {
+  const char* key;
+  const char* name;
+  unsigned places;
+};
+constexpr KeyBarEntry kKeyBar[] = {
+    {"F1", "Help", kMenus},
+    {"^P", "Print", kEverywhere},
+};
+
+using Row = std::array<con::Cell, con::kCols>;
+
+bool g_notice = false;
+Row g_notice_row{};    // the notice, written again should a prompt run over it
+Row g_under_notice{};  // row 25 as it was before the notice
+std::string g_document = "no file";
+
+Row blank_row() {
+  Row row;
+  row.fill(con::Cell{' ', con::kDefaultAttr});
+  return row;
 }
 
-void show_key_bar(Place) {}
+Row read_row() {
+  Row row;
+  for (int c = 1; c <= con::kCols; ++c)
+    row[static_cast<std::size_t>(c - 1)] = con::screen().at(c, kRow);
+  return row;
+}
+
+void write_row(const Row& row) {
+  for (int c = 1; c <= con::kCols; ++c)
+    con::screen().at(c, kRow) = row[static_cast<std::size_t>(c - 1)];
+}
+
+// Puts `text` into `row` from column `col` (1-based), never past kWidth.
+int put(Row& row, int col, const char* text, std::uint8_t attr) {
+  for (; *text && col <= kWidth; ++text, ++col)
+    row[static_cast<std::size_t>(col - 1)] = con::Cell{static_cast<unsigned char>(*text), attr};
+  return col;
+}
+
+Row key_bar_row(Place place) {
+  Row row = blank_row();
+  int col = 1;
+  for (const KeyBarEntry& e : kKeyBar) {
+    if (!(e.places & bit(place))) continue;
+    if (col > 1) col += 2;
+    col = put(row, col, e.key, con::kDefaultAttr);
+    col = put(row, col, " ", con::kDefaultAttr);
+    col = put(row, col, e.name, kLabelAttr);
+  }
+  return row;
+}
+
+void clear_notice() {
+  if (!g_notice) return;
+  g_notice = false;
+  write_row(g_under_notice);
+}
+
+// head + path + tail, the path shortened from the left with "..." so that
+// the whole keeps to the status line.
+std::string with_path(const std::string& head, std::string path, const std::string& tail) {
+  std::size_t fixed = head.size() + tail.size();
+  std::size_t room = fixed + 4 < static_cast<std::size_t>(kWidth) ? kWidth - fixed : 4;
+  if (path.size() > room) path = "..." + path.substr(path.size() - (room - 3));
+  return head + path + tail;
+}
+
+// Why a hard copy was not written, as the notice says it.
+std::string hard_copy_failure(int error) {
+  if (error < 0) return "not a regular file";
+  // The file is opened without following a link, which fails with ELOOP.
+  if (error == ELOOP) return "a symbolic link, not followed";
+  return std::strerror(error);
+}
+
+void report_hard_copy(const con::HardCopyReport& report) {
+  if (report.error == 0)
+    show_notice(with_path("hard copy appended to ", report.path, ""));
+  else
+    show_notice(
+        with_path("hard copy not written: ", report.path, ": " + hard_copy_failure(report.error)));
+}
+
+// UTF-8 text as PC codes: ASCII as it is, a character code page 437 has as
+// its code, anything else as '?'.
+std::string utf8_to_pc(const std::string& text) {
+  std::string out;
+  for (std::size_t k = 0; k < text.size();) {
+    unsigned char lead = static_cast<unsigned char>(text[k]);
+    if (lead < 0x80) {
+      out += lead >= 32 && lead < 127 ? static_cast<char>(lead) : '?';
+      ++k;
+      continue;
+    }
+    std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    std::string seq = text.substr(k, len);
+    char code = '?';
+    for (int c = 128; c <= 255; ++c)
+      if (seq == con::cp437_utf8(static_cast<std::uint8_t>(c))) code = static_cast<char>(c);
+    out += code;
+    k += len;
+  }
+  return out;
+}
+
+}  // namespace
+
+void attach_status_line() {
+  g_notice = false;
+  con::on_key(clear_notice);
+  con::on_hard_copy(report_hard_copy);
+  con::set_hard_copy_footer([] { return hard_copy_footer(hard_copy_time()); });
+}
+
+void show_notice(const std::string& text) {
+  if (!g_notice) g_under_notice = read_row();
+  g_notice = true;
+  g_notice_row = blank_row();
+  put(g_notice_row, 1, text.c_str(), con::kDefaultAttr);
+  write_row(g_notice_row);
+}
+
+bool notice_showing() {
+  return g_notice;
+}
+
+void show_key_bar(Place place) {
+  if (g_notice) {
+    // The bar comes at the next key; until then the notice stays whole, even
+    // where a prompt has just run over its first columns.
+    g_under_notice = key_bar_row(place);
+    write_row(g_notice_row);
+  } else {
+    write_row(key_bar_row(place));
+  }
+}
+
+std::string key_bar_text(Place place) {
+  Row row = key_bar_row(place);
+  std::string text;
+  for (const con::Cell& cell : row) text += static_cast<char>(cell.ch);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string results_need_z0_text(Place place) {
+  if (place == Place::loads) return "results need Z0: S sets it";
+  if (place == Place::elements) return "results need Z0: Enter, then L and S set it";
+  return "results need Z0: L then S sets it";
+}
+
+void set_document_name(std::string name) {
+  g_document = std::move(name);
+}
+
+std::string hard_copy_footer(std::time_t when) {
+  const std::string dot = " \xFA ";  // PC code 250, the middle dot
+  char date[32] = "";
+  std::tm tm{};
+  if (gmtime_r(&when, &tm)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", &tm);
+  std::string head = std::string("vespad ") + VESPAD_VERSION + dot;
+  std::string tail = dot + date;
+  std::string name = utf8_to_pc(g_document);
+  std::size_t room = static_cast<std::size_t>(kWidth) - head.size() - tail.size();
+  if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
+  return head + name + tail;
+}
+
+std::time_t hard_copy_time() {
+  const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
+  if (fixed && *fixed && std::strspn(fixed, "0123456789") == std::strlen(fixed)) {
+    errno = 0;
+    char* end = nullptr;
+    long long seconds = std::strtoll(fixed, &end, 10);
+    std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    if (errno == 0 && *end == '\0' && gmtime_r(&when, &tm)) return when;
+  }
+  return std::time(nullptr);
+}
 
 }  // namespace vespad

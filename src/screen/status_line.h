@@ -1,8 +1,12 @@
-// Row 25, the status line: at rest a key bar naming the keys that work where
-// the user is; after an event a notice (why a value was refused, that a hard
-// copy was appended, that results need Z0) that stays until the next key.
+// Row 25, the status line: at rest a key bar naming the commands that work
+// where the user is (row 24's prompt names the letters); after an event a
+// notice (why a value was refused, that a hard copy was appended, that
+// results need Z0) that stays until the next key, when the row goes back to
+// what it showed before. Row 25 is written cell by cell and never past
+// column 79, so nothing on it can wrap or scroll the screen.
 #pragma once
 
+#include <ctime>
 #include <string>
 
 namespace vespad {
@@ -15,10 +19,36 @@ enum class Place {
   entry,      // inside a typed value or a one-key prompt
 };
 
-// Shows `text` on row 25 until the next key arrives.
-void show_notice(const std::string& text);
+// Hooks the status line into the console (a notice goes at the next key; a
+// hard copy is reported and gets its dated row 25) and forgets any notice.
+// run() calls it once per run, after attaching the console.
+void attach_status_line();
 
-// Shows the key bar for `place` on row 25 (unless a notice is showing).
+// Shows `text` (PC codes, cut at column 79) on row 25 until the next key.
+void show_notice(const std::string& text);
+bool notice_showing();
+
+// Shows the key bar for `place` on row 25; while a notice shows, the bar
+// comes back in its place at the next key.
 void show_key_bar(Place place);
+// The bar's text for `place`, at most 79 columns.
+std::string key_bar_text(Place place);
+
+// The notice when results cannot show because Z0 is not set: it names the
+// keys that set Z0 from `place`.
+std::string results_need_z0_text(Place place);
+
+// The open document's name for the hard copy's row 25; "no file" until set.
+// The name is UTF-8; what the screen's character set lacks shows as '?'.
+void set_document_name(std::string name);
+
+// The hard copy's row 25, in PC codes: "vespad VERSION · NAME · DATE", the
+// dot being PC code 250, the date "YYYY-MM-DD HH:MM UTC". A long name is
+// shortened from the left with "..." so the text keeps to 79 columns.
+std::string hard_copy_footer(std::time_t when);
+// The time a hard copy is dated with: SOURCE_DATE_EPOCH when it is set to a
+// valid value (decimal digits only, a time the calendar can show), the
+// clock otherwise.
+std::time_t hard_copy_time();
 
 }  // namespace vespad

@@ -132,7 +132,8 @@ def help_and_back(vespad, work):
         t.type("L1100\r50\r0\r\r")
         t.wait_text(lambda r: r[19].startswith("|  100.000 |    50.00 |     0.00 |"),
                     "load point 1")
-        before = t.capture()
+        # Without Z0, row 25 says results need it until the next key, R.
+        before = t.capture()[:24] + [KEY_BAR]
         check_equal(t.cursor(), MAIN_CURSOR, "cursor at the main menu")
         t.send("R")
         t.wait_text(help_page_check(HELP_LEGEND_UTF8), "help page 1 with its legend")
@@ -228,7 +229,14 @@ def extended_keys(vespad, work):
         cyrillic_es = "\u0441".encode()
         cyrillic_zhe = "\u04c1".encode()
         check_equal(cyrillic_es + cyrillic_zhe, b"\xd1\x81\xd3\x81", "the UTF-8 bytes")
-        for key, rings in (("DC", 3), ("F1", 2), ("Home", 2), ("End", 2), ("Left", 2),
+        # F1 opens the help; the prompt rings when it comes back.
+        t.send("F1")
+        t.wait_text(help_page_check(HELP_LEGEND_UTF8), "help page 1 after F1")
+        t.send("Escape")
+        bells += 1
+        t.wait_bells(bells, "the prompt after the help of F1")
+        t.wait_screen(start_screen(), "the start screen after F1's help", cursor=MAIN_CURSOR)
+        for key, rings in (("DC", 3), ("Home", 2), ("End", 2), ("Left", 2),
                            ("F12", 2), ("M-x", 1), ("Escape", 1), ("C-@", 2), ("BSpace", 1),
                            (cyrillic_es, 2), (cyrillic_zhe, 2)):
             if isinstance(key, bytes):
@@ -342,7 +350,7 @@ def print_screen(vespad, work):
         t.wait_screen(start_screen(), "the screen unchanged by Ctrl+P", cursor=MAIN_CURSOR)
         copies = hard_copies(out)
         check_equal(len(copies), 1, "hard copies after one Ctrl+P")
-        check_equal(copies[0], start_screen(), "the hard copy of the start screen")
+        check_hard_copy(copies[0], start_screen(), "the hard copy of the start screen")
         check_equal(os.stat(out).st_mode & 0o777, 0o644, "mode of the new file")
 
         t.send("R")
@@ -351,7 +359,7 @@ def print_screen(vespad, work):
         t.send("C-p")
         wait_for("the second hard copy", lambda: len(hard_copies(out)) == 2)
         second = hard_copies(out)[1]
-        check_equal(second, help_rows, "the hard copy of help page 1 (arrows as Unicode)")
+        check_hard_copy(second, help_rows, "the hard copy of help page 1")
         t.send("Escape")
         t.wait_screen(start_screen(), "the data screen back", cursor=MAIN_CURSOR)
 
@@ -360,7 +368,7 @@ def print_screen(vespad, work):
         entry_rows = t.wait_text(lambda r: r[19].startswith("| 12 "), "12 typed in a load cell")
         t.send("C-p")
         wait_for("the third hard copy", lambda: len(hard_copies(out)) == 3)
-        check_equal(hard_copies(out)[2], entry_rows, "the hard copy during the entry")
+        check_hard_copy(hard_copies(out)[2], entry_rows, "the hard copy during the entry")
         t.type("5\r50\r\r\r")
         t.wait_text(lambda r: r[19].startswith("|  125.000 |    50.00 |     0.00 |")
                     and r[23] == MAIN_PROMPT, "the load point entered")
@@ -554,7 +562,8 @@ def shell_ends_vespad(t, screen):
     t.send("R")
     t.wait_text(help_page_check(HELP_LEGEND_UTF8), "help page 1 after fg")
     t.send("Escape")
-    t.wait_screen(screen, "the data screen after the help", cursor=MAIN_CURSOR)
+    # The notice that results need Z0 went at R, the next key.
+    t.wait_screen(screen[:24] + [KEY_BAR], "the data screen after the help", cursor=MAIN_CURSOR)
     t.send("Q")
     t.wait_text(at_prompt, "the shell's prompt at the end")
     t.type("echo status=$?; stty -g > stty.after")

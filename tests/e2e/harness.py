@@ -62,13 +62,27 @@ MAIN_PROMPT = "EDIT NETWORK <E>lements, <L>oads, <R>ead info, <S>tart-over, or <
 MAIN_CURSOR = (74, 24)  # 1-based column and row
 ELEM_PROMPT = "<E>nter, <C>hange, <I>nsert, <D>elete ELEMENT, or <ENTER>: < >"
 LOAD_PROMPT = "ENTER/CHANGE Load Data Line <1...3>, <L>abel, <S>wr Z0, or <ENTER>: < >"
+# Row 25 at rest: the key bar of the menus, and of a typed value or one-key
+# prompt.
+KEY_BAR = "F1 Help  ^P Print"
+KEY_BAR_ENTRY = "^P Print"
+# Row 25 of a hard copy: what printed it, the document and when.
+HARD_COPY_FOOTER = re.compile(
+    r"vespad \S+ \u00b7 (.+) \u00b7 \d{4}-\d\d-\d\d \d\d:\d\d UTC")
 HELP_LEGEND_UTF8 = "PRESS: <ENTER> <\u2193> <Pg Dn> <\u2191> <Pg Up> <Esc>"
 HELP_LEGEND_ASCII = "PRESS: <ENTER> <v> <Pg Dn> <^> <Pg Up> <Esc>"
 
 
 def start_screen():
     """The data screen with the main menu's prompt: 25 rows, blanks trimmed."""
-    return FRAME + [MAIN_PROMPT, ""]
+    return FRAME + [MAIN_PROMPT, KEY_BAR]
+
+
+def check_hard_copy(copy, rows, what):
+    """A hard copy holds rows 1 to 24 as shown and the dated footer."""
+    check_equal(copy[:24], list(rows)[:24], what + ", rows 1 to 24")
+    check(len(copy) == 25 and HARD_COPY_FOOTER.fullmatch(copy[24]),
+          f"{what}: row 25 is the dated footer, got {copy[24:]!r}")
 
 
 def overlay(rows, col, row, text):

@@ -127,7 +127,7 @@ TEST(ElemMenu, PromptOnRow24WithCursorInItsBrackets) {
 TEST(ElemMenu, UnknownKeysAreIgnoredInSilence) {
   test::Run base = fresh(kThree);
   const Keys others[] = {keys("x"), keys("5"), keys(" "), keys("\x1b"), keys("\b"),
-                         keys("q"), keys("S"), ext(72),   ext(59)};
+                         keys("q"), keys("S"), ext(72),   ext(65)};
   for (const Keys& k : others) {
     SCOPED_TRACE(spelled(k));
     test::Run run = test::run_program(session(kThree) + k);

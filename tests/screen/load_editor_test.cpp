@@ -26,12 +26,13 @@ std::string load_cells(const test::Run& run, int point) {
 TEST(LoadMenu, PromptCoversRow24AndRunsOnIntoRow25) {
   test::Run run = test::run_program(keys("l"));
   EXPECT_EQ(run.row(24), kLoadPrompt);
-  EXPECT_EQ(run.row(25).substr(0, 8), std::string(8, ' '));
+  // The prompt's blanks run into row 25; the key bar is drawn over them.
+  EXPECT_EQ(test::trimmed_row(run.screen, 25), "F1 Help  ^P Print");
   EXPECT_EQ(run.screen.col, 70);
   EXPECT_EQ(run.screen.row, 24);
   EXPECT_EQ(run.bells, 2) << "the load prompt rings no bell";
   // Keys it does not list, and L, write the prompt again in silence.
-  test::Run other = test::run_program(keys("lLlx9\x1b") + ext(59));
+  test::Run other = test::run_program(keys("lLlx9\x1b") + ext(65));
   EXPECT_EQ(other.row(24), kLoadPrompt);
   EXPECT_EQ(other.bells, 2);
 }

@@ -38,7 +38,7 @@ const std::vector<std::string> kStartScreen = {
     "|          |          |          |          |          |          |          |",
     "+----------+----------+----------+----------+----------+----------+----------+",
     "EDIT NETWORK <E>lements, <L>oads, <R>ead info, <S>tart-over, or <Q>uit: < >",
-    "",
+    "F1 Help  ^P Print",
 };
 
 void expect_start_screen(const test::Run& run) {
@@ -97,7 +97,7 @@ TEST(MainMenu, OtherKeysShowThePromptAgainWithTheBell) {
       {"space and high code", {' ', 200}, 2},
       // An extended key is two codes: the 0 rings, the scan code is a key.
       {"Up arrow (scan code 72, 'H')", ext(72), 2},
-      {"F1 (scan code 59)", ext(59), 2},
+      {"F7 (scan code 65, 'A')", ext(65), 2},
       {"lower case of a menu letter is not a different command", keys("X"), 1},
   };
   for (const Case& c : cases) {

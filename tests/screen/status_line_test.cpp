@@ -1,0 +1,443 @@
+// Row 25: the key bar, the notices and the hard copy's footer; F1 from every
+// menu; pastes and the label's characters through the whole program.
+#include "screen/status_line.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/hard_copy.h"
+#include "console/key_codes.h"
+#include "model/network.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace key = con::key;
+using con::ext;
+using con::keys;
+using con::operator+;
+
+const std::string kMenuBar = "F1 Help  ^P Print";
+const std::string kEntryBar = "^P Print";
+
+std::string row25(const test::Run& run) {
+  return test::trimmed_row(run.screen, 25);
+}
+
+std::vector<int> paste(const std::vector<int>& codes) {
+  return std::vector<int>{key::kPasteBegin} + codes + std::vector<int>{key::kPasteEnd};
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_.empty())
+      ::unsetenv(name_);
+    else
+      ::setenv(name_, old_.c_str(), 1);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+};
+
+// -------------------------------------------------------------------------
+// The key bar.
+
+TEST(KeyBar, NamesTheCommandsOfEachPlaceWithinColumn79) {
+  using vespad::Place;
+  for (Place p : {Place::main_menu, Place::elements, Place::loads, Place::entry}) {
+    SCOPED_TRACE(static_cast<int>(p));
+    EXPECT_LE(vespad::key_bar_text(p).size(), 79u);
+    EXPECT_NE(vespad::key_bar_text(p).find("^P Print"), std::string::npos);
+  }
+  // F1 works at the menus, not inside a typed value.
+  EXPECT_EQ(vespad::key_bar_text(Place::main_menu), kMenuBar);
+  EXPECT_EQ(vespad::key_bar_text(Place::elements), kMenuBar);
+  EXPECT_EQ(vespad::key_bar_text(Place::loads), kMenuBar);
+  EXPECT_EQ(vespad::key_bar_text(Place::entry), kEntryBar);
+}
+
+TEST(KeyBar, ShowsWhereTheUserIs) {
+  struct Case {
+    const char* name;
+    std::vector<int> codes;
+    std::string bar;
+  };
+  const std::vector<Case> cases = {
+      {"main menu", {}, kMenuBar},
+      {"element sub-menu", keys("e"), kMenuBar},
+      {"load sub-menu", keys("l"), kMenuBar},
+      {"element type prompt", keys("ee"), kEntryBar},
+      {"element reactance", keys("ees"), kEntryBar},
+      {"load cell", keys("l1"), kEntryBar},
+      {"Z0 prompt", keys("ls"), kEntryBar},
+      {"label", keys("ll"), kEntryBar},
+      {"position prompt", keys("ees100\r1\rc"), kEntryBar},
+      {"back at the main menu", keys("ees100\r1\r\r"), kMenuBar},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Run run = test::run_program(c.codes);
+    EXPECT_EQ(row25(run), c.bar);
+    EXPECT_EQ(run.row(25).substr(79), " ") << "column 80 stays blank";
+  }
+}
+
+// -------------------------------------------------------------------------
+// Notices: why a value was refused, until the next key.
+
+TEST(Notice, ARefusalSaysWhatIsAllowedUntilTheNextKey) {
+  struct Case {
+    const char* name;
+    std::vector<int> before;  // up to the refused entry
+    std::string refused;      // the text typed and refused
+    std::string notice;
+  };
+  const std::vector<Case> cases = {
+      {"load frequency", keys("l1"), "600\r", "frequency must be 0.5 to 500 MHz"},
+      {"load R", keys("l11\r"), "0.001\r", "R must be 0.01 to 10000 ohms"},
+      {"load X", keys("l11\r50\r"), "-20000\r", "X must be -10000 to 10000 ohms"},
+      {"Z0", keys("ls"), "2000\r", "Z0 must be above 0 and at most 1000 ohms"},
+      {"element frequency", keys("ees100\r"), "900\r", "frequency must be 0.5 to 500 MHz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Run before = test::run_program(c.before);
+    test::Run refused = test::run_program(c.before + keys(c.refused));
+    EXPECT_EQ(row25(refused), c.notice);
+    EXPECT_EQ(refused.bells, before.bells + 1) << "the bell as before";
+    // The next key, the first of the next try, takes the notice away.
+    test::Run next = test::run_program(c.before + keys(c.refused) + keys("1"));
+    EXPECT_EQ(row25(next), kEntryBar);
+  }
+}
+
+TEST(Notice, ResultsNeedZ0NamesTheKeysThatSetIt) {
+  const std::vector<int> point = keys("l11\r50\r0\r");
+  struct Case {
+    const char* name;
+    std::vector<int> codes;
+    std::string row25;
+  };
+  const std::vector<Case> cases = {
+      {"leaving the loads", point + keys("\r"), "results need Z0: L then S sets it"},
+      {"an element entered", point + keys("\ree") + keys("s100\r1\r"),
+       "results need Z0: Enter, then L and S set it"},
+      {"Z0 cleared", point + keys("s50\rs0\r"), "results need Z0: S sets it"},
+      {"Z0 set", point + keys("s50\r\r"), kMenuBar},
+      {"no load point", keys("ees100\r1\r"), kMenuBar},
+      {"gone at the next key", point + keys("\rx"), kMenuBar},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(row25(test::run_program(c.codes)), c.row25);
+  }
+}
+
+// -------------------------------------------------------------------------
+// The hard copy: its notice and its dated row 25.
+
+class HardCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Short, so that notices show the path whole.
+    dir_ = std::filesystem::path("/tmp") /
+           ("vsl" + std::to_string(::getpid()) +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name())
+               .substr(0, 12);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    path_ = (dir_ / "vespad-print.txt").string();
+  }
+  void TearDown() override {
+    con::set_hard_copy_path("");
+    std::filesystem::remove_all(dir_);
+  }
+  std::string file_text() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::filesystem::path dir_;
+  std::string path_;
+};
+
+TEST_F(HardCopy, AppendedSaysSoAndRow25IsDated) {
+  ScopedEnv date("SOURCE_DATE_EPOCH", "1000000000");  // 2001-09-09 01:46:40 UTC
+  con::set_hard_copy_path(path_);
+  test::Run run = test::run_program(keys("l11\r50\r0\rs50\r") + std::vector<int>{key::kCtrlP});
+  EXPECT_EQ(row25(run), "hard copy appended to " + path_);
+  std::string text = file_text();
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 26u);  // 25 rows and the form feed
+  EXPECT_TRUE(std::regex_match(
+      lines[24], std::regex("vespad [0-9][^ ]* \u00b7 no file \u00b7 2001-09-09 01:46 UTC")))
+      << lines[24];
+  EXPECT_EQ(lines[19].substr(0, 34), "|    1.000 |    50.00 |     0.00 |");
+  // The copy was made of the entry bar's screen; the screen keeps the notice
+  // until the next key, then the bar again.
+  test::Run next =
+      test::run_program(keys("l11\r50\r0\rs50\r") + std::vector<int>{key::kCtrlP} + keys("\r"));
+  EXPECT_EQ(row25(next), kMenuBar);
+}
+
+TEST_F(HardCopy, InTheHelpTheLegendComesBackAtTheNextKey) {
+  con::set_hard_copy_path(path_);
+  const std::vector<int> print = {key::kCtrlP};
+  test::Run help = test::run_program(keys("r"));
+  test::Run noticed = test::run_program(keys("r") + print);
+  EXPECT_EQ(row25(noticed), "hard copy appended to " + path_);
+  test::Run next = test::run_program(keys("r") + print + ext(key::kScanPgDn));
+  EXPECT_EQ(next.row(25), help.row(25)) << "the pager's legend";
+  EXPECT_NE(next.row(1).find("Page 2 of 4"), std::string::npos);
+  test::Run back = test::run_program(keys("r") + print + keys("\x1b"));
+  EXPECT_EQ(row25(back), kMenuBar);
+}
+
+TEST_F(HardCopy, NotWrittenSaysWhyWithTheBell) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"no such directory", (dir_ / "gone" / "p.txt").string(), "No such file or directory"},
+      {"a directory", dir_.string(), "Is a directory"},
+      {"not a regular file", "/dev/null", "not a regular file"},
+      {"a symbolic link", (dir_ / "l").string(), "a symbolic link, not followed"},
+  };
+  std::filesystem::create_symlink(dir_ / "target.txt", dir_ / "l");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    con::set_hard_copy_path(c.path);
+    test::Run before = test::run_program(keys("x"));
+    test::Run run = test::run_program(keys("x") + std::vector<int>{key::kCtrlP});
+    EXPECT_EQ(row25(run), "hard copy not written: " + c.path + ": " + c.why);
+    EXPECT_EQ(run.bells, before.bells + 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "target.txt")) << "written through the link";
+  // A path too long for the line is shortened from the left; the reason stays.
+  std::string deep = (dir_ / std::string(70, 'd') / "p.txt").string();
+  con::set_hard_copy_path(deep);
+  std::string notice = row25(test::run_program(std::vector<int>{key::kCtrlP}));
+  EXPECT_EQ(notice.size(), 79u);
+  EXPECT_EQ(notice.substr(0, 26), "hard copy not written: ...");
+  const std::string tail = "d/p.txt: No such file or directory";
+  EXPECT_EQ(notice.substr(notice.size() - tail.size()), tail) << notice;
+}
+
+TEST(HardCopyTime, SourceDateEpochFixesTheDateWhenValid) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    long long fixed;    // -1: the clock
+  };
+  const std::vector<Case> cases = {
+      {"0", 0},
+      {"1000000000", 1000000000},
+      {"0001", 1},
+      {nullptr, -1},
+      {"", -1},
+      {"abc", -1},
+      {"-5", -1},
+      {"+5", -1},
+      {" 5", -1},
+      {"12x", -1},
+      {"1e9", -1},
+      {"99999999999999999999999", -1},  // beyond any time_t
+      {"9223372036854775807", -1},      // a time_t no calendar year can hold
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    ScopedEnv env("SOURCE_DATE_EPOCH", c.value);
+    std::time_t before = std::time(nullptr);
+    std::time_t got = vespad::hard_copy_time();
+    if (c.fixed >= 0) {
+      EXPECT_EQ(static_cast<long long>(got), c.fixed);
+    } else {
+      EXPECT_GE(got, before);
+      EXPECT_LE(got, std::time(nullptr));
+    }
+  }
+}
+
+TEST(HardCopyFooter, NamesVersionDocumentAndDateWithinColumn79) {
+  const std::time_t when = 1000000000;
+  struct Case {
+    const char* name;
+    std::string document;  // UTF-8
+    std::string shown;     // PC codes
+  };
+  const std::string long_name = "/srv/stations/" + std::string(90, 'n') + "/tower-2.toml";
+  const std::vector<Case> cases = {
+      {"default", "", "no file"},
+      {"a name", "tower-2.toml", "tower-2.toml"},
+      {"PC characters", "\u00b5-match \u03a9.toml", "\xe6-match \xea.toml"},
+      {"what the PC lacks", "\u4e2d.toml", "?.toml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.document.empty()) vespad::set_document_name(c.document);
+    std::string footer = vespad::hard_copy_footer(when);
+    EXPECT_EQ(footer.substr(0, 7), "vespad ");
+    std::string tail = "\xfa " + c.shown + " \xfa 2001-09-09 01:46 UTC";
+    ASSERT_GE(footer.size(), tail.size());
+    EXPECT_EQ(footer.substr(footer.size() - tail.size()), tail);
+  }
+  vespad::set_document_name(long_name);
+  std::string footer = vespad::hard_copy_footer(when);
+  EXPECT_EQ(footer.size(), 79u);
+  EXPECT_NE(footer.find("\xfa ...n"), std::string::npos) << footer;
+  EXPECT_NE(footer.find("n/tower-2.toml \xfa 2001"), std::string::npos) << footer;
+  vespad::set_document_name("no file");
+}
+
+// -------------------------------------------------------------------------
+// F1 from every menu, back to the menu as it was.
+
+TEST(F1, OpensTheHelpFromEveryMenuAndEscReturnsThere) {
+  const std::vector<int> network = keys("l11\r50\r0\rs50\r\rees100\r1\r");
+  struct Case {
+    const char* name;
+    std::vector<int> at_menu;
+    int bells_back;  // the main menu rings as it shows its prompt again
+  };
+  const std::vector<Case> cases = {
+      {"main menu", network + keys("\r"), 1},
+      {"element sub-menu", network, 0},
+      {"load sub-menu", network + keys("\rl"), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Run menu = test::run_program(c.at_menu);
+    test::Run help = test::run_program(c.at_menu + ext(key::kScanF1));
+    EXPECT_NE(help.row(1).find("Page 1 of 4"), std::string::npos);
+    EXPECT_TRUE(help.screen.cursor_hidden());
+    test::Run back = test::run_program(c.at_menu + ext(key::kScanF1) + keys("\x1b"));
+    for (int r = 1; r <= con::kRows; ++r) EXPECT_EQ(back.row(r), menu.row(r)) << "row " << r;
+    EXPECT_EQ(back.screen.col, menu.screen.col);
+    EXPECT_EQ(back.screen.row, menu.screen.row);
+    EXPECT_FALSE(back.screen.cursor_hidden());
+    EXPECT_EQ(back.bells, menu.bells + c.bells_back);
+  }
+  // The sub-menu goes on: E still enters an element.
+  test::run_program(network + ext(key::kScanF1) + keys("\x1b") + keys("ep-100\r1\r"));
+  EXPECT_EQ(vespad::elem_no, 2);
+}
+
+TEST(F1, OtherExtendedKeysKeepTheirOldMeaningAtTheMainMenu) {
+  // PgDn (81, Q) ends the run, Del (83, S) starts over, Ins (82, R) helps.
+  EXPECT_TRUE(test::run_program(ext(key::kScanPgDn)).ended);
+  test::Run ins = test::run_program(ext(key::kScanIns));
+  EXPECT_NE(ins.row(1).find("Page 1 of 4"), std::string::npos);
+  test::Run del = test::run_program(keys("ll") + keys("abc\r\r") + ext(key::kScanDel));
+  EXPECT_EQ(test::trimmed_row(del.screen, 3), "LABEL:");
+  // F2 to F6 are commands to come: they do nothing yet, not even ring.
+  for (int scan = key::kScanF2; scan <= key::kScanF6; ++scan) {
+    SCOPED_TRACE(scan);
+    test::Run run = test::run_program(ext(scan));
+    EXPECT_EQ(run.bells, test::run_program(std::vector<int>{}).bells + 1) << "the prompt again";
+    EXPECT_FALSE(run.ended);
+  }
+}
+
+// -------------------------------------------------------------------------
+// Pastes and the label's characters, through the whole program.
+
+TEST(Paste, AtAMenuOrOneKeyPromptDoesNothingButRingOnce) {
+  struct Case {
+    const char* name;
+    std::vector<int> at;
+  };
+  const std::vector<Case> cases = {
+      {"main menu", {}},
+      {"element sub-menu", keys("e")},
+      {"load sub-menu", keys("l")},
+      {"element type", keys("ee")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Run before = test::run_program(c.at);
+    // Q would end the run, S start over or pick series, 1 open a load point.
+    test::Run run = test::run_program(c.at + paste(keys("Q1Sqe")));
+    EXPECT_FALSE(run.ended);
+    for (int r = 1; r <= con::kRows; ++r) EXPECT_EQ(run.row(r), before.row(r)) << "row " << r;
+    EXPECT_EQ(run.bells, before.bells + 1);
+  }
+}
+
+TEST(Paste, IntoALoadCellIsTyped) {
+  test::Run run = test::run_program(keys("l1") + paste(keys("12.5")) + keys("\r") +
+                                    paste(keys("50")) + keys("\r\r"));
+  EXPECT_EQ(vespad::freq[1], 12.5);
+  EXPECT_EQ(vespad::r[1], 50);
+  EXPECT_EQ(run.row(20).substr(0, 34), "|   12.500 |    50.00 |     0.00 |");
+}
+
+TEST(Label, KeepsEveryCharacterTheScreenCanShow) {
+  // "µH coil" as the decoder delivers it: µ is PC code 230.
+  const std::vector<int> mu_coil = {230, 'H', ' ', 'c', 'o', 'i', 'l'};
+  struct Case {
+    const char* name;
+    std::vector<int> codes;  // after "ll", before Enter
+    std::string label;       // PC codes
+    int bells;
+  };
+  std::vector<int> high;
+  std::string high_label;
+  for (int c = 128; c <= 199; ++c) {
+    high.push_back(c);
+    high_label += static_cast<char>(c);
+  }
+  const std::vector<Case> cases = {
+      {"typed", mu_coil, "\xe6H coil", 0},
+      {"pasted", paste(mu_coil), "\xe6H coil", 0},
+      {"signs and Greek", {248, 241, 234, 130, 255}, "\xf8\xf1\xea\x82\xff", 0},
+      {"codes 128 to 199", high, high_label, 0},
+      {"unshowable rings, typed or pasted",
+       std::vector<int>{'a', key::kUnshowable} + paste({key::kUnshowable, 'b'}), "ab", 2},
+      // A paste never ends the entry: Esc, Enter and Backspace in it do nothing.
+      {"pasted controls", paste({'x', key::kEsc, key::kEnter, key::kBackspace, 'S', 'y'}), "xSy",
+       0},
+      {"a paste too long rings once", paste(std::vector<int>(80, 'z')), std::string(72, 'z'), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Run before = test::run_program(keys("ll"));
+    test::Run run = test::run_program(keys("ll") + c.codes + keys("\r"));
+    EXPECT_EQ(std::string(vespad::label), c.label);
+    EXPECT_EQ(run.bells, before.bells + c.bells);
+    for (std::size_t k = 0; k < c.label.size(); ++k)
+      EXPECT_EQ(run.screen.at(8 + static_cast<int>(k), 3).ch,
+                static_cast<unsigned char>(c.label[k]))
+          << "column " << 8 + k;
+  }
+  // Shown and printed as themselves.
+  test::Run run = test::run_program(keys("ll") + mu_coil + keys("\r"));
+  std::string copy = con::hard_copy_text(run.screen);
+  EXPECT_NE(copy.find("\nLABEL: \u00b5H coil\n"), std::string::npos);
+}
+
+}  // namespace
