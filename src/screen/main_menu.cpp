@@ -143,19 +143,13 @@ int main_menu() {
 }
 
 int run(con::Backend& backend) {
-  reset_model();
-  con::attach(backend);
-  attach_status_line();
-  struct Detach {
-    ~Detach() { con::detach(); }
-  } detach_on_exit;
-  start_sequence();
-  return main_menu();
+  return run_from(backend, false, nullptr);
 }
 
 int run_from(con::Backend& backend, bool from_model, const std::function<void()>& after_start) {
   if (!from_model) reset_model();
   con::attach(backend);
+  attach_status_line();
   struct Detach {
     ~Detach() { con::detach(); }
   } detach_on_exit;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/network.h"
+#include "screen/status_line.h"
 #include "support/networks.h"
 #include "support/run_program.h"
 
@@ -441,7 +442,7 @@ TEST(ElemEntry, ReactanceEchoKeepsThePromptOnRow24) {
         std::string row = test::trimmed_row(run.screen, 24);
         EXPECT_EQ(row.substr(0, 11), "ELEMENT #1 ");
         EXPECT_NE(row.find(" @ Freq. <.5-500mhz> : 9999999999"), std::string::npos) << row;
-        EXPECT_EQ(test::trimmed_row(run.screen, 25), "") << row;
+        EXPECT_EQ(test::trimmed_row(run.screen, 25), vespad::key_bar_text(vespad::Place::entry)) << row;
         EXPECT_EQ(run.screen.row, 24);
         // The echo is never a zero for a reactance that is not 0.
         EXPECT_EQ(row.find(" 0.000 ohms"), std::string::npos) << row;
@@ -499,12 +500,13 @@ TEST(ElemEntry, ReadingNoteOnRow25) {
       {"reactance with a decimal comma", "s1,5\r", "read 1; ignored \",5\""},
       {"reactance with a unit", "p-3.3k\r", "read -3.3; ignored \"k\""},
       {"frequency with a decimal comma", "s50\r7,1\r", "read 7; ignored \",1\""},
-      {"plain numbers say nothing", "s50\r7.1\r", ""},
+      {"plain numbers leave the key bar", "s50\r7.1\r", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::Run run = test::run_program(loads_and_z0() + keys("ee" + c.keys));
-    EXPECT_EQ(test::trimmed_row(run.screen, 25), c.note);
+    EXPECT_EQ(test::trimmed_row(run.screen, 25),
+              c.note ? c.note : vespad::key_bar_text(vespad::Place::elements));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/network.h"
+#include "screen/status_line.h"
 #include "support/run_program.h"
 
 namespace {
@@ -194,12 +195,13 @@ TEST(LoadMenu, ReadingNoteOnRow25) {
   const std::vector<Case> cases = {
       {"decimal comma in the frequency", "1,5\r", "read 1; ignored \",5\""},
       {"unit after the resistance", "1\r75ohm\r", "read 75; ignored \"om\""},  // h is dropped
-      {"plain numbers say nothing", "1\r50\r-2\r", ""},
+      {"plain numbers leave the key bar", "1\r50\r-2\r", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::Run run = test::run_program(keys("l1" + c.keys));
-    EXPECT_EQ(test::trimmed_row(run.screen, 25), c.note);
+    EXPECT_EQ(test::trimmed_row(run.screen, 25),
+              c.note ? c.note : vespad::key_bar_text(vespad::Place::loads));
   }
 }
 
