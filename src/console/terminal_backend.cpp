@@ -421,6 +421,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
 
   auto st = std::make_unique<State>();
   st->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  st->decoder.set_utf8(st->utf8);
   if (::tcgetattr(STDIN_FILENO, &g_saved_modes) != 0) {
     error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return nullptr;
