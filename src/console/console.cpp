@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "console/hard_copy.h"
+#include "console/key_codes.h"
 
 namespace con {
 namespace {
@@ -17,6 +18,7 @@ Screen g_screen;
 int g_bells = 0;
 std::deque<int> g_keys;
 std::string g_hard_copy_path;
+bool g_in_paste = false;
 
 void ring() {
   ++g_bells;
@@ -32,7 +34,15 @@ void fetch() {
     if (!g_hard_copy_path.empty() && !append_hard_copy(g_screen, g_hard_copy_path)) ring();
     return;
   }
-  g_keys.push_back(code & 0xFF);
+  // Until the menus and editors take pasted text, a paste is dropped whole
+  // and a character the screen cannot show is ignored, as before the
+  // decoder delivered them.
+  if (code == key::kPasteBegin || code == key::kPasteEnd) {
+    g_in_paste = code == key::kPasteBegin;
+    return;
+  }
+  if (g_in_paste || code > 0xFF) return;
+  g_keys.push_back(code);
 }
 
 }  // namespace
@@ -42,6 +52,7 @@ void attach(Backend& backend) {
   g_screen = Screen{};
   g_bells = 0;
   g_keys.clear();
+  g_in_paste = false;
 }
 
 void detach() {
