@@ -14,6 +14,7 @@
 #include "console/scripted_backend.h"
 #include "model/network.h"
 #include "screen/main_menu.h"
+#include "support/key_script.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr std::size_t kKeystrokes = 100000;
 
 // One round, from the main menu back to it.
 std::vector<int> one_round(int k) {
-  using con::ext;
+  using con::extended_key;
   using con::keys;
   std::string value = std::to_string(10 + k % 90);
   std::vector<int> round =
@@ -38,7 +39,7 @@ std::vector<int> one_round(int k) {
       // Take it apart again.
       keys("D5D4D3D2D1\r") +
       // The help pages, forward and back.
-      keys("R\r") + ext(81) + ext(73) + keys("\r\r\x1b") +
+      keys("R\r") + extended_key(81) + extended_key(73) + keys("\r\r\x1b") +
       // Start over.
       keys("S");
   return round;

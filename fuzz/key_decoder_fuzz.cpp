@@ -1,13 +1,17 @@
 // Feeds the key decoder arbitrary bytes with pauses between them and checks
 // what every reader of it relies on.
 //
-// Input: groups of nine bytes. The first byte of a group is a mask, the
-// other eight are fed to the decoder; after the i-th of them timeout() is
-// called if bit i of the mask is set (the terminal fell silent for the Esc
-// delay). A last, shorter group works the same way.
+// Input: a first byte whose lowest bit says whether the terminal is UTF-8,
+// then groups of nine bytes. The first byte of a group is a mask, the other
+// eight are fed to the decoder; after the i-th of them timeout() is called if
+// bit i of the mask is set (the terminal fell silent for the Esc delay). A
+// last, shorter group works the same way.
 //
-// Checked: every code is 0..255; every 0 is followed by a known scan code or
-// by 3 (Ctrl+@); the held bytes stay within kMaxHeld; after enough silence
+// Checked: outside a paste every code is 0..255 or kUnshowable, and every 0
+// is followed by a known scan code or by 3 (Ctrl+@); kUnshowable comes only
+// from a UTF-8 terminal; pastes are kPasteBegin, at most kMaxPastedCodes
+// printable codes (or kUnshowable), then kPasteEnd, never nested; the held
+// bytes stay within kMaxHeld; after enough silence every paste is closed,
 // the decoder holds nothing and decodes a key as it should, whatever came
 // before.
 #include <cstddef>
@@ -16,9 +20,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "console/key_codes.h"
 #include "console/key_decoder.h"
 
 namespace {
+
+namespace key = con::key;
 
 bool known_scan_code(int c) {
   return c == 3 || (c >= 59 && c <= 68) || c == 71 || c == 72 || c == 73 || c == 75 || c == 77 ||
@@ -30,23 +37,52 @@ void fail(const char* what) {
   std::abort();
 }
 
-void check_codes(const std::vector<int>& out) {
+bool printable(int c, bool utf8) {
+  return (c >= 32 && c <= 126) || (c >= 128 && c <= 255) || (utf8 && c == key::kUnshowable);
+}
+
+void check_codes(const std::vector<int>& out, bool utf8) {
+  bool in_paste = false;
+  int pasted = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
-    if (out[i] < 0 || out[i] > 255) fail("code outside 0..255");
-    if (out[i] == 0) {
+    const int c = out[i];
+    if (in_paste) {
+      if (c == key::kPasteEnd) {
+        in_paste = false;
+      } else if (!printable(c, utf8)) {
+        fail("a code inside a paste that is not printable text");
+      } else if (++pasted > con::KeyDecoder::kMaxPastedCodes) {
+        fail("more pasted codes than the bound");
+      }
+      continue;
+    }
+    if (c == key::kPasteBegin) {
+      in_paste = true;
+      pasted = 0;
+    } else if (c == key::kPasteEnd) {
+      fail("a paste's end without its beginning");
+    } else if (c == key::kUnshowable) {
+      if (!utf8) fail("kUnshowable from a terminal that is not UTF-8");
+    } else if (c < 0 || c > 255) {
+      fail("code outside 0..255");
+    } else if (c == 0) {
       if (i + 1 == out.size()) fail("0 without a scan code");
       if (!known_scan_code(out[i + 1])) fail("0 followed by an unknown scan code");
       ++i;
     }
   }
+  if (in_paste) fail("a paste left open after the silence");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const bool utf8 = (data[0] & 1u) != 0;
   con::KeyDecoder d;
+  d.set_utf8(utf8);
   std::vector<int> out;
-  std::size_t i = 0;
+  std::size_t i = 1;
   while (i < size) {
     std::uint8_t mask = data[i++];
     for (int bit = 0; bit < 8 && i < size; ++bit) {
@@ -56,9 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // The stream may stop anywhere; what it left pending settles with time.
-  for (int t = 0; t < con::KeyDecoder::kPasteIdleTimeouts && d.pending(); ++t) d.timeout(out);
+  const int silence = con::KeyDecoder::kPasteIdleTimeouts + con::KeyDecoder::kLateTailTimeouts + 1;
+  for (int t = 0; t < silence && d.pending(); ++t) d.timeout(out);
   if (d.pending()) fail("still pending after a second of silence");
-  check_codes(out);
+  check_codes(out, utf8);
 
   std::vector<int> probe;
   for (std::uint8_t b : {std::uint8_t{27}, std::uint8_t{'['}, std::uint8_t{'A'}, std::uint8_t{'q'}})

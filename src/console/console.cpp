@@ -121,8 +121,9 @@ void put_text(const char* text) {
 
 namespace {
 
-// Formats into a string, however long the result.
-std::string format_text(const char* format, va_list args) {
+// Formats into a string, however long the result. (The attribute lets clang
+// check the callers' formats instead of warning of this one.)
+__attribute__((format(printf, 1, 0))) std::string format_text(const char* format, va_list args) {
   char small[256];
   va_list again;
   va_copy(again, args);

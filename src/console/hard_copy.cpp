@@ -62,6 +62,10 @@ bool append_hard_copy(const Screen& s, const std::string& path) {
     ::close(fd);
     return false;
   }
+  // What the file held before: a write that fails part way (a full disk, the
+  // file size limit) is cut back to it, so that the next copy does not start
+  // in the middle of a broken page.
+  const off_t size_before = st.st_size;
   const std::string text = hard_copy_text(s);
   const char* p = text.data();
   std::size_t left = text.size();
@@ -75,6 +79,10 @@ bool append_hard_copy(const Screen& s, const std::string& path) {
     }
     p += n;
     left -= static_cast<std::size_t>(n);
+  }
+  if (!ok && left < text.size()) {
+    // Best effort: if even this fails, there is nothing better to do.
+    [[maybe_unused]] int cut = ::ftruncate(fd, size_before);
   }
   if (::close(fd) != 0) ok = false;
   return ok;

@@ -39,8 +39,11 @@ inline constexpr int kScanF12 = 134;
 
 // Not keys: a backend marks pasted text by putting it between these two
 // codes, which lie outside the byte range, so the console can tell a paste
-// from typing. Between them come only printable codes (32 to 126, and 128 to
-// 255 for the glyphs above ASCII): the text up to its first line break.
+// from typing. Between them come only the text up to its first line break,
+// without control characters, at most 256 codes: printable codes (32 to 126,
+// and 128 to 255 for the glyphs above ASCII) and kUnshowable. Every
+// kPasteBegin is followed by a kPasteEnd, also when the terminal's end marker
+// is lost.
 inline constexpr int kPasteBegin = 0x100;
 inline constexpr int kPasteEnd = 0x101;
 // A character typed (or pasted) that the screen's character set cannot show:

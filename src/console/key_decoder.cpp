@@ -8,6 +8,7 @@
 //                                       ST is ESC '\'
 //   ESC [ M b x y                       X10 mouse report: three raw bytes
 //   ESC [ [ A..E                        the Linux console's F1 to F5
+//   ESC [ 200 ~ text ESC [ 201 ~        bracketed paste
 //
 // Known sequences come out as the PC's codes; everything else that matches
 // the grammar is swallowed whole, so that no byte of it ("Q" of Shift+F2's
@@ -17,55 +18,71 @@
 //
 // Choices where terminals leave room:
 // - Esc followed at once by another byte is Alt+key, and the key alone is
-//   delivered (Alt+x is x, Alt+Enter is 13). A second Esc is the exception:
-//   the first is the Esc key and the second starts over, so Esc pressed
-//   twice is two Escs and ESC ESC [ A (Alt+Up on some terminals) is Esc, Up.
-//   Alt+[ and Alt+O, and Alt with a string introducer (P ] _ ^ X), cannot be
-//   told from the start of a sequence: they give nothing once the delay
-//   passes.
+//   delivered (Alt+x is x, Alt+Enter is 13), except Alt+1 to Alt+6, which
+//   are F1 to F6 as in mc, for terminals that keep the function keys for
+//   themselves. A second Esc is the exception: the first is the Esc key and
+//   the second starts over, so Esc pressed twice is two Escs and
+//   ESC ESC [ A (Alt+Up on some terminals) is Esc, Up. Alt+[ and Alt+O, and
+//   Alt with a string introducer (P ] _ ^ X), cannot be told from the start
+//   of a sequence: they give nothing.
+// - A slow link may split a sequence anywhere, so the time that decides is
+//   counted in two steps. The first timeout() delivers a lone Esc as 27 (the
+//   user waits no longer than the Esc delay for it); but for
+//   kLateTailTimeouts more (about half a second), '[' or 'O' is still taken
+//   as the rest of that sequence: ESC, a pause, "OQ" is Esc and then F2, not
+//   the letters O and Q. A CSI or SS3 cut by a pause likewise waits that
+//   long for its tail. Whatever then completes the sequence grammatically is
+//   its tail: a known one is decoded, any other swallowed (so Esc and then
+//   "[x" typed within half a second gives the Esc alone). If the half second
+//   passes first, what is held is dropped, as a sequence nobody knows. A
+//   byte that cannot be a tail ends the window and counts as a key.
 // - A byte that cannot belong to the sequence in progress (a control byte,
 //   DEL or a byte of 128 and above inside a CSI) ends the sequence, which is
 //   dropped, and then counts as a key of its own. An ESC starts a new one.
 // - 0x9B (C1 CSI) and 0x9C (C1 ST) are not treated as controls: they are
-//   continuation bytes of UTF-8 text, so they arrive as 155 and 156.
-// - timeout() settles whatever is held: a lone Esc becomes 27; an
-//   unfinished sequence or string is dropped, so that a string introducer
-//   typed as Alt+P or Alt+] cannot leave the reader deaf.
-// - Text pasted between ESC [ 200 ~ and ESC [ 201 ~ is dropped, not typed:
-//   a pasted "Q" or Enter would end the run and lose the user's network.
+//   continuation bytes of UTF-8 text.
+// - An unfinished string, or X10 mouse report, is dropped at the first
+//   timeout, so that a string introducer typed as Alt+P or Alt+] cannot
+//   leave the reader deaf.
+// - UTF-8 (once set_utf8(true)): a complete, well-formed character that the
+//   PC's character set has becomes its code 128 to 255 (U+03BC, the Greek
+//   mu, and U+2126, the ohm sign, count as the PC's µ and Ω); any other
+//   character becomes key::kUnshowable; a malformed sequence (a stray
+//   continuation byte, an overlong form, a surrogate, a character cut by
+//   another byte) is dropped. A character cut by a pause is still completed
+//   by the bytes that follow.
+// - Pasted text is not typed: a pasted "Q" or Enter would end the run and
+//   lose the user's network. It comes out between key::kPasteBegin and
+//   key::kPasteEnd, so the console can tell it from typing: up to its first
+//   line break (CR or LF; the rest up to the end marker is dropped), without
+//   control characters (C0 and DEL), at most kMaxPastedCodes codes, and in
+//   UTF-8 mode decoded like typed text. Inside a paste an ESC starts nothing
+//   but the end marker; an end marker split by a pause still ends it.
 //   pending() stays true during a paste so that the reader keeps calling
 //   timeout(); kPasteIdleTimeouts of them in a row (about a second with no
-//   byte) end the paste, so a lost end marker cannot make the program deaf
-//   for longer, while a slow link pausing inside a paste does not end it.
-// - Memory is bounded: strings are not stored at all, and a sequence keeps
-//   at most kMaxHeld bytes; a longer one is marked and swallowed up to its
-//   final byte.
+//   byte) end the paste with key::kPasteEnd, so a lost end marker cannot make
+//   the program deaf for longer, while a slow link pausing inside a paste
+//   does not end it.
+// - Memory is bounded: strings and pastes are not stored at all, and a
+//   sequence keeps at most kMaxHeld bytes; a longer one is marked and
+//   swallowed up to its final byte.
 #include "console/key_decoder.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "console/cp437.h"
+#include "console/key_codes.h"
 
 namespace con {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kBel = 7;
-
-// PC scan codes of the extended keys.
-enum Scan : int {
-  kCtrlAt = 3,
-  kF1 = 59,  // F1..F10 are 59..68
-  kHome = 71,
-  kUp = 72,
-  kPgUp = 73,
-  kLeft = 75,
-  kRight = 77,
-  kEnd = 79,
-  kDown = 80,
-  kPgDn = 81,
-  kIns = 82,
-  kDel = 83,
-  kF11 = 133,
-  kF12 = 134,
-};
+constexpr std::uint8_t kEscByte = 27;
+constexpr std::uint8_t kBelByte = 7;
+constexpr std::uint8_t kDelByte = 127;
+constexpr char kPasteEndMarker[] = "\033[201~";
+constexpr std::size_t kPasteEndMarkerLength = sizeof kPasteEndMarker - 1;
 
 bool is_param_or_intermediate(std::uint8_t b) {
   return b >= 0x20 && b <= 0x3F;
@@ -78,17 +95,17 @@ bool is_final(std::uint8_t b) {
 int cursor_scan(std::uint8_t final_byte) {
   switch (final_byte) {
     case 'A':
-      return kUp;
+      return key::kScanUp;
     case 'B':
-      return kDown;
+      return key::kScanDown;
     case 'C':
-      return kRight;
+      return key::kScanRight;
     case 'D':
-      return kLeft;
+      return key::kScanLeft;
     case 'H':
-      return kHome;
+      return key::kScanHome;
     case 'F':
-      return kEnd;
+      return key::kScanEnd;
     default:
       return 0;
   }
@@ -101,25 +118,25 @@ int tilde_scan(int n) {
   switch (n) {
     case 1:
     case 7:
-      return kHome;
+      return key::kScanHome;
     case 2:
-      return kIns;
+      return key::kScanIns;
     case 3:
-      return kDel;
+      return key::kScanDel;
     case 4:
     case 8:
-      return kEnd;
+      return key::kScanEnd;
     case 5:
-      return kPgUp;
+      return key::kScanPgUp;
     case 6:
-      return kPgDn;
+      return key::kScanPgDn;
     case 23:
-      return kF11;
+      return key::kScanF11;
     case 24:
-      return kF12;
+      return key::kScanF12;
     default:
-      if (n >= 11 && n <= 15) return kF1 + (n - 11);
-      if (n >= 17 && n <= 21) return kF1 + 5 + (n - 17);
+      if (n >= 11 && n <= 15) return key::kScanF1 + (n - 11);
+      if (n >= 17 && n <= 21) return key::kScanF1 + 5 + (n - 17);
       return 0;
   }
 }
@@ -130,7 +147,7 @@ int keypad_char(std::uint8_t final_byte) {
   if (final_byte >= 'p' && final_byte <= 'y') return '0' + (final_byte - 'p');
   switch (final_byte) {
     case 'M':
-      return 13;
+      return key::kEnter;
     case 'j':
       return '*';
     case 'k':
@@ -150,27 +167,66 @@ int keypad_char(std::uint8_t final_byte) {
   }
 }
 
+// The code point of a UTF-8 text of one character (as cp437_utf8 gives).
+std::uint32_t single_code_point(const char* text) {
+  const auto* b = reinterpret_cast<const unsigned char*>(text);
+  if (b[0] < 0x80) return b[0];
+  if (b[0] < 0xE0) return (b[0] & 0x1Fu) << 6 | (b[1] & 0x3Fu);
+  if (b[0] < 0xF0) return (b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu);
+  return (b[0] & 0x07u) << 18 | (b[1] & 0x3Fu) << 12 | (b[2] & 0x3Fu) << 6 | (b[3] & 0x3Fu);
+}
+
+// Code points of the PC's codes 128 to 255, sorted, for the way back from
+// Unicode; built once from the table the screen draws with, so the two
+// cannot disagree.
+struct UnicodeToPc {
+  std::uint32_t code_point;
+  int code;
+};
+
+const std::vector<UnicodeToPc>& unicode_to_pc() {
+  static const std::vector<UnicodeToPc> table = [] {
+    std::vector<UnicodeToPc> t;
+    for (int code = 128; code < 256; ++code)
+      t.push_back({single_code_point(cp437_utf8(static_cast<std::uint8_t>(code))), code});
+    // Characters that look the same and that keyboards and character maps
+    // offer in their stead.
+    t.push_back({0x03BC, 230});  // Greek small mu for the micro sign
+    t.push_back({0x2126, 234});  // ohm sign for Greek capital omega
+    std::sort(t.begin(), t.end(), [](const UnicodeToPc& a, const UnicodeToPc& b) {
+      return a.code_point < b.code_point;
+    });
+    return t;
+  }();
+  return table;
+}
+
+int pc_code_of(std::uint32_t code_point) {
+  const auto& table = unicode_to_pc();
+  auto it = std::lower_bound(
+      table.begin(), table.end(), code_point,
+      [](const UnicodeToPc& entry, std::uint32_t cp) { return entry.code_point < cp; });
+  if (it != table.end() && it->code_point == code_point) return it->code;
+  return key::kUnshowable;
+}
+
 }  // namespace
 
-void KeyDecoder::emit(int code, std::vector<int>& out) const {
-  if (!in_paste_) out.push_back(code);
+void KeyDecoder::emit_extended(int scan_code, std::vector<int>& out) {
+  out.push_back(key::kExtended);
+  out.push_back(scan_code);
 }
 
-void KeyDecoder::emit_ext(int scan_code, std::vector<int>& out) const {
-  if (!in_paste_) {
-    out.push_back(0);
-    out.push_back(scan_code);
-  }
-}
-
-void KeyDecoder::start_sequence(State state) {
-  state_ = state;
+void KeyDecoder::start_sequence(Phase phase) {
+  phase_ = phase;
   held_ = 0;
   overflow_ = false;
+  late_ = false;
+  late_timeouts_left_ = 0;
 }
 
-void KeyDecoder::settle() {
-  start_sequence(State::ground);
+void KeyDecoder::back_to_ground() {
+  start_sequence(Phase::ground);
 }
 
 void KeyDecoder::hold(std::uint8_t byte) {
@@ -181,22 +237,63 @@ void KeyDecoder::hold(std::uint8_t byte) {
   }
 }
 
+bool KeyDecoder::utf8_byte(std::uint8_t byte, int& code) {
+  if (byte >= 0x80 && byte <= 0xBF) {
+    if (utf8_bytes_left_ == 0) return false;  // a stray continuation byte
+    utf8_code_point_ = utf8_code_point_ << 6 | (byte & 0x3Fu);
+    if (--utf8_bytes_left_ > 0) return false;
+    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    const std::uint32_t cp = utf8_code_point_;
+    if (cp < kLeast[utf8_length_] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;  // overlong, beyond Unicode, or a surrogate
+    code = pc_code_of(cp);
+    return true;
+  }
+  // A lead byte; whatever was unfinished is dropped.
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    utf8_length_ = 2;
+    utf8_code_point_ = byte & 0x1Fu;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    utf8_length_ = 3;
+    utf8_code_point_ = byte & 0x0Fu;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    utf8_length_ = 4;
+    utf8_code_point_ = byte & 0x07u;
+  } else {
+    utf8_bytes_left_ = 0;  // C0, C1 and F5 to FF never begin a character
+    return false;
+  }
+  utf8_bytes_left_ = utf8_length_ - 1;
+  return false;
+}
+
+// A printable byte or a byte of 128 and above, typed.
+void KeyDecoder::character(std::uint8_t byte, std::vector<int>& out) {
+  if (byte < 0x80 || !utf8_) {
+    out.push_back(byte);
+    return;
+  }
+  int code = 0;
+  if (utf8_byte(byte, code)) out.push_back(code);
+}
+
 void KeyDecoder::ground(std::uint8_t byte, std::vector<int>& out) {
+  if (byte < 0x80) utf8_bytes_left_ = 0;  // a character cut short is dropped
   switch (byte) {
-    case kEsc:
-      start_sequence(State::esc);
+    case kEscByte:
+      start_sequence(Phase::esc);
       break;
     case 0:  // Ctrl+Space: the PC's Ctrl+@, never the start of an extended key
-      emit_ext(kCtrlAt, out);
+      emit_extended(key::kScanCtrlAt, out);
       break;
-    case 127:  // terminals send DEL for Backspace
-      emit(8, out);
+    case kDelByte:  // terminals send DEL for Backspace
+      out.push_back(key::kBackspace);
       break;
-    case 10:
-      emit(13, out);
+    case '\n':
+      out.push_back(key::kEnter);
       break;
     default:
-      emit(byte, out);
+      character(byte, out);
       break;
   }
 }
@@ -204,140 +301,238 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<int>& out) {
 void KeyDecoder::after_esc(std::uint8_t byte, std::vector<int>& out) {
   switch (byte) {
     case '[':
-      start_sequence(State::csi);
+      start_sequence(Phase::csi);
       break;
     case 'O':
-      start_sequence(State::ss3);
+      start_sequence(Phase::ss3);
       break;
     case ']':
     case 'P':
     case '_':
     case '^':
     case 'X':
-      start_sequence(State::string);
+      start_sequence(Phase::string);
       break;
-    case kEsc:  // the first Esc was the key; this one starts over
-      emit(27, out);
+    case kEscByte:  // the first Esc was the key; this one starts over
+      out.push_back(key::kEsc);
       break;
-    default:  // Alt+key: the key alone
-      settle();
-      ground(byte, out);
+    default:
+      back_to_ground();
+      if (byte >= '1' && byte <= '6') {  // Alt+1 to Alt+6: F1 to F6
+        emit_extended(key::kScanF1 + (byte - '1'), out);
+      } else {  // Alt+key: the key alone
+        ground(byte, out);
+      }
       break;
   }
 }
 
+void KeyDecoder::after_timed_out_esc(std::uint8_t byte, std::vector<int>& out) {
+  const int timeouts_left = late_timeouts_left_;
+  if (byte == '[' || byte == 'O') {
+    start_sequence(byte == '[' ? Phase::csi : Phase::ss3);
+    late_ = true;
+    late_timeouts_left_ = timeouts_left;
+    return;
+  }
+  back_to_ground();
+  ground(byte, out);
+}
+
+void KeyDecoder::start_paste(std::vector<int>& out) {
+  phase_ = Phase::paste;
+  held_ = 0;
+  paste_idle_timeouts_ = 0;
+  paste_end_matched_ = 0;
+  pasted_codes_ = 0;
+  paste_line_ended_ = false;
+  utf8_bytes_left_ = 0;
+  out.push_back(key::kPasteBegin);
+}
+
+void KeyDecoder::end_paste(std::vector<int>& out) {
+  back_to_ground();
+  utf8_bytes_left_ = 0;
+  out.push_back(key::kPasteEnd);
+}
+
+// A byte of the pasted text itself (the end marker already told apart).
+void KeyDecoder::pasted_text(std::uint8_t byte, std::vector<int>& out) {
+  if (paste_line_ended_) return;
+  if (byte == '\r' || byte == '\n') {
+    paste_line_ended_ = true;
+    return;
+  }
+  if (byte < 0x80) utf8_bytes_left_ = 0;
+  if (byte < 0x20 || byte == kDelByte) return;
+  int code = byte;
+  if (byte >= 0x80 && utf8_ && !utf8_byte(byte, code)) return;
+  if (pasted_codes_ >= kMaxPastedCodes) return;
+  ++pasted_codes_;
+  out.push_back(code);
+}
+
+void KeyDecoder::paste_byte(std::uint8_t byte, std::vector<int>& out) {
+  if (byte == static_cast<std::uint8_t>(kPasteEndMarker[paste_end_matched_])) {
+    if (++paste_end_matched_ == kPasteEndMarkerLength) end_paste(out);
+    return;
+  }
+  if (paste_end_matched_ > 0) {
+    // Not the end marker after all: what looked like it was text (its ESC,
+    // a control, is dropped as any other).
+    const std::size_t matched = std::exchange(paste_end_matched_, 0);
+    for (std::size_t i = 0; i < matched; ++i)
+      pasted_text(static_cast<std::uint8_t>(kPasteEndMarker[i]), out);
+    if (byte == kEscByte) {
+      paste_end_matched_ = 1;
+      return;
+    }
+  }
+  pasted_text(byte, out);
+}
+
 void KeyDecoder::feed(std::uint8_t byte, std::vector<int>& out) {
-  paste_idle_ = 0;
-  switch (state_) {
-    case State::ground:
+  paste_idle_timeouts_ = 0;
+  switch (phase_) {
+    case Phase::ground:
       ground(byte, out);
       return;
-    case State::esc:
+    case Phase::esc:
       after_esc(byte, out);
       return;
-    case State::csi:
+    case Phase::esc_timed_out:
+      after_timed_out_esc(byte, out);
+      return;
+    case Phase::csi:
       if (held_ == 0 && !overflow_ && byte == '[') {
-        state_ = State::linux_fkey;
+        phase_ = Phase::linux_fkey;
       } else if (held_ == 0 && !overflow_ && byte == 'M') {
-        state_ = State::x10_mouse;
-        mouse_left_ = 3;
+        phase_ = Phase::x10_mouse;
+        mouse_bytes_left_ = 3;
       } else if (is_param_or_intermediate(byte)) {
         hold(byte);
       } else if (is_final(byte)) {
         finish_csi(byte, out);
-        settle();
       } else {
-        settle();
+        back_to_ground();
         ground(byte, out);
       }
       return;
-    case State::linux_fkey:
+    case Phase::linux_fkey:
       if (byte >= 'A' && byte <= 'E') {
-        emit_ext(kF1 + (byte - 'A'), out);
-        settle();
+        back_to_ground();
+        emit_extended(key::kScanF1 + (byte - 'A'), out);
       } else if (is_final(byte)) {
-        settle();
+        back_to_ground();
       } else {
-        settle();
+        back_to_ground();
         ground(byte, out);
       }
       return;
-    case State::ss3:
+    case Phase::ss3:
       if (is_param_or_intermediate(byte)) {
         hold(byte);
       } else if (is_final(byte)) {
         finish_ss3(byte, out);
-        settle();
       } else {
-        settle();
+        back_to_ground();
         ground(byte, out);
       }
       return;
-    case State::string:
-      if (byte == kBel) {
-        settle();
-      } else if (byte == kEsc) {
-        state_ = State::string_esc;
+    case Phase::string:
+      if (byte == kBelByte) {
+        back_to_ground();
+      } else if (byte == kEscByte) {
+        phase_ = Phase::string_esc;
       }
       return;
-    case State::string_esc:
+    case Phase::string_esc:
       if (byte == '\\') {
-        settle();
-      } else if (byte != kEsc) {
+        back_to_ground();
+      } else if (byte != kEscByte) {
         // An ESC inside a string ends it and begins a new sequence.
-        start_sequence(State::esc);
+        start_sequence(Phase::esc);
         after_esc(byte, out);
       }
       return;
-    case State::x10_mouse:
-      if (--mouse_left_ == 0) settle();
+    case Phase::x10_mouse:
+      if (--mouse_bytes_left_ == 0) back_to_ground();
+      return;
+    case Phase::paste:
+      paste_byte(byte, out);
       return;
   }
 }
 
+// Ends the CSI with its final byte; the phase is ground afterwards, or paste.
 void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<int>& out) {
-  if (overflow_) return;
-  if (held_ == 0) {
-    if (int scan = cursor_scan(final_byte)) emit_ext(scan, out);
+  const bool overflowed = overflow_;
+  const std::size_t held = held_;
+  back_to_ground();
+  if (overflowed) return;
+  if (held == 0) {
+    if (int scan = cursor_scan(final_byte)) emit_extended(scan, out);
     return;
   }
-  if (final_byte != '~' || held_ > 3) return;
+  if (final_byte != '~' || held > 3) return;
   int n = 0;
-  for (std::size_t i = 0; i < held_; ++i) {
+  for (std::size_t i = 0; i < held; ++i) {
     if (seq_[i] < '0' || seq_[i] > '9') return;
     n = n * 10 + (seq_[i] - '0');
   }
   if (n == 200) {
-    in_paste_ = true;
-  } else if (n == 201) {
-    in_paste_ = false;
+    start_paste(out);
   } else if (int scan = tilde_scan(n)) {
-    emit_ext(scan, out);
-  }
+    emit_extended(scan, out);
+  }  // 201, an end marker with no paste open, is swallowed like the rest
 }
 
 void KeyDecoder::finish_ss3(std::uint8_t final_byte, std::vector<int>& out) {
-  if (held_ != 0 || overflow_) return;
+  const bool plain = held_ == 0 && !overflow_;
+  back_to_ground();
+  if (!plain) return;
   if (int scan = cursor_scan(final_byte)) {
-    emit_ext(scan, out);
+    emit_extended(scan, out);
   } else if (final_byte >= 'P' && final_byte <= 'S') {
-    emit_ext(kF1 + (final_byte - 'P'), out);
+    emit_extended(key::kScanF1 + (final_byte - 'P'), out);
   } else if (int ch = keypad_char(final_byte)) {
-    emit(ch, out);
+    out.push_back(ch);
   }
 }
 
 void KeyDecoder::timeout(std::vector<int>& out) {
-  if (state_ == State::esc) emit(27, out);
-  settle();
-  if (in_paste_ && ++paste_idle_ >= kPasteIdleTimeouts) {
-    in_paste_ = false;
-    paste_idle_ = 0;
+  switch (phase_) {
+    case Phase::esc:
+      out.push_back(key::kEsc);
+      start_sequence(Phase::esc_timed_out);
+      late_ = true;
+      late_timeouts_left_ = kLateTailTimeouts;
+      return;
+    case Phase::esc_timed_out:
+    case Phase::csi:
+    case Phase::linux_fkey:
+    case Phase::ss3:
+      if (!late_) {
+        late_ = true;
+        late_timeouts_left_ = kLateTailTimeouts;
+      } else if (--late_timeouts_left_ <= 0) {
+        back_to_ground();
+      }
+      return;
+    case Phase::paste:
+      if (++paste_idle_timeouts_ >= kPasteIdleTimeouts) end_paste(out);
+      return;
+    case Phase::ground:
+    case Phase::string:
+    case Phase::string_esc:
+    case Phase::x10_mouse:
+      back_to_ground();
+      return;
   }
 }
 
 bool KeyDecoder::pending() const {
-  return state_ != State::ground || in_paste_;
+  return phase_ != Phase::ground;
 }
 
 }  // namespace con

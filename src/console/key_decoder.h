@@ -7,11 +7,19 @@
 // - a known sequence (cursor, editing and function keys in their normal,
 //   application and "n ~" forms, the keypad in application mode) becomes the
 //   PC's code; any other escape sequence or string is swallowed whole;
-// - a lone Esc becomes 27 when timeout() says the delay has passed;
-// - Esc followed at once by a key (Alt+key) is that key alone;
+// - a lone Esc becomes 27 when timeout() says the delay has passed; for
+//   about half a second after that, '[' or 'O' and a valid tail are still
+//   read as a sequence (a slow link split it), never as letters;
+// - Esc followed at once by a key (Alt+key) is that key alone, except that
+//   Alt+1 to Alt+6 are F1 to F6;
 // - NUL is Ctrl+@ (0, 3); DEL and ^H are Backspace (8); CR and LF are Enter
-//   (13); every other byte, 128 to 255 included, is its own code;
-// - text pasted between bracketed-paste markers is dropped.
+//   (13); every other byte below 128 is its own code;
+// - bytes 128 to 255 are their own codes, or, once set_utf8(true) says the
+//   terminal speaks UTF-8, each UTF-8 character becomes its PC code (128 to
+//   255) or key::kUnshowable;
+// - text pasted between bracketed-paste markers comes out between
+//   key::kPasteBegin and key::kPasteEnd, cut at its first line break, without
+//   control characters and at most kMaxPastedCodes long.
 #pragma once
 
 #include <array>
@@ -30,50 +38,81 @@ class KeyDecoder {
   // The most parameter and intermediate bytes of a sequence that are kept;
   // a longer sequence is still swallowed up to its final byte.
   static constexpr std::size_t kMaxHeld = 16;
-  // A paste whose end marker never comes is given up after this many
-  // timeouts in a row with no byte in between (about a second).
+  // A paste whose end marker never comes is ended after this many timeouts
+  // in a row with no byte in between (about a second).
   static constexpr int kPasteIdleTimeouts = 25;
+  // How long after an Esc (or a cut sequence) timed out the rest of its
+  // sequence is still taken as such, in timeouts: about half a second.
+  static constexpr int kLateTailTimeouts = 500 / kEscDelayMs;
+  // The most codes of pasted text delivered between the paste markers.
+  static constexpr int kMaxPastedCodes = 256;
+
+  // Whether the terminal's bytes are UTF-8 (off until told).
+  void set_utf8(bool on) { utf8_ = on; }
 
   // Feeds one byte; appends to `out` the key codes that it completes.
   void feed(std::uint8_t byte, std::vector<int>& out);
-  // The Esc delay has passed with no further byte: whatever is held is
-  // settled (a lone Esc becomes 27; an unfinished sequence is dropped).
+  // Call when kEscDelayMs have passed with no byte while pending(): a lone
+  // Esc becomes 27; an unfinished sequence waits a little longer for its
+  // tail (kLateTailTimeouts calls) and is then dropped; an unfinished string
+  // is dropped; a paste ends after kPasteIdleTimeouts calls.
   void timeout(std::vector<int>& out);
-  // True while bytes of an unfinished sequence are held, or while a paste is
-  // being dropped; the reader should then wait at most kEscDelayMs for the
-  // next byte before calling timeout().
+  // True while bytes of an unfinished sequence are held, while a late tail
+  // may still come, or while a paste is open; the reader should then wait at
+  // most kEscDelayMs for the next byte before calling timeout().
   bool pending() const;
   // How many bytes of the current sequence are held (at most kMaxHeld).
   std::size_t held() const { return held_; }
 
  private:
-  enum class State {
+  enum class Phase {
     ground,
-    esc,         // after ESC
-    csi,         // after ESC [
-    linux_fkey,  // after ESC [ [ (the Linux console's F1 to F5)
-    ss3,         // after ESC O
-    string,      // inside OSC, DCS, APC, PM or SOS, up to BEL or ST
-    string_esc,  // ESC inside a string: ST if '\' follows
-    x10_mouse,   // after ESC [ M: three raw bytes follow
+    esc,            // after ESC
+    esc_timed_out,  // the Esc was delivered; '[' or 'O' may still follow
+    csi,            // after ESC [
+    linux_fkey,     // after ESC [ [ (the Linux console's F1 to F5)
+    ss3,            // after ESC O
+    string,         // inside OSC, DCS, APC, PM or SOS, up to BEL or ST
+    string_esc,     // ESC inside a string: ST if '\' follows
+    x10_mouse,      // after ESC [ M: three raw bytes follow
+    paste,          // between the paste markers
   };
-  State state_ = State::ground;
+  Phase phase_ = Phase::ground;
   std::array<std::uint8_t, kMaxHeld> seq_{};  // parameter and intermediate bytes
   std::size_t held_ = 0;
   bool overflow_ = false;  // the sequence had more bytes than seq_ holds
-  int mouse_left_ = 0;
-  bool in_paste_ = false;
-  int paste_idle_ = 0;
+  int mouse_bytes_left_ = 0;
+  // Timeouts left before a sequence whose delay passed is given up; 0 while
+  // the sequence is still within its first delay.
+  int late_timeouts_left_ = 0;
+  bool late_ = false;
+
+  bool utf8_ = false;
+  std::uint32_t utf8_code_point_ = 0;
+  int utf8_bytes_left_ = 0;  // continuation bytes still expected
+  int utf8_length_ = 0;      // bytes of the character being read
+
+  int paste_idle_timeouts_ = 0;
+  std::size_t paste_end_matched_ = 0;  // bytes of the end marker seen so far
+  int pasted_codes_ = 0;
+  bool paste_line_ended_ = false;
 
   void ground(std::uint8_t byte, std::vector<int>& out);
   void after_esc(std::uint8_t byte, std::vector<int>& out);
+  void after_timed_out_esc(std::uint8_t byte, std::vector<int>& out);
+  void character(std::uint8_t byte, std::vector<int>& out);
+  void paste_byte(std::uint8_t byte, std::vector<int>& out);
+  void pasted_text(std::uint8_t byte, std::vector<int>& out);
   void hold(std::uint8_t byte);
-  void start_sequence(State state);
-  void settle();
+  void start_sequence(Phase phase);
+  void back_to_ground();
+  void start_paste(std::vector<int>& out);
+  void end_paste(std::vector<int>& out);
   void finish_csi(std::uint8_t final_byte, std::vector<int>& out);
   void finish_ss3(std::uint8_t final_byte, std::vector<int>& out);
-  void emit(int code, std::vector<int>& out) const;
-  void emit_ext(int scan_code, std::vector<int>& out) const;
+  // A UTF-8 byte: true and `code` set when it completes a character.
+  bool utf8_byte(std::uint8_t byte, int& code);
+  static void emit_extended(int scan_code, std::vector<int>& out);
 };
 
 }  // namespace con

@@ -3,8 +3,7 @@
 #pragma once
 
 #include <cstddef>
-#include <initializer_list>
-#include <string>
+#include <utility>
 #include <vector>
 
 #include "console/backend.h"
@@ -23,22 +22,11 @@ class ScriptedBackend : public Backend {
   }
   int bells() const { return bells_; }
   std::size_t keys_left() const { return codes_.size() - next_; }
-  // How many times the program waited for a key (and so showed the screen).
-  int waits() const { return waits_; }
 
  private:
   std::vector<int> codes_;
   std::size_t next_ = 0;
   int bells_ = 0;
-  int waits_ = 0;
 };
-
-// Builds a key list: each character of `text` is one code ('\r' for Enter,
-// '\x1b' for Esc, '\b' for Backspace).
-std::vector<int> keys(const std::string& text);
-// An extended key: 0 and then its scan code.
-std::vector<int> ext(int scan_code);
-// Concatenates key lists.
-std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b);
 
 }  // namespace con

@@ -455,6 +455,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
   auto t = std::make_unique<TakenTerminal>();
   if (!probe_terminal(term, error, t->curses_restore_text)) return nullptr;
   t->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  t->decoder.set_utf8(t->utf8);
   if (::tcgetattr(STDIN_FILENO, &t->saved_modes) != 0) {
     error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return nullptr;

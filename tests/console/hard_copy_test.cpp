@@ -3,9 +3,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -135,6 +138,57 @@ TEST_F(HardCopyFile, FailsInADirectoryWithoutWritePermission) {
   const std::string sub = path("locked");
   ASSERT_EQ(::mkdir(sub.c_str(), 0555), 0);
   EXPECT_FALSE(con::append_hard_copy(screen_, sub + "/vespad-print.txt"));
+}
+
+// Appends in a child process whose file size limit is `limit` bytes (with
+// SIGXFSZ ignored, so the write fails instead of killing it). Returns what
+// append_hard_copy returned there.
+bool append_with_size_limit(const con::Screen& screen, const std::string& p, rlim_t limit) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl = {limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(2);
+    ::_exit(con::append_hard_copy(screen, p) ? 1 : 0);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << "the child died by signal " << WTERMSIG(status);
+  EXPECT_NE(WEXITSTATUS(status), 2) << "setrlimit failed";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+// A full disk or the file size limit stops the append part way: the file is
+// cut back to what it held, and the next copy starts on a fresh page.
+TEST_F(HardCopyFile, AppendThatFailsPartWayLeavesTheFileAsItWas) {
+  const std::string before = "earlier copy\n\f";
+  const std::size_t page = con::hard_copy_text(screen_).size();
+  struct Case {
+    const char* name;
+    std::size_t room;  // bytes the limit allows beyond the file's present size
+  };
+  const Case cases[] = {
+      {"no room at all", 0},
+      {"room for one byte", 1},
+      {"room for half the page", page / 2},
+      {"room for all but the last byte", page - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string p = path("vespad-print.txt");
+    write_file(p, before);
+    EXPECT_FALSE(append_with_size_limit(screen_, p, before.size() + c.room));
+    EXPECT_EQ(contents(p), before);
+
+    ASSERT_TRUE(con::append_hard_copy(screen_, p));
+    EXPECT_EQ(contents(p), before + con::hard_copy_text(screen_));
+  }
+
+  SCOPED_TRACE("room for the whole page");
+  const std::string p = path("roomy.txt");
+  write_file(p, before);
+  EXPECT_TRUE(append_with_size_limit(screen_, p, before.size() + page));
+  EXPECT_EQ(contents(p), before + con::hard_copy_text(screen_));
 }
 
 }  // namespace

@@ -2,41 +2,64 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "console/cp437.h"
+#include "console/key_codes.h"
 
 namespace {
 
 using namespace std::string_literals;
 using con::KeyDecoder;
 using Codes = std::vector<int>;
+namespace key = con::key;
 
-// A byte stream as the reader sees it: `parts` are fed one after another
-// with timeout() called between them (the terminal fell silent for the Esc
-// delay), and once more at the end if `timeout_at_end`.
-struct Case {
-  const char* name;
-  std::vector<std::string> parts;
-  bool timeout_at_end;
-  Codes codes;
-};
+constexpr int kBegin = key::kPasteBegin;
+constexpr int kEnd = key::kPasteEnd;
+constexpr int kUnshowable = key::kUnshowable;
+constexpr int kLate = KeyDecoder::kLateTailTimeouts;
 
 void feed_all(KeyDecoder& d, const std::string& bytes, Codes& out) {
   for (char c : bytes) d.feed(static_cast<std::uint8_t>(c), out);
 }
 
-Codes run(KeyDecoder& d, const Case& c) {
+// The terminal falls silent for `timeouts` Esc delays, then sends `bytes`.
+struct Event {
+  int timeouts;
+  std::string bytes;
+};
+
+// A byte stream as the reader sees it, and the codes it must give.
+struct Case {
+  const char* name;
+  std::vector<Event> events;
+  Codes codes;
+};
+
+Codes run(KeyDecoder& d, const std::vector<Event>& events) {
   Codes out;
-  for (std::size_t i = 0; i < c.parts.size(); ++i) {
-    if (i > 0) d.timeout(out);
-    feed_all(d, c.parts[i], out);
+  for (const Event& e : events) {
+    for (int t = 0; t < e.timeouts; ++t) d.timeout(out);
+    feed_all(d, e.bytes, out);
   }
-  if (c.timeout_at_end) d.timeout(out);
   return out;
 }
 
-Codes decode(const std::string& bytes) {
+void check_cases(const std::vector<Case>& cases, bool utf8 = false) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder d;
+    d.set_utf8(utf8);
+    EXPECT_EQ(run(d, c.events), c.codes);
+  }
+}
+
+Codes decode(const std::string& bytes, bool utf8 = false) {
   KeyDecoder d;
+  d.set_utf8(utf8);
   Codes out;
   feed_all(d, bytes, out);
   return out;
@@ -188,60 +211,106 @@ TEST(KeyDecoder, SequencesBackToBackInOneRead) {
 }
 
 TEST(KeyDecoder, EscAltKeyAndTimeouts) {
-  const std::vector<Case> cases = {
-      {"lone Esc waits", {"\033"}, false, {}},
-      {"lone Esc after the delay", {"\033"}, true, {27}},
-      {"Esc Esc: the first is Esc, the second waits", {"\033\033"}, false, {27}},
-      {"Esc Esc after the delay", {"\033\033"}, true, {27, 27}},
-      {"Esc then a sequence", {"\033\033[A"}, false, {27, 0, 72}},
-      {"Esc, delay, then typed [A", {"\033", "[A"}, false, {27, '[', 'A'}},
-      {"Alt+x is x", {"\033x"}, false, {'x'}},
-      {"Alt+Q is Q", {"\033Q"}, false, {'Q'}},
-      {"Alt+digit", {"\0333"}, false, {'3'}},
-      {"Alt+Enter", {"\033\r"}, false, {13}},
-      {"Alt+LF", {"\033\n"}, false, {13}},
-      {"Alt+Backspace", {"\033\177"}, false, {8}},
-      {"Alt+Ctrl+Space", {"\033\000"s}, false, {0, 3}},
-      {"Alt+high byte", {"\033\303\251"}, false, {0xC3, 0xA9}},
-      {"Esc [ then the delay", {"\033["}, true, {}},
-      {"Esc O then the delay", {"\033O"}, true, {}},
-      {"Alt+P (DCS introducer) then a key", {"\033P", "q"}, false, {'q'}},
-      {"Alt+] (OSC introducer) then a key", {"\033]", "q"}, false, {'q'}},
-      {"sequence cut by the delay, then a key", {"\033[1;", "x"}, false, {'x'}},
-      {"SS3 cut by the delay, then a key", {"\033O1", "x"}, false, {'x'}},
-      {"X10 mouse cut by the delay, then a key", {"\033[M !", "x"}, false, {'x'}},
-      {"string cut inside ST, then a key", {"\033]0;t\033", "x"}, false, {'x'}},
-      {"timeout with nothing held", {"ab"}, true, {'a', 'b'}},
-      {"two timeouts after Esc give one Esc", {"\033", ""}, true, {27}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    KeyDecoder d;
-    EXPECT_EQ(run(d, c), c.codes);
-    // After a timeout nothing is held; otherwise only an unfinished Esc is.
-    bool held = !c.timeout_at_end && !c.parts.back().empty() && c.parts.back().back() == '\033';
-    EXPECT_EQ(d.pending(), held);
+  check_cases({
+      {"lone Esc waits", {{0, "\033"}}, {}},
+      {"lone Esc after the delay", {{0, "\033"}, {1, ""}}, {27}},
+      {"Esc Esc: the first is Esc, the second waits", {{0, "\033\033"}}, {27}},
+      {"Esc Esc after the delay", {{0, "\033\033"}, {1, ""}}, {27, 27}},
+      {"Esc then a sequence", {{0, "\033\033[A"}}, {27, 0, 72}},
+      {"Alt+x is x", {{0, "\033x"}}, {'x'}},
+      {"Alt+Q is Q", {{0, "\033Q"}}, {'Q'}},
+      {"Alt+Enter", {{0, "\033\r"}}, {13}},
+      {"Alt+LF", {{0, "\033\n"}}, {13}},
+      {"Alt+Backspace", {{0, "\033\177"}}, {8}},
+      {"Alt+Ctrl+Space", {{0, "\033\000"s}}, {0, 3}},
+      {"Alt+high byte", {{0, "\033\303\251"}}, {0xC3, 0xA9}},
+      {"Esc [ then the delay", {{0, "\033["}, {1, ""}}, {}},
+      {"Esc O then the delay", {{0, "\033O"}, {1, ""}}, {}},
+      {"Alt+P (DCS introducer) then a key", {{0, "\033P"}, {1, "q"}}, {'q'}},
+      {"Alt+] (OSC introducer) then a key", {{0, "\033]"}, {1, "q"}}, {'q'}},
+      {"X10 mouse cut by the delay, then a key", {{0, "\033[M !"}, {1, "x"}}, {'x'}},
+      {"string cut inside ST, then a key", {{0, "\033]0;t\033"}, {1, "x"}}, {'x'}},
+      {"timeout with nothing held", {{0, "ab"}, {1, ""}}, {'a', 'b'}},
+      {"two timeouts after Esc give one Esc", {{0, "\033"}, {2, ""}}, {27}},
+  });
+}
+
+// Alt+1 to Alt+6 stand in for F1 to F6 (as in mc); other digits are Alt+key.
+TEST(KeyDecoder, AltDigitsOneToSixAreF1ToF6) {
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    SCOPED_TRACE(std::string("Alt+") + digit);
+    const Codes expected = digit >= '1' && digit <= '6'
+                               ? Codes{0, key::kScanF1 + (digit - '1'), 'q'}
+                               : Codes{digit, 'q'};
+    EXPECT_EQ(decode(std::string("\033") + digit + "q"), expected);
   }
+  // Only Esc pressed together with the digit: Esc, a pause, then 1 is Esc, 1.
+  check_cases({{"Esc, pause, 1", {{0, "\033"}, {1, "1"}}, {27, '1'}}});
+}
+
+// A slow link splits a key's sequence with a pause longer than the Esc
+// delay. The Esc still comes at once, but for about half a second what
+// continues the sequence is its tail, never letters.
+TEST(KeyDecoder, LateTailOfASplitSequence) {
+  check_cases({
+      {"Esc, pause, OQ is Esc and F2", {{0, "\033"}, {1, "OQ"}}, {27, 0, 60}},
+      {"Esc, pause, O, pause, Q", {{0, "\033"}, {1, "O"}, {3, "Q"}}, {27, 0, 60}},
+      {"Esc, pause, [A is Esc and Up", {{0, "\033"}, {1, "[A"}}, {27, 0, 72}},
+      {"Esc, pause, [[B (Linux F2)", {{0, "\033"}, {1, "[[B"}}, {27, 0, 60}},
+      {"Esc, pause, unknown tail swallowed", {{0, "\033"}, {1, "[1;2Q"}, {0, "x"}}, {27, 'x'}},
+      {"Esc, pause, [ and a letter: swallowed", {{0, "\033"}, {1, "[x"}}, {27}},
+      {"tail just inside the window", {{0, "\033"}, {kLate, "[A"}}, {27, 0, 72}},
+      {"tail after the window: letters", {{0, "\033"}, {kLate + 1, "[A"}}, {27, '[', 'A'}},
+      {"O held, then the window ends", {{0, "\033"}, {1, "O"}, {kLate, "Q"}}, {27, 'Q'}},
+      {"a control byte ends the tail", {{0, "\033"}, {1, "O\r"}}, {27, 13}},
+      {"a letter after the Esc is a letter", {{0, "\033"}, {1, "xO"}}, {27, 'x', 'O'}},
+      {"a second Esc starts afresh", {{0, "\033"}, {1, "\033"}, {1, ""}}, {27, 27}},
+      {"CSI cut by a pause, then its tail", {{0, "\033[1"}, {1, "5~"}}, {0, 63}},
+      {"Shift+F2 cut after ;", {{0, "\033[1;"}, {2, "2Q"}, {0, "x"}}, {'x'}},
+      {"SS3 cut by a pause", {{0, "\033O"}, {2, "Q"}}, {0, 60}},
+      {"SS3 with params cut", {{0, "\033O1"}, {1, "x"}}, {}},
+      {"Linux F-key cut", {{0, "\033[["}, {1, "B"}}, {0, 60}},
+      {"cut CSI, window over, then a key", {{0, "\033[1;"}, {kLate + 1, "x"}}, {'x'}},
+  });
+}
+
+TEST(KeyDecoder, LateTailWindowIsPendingForAboutHalfASecond) {
+  for (const std::string& start : {"\033"s, "\033[1"s, "\033O"s}) {
+    SCOPED_TRACE(start);
+    KeyDecoder d;
+    Codes out;
+    feed_all(d, start, out);
+    for (int t = 0; t <= kLate; ++t) {
+      EXPECT_TRUE(d.pending()) << "after " << t << " timeouts";
+      d.timeout(out);
+    }
+    EXPECT_FALSE(d.pending());
+  }
+  // kEscDelayMs per timeout: the window is 400 to 600 ms.
+  EXPECT_GE(kLate * con::kEscDelayMs, 400);
+  EXPECT_LE(kLate * con::kEscDelayMs, 600);
 }
 
 // A byte that cannot continue the sequence ends it (dropped) and counts as
 // a key of its own; an Esc starts a new sequence.
 TEST(KeyDecoder, ForeignByteInsideASequence) {
-  const std::vector<Case> cases = {
-      {"Enter inside CSI", {"\033[1;\r"}, false, {13}},
-      {"NUL inside CSI", {"\033[1\000"s}, false, {0, 3}},
-      {"DEL inside SS3", {"\033O\177"}, false, {8}},
-      {"high byte inside CSI", {"\033[2\351"}, false, {0xE9}},
-      {"high byte after Linux prefix", {"\033[[\351"}, false, {0xE9}},
-      {"Esc restarts inside CSI", {"\033[1;2\033[B"}, false, {0, 80}},
-      {"Esc restarts inside SS3", {"\033O\033OP"}, false, {0, 59}},
-      {"Esc restarts after Linux prefix", {"\033[[\033[[A"}, false, {0, 59}},
-      {"Esc inside a string starts a sequence", {"\033]0;t\033[A"}, false, {0, 72}},
+  const std::vector<Known> rows = {
+      {"Enter inside CSI", "\033[1;\r", {13}},
+      {"NUL inside CSI", "\033[1\000"s, {0, 3}},
+      {"DEL inside SS3", "\033O\177", {8}},
+      {"high byte inside CSI", "\033[2\351", {0xE9}},
+      {"high byte after Linux prefix", "\033[[\351", {0xE9}},
+      {"Esc restarts inside CSI", "\033[1;2\033[B", {0, 80}},
+      {"Esc restarts inside SS3", "\033O\033OP", {0, 59}},
+      {"Esc restarts after Linux prefix", "\033[[\033[[A", {0, 59}},
+      {"Esc inside a string starts a sequence", "\033]0;t\033[A", {0, 72}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const Known& k : rows) {
+    SCOPED_TRACE(k.name);
     KeyDecoder d;
-    EXPECT_EQ(run(d, c), c.codes);
+    Codes out;
+    feed_all(d, k.bytes, out);
+    EXPECT_EQ(out, k.codes);
     EXPECT_FALSE(d.pending());
   }
 }
@@ -286,27 +355,50 @@ TEST(KeyDecoder, HighBytesArriveAsThemselves) {
   EXPECT_EQ(decode("\303\251"), (Codes{0xC3, 0xA9}));
 }
 
-TEST(KeyDecoder, PastedTextIsDropped) {
-  const std::vector<Case> cases = {
-      {"text and Enter", {"\033[200~hello Q\r\n\033[201~x"}, false, {'x'}},
-      {"keys and Esc inside", {"\033[200~\033[A\033OP\033\033[201~x"}, false, {'x'}},
-      {"NUL and high bytes inside", {"\033[200~\000\303\251"s + "\033[201~x"}, false, {'x'}},
-      {"pauses inside the paste", {"\033[200~ab", "cd", "Q\033[201~x"}, false, {'x'}},
-      // The end marker cut by a pause is lost; the paste then ends by silence.
-      {"pause splitting the end marker", {"\033[200~ab\033[2", "01~x"}, false, {}},
-      {"a second start marker", {"\033[200~a\033[200~b\033[201~x"}, false, {'x'}},
-      {"end marker alone", {"\033[201~x"}, false, {'x'}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    KeyDecoder d;
-    EXPECT_EQ(run(d, c), c.codes);
-  }
+TEST(KeyDecoder, PastedTextIsMarkedAndCutAtItsFirstLineBreak) {
+  check_cases({
+      {"text", {{0, "\033[200~hello\033[201~x"}}, {kBegin, 'h', 'e', 'l', 'l', 'o', kEnd, 'x'}},
+      {"cut at CR", {{0, "\033[200~50\rQ\r\033[201~x"}}, {kBegin, '5', '0', kEnd, 'x'}},
+      {"cut at LF", {{0, "\033[200~ab\ncd\033[201~"}}, {kBegin, 'a', 'b', kEnd}},
+      {"starts with a line break", {{0, "\033[200~\nabc\033[201~"}}, {kBegin, kEnd}},
+      {"empty", {{0, "\033[200~\033[201~"}}, {kBegin, kEnd}},
+      {"controls dropped",
+       {{0, "\033[200~a\tb\001c\177d\000e\033[201~"s}},
+       {kBegin, 'a', 'b', 'c', 'd', 'e', kEnd}},
+      {"keys inside are text, their Esc dropped",
+       {{0, "\033[200~\033[A\033OP\033\033[201~x"}},
+       {kBegin, '[', 'A', 'O', 'P', kEnd, 'x'}},
+      {"start of an end marker that is not one",
+       {{0, "\033[200~a\033[20b\033[201~"}},
+       {kBegin, 'a', '[', '2', '0', 'b', kEnd}},
+      {"a second start marker is text",
+       {{0, "\033[200~a\033[200~b\033[201~"}},
+       {kBegin, 'a', '[', '2', '0', '0', '~', 'b', kEnd}},
+      {"pauses inside",
+       {{0, "\033[200~ab"}, {3, "cd"}, {1, "\033[201~x"}},
+       {kBegin, 'a', 'b', 'c', 'd', kEnd, 'x'}},
+      {"end marker split by a pause",
+       {{0, "\033[200~ab\033[2"}, {1, "01~x"}},
+       {kBegin, 'a', 'b', kEnd, 'x'}},
+      {"start marker split by a pause", {{0, "\033[20"}, {1, "0~a\033[201~"}}, {kBegin, 'a', kEnd}},
+      {"end marker alone", {{0, "\033[201~x"}}, {'x'}},
+      {"high bytes without UTF-8", {{0, "\033[200~\351\033[201~"}}, {kBegin, 0xE9, kEnd}},
+  });
+  check_cases({{"UTF-8 label",
+                {{0, "\033[200~\302\265H coil\033[201~"}},
+                {kBegin, 230, 'H', ' ', 'c', 'o', 'i', 'l', kEnd}},
+               {"UTF-8: unshowable and malformed",
+                {{0, "\033[200~\342\234\223\200x\033[201~"}},
+                {kBegin, kUnshowable, 'x', kEnd}},
+               {"UTF-8 character cut by the line break",
+                {{0, "\033[200~a\303\r\251\033[201~"}},
+                {kBegin, 'a', kEnd}}},
+              true);
 }
 
-// A paste whose end marker is lost makes the program deaf for about a second
-// of silence, not for ever; a byte inside the paste restarts the count.
-TEST(KeyDecoder, LostPasteEndMarkerEndsTheDropAfterSilence) {
+// A paste whose end marker is lost ends after about a second of silence,
+// with its end mark; a byte inside the paste restarts the count.
+TEST(KeyDecoder, LostPasteEndMarkerEndsThePasteAfterSilence) {
   KeyDecoder d;
   Codes out;
   feed_all(d, "\033[200~abc", out);
@@ -315,10 +407,84 @@ TEST(KeyDecoder, LostPasteEndMarkerEndsTheDropAfterSilence) {
   feed_all(d, "Q", out);
   for (int i = 0; i + 1 < KeyDecoder::kPasteIdleTimeouts; ++i) d.timeout(out);
   EXPECT_TRUE(d.pending());
+  EXPECT_EQ(out, (Codes{kBegin, 'a', 'b', 'c', 'Q'}));
   d.timeout(out);
   EXPECT_FALSE(d.pending());
   feed_all(d, "q", out);
-  EXPECT_EQ(out, Codes{'q'});
+  EXPECT_EQ(out, (Codes{kBegin, 'a', 'b', 'c', 'Q', kEnd, 'q'}));
+}
+
+// A megabyte pasted: at most kMaxPastedCodes codes of it come out, nothing
+// is held, and the keys after it decode as usual.
+TEST(KeyDecoder, HugePasteIsCutToTheBound) {
+  const std::vector<std::pair<const char*, std::string>> rows = {
+      {"ASCII", std::string(1 << 20, '7')},
+      {"two-byte characters",
+       [] {
+         std::string text;
+         for (int i = 0; i < (1 << 19); ++i) text += "\302\265";
+         return text;
+       }()},
+  };
+  for (const auto& [name, text] : rows) {
+    SCOPED_TRACE(name);
+    KeyDecoder d;
+    d.set_utf8(true);
+    Codes out;
+    feed_all(d, "\033[200~", out);
+    feed_all(d, text, out);
+    EXPECT_EQ(d.held(), 0u);
+    feed_all(d, "\033[201~q", out);
+    ASSERT_EQ(out.size(), static_cast<std::size_t>(KeyDecoder::kMaxPastedCodes) + 3);
+    EXPECT_EQ(out.front(), kBegin);
+    const int expected_code = text[0] == '7' ? '7' : 230;
+    EXPECT_EQ(std::count(out.begin(), out.end(), expected_code), KeyDecoder::kMaxPastedCodes);
+    EXPECT_EQ(out[out.size() - 2], kEnd);
+    EXPECT_EQ(out.back(), 'q');
+  }
+}
+
+// In a UTF-8 terminal each character becomes the PC code that shows it, or
+// kUnshowable; broken UTF-8 is dropped.
+TEST(KeyDecoder, Utf8CharactersBecomePcCodes) {
+  check_cases(
+      {
+          {"micro sign", {{0, "\302\265"}}, {230}},
+          {"Greek mu as micro", {{0, "\316\274"}}, {230}},
+          {"Omega", {{0, "\316\251"}}, {234}},
+          {"ohm sign as Omega", {{0, "\342\204\246"}}, {234}},
+          {"degree", {{0, "\302\260"}}, {248}},
+          {"plus-minus", {{0, "\302\261"}}, {241}},
+          {"e acute", {{0, "\303\251"}}, {130}},
+          {"u diaeresis", {{0, "\303\274"}}, {129}},
+          {"one half", {{0, "\302\275"}}, {171}},
+          {"box drawing", {{0, "\342\224\200"}}, {196}},
+          {"no-break space", {{0, "\302\240"}}, {255}},
+          {"check mark", {{0, "\342\234\223"}}, {kUnshowable}},
+          {"Cyrillic es", {{0, "\321\201"}}, {kUnshowable}},
+          {"emoji", {{0, "\360\237\230\200"}}, {kUnshowable}},
+          {"smiley (a control code's glyph)", {{0, "\342\230\272"}}, {kUnshowable}},
+          {"stray continuation byte", {{0, "\200x"}}, {'x'}},
+          {"overlong two bytes", {{0, "\300\201x"}}, {'x'}},
+          {"overlong three bytes", {{0, "\340\202\265x"}}, {'x'}},
+          {"surrogate", {{0, "\355\240\200x"}}, {'x'}},
+          {"beyond U+10FFFF", {{0, "\364\220\200\200x"}}, {'x'}},
+          {"never a lead byte", {{0, "\365\377x"}}, {'x'}},
+          {"cut by ASCII", {{0, "\303x"}}, {'x'}},
+          {"cut by another lead byte", {{0, "\303\303\251"}}, {130}},
+          {"cut by a sequence", {{0, "\342\224\033[A"}}, {0, 72}},
+          {"split by a pause", {{0, "\342"}, {1, "\224"}, {1, "\200"}}, {196}},
+          {"Alt+e acute", {{0, "\033\303\251"}}, {130}},
+          {"after a key sequence", {{0, "\033[A\302\261"}}, {0, 72, 241}},
+      },
+      true);
+}
+
+TEST(KeyDecoder, EveryPcCodeAboveAsciiComesBackFromItsUtf8) {
+  for (int code = 128; code < 256; ++code) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(decode(con::cp437_utf8(static_cast<std::uint8_t>(code)), true), Codes{code});
+  }
 }
 
 TEST(KeyDecoder, LongUnterminatedSequenceIsBoundedAndStillSwallowed) {

@@ -11,10 +11,11 @@
 
 #include "console/console.h"
 #include "console/scripted_backend.h"
+#include "support/key_script.h"
 
 namespace {
 
-using con::ext;
+using con::extended_key;
 using con::keys;
 using con::operator+;
 
@@ -68,9 +69,10 @@ TEST(LineEditor, KeysWhileNotFull) {
       {"S abandons, text stays shown", keys("1.5S"), "", "1.5", 0},
       {"s abandons too", keys("9s"), "", "9", 0},
       {"H and h are dropped", keys("1H2h3\r"), "123", "123", 0},
-      {"extended key drops its scan code", keys("1") + ext(72) + keys("2\r"), "12", "12", 0},
+      {"extended key drops its scan code", keys("1") + extended_key(72) + keys("2\r"), "12", "12",
+       0},
       {"scan codes that look like S or Enter are not obeyed",
-       keys("1") + ext(83) + ext(13) + keys("\r"), "1", "1", 0},
+       keys("1") + extended_key(83) + extended_key(13) + keys("\r"), "1", "1", 0},
       {"control keys are dropped",
        keys("1\x1b\t\x01"
             "2\r"),
@@ -106,7 +108,8 @@ TEST(LineEditor, KeysWhileFull) {
   const std::vector<Case> cases = {
       {"an eighth character rings", keys("8\r"), "1234567", 1},
       {"backspace frees a place", keys("8\b9\r"), "1234569", 1},
-      {"extended key rings once and drops its scan code", ext(80) + keys("\r"), "1234567", 1},
+      {"extended key rings once and drops its scan code", extended_key(80) + keys("\r"), "1234567",
+       1},
       {"control keys ring", keys("\x1b\t\r"), "1234567", 2},
       {"high codes ring", {200, 13}, "1234567", 1},
       {"H is still dropped in silence", keys("Hh\r"), "1234567", 0},

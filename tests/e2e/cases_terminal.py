@@ -223,12 +223,7 @@ def extended_keys(vespad, work):
         t.wait_bells(4, "the prompt after the help")
         bells = 4
         # Each a key the menu does not list, once or twice over, or start-over.
-        # Text of two bytes, each of them 128 or above: two codes, never a
-        # letter (with the eighth bit stripped, D1 would be Q and end the run,
-        # D3 would be S and start over).
-        cyrillic_es = "\u0441".encode()
-        cyrillic_zhe = "\u04c1".encode()
-        check_equal(cyrillic_es + cyrillic_zhe, b"\xd1\x81\xd3\x81", "the UTF-8 bytes")
+        # (Text of bytes of 128 and above: cases_keys.utf8_text_at_the_menu.)
         # F1 opens the help; the prompt rings when it comes back.
         t.send("F1")
         t.wait_text(help_page_check(HELP_LEGEND_UTF8), "help page 1 after F1")
@@ -237,12 +232,8 @@ def extended_keys(vespad, work):
         t.wait_bells(bells, "the prompt after the help of F1")
         t.wait_screen(start_screen(), "the start screen after F1's help", cursor=MAIN_CURSOR)
         for key, rings in (("DC", 3), ("Home", 2), ("End", 2), ("Left", 2),
-                           ("F12", 2), ("M-x", 1), ("Escape", 1), ("C-@", 2), ("BSpace", 1),
-                           (cyrillic_es, 2), (cyrillic_zhe, 2)):
-            if isinstance(key, bytes):
-                t.send_bytes(key)
-            else:
-                t.send(key)
+                           ("F12", 2), ("M-x", 1), ("Escape", 1), ("C-@", 2), ("BSpace", 1)):
+            t.send(key)
             bells += rings
             t.wait_bells(bells, key)
             t.wait_screen(start_screen(), f"the start screen after {key}", cursor=MAIN_CURSOR)

@@ -12,7 +12,7 @@
 
 namespace {
 
-using con::ext;
+using con::extended_key;
 using con::keys;
 using con::operator+;
 using Keys = std::vector<int>;
@@ -51,7 +51,7 @@ test::Run in_help(const Keys& k) {
 }
 
 TEST(Pager, OpensOnPageOneWithTheCursorHidden) {
-  for (const Keys& open : {keys("r"), keys("R"), ext(kIns)}) {
+  for (const Keys& open : {keys("r"), keys("R"), extended_key(kIns)}) {
     SCOPED_TRACE(open.size() == 1 ? std::string(1, char(open[0])) : "Ins");
     test::Run run = test::run_program(open);
     expect_page(run.screen, 0);
@@ -68,24 +68,28 @@ TEST(Pager, PagesForwardAndBackWithinItsLimits) {
     int page;
   } rows[] = {
       {"Enter", enter, 1},
-      {"Down", ext(kDown), 1},
-      {"PgDn", ext(kPgDn), 1},
+      {"Down", extended_key(kDown), 1},
+      {"PgDn", extended_key(kPgDn), 1},
       {"P", keys("P"), 1},
       {"Q", keys("Q"), 1},
-      {"three forward", enter + ext(kDown) + keys("Q"), 3},
+      {"three forward", enter + extended_key(kDown) + keys("Q"), 3},
       {"four forward stays on the last", enter + enter + enter + enter, 3},
-      {"PgDn many times", ext(kPgDn) + ext(kPgDn) + ext(kPgDn) + ext(kPgDn) + ext(kPgDn), 3},
+      {"PgDn many times",
+       extended_key(kPgDn) + extended_key(kPgDn) + extended_key(kPgDn) + extended_key(kPgDn) +
+           extended_key(kPgDn),
+       3},
       {"Enter on the last page", enter + enter + enter + keys("P"), 3},
-      {"Up from page 3", enter + enter + ext(kUp), 1},
-      {"PgUp from page 3", enter + enter + ext(kPgUp), 1},
+      {"Up from page 3", enter + enter + extended_key(kUp), 1},
+      {"PgUp from page 3", enter + enter + extended_key(kPgUp), 1},
       {"H from page 3", enter + enter + keys("H"), 1},
       {"I from page 3", enter + enter + keys("I"), 1},
-      {"Up on page 1", ext(kUp), 0},
-      {"PgUp on page 1", ext(kPgUp), 0},
+      {"Up on page 1", extended_key(kUp), 0},
+      {"PgUp on page 1", extended_key(kPgUp), 0},
       {"H and I on page 1", keys("HI"), 0},
-      {"back after pressing past the end", enter + enter + enter + enter + ext(kUp), 2},
-      {"forward after pressing past the start", ext(kUp) + ext(kUp) + enter, 1},
-      {"to the end and all the way back", keys("PPP") + ext(kPgUp) + ext(kPgUp) + keys("HI"), 0},
+      {"back after pressing past the end", enter + enter + enter + enter + extended_key(kUp), 2},
+      {"forward after pressing past the start", extended_key(kUp) + extended_key(kUp) + enter, 1},
+      {"to the end and all the way back",
+       keys("PPP") + extended_key(kPgUp) + extended_key(kPgUp) + keys("HI"), 0},
   };
   const int bells_in_help = in_help({}).bells;
   for (const Row& row : rows) {
@@ -101,15 +105,30 @@ TEST(Pager, PagesForwardAndBackWithinItsLimits) {
 // where a mistaken step forward or back would show.
 TEST(Pager, IgnoresEveryOtherKeyWithoutBellOrChange) {
   std::vector<std::pair<std::string, Keys>> ignored = {
-      {"p", keys("p")},       {"q", keys("q")},          {"h", keys("h")},
-      {"i", keys("i")},       {"r", keys("r")},          {"a", keys("a")},
-      {"E", keys("E")},       {"R", keys("R")},          {"S", keys("S")},
-      {"space", keys(" ")},   {"1", keys("1")},          {"Backspace", keys("\b")},
-      {"Tab", keys("\t")},    {"line feed", keys("\n")}, {"Left", ext(kLeft)},
-      {"Right", ext(kRight)}, {"Home", ext(kHome)},      {"End", ext(kEnd)},
-      {"Ins", ext(kIns)},     {"Del", ext(kDel)},        {"code 255", keys("\xff")},
+      {"p", keys("p")},
+      {"q", keys("q")},
+      {"h", keys("h")},
+      {"i", keys("i")},
+      {"r", keys("r")},
+      {"a", keys("a")},
+      {"E", keys("E")},
+      {"R", keys("R")},
+      {"S", keys("S")},
+      {"space", keys(" ")},
+      {"1", keys("1")},
+      {"Backspace", keys("\b")},
+      {"Tab", keys("\t")},
+      {"line feed", keys("\n")},
+      {"Left", extended_key(kLeft)},
+      {"Right", extended_key(kRight)},
+      {"Home", extended_key(kHome)},
+      {"End", extended_key(kEnd)},
+      {"Ins", extended_key(kIns)},
+      {"Del", extended_key(kDel)},
+      {"code 255", keys("\xff")},
   };
-  for (int f = kF1; f <= kF10; ++f) ignored.push_back({"F" + std::to_string(f - kF1 + 1), ext(f)});
+  for (int f = kF1; f <= kF10; ++f)
+    ignored.push_back({"F" + std::to_string(f - kF1 + 1), extended_key(f)});
 
   for (const Keys& before : {Keys{}, keys("\r")}) {
     const test::Run reference = in_help(before);
@@ -136,7 +155,8 @@ TEST(Pager, EscRestoresTheDataScreenAndShowsTheCursorAgain) {
   ASSERT_EQ(before.screen.shape_start, 6);
   ASSERT_EQ(before.screen.shape_end, 7);
 
-  for (const Keys& paging : {Keys{}, keys("\r\r\r\r"), ext(kPgDn) + ext(kPgUp) + keys("x")}) {
+  for (const Keys& paging :
+       {Keys{}, keys("\r\r\r\r"), extended_key(kPgDn) + extended_key(kPgUp) + keys("x")}) {
     SCOPED_TRACE("after " + std::to_string(paging.size()) + " paging codes");
     test::Run after = test::run_program(kWithValues + keys("r") + paging + keys("\x1b"));
     EXPECT_FALSE(after.ended);
@@ -179,7 +199,7 @@ class PagerOnItsOwn : public ::testing::Test {
 };
 
 TEST_F(PagerOnItsOwn, PutsBackEveryCellWithItsAttribute) {
-  backend_.add(keys("\r") + ext(kDown) + keys("\x1b"));
+  backend_.add(keys("\r") + extended_key(kDown) + keys("\x1b"));
   vespad::help();
   const con::Screen& s = con::screen();
   EXPECT_TRUE(s.cells == saved_);

@@ -83,7 +83,7 @@ TEST(Pages, OpenOverTheDataScreenAndEscPutsItBackAsItWas) {
     SCOPED_TRACE(details ? "details" : "chart");
     set_network();
     // Keys that mean nothing on a page change nothing and ring nothing.
-    PageRun open = run_page(details, keys("xq1\r") + ext(72) + ext(key::kScanF1));
+    PageRun open = run_page(details, keys("xq1\r") + extended_key(72) + extended_key(key::kScanF1));
     EXPECT_FALSE(open.returned);
     EXPECT_TRUE(same_cells(open.screen, expected_page(details, true)));
     EXPECT_TRUE(open.screen.cursor_hidden());
@@ -98,15 +98,15 @@ TEST(Pages, OpenOverTheDataScreenAndEscPutsItBackAsItWas) {
 
 TEST(Pages, F2AndF3SwitchBetweenThem) {
   set_network();
-  PageRun run = run_page(false, ext(key::kScanF3));
+  PageRun run = run_page(false, extended_key(key::kScanF3));
   EXPECT_TRUE(same_cells(run.screen, expected_page(true, true)));
-  run = run_page(false, ext(key::kScanF3) + ext(key::kScanF2));
+  run = run_page(false, extended_key(key::kScanF3) + extended_key(key::kScanF2));
   EXPECT_TRUE(same_cells(run.screen, expected_page(false, true)));
-  run = run_page(true, ext(key::kScanF2) + ext(key::kScanF3) + keys("\x1b"));
+  run = run_page(true, extended_key(key::kScanF2) + extended_key(key::kScanF3) + keys("\x1b"));
   EXPECT_TRUE(run.returned);
   EXPECT_EQ(run.screen, run.before);
   // Without UTF-8 the chart opened from the details page is ASCII too.
-  run = run_page(true, ext(key::kScanF2), false);
+  run = run_page(true, extended_key(key::kScanF2), false);
   EXPECT_TRUE(same_cells(run.screen, expected_page(false, false)));
 }
 
@@ -125,7 +125,7 @@ TEST(Pages, PAsksForThePowerWithTheRangeChecked) {
       {"too much rings and asks again", keys("P5000\r"), 1, 1, true},
       {"zero rings", keys("P0\r"), 1, 1, true},
       {"too little, then right", keys("P0.0001\r0.001\r"), 0.001, 1, false},
-      {"on the chart P is nothing", ext(key::kScanF2) + keys("P2\r"), 1, 0, false},
+      {"on the chart P is nothing", extended_key(key::kScanF2) + keys("P2\r"), 1, 0, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -155,7 +155,7 @@ TEST(Pages, CtrlPPrintsThePage) {
   std::string path = (dir / "print.txt").string();
   con::set_hard_copy_path(path);
   set_network();
-  run_page(false, keys("\x10") + ext(key::kScanF3) + keys("\x10"));
+  run_page(false, keys("\x10") + extended_key(key::kScanF3) + keys("\x10"));
   con::set_hard_copy_path("");
   std::ifstream in(path);
   std::stringstream text;

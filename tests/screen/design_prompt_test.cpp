@@ -106,7 +106,7 @@ TEST_F(DesignPromptTest, TheLSolutionsAreShownOneByOneAndEnterTakesTheShownOne) 
     SCOPED_TRACE(k);
     SetUp();
     Keys k_right;
-    for (std::size_t m = 0; m < k; ++m) k_right = k_right + ext(key::kScanRight);
+    for (std::size_t m = 0; m < k; ++m) k_right = k_right + extended_key(key::kScanRight);
     EXPECT_EQ(design(keys("L") + k_right + keys("\r")), "design an L network");
     ASSERT_EQ(static_cast<std::size_t>(elem_no), all.networks[k].size());
     for (int j = 1; j <= elem_no; ++j) {
@@ -124,15 +124,15 @@ TEST_F(DesignPromptTest, WhileChoosingTheOfferIsShownAndEscPutsEverythingBack) {
   Snapshot start = take_snapshot();
   con::Screen start_screen = con::screen();
   // The second offer on screen while the keys run out.
-  EXPECT_THROW(design(keys("l") + ext(key::kScanRight)), con::InputEnded);
+  EXPECT_THROW(design(keys("l") + extended_key(key::kScanRight)), con::InputEnded);
   EXPECT_EQ(row(24).find("DESIGN L 2/4: "), 0u) << row(24);
   EXPECT_EQ(row(20).substr(33, 12), "|     1.00 |");
   EXPECT_EQ(elem_no, static_cast<integer>(design::design_l(20, 35, 50).networks[1].size()));
   // Left at the first, Right past the last, a letter: the bell; then Esc.
   SetUp();
   std::string what =
-      design(keys("L") + ext(key::kScanLeft) + ext(key::kScanRight) + ext(key::kScanRight) +
-             ext(key::kScanRight) + ext(key::kScanRight) + keys("x\x1b"));
+      design(keys("L") + extended_key(key::kScanLeft) + extended_key(key::kScanRight) + extended_key(key::kScanRight) +
+             extended_key(key::kScanRight) + extended_key(key::kScanRight) + keys("x\x1b"));
   EXPECT_EQ(what, "");
   EXPECT_EQ(bells(), 3);
   EXPECT_TRUE(take_snapshot() == start);
@@ -171,7 +171,7 @@ TEST_F(DesignPromptTest, GivingUpChangesNothing) {
   const Case cases[] = {
       {"Enter at the form", keys("\r"), 0},
       {"Esc at the form", keys("\x1b"), 0},
-      {"unknown keys at the form ring, then Enter", keys("x5") + ext(key::kScanF6) + keys("\r"), 3},
+      {"unknown keys at the form ring, then Enter", keys("x5") + extended_key(key::kScanF6) + keys("\r"), 3},
       {"empty phase", keys("T\r"), 1},
       {"phase 0", keys("P0\r"), 1},
       {"phase abandoned with S", keys("T4s"), 1},

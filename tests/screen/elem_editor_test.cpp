@@ -16,7 +16,7 @@
 
 namespace {
 
-using con::ext;
+using con::extended_key;
 using con::keys;
 using con::operator+;
 using Keys = std::vector<int>;
@@ -128,7 +128,7 @@ TEST(ElemMenu, PromptOnRow24WithCursorInItsBrackets) {
 TEST(ElemMenu, UnknownKeysAreIgnoredInSilence) {
   test::Run base = fresh(kThree);
   const Keys others[] = {keys("x"), keys("5"), keys(" "), keys("\x1b"), keys("\b"),
-                         keys("q"), keys("S"), ext(72),   ext(65)};
+                         keys("q"), keys("S"), extended_key(72),   extended_key(65)};
   for (const Keys& k : others) {
     SCOPED_TRACE(spelled(k));
     test::Run run = test::run_program(session(kThree) + k);
@@ -296,8 +296,8 @@ TEST(ElemEntry, TypeKeys) {
       {"x then s", keys("xs"), vespad::ser, 1},
       {"digit, Esc, space, then P", keys("1\x1b P"), vespad::par, 3},
       {"E and Backspace, then p", keys("E\bp"), vespad::par, 2},
-      {"Up (0, 72), then S", ext(72) + keys("S"), vespad::ser, 2},
-      {"Down (0, 80)", ext(80), vespad::par, 1},
+      {"Up (0, 72), then S", extended_key(72) + keys("S"), vespad::ser, 2},
+      {"Down (0, 80)", extended_key(80), vespad::par, 1},
   };
   test::Run base = test::run_program(loads_and_z0() + keys("e"));
   for (const Case& c : cases) {
@@ -344,7 +344,7 @@ TEST(ElemEntry, ReactanceValuesAccepted) {
       {keys("-0.001"), -0.001, "--- XC ---"},
       {keys("5h0"), 50, "--- XL ---"},
       {keys("59\b0"), 50, "--- XL ---"},
-      {keys("1") + ext(75) + keys("2"), 12, "--- XL ---"},
+      {keys("1") + extended_key(75) + keys("2"), 12, "--- XL ---"},
       {keys("123456789"), 123456789, "--- XL ---"},
   };
   for (const Case& c : cases) {
@@ -570,7 +570,8 @@ TEST(ElemPosition, KeyBelowOneEndsTheCommandWithTheBell) {
   // so the screen is exactly as before.
   test::Run base = fresh(kTwo);
   std::vector<Slot> slots = network_slots();
-  const Keys below[] = {keys("0"), keys("\r"), keys("\x1b"), keys(" "), keys("/"), ext(72)};
+  const Keys below[] = {keys("0"), keys("\r"), keys("\x1b"),
+                        keys(" "), keys("/"),  extended_key(72)};
   for (const PositionCommand& c : kPositionCommands) {
     for (const Keys& k : below) {
       SCOPED_TRACE(std::string(1, c.key) + " " + spelled(k));
@@ -793,8 +794,8 @@ class SessionMaker {
   std::optional<Elem> entry(Session& s) {
     // Type prompt: keys it refuses, with the bells they ring.
     static const std::vector<std::pair<Keys, int>> refused = {
-        {keys("x"), 1}, {keys("1"), 1}, {keys("\x1b"), 1}, {keys(" "), 1},
-        {keys("E"), 1}, {keys("0"), 1}, {ext(72), 2},      {keys("\b"), 1}};
+        {keys("x"), 1}, {keys("1"), 1}, {keys("\x1b"), 1},     {keys(" "), 1},
+        {keys("E"), 1}, {keys("0"), 1}, {extended_key(72), 2}, {keys("\b"), 1}};
     for (int n = chance(25) ? 1 + pick(2) : 0; n > 0; --n) {
       const auto& r = one_of(refused);
       s.keys = s.keys + r.first;
@@ -809,7 +810,7 @@ class SessionMaker {
                                                                 {keys("S"), vespad::ser},
                                                                 {keys("p"), vespad::par},
                                                                 {keys("P"), vespad::par},
-                                                                {ext(80), vespad::par}};
+                                                                {extended_key(80), vespad::par}};
     const auto& t = one_of(types);
     s.keys = s.keys + t.first;
     if (t.first.size() == 2) ++s.bells;  // the extended key's 0
@@ -879,7 +880,7 @@ class SessionMaker {
       // Ext(72): the 0 ends the command, then its scan code ("H") meets the
       // sub-menu, which ignores it.
       static const std::vector<Keys> below = {keys("0"), keys("\r"), keys("\x1b"),
-                                              keys(" "), keys("/"),  ext(72)};
+                                              keys(" "), keys("/"),  extended_key(72)};
       s.keys = s.keys + one_of(below);
       ++s.bells;
       return 0;
@@ -892,7 +893,7 @@ class SessionMaker {
   // A command letter, sometimes as an extended key whose scan code is that
   // letter (F9 "C", F10 "D", PgUp "I"): the sub-menu ignores the 0.
   Keys letter(char lower, int scan) {
-    if (scan != 0 && chance(10)) return ext(scan);
+    if (scan != 0 && chance(10)) return extended_key(scan);
     return keys(std::string(1, chance(50) ? lower : static_cast<char>(lower - 'a' + 'A')));
   }
 
@@ -931,7 +932,7 @@ class SessionMaker {
         if (auto e = entry(s)) s.network.insert(s.network.begin() + (n - 1), *e);
     } else {  // keys the sub-menu ignores
       static const std::vector<Keys> ignored = {keys("x"),  keys("5"), keys(" "), keys("\x1b"),
-                                                keys("\b"), keys("h"), keys("q"), ext(72)};
+                                                keys("\b"), keys("h"), keys("q"), extended_key(72)};
       s.keys = s.keys + one_of(ignored);
     }
   }

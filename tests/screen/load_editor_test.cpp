@@ -11,7 +11,7 @@
 
 namespace {
 
-using con::ext;
+using con::extended_key;
 using con::keys;
 using con::operator+;
 
@@ -33,7 +33,7 @@ TEST(LoadMenu, PromptCoversRow24AndRunsOnIntoRow25) {
   EXPECT_EQ(run.screen.row, 24);
   EXPECT_EQ(run.bells, 2) << "the load prompt rings no bell";
   // Keys it does not list, and L, write the prompt again in silence.
-  test::Run other = test::run_program(keys("lLlx9\x1b") + ext(65));
+  test::Run other = test::run_program(keys("lLlx9\x1b") + extended_key(65));
   EXPECT_EQ(other.row(24), kLoadPrompt);
   EXPECT_EQ(other.bells, 2);
 }
@@ -274,7 +274,7 @@ TEST(LoadMenu, LeavingCalculatesOnceWhileZ0IsSet) {
       "50\r"
       "0\r"
       "s50\r");
-  for (const auto& leave : {keys("\r"), keys("q"), keys("Q"), ext(81)}) {
+  for (const auto& leave : {keys("\r"), keys("q"), keys("Q"), extended_key(81)}) {
     SCOPED_TRACE("leaving with code " + std::to_string(leave.back()));
     test::Run run = test::run_program(setup + leave);
     EXPECT_EQ(run.row(20).substr(33, 45), "|     1.00 |     0.00 |    50.00 |     0.00 |");
@@ -302,7 +302,7 @@ TEST(LoadMenu, LeavingCalculatesOnceWhileZ0IsSet) {
 }
 
 TEST(LoadMenu, DelOpensZ0LikeS) {
-  test::Run run = test::run_program(keys("l") + ext(83) + keys("60\r"));
+  test::Run run = test::run_program(keys("l") + extended_key(83) + keys("60\r"));
   EXPECT_EQ(vespad::line_zo, 60);
   EXPECT_EQ(run.row(15).substr(64, 12), "Z0 =    60.0");
 }
@@ -355,7 +355,7 @@ TEST(LoadMenu, LabelEntry) {
       {"extended and control keys are not text",
        keys("lL"
             "a") +
-           ext(72) +
+           extended_key(72) +
            keys("\t\x01"
                 "b\r"),
        "ab", 0},

@@ -9,7 +9,7 @@
 
 namespace {
 
-using con::ext;
+using con::extended_key;
 using con::keys;
 using con::operator+;
 
@@ -71,7 +71,7 @@ TEST(MainMenu, EndsTheRunWithStatusZeroAndAClearScreen) {
       {"Q", keys("Q")},
       {"q", keys("q")},
       {"Enter", keys("\r")},
-      {"PgDn", ext(81)},
+      {"PgDn", extended_key(81)},
       {"after other keys", keys("x1") + keys("q")},
   };
   for (const Case& c : cases) {
@@ -96,8 +96,8 @@ TEST(MainMenu, OtherKeysShowThePromptAgainWithTheBell) {
       {"Backspace", keys("\b"), 1},
       {"space and high code", {' ', 200}, 2},
       // An extended key is two codes: the 0 rings, the scan code is a key.
-      {"Up arrow (scan code 72, 'H')", ext(72), 2},
-      {"F7 (scan code 65, 'A')", ext(65), 2},
+      {"Up arrow (scan code 72, 'H')", extended_key(72), 2},
+      {"F7 (scan code 65, 'A')", extended_key(65), 2},
       {"lower case of a menu letter is not a different command", keys("X"), 1},
   };
   for (const Case& c : cases) {
@@ -110,7 +110,7 @@ TEST(MainMenu, OtherKeysShowThePromptAgainWithTheBell) {
 }
 
 TEST(MainMenu, StartOverRedrawsWithTwoBells) {
-  for (const auto& codes : {keys("S"), keys("s"), ext(83)}) {
+  for (const auto& codes : {keys("S"), keys("s"), extended_key(83)}) {
     test::Run run = test::run_program(codes);
     expect_start_screen(run);
     EXPECT_EQ(run.bells, codes.size() == 2 ? 5 : 4);  // Del's 0 rings once more
@@ -157,7 +157,7 @@ TEST(MainMenu, MenuKeysOpenTheirSubMenus) {
   EXPECT_EQ(loads.screen.col, 70);
   test::Run help = test::run_program(keys("r"));
   EXPECT_TRUE(help.screen.cursor_hidden());
-  test::Run ins = test::run_program(ext(82));
+  test::Run ins = test::run_program(extended_key(82));
   EXPECT_TRUE(ins.screen.cursor_hidden());
   // Back from each, the main menu rings as it shows its prompt again.
   test::Run back =

@@ -210,7 +210,7 @@ TEST_F(HardCopy, InTheHelpTheLegendComesBackAtTheNextKey) {
   test::Run help = test::run_program(keys("r"));
   test::Run noticed = test::run_program(keys("r") + print);
   EXPECT_EQ(row25(noticed), "hard copy appended to " + path_);
-  test::Run next = test::run_program(keys("r") + print + ext(key::kScanPgDn));
+  test::Run next = test::run_program(keys("r") + print + extended_key(key::kScanPgDn));
   EXPECT_EQ(next.row(25), help.row(25)) << "the pager's legend";
   EXPECT_NE(next.row(1).find("Page 2 of 4"), std::string::npos);
   test::Run back = test::run_program(keys("r") + print + keys("\x1b"));
@@ -332,10 +332,10 @@ TEST(F1, OpensTheHelpFromEveryMenuAndEscReturnsThere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::Run menu = test::run_program(c.at_menu);
-    test::Run help = test::run_program(c.at_menu + ext(key::kScanF1));
+    test::Run help = test::run_program(c.at_menu + extended_key(key::kScanF1));
     EXPECT_NE(help.row(1).find("Page 1 of 4"), std::string::npos);
     EXPECT_TRUE(help.screen.cursor_hidden());
-    test::Run back = test::run_program(c.at_menu + ext(key::kScanF1) + keys("\x1b"));
+    test::Run back = test::run_program(c.at_menu + extended_key(key::kScanF1) + keys("\x1b"));
     for (int r = 1; r <= con::kRows; ++r) EXPECT_EQ(back.row(r), menu.row(r)) << "row " << r;
     EXPECT_EQ(back.screen.col, menu.screen.col);
     EXPECT_EQ(back.screen.row, menu.screen.row);
@@ -343,21 +343,21 @@ TEST(F1, OpensTheHelpFromEveryMenuAndEscReturnsThere) {
     EXPECT_EQ(back.bells, menu.bells + c.bells_back);
   }
   // The sub-menu goes on: E still enters an element.
-  test::run_program(network + ext(key::kScanF1) + keys("\x1b") + keys("ep-100\r1\r"));
+  test::run_program(network + extended_key(key::kScanF1) + keys("\x1b") + keys("ep-100\r1\r"));
   EXPECT_EQ(vespad::elem_no, 2);
 }
 
 TEST(F1, OtherExtendedKeysKeepTheirOldMeaningAtTheMainMenu) {
   // PgDn (81, Q) ends the run, Del (83, S) starts over, Ins (82, R) helps.
-  EXPECT_TRUE(test::run_program(ext(key::kScanPgDn)).ended);
-  test::Run ins = test::run_program(ext(key::kScanIns));
+  EXPECT_TRUE(test::run_program(extended_key(key::kScanPgDn)).ended);
+  test::Run ins = test::run_program(extended_key(key::kScanIns));
   EXPECT_NE(ins.row(1).find("Page 1 of 4"), std::string::npos);
-  test::Run del = test::run_program(keys("ll") + keys("abc\r\r") + ext(key::kScanDel));
+  test::Run del = test::run_program(keys("ll") + keys("abc\r\r") + extended_key(key::kScanDel));
   EXPECT_EQ(test::trimmed_row(del.screen, 3), "LABEL:");
   // F2 to F6 are commands to come: they do nothing yet, not even ring.
   for (int scan = key::kScanF2; scan <= key::kScanF6; ++scan) {
     SCOPED_TRACE(scan);
-    test::Run run = test::run_program(ext(scan));
+    test::Run run = test::run_program(extended_key(scan));
     EXPECT_EQ(run.bells, test::run_program(std::vector<int>{}).bells + 1) << "the prompt again";
     EXPECT_FALSE(run.ended);
   }

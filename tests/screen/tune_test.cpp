@@ -92,8 +92,8 @@ TEST_F(TuneTest, EachStepChangesTheComponentValueByItsPercentage) {
       SetUp();
       double before = component(j);
       double react_before = elem_react[j];
-      Keys moves = j == 2 ? ext(key::kScanRight) : Keys{};
-      std::string what = tune(moves + ext(c.scan) + keys("\r"));
+      Keys moves = j == 2 ? extended_key(key::kScanRight) : Keys{};
+      std::string what = tune(moves + extended_key(c.scan) + keys("\r"));
       EXPECT_NEAR(component(j) / before, c.factor, 1e-14);
       EXPECT_EQ(elem_react[j] > 0, react_before > 0) << "the sign changed";
       // A larger capacitance is a smaller |XC|; a larger inductance a larger XL.
@@ -108,8 +108,8 @@ TEST_F(TuneTest, EachStepChangesTheComponentValueByItsPercentage) {
 TEST_F(TuneTest, StepsAddUpAndOnlyTheChosenElementChanges) {
   Snapshot start = take_snapshot();
   double l3 = component(3);
-  std::string what = tune(ext(key::kScanRight) + ext(key::kScanRight) + ext(key::kScanUp) +
-                          ext(key::kScanUp) + ext(key::kScanPgDn) + keys("\r"));
+  std::string what = tune(extended_key(key::kScanRight) + extended_key(key::kScanRight) + extended_key(key::kScanUp) +
+                          extended_key(key::kScanUp) + extended_key(key::kScanPgDn) + keys("\r"));
   EXPECT_NEAR(component(3) / l3, 1.01 * 1.01 * 0.9, 1e-14);
   Snapshot now = take_snapshot();
   EXPECT_EQ(now.elements[0], start.elements[0]);
@@ -124,12 +124,12 @@ TEST_F(TuneTest, TheScreenAfterStepsIsWhatAFreshDrawShows) {
   // as a fresh drawing of the same model shows it.
   set_element(3, ser, 9000, 7.1);
   Keys up(0);
-  for (int k = 0; k < 30; ++k) up = up + ext(key::kScanPgUp);
+  for (int k = 0; k < 30; ++k) up = up + extended_key(key::kScanPgUp);
   Keys down;
-  for (int k = 0; k < 20; ++k) down = down + ext(key::kScanPgDn);
+  for (int k = 0; k < 20; ++k) down = down + extended_key(key::kScanPgDn);
   for (const Keys& path : {up, up + down}) {
     SCOPED_TRACE(path.size());
-    tune(ext(key::kScanRight) + ext(key::kScanRight) + path + keys("\r"));
+    tune(extended_key(key::kScanRight) + extended_key(key::kScanRight) + path + keys("\r"));
     con::Screen tuned = con::screen();
     draw_data_screen();
     for (int row = 1; row <= 23; ++row) {
@@ -149,8 +149,8 @@ TEST_F(TuneTest, EscPutsBackTheModelAndTheScreenExactly) {
   Snapshot start = take_snapshot();
   con::Screen start_screen = con::screen();
   std::string what =
-      tune(ext(key::kScanUp) + ext(key::kScanRight) + ext(key::kScanPgDn) + ext(key::kScanPgDn) +
-           ext(key::kScanRight) + ext(key::kScanPgUp) + keys("\x1b"));
+      tune(extended_key(key::kScanUp) + extended_key(key::kScanRight) + extended_key(key::kScanPgDn) + extended_key(key::kScanPgDn) +
+           extended_key(key::kScanRight) + extended_key(key::kScanPgUp) + keys("\x1b"));
   EXPECT_EQ(what, "");
   EXPECT_TRUE(take_snapshot() == start);
   for (int row = 1; row <= 23; ++row) {
@@ -162,10 +162,10 @@ TEST_F(TuneTest, EscPutsBackTheModelAndTheScreenExactly) {
 
 TEST_F(TuneTest, EnterWithoutAStepIsNoChange) {
   Snapshot start = take_snapshot();
-  EXPECT_EQ(tune(ext(key::kScanRight) + keys("\r")), "");
+  EXPECT_EQ(tune(extended_key(key::kScanRight) + keys("\r")), "");
   EXPECT_TRUE(take_snapshot() == start);
   // Up then Down is not the value it was (1.01 * 0.99), so it is a change.
-  EXPECT_EQ(tune(ext(key::kScanUp) + ext(key::kScanDown) + keys("\r")), "tune element 1");
+  EXPECT_EQ(tune(extended_key(key::kScanUp) + extended_key(key::kScanDown) + keys("\r")), "tune element 1");
 }
 
 TEST_F(TuneTest, StepsThatWouldLeaveTheLimitsRingAndDoNothing) {
@@ -188,7 +188,7 @@ TEST_F(TuneTest, StepsThatWouldLeaveTheLimitsRingAndDoNothing) {
     SetUp();
     set_element(1, ser, c.react, 7.1);
     Snapshot start = take_snapshot();
-    EXPECT_EQ(tune(ext(c.scan) + keys("\r")), "");
+    EXPECT_EQ(tune(extended_key(c.scan) + keys("\r")), "");
     EXPECT_EQ(bells(), 1);
     EXPECT_TRUE(take_snapshot() == start);
   }
@@ -197,8 +197,8 @@ TEST_F(TuneTest, StepsThatWouldLeaveTheLimitsRingAndDoNothing) {
 TEST_F(TuneTest, OtherKeysAndTheEndsOfTheNetworkRing) {
   Snapshot start = take_snapshot();
   // Left at element 1, Right past element 3, a letter, F1, Home, a digit.
-  Keys k = ext(key::kScanLeft) + ext(key::kScanRight) + ext(key::kScanRight) +
-           ext(key::kScanRight) + keys("u5 ") + ext(key::kScanF1) + ext(key::kScanHome) +
+  Keys k = extended_key(key::kScanLeft) + extended_key(key::kScanRight) + extended_key(key::kScanRight) +
+           extended_key(key::kScanRight) + keys("u5 ") + extended_key(key::kScanF1) + extended_key(key::kScanHome) +
            keys("\r");
   EXPECT_EQ(tune(k), "");
   EXPECT_EQ(bells(), 7);
@@ -213,7 +213,7 @@ TEST_F(TuneTest, NoElementsRingsAndSaysSo) {
 }
 
 TEST_F(TuneTest, TheChosenColumnIsHighlightedAndMarkedForTheHardCopy) {
-  con::Screen s = tune_until_keys_end(ext(key::kScanRight));
+  con::Screen s = tune_until_keys_end(extended_key(key::kScanRight));
   // Element 2's cells, columns 24 to 33, rows 6 to 13, in reverse video;
   // element 1's are back to normal.
   for (int row = 6; row <= 13; ++row) {
@@ -225,14 +225,14 @@ TEST_F(TuneTest, TheChosenColumnIsHighlightedAndMarkedForTheHardCopy) {
   EXPECT_NE(hard_copy.find("+- ELEM # -+--- 1  ---+--->2  ---+--- 3  ---+"), std::string::npos);
   EXPECT_EQ(s.row_text(24).substr(0, 26), "TUNE #2 parallel 560.4pf: ");
   // After Enter nothing of the highlight is left.
-  tune(ext(key::kScanRight) + keys("\r"));
+  tune(extended_key(key::kScanRight) + keys("\r"));
   for (int row = 6; row <= 13; ++row)
     for (int col = 1; col <= 80; ++col) EXPECT_EQ(con::screen().at(col, row).attr, 0x07);
   EXPECT_EQ(con::screen().row_text(6).substr(0, 34), "+- ELEM # -+--- 1  ---+--- 2  ---+");
 }
 
 TEST_F(TuneTest, ResultsFollowEveryStep) {
-  con::Screen s = tune_until_keys_end(ext(key::kScanPgUp));
+  con::Screen s = tune_until_keys_end(extended_key(key::kScanPgUp));
   std::string row20 = s.row_text(20);
   // The screen shows the results of the network as it is after the step.
   draw_data_screen();

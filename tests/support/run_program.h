@@ -7,6 +7,7 @@
 
 #include "console/screen.h"
 #include "console/scripted_backend.h"
+#include "support/key_script.h"
 
 namespace test {
 
