@@ -101,14 +101,14 @@ std::string input_cells_text(double r_value, double x_value) {
 
 bool calc_net() {
   std::array<PointResult, 4> results = calc_results();
-  bool shown = true;
+  bool results_shown = true;
   for (int p = 1; p <= kLoadPoints; ++p) {
     const PointResult& res = results[p];
     if (!res.computed) continue;
     int row = p + 19;
     if (!res.has_swr) {
       // Without Z0 there are no results: old ones must not stay as if current.
-      shown = false;
+      results_shown = false;
       con::go_to(34, row);
       con::put_text(kBlankResults);
       con::go_to(56, row);
@@ -120,7 +120,7 @@ bool calc_net() {
     con::go_to(34, row);
     con::put_text(swr_cells_text(res.swr, res.del).c_str());
   }
-  return shown;
+  return results_shown;
 }
 
 }  // namespace vespad

@@ -11,6 +11,7 @@
 #include "console/hard_copy.h"
 #include "console/key_codes.h"
 #include "console/scripted_backend.h"
+#include "support/key_script.h"
 #include "model/calc.h"
 #include "model/network.h"
 #include "model/snapshot.h"
@@ -20,7 +21,7 @@
 namespace {
 
 using namespace vespad;
-using con::ext;
+using con::extended_key;
 using con::keys;
 using con::operator+;
 using Keys = std::vector<int>;
