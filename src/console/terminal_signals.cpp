@@ -205,7 +205,10 @@ bool catch_signals(std::string& error) {
 
   // Each handled signal with what handled it before.
   std::vector<std::pair<int, struct sigaction>> replaced;
-  for (int sig : kNotedSignals) {
+  std::vector<int> noted(std::begin(kNotedSignals), std::end(kNotedSignals));
+  // The real-time signals end a process by default too.
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) noted.push_back(sig);
+  for (int sig : noted) {
     struct sigaction now;
     if (::sigaction(sig, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
     struct sigaction sa {};
@@ -250,7 +253,7 @@ bool ends_the_run(int sig) {
   if (sig == SIGWINCH || sig == SIGTSTP || sig == SIGCONT) return false;
   for (int noted : kNotedSignals)
     if (noted == sig) return true;
-  return false;
+  return sig >= SIGRTMIN && sig <= SIGRTMAX;
 }
 
 void die_by(int sig) {

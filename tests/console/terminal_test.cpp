@@ -160,10 +160,11 @@ TEST(Signals, FatalOnesAreNotedAndEndTheRunOthersDoNot) {
     int sig;
     bool ends;
   };
-  const Case cases[] = {{SIGUSR1, true},   {SIGUSR2, true},   {SIGALRM, true},  {SIGVTALRM, true},
-                        {SIGPROF, true},   {SIGXCPU, true},   {SIGIO, true},    {SIGPWR, true},
-                        {SIGSTKFLT, true}, {SIGINT, true},    {SIGTERM, true},  {SIGHUP, true},
-                        {SIGQUIT, true},   {SIGWINCH, false}, {SIGCONT, false}, {SIGTSTP, false}};
+  const Case cases[] = {{SIGUSR1, true},   {SIGUSR2, true},  {SIGALRM, true},  {SIGVTALRM, true},
+                        {SIGPROF, true},   {SIGXCPU, true},  {SIGIO, true},    {SIGPWR, true},
+                        {SIGSTKFLT, true}, {SIGINT, true},   {SIGTERM, true},  {SIGHUP, true},
+                        {SIGQUIT, true},   {SIGRTMIN, true}, {SIGRTMAX, true}, {SIGWINCH, false},
+                        {SIGCONT, false},  {SIGTSTP, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(strsignal(c.sig));
     int status = run_child([&] {
