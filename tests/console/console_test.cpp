@@ -109,6 +109,7 @@ TEST_F(ConsoleTest, ClearScreenBlanksAndHomesTheCursor) {
 TEST_F(ConsoleTest, GoToOutsideTheScreenIsIgnored) {
   con::go_to(12, 6);
   for (auto [c, r] : std::vector<std::pair<int, int>>{{0, 1}, {81, 1}, {1, 0}, {1, 26}}) {
+    SCOPED_TRACE("go_to(" + std::to_string(c) + ", " + std::to_string(r) + ")");
     con::go_to(c, r);
     EXPECT_EQ(s().col, 12);
     EXPECT_EQ(s().row, 6);

@@ -111,6 +111,7 @@ TEST(MainMenu, OtherKeysShowThePromptAgainWithTheBell) {
 
 TEST(MainMenu, StartOverRedrawsWithTwoBells) {
   for (const auto& codes : {keys("S"), keys("s"), extended_key(83)}) {
+    SCOPED_TRACE(codes.size() == 2 ? "Del" : std::string(1, static_cast<char>(codes[0])));
     test::Run run = test::run_program(codes);
     expect_start_screen(run);
     EXPECT_EQ(run.bells, codes.size() == 2 ? 5 : 4);  // Del's 0 rings once more
