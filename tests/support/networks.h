@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/scripted_backend.h"
+#include "support/key_script.h"
 
 namespace test {
 
