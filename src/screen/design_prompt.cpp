@@ -10,7 +10,6 @@
 #include "model/network.h"
 #include "model/snapshot.h"
 #include "screen/main_menu.h"
-#include "screen/modes.h"
 #include "screen/status_line.h"
 
 namespace vespad {
@@ -101,7 +100,6 @@ void take_network(const design::Network& n) {
     elem_freq[j] = used ? freq[1] : 0;
   }
   draw_data_screen();
-  draw_mode_markers();
 }
 
 std::string run_design() {
@@ -153,7 +151,6 @@ std::string run_design() {
       if (key == con::key::kEsc) {
         apply_snapshot(before);
         draw_data_screen();
-        draw_mode_markers();
         return "";
       }
       int scan = key == con::key::kExtended ? con::read_key() : -1;
@@ -174,7 +171,6 @@ std::string run_design() {
   if (!matches_z0()) {
     apply_snapshot(before);
     draw_data_screen();
-    draw_mode_markers();
     beep();
     show_notice("This design misses Z0 in the calculation's rounding: try another form");
     return "";
