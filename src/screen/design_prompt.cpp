@@ -25,6 +25,7 @@ void clear_prompt_line() {
 
 // Asks for the form; 'L', 'T' or 'P', or 0 when the user gave up.
 char ask_form() {
+  show_key_bar(Place::entry);  // until the menu's bar comes back
   for (;;) {
     clear_prompt_line();
     con::put_text(kFormPrompt);

@@ -60,8 +60,8 @@ def commands_tune(vespad, work):
         before = at_main(t, vespad, LOADS + ELEMENT)
         check_equal(before[8][11:22], "|   100.00 ", "the reactance as entered")
         t.send("F4")
-        t.wait_text(lambda r: r[23].startswith("TUNE #1 series 15.92uh:") and r[5][11:18] == "+--->1 ",
-                    "the tune line and the chosen column")
+        t.wait_text(lambda r: r[23].startswith("TUNE #1 series 15.92uh:") and r[5][11:18] == "+--->1 "
+                    and r[24] == KEY_BAR_ENTRY, "the tune line, the chosen column, the entry's bar")
         for key, react in (("Up", "101.00"), ("Up", "102.01"), ("PageUp", "112.21"),
                            ("Down", "111.09"), ("PageDown", " 99.98")):
             t.send(key)
@@ -69,7 +69,7 @@ def commands_tune(vespad, work):
         tuned = t.capture()
         check(tuned[19][34:] != before[19][34:], "the results follow the steps")
         t.send("Enter")
-        kept = t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu after Enter")
+        kept = t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24] == KEY_BAR, "the main menu after Enter")
         check_equal(kept[8][11:22], "|    99.98 ", "Enter keeps the tuned reactance")
         check_equal(kept[19], tuned[19], "the results of the tuned network")
         check_equal(kept[5], before[5], "no highlight left on row 6")

@@ -138,7 +138,11 @@ TEST_F(TuneTest, TheScreenAfterStepsIsWhatAFreshDrawShows) {
       SCOPED_TRACE(row);
       EXPECT_EQ(tuned.row_text(row), con::screen().row_text(row));
     }
-    EXPECT_TRUE(tuned.cells == con::screen().cells);
+    // Every cell (attributes too) but row 25's, which shows the entry's key
+    // bar while tuning until the menu puts its own back.
+    for (int row = 1; row <= 24; ++row)
+      for (int col = 1; col <= con::kCols; ++col)
+        EXPECT_TRUE(tuned.at(col, row) == con::screen().at(col, row)) << col << "," << row;
     SetUp();
     set_element(3, ser, 9000, 7.1);
   }
