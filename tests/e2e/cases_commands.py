@@ -232,3 +232,56 @@ def commands_print_chart(vespad, work):
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:
         t.kill_server()
+
+
+@test("commands_csv_follows_frequency", needs_tmux=False)
+def commands_csv_follows_frequency(vespad, work):
+    # Load point 3 at 1.5 MHz sees the coil of 40 ohms at 1 MHz as 60 ohms and
+    # the capacitor of -100 ohms as -66.67 ohms: checked by hand, 1 kW into
+    # 113.21 - j3.77 ohms is 2.972 A, 336.7 V RMS at the input (476.1 V peak
+    # across the parallel element), and 336.7 V over |30 + j50| = 5.774 A
+    # through the series one, 5.774 A x 60 ohms = 489.9 V peak.
+    net = """format = 1
+z0 = 50.0
+follow_frequency = true
+
+[[load]]
+point = 1
+freq_mhz = 1.0
+r = 50.0
+x = 10.0
+
+[[load]]
+point = 3
+freq_mhz = 1.5
+r = 30.0
+x = -10.0
+
+[[element]]
+kind = "series"
+x = 40.0
+freq_mhz = 1.0
+
+[[element]]
+kind = "parallel"
+x = -100.0
+freq_mhz = 1.0
+"""
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("TMUX", "LC_"))}
+    env.update(LANG="C.UTF-8", HOME=work)
+    p = subprocess.run([vespad, "--csv", "-"], input=net.encode(), capture_output=True, cwd=work,
+                       env=env, timeout=DEADLINE)
+    check_equal((p.returncode, p.stderr), (0, b""), "--csv status and stderr")
+    rows = p.stdout.decode().split("\r\n")
+    check_equal(rows[1], "1,1.000,50.00,10.00,2.00,-45.00,100.00,0.00",
+                "load point 1, at the elements' frequency, as without the mode")
+    check_equal(rows[2], "3,1.500,30.00,-10.00,2.27,-60.95,113.21,-3.77", "load point 3 follows")
+    check_equal(rows[-4:], ["3,0,,30.00,-10.00,,,1.000",
+                            "3,1,series,30.00,50.00,5.774,489.9,1.000",
+                            "3,2,parallel,113.21,-3.77,5.050,476.1,1.000", ""],
+                "the nodes and stress of load point 3, and the CSV's last line end")
+    # --print shows the mode on row 2, as the terminal does.
+    p = subprocess.run([vespad, "--print", "-"], input=net.encode(), capture_output=True, cwd=work,
+                       env=env, timeout=DEADLINE)
+    check(p.stdout.decode().split("\n")[1].endswith("REACTANCES FOLLOW FREQUENCY"),
+          "--print's row 2 names the mode")
