@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "console/terminal_backend.h"
 #include "model/snapshot.h"
 #include "options.h"
+#include "pages/pages.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
 #include "store/document.h"
@@ -29,6 +31,9 @@ bool write_stdout(const std::string& text) {
 
 // --print and --csv: no terminal is touched.
 int batch(const vespad::Options& o) {
+  // The chart is drawn in braille in a UTF-8 locale, as on the terminal.
+  std::setlocale(LC_CTYPE, "");
+  vespad::add_pages_to_print();
   if (o.command == vespad::Command::print && !vespad::print_page_known(o.page)) {
     std::fprintf(stderr, "vespad: the %s page is not available in this version\n", o.page.c_str());
     return 2;

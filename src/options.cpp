@@ -9,6 +9,7 @@
 #include "console/hard_copy.h"
 #include "console/scripted_backend.h"
 #include "model/calc.h"
+#include "pages/stress.h"
 #include "screen/elem_display.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
@@ -178,6 +179,25 @@ std::string csv_text(const Snapshot& model) {
     unit = unit == "uh" ? "uH" : unit == "pf" ? "pF" : unit;
     t += std::to_string(j) + "," + (elem_type[j] == par ? "parallel" : "series") + "," +
          cell(2, elem_react[j]) + "," + cell(3, elem_freq[j]) + "," + value + "," + unit + "\r\n";
+  }
+  // The details page's nodes and stress: node 0 is the load, node k the
+  // impedance after element k, whose current and voltage share its row.
+  NetworkDetails d = compute_details();
+  t += "\r\npoint,node,kind,r_ohms,x_ohms,i_rms_a,v_peak_v,power_kw\r\n";
+  for (int p = 1; p <= kLoadPoints; ++p) {
+    const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
+    if (!pd.computed) continue;
+    for (std::size_t k = 0; k < pd.nodes.size(); ++k) {
+      std::string kind, stress = ",";
+      if (k > 0 && k <= pd.elements.size()) {
+        const ElementStress& e = pd.elements[k - 1];
+        kind = e.series ? "series" : "parallel";
+        stress = cell(3, e.i_rms) + "," + cell(1, e.v_peak);
+      }
+      t += std::to_string(p) + "," + std::to_string(k) + "," + kind + "," +
+           cell(2, pd.nodes[k].real()) + "," + cell(2, pd.nodes[k].imag()) + "," + stress + "," +
+           cell(3, d.power_kw) + "\r\n";
+    }
   }
   return t;
 }

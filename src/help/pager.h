@@ -1,4 +1,4 @@
-// The help pager: four pages of help over the data screen.
+// The help pager: the pages of help over the data screen.
 #pragma once
 
 namespace vespad {

@@ -1,4 +1,4 @@
-// The text of the four help pages: 24 lines a page, every line exactly 80
+// The text of the seven help pages: 24 lines a page, every line exactly 80
 // characters, blanks included, so that each fills its row of the screen.
 
 #include "help/pages.h"
@@ -9,7 +9,7 @@ namespace vespad {
 const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     // Page 1: what the program is for
     {
-        "  VESPAD  -  CALCULATING RF NETWORKS BY TRIAL AND ERROR            Page 1 of 4  ",
+        "  VESPAD  -  CALCULATING RF NETWORKS BY TRIAL AND ERROR            Page 1 of 7  ",
         "  ============================================================================  ",
         "                                                                                ",
         "  WHAT THE PROGRAM IS FOR                                                       ",
@@ -36,7 +36,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 2: the method
     {
-        "  THE METHOD                                                       Page 2 of 4  ",
+        "  THE METHOD                                                       Page 2 of 7  ",
         "  ============================================================================  ",
         "                                                                                ",
         "  The calculation starts at the load. A load point is the load resistance R and ",
@@ -63,7 +63,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 3: the screen and the menus
     {
-        "  USING THE SCREEN AND THE MENUS                                   Page 3 of 4  ",
+        "  USING THE SCREEN AND THE MENUS                                   Page 3 of 7  ",
         "  The data screen is laid out like a spreadsheet: elements on top, loads and    ",
         "  results below, the menus on row 24. Every choice is one key, the first        ",
         "  letter of the item in <>; an empty Enter leads back to the menu before.       ",
@@ -90,7 +90,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 4: entering and editing elements
     {
-        "  ENTERING AND EDITING ELEMENTS                                    Page 4 of 4  ",
+        "  ENTERING AND EDITING ELEMENTS                                    Page 4 of 7  ",
         "  E on the main menu opens the element sub-menu, whose prompt reads:            ",
         "     <E>nter, <C>hange, <I>nsert, <D>elete ELEMENT, or <ENTER>: < >             ",
         "  E       enters the next element, at the input end of the network.             ",
@@ -108,11 +108,92 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "  pf. Enter at the type prompt, or a reactance or frequency of 0 or empty,      ",
         "  abandons the entry, and the old element stays as it was.                      ",
         "  NOTE: a reactance is used exactly as entered, for every load point alike; the ",
-        "  calculation does not rescale it to the frequency of each load point.          ",
+        "  calculation does not rescale it to each load point's frequency (F5: page 7).  ",
         "  The network runs from the load on the left to the input on the right. Enter,  ",
         "  change, insert and delete elements until the configuration and the impedance  ",
         "  transformation are right. For the theory, see the standard engineering        ",
         "  handbooks on RF and antenna coupling networks.                                ",
+        "  Enter, Down arrow or PgDn: next page.  Up arrow or PgUp: back.  Esc: leave.   ",
+    },
+    // Page 5
+    {
+        "  COMMANDS ON FUNCTION KEYS: THE CHART AND THE DETAILS             Page 5 of 7  ",
+        "  ============================================================================  ",
+        "                                                                                ",
+        "  At the main menu and the element sub-menu (not in the load sub-menu, never    ",
+        "  inside a typed value): F1 help, F2 chart, F3 details, F4 tune, F5 follow      ",
+        "  frequency, F6 design. Alt+1 to Alt+6 do the same where the terminal keeps     ",
+        "  the function keys. Each command that changes the network is one undo step.    ",
+        "                                                                                ",
+        "  F2  THE SMITH CHART, normalised to Z0 (L, then S sets it): the outer circle,  ",
+        "      the real axis, the r = 1 and g = 1 circles and the VSWR circle of the     ",
+        "      worst load point. Each load point's impedance walks from the load along   ",
+        "      a circle of constant resistance for a series element, of constant         ",
+        "      conductance for a parallel one; its number marks the input end. The       ",
+        "      right-hand columns name the load points, each in its own colour.          ",
+        "  F3  THE DETAILS: for each load point the impedance at every node, load first, ",
+        "      input last; the reflection coefficient at the input, the return loss and  ",
+        "      the mismatch loss; the RMS current and peak voltage of every element at   ",
+        "      the transmitter power, the largest of each marked *. A series element     ",
+        "      carries the branch current, a parallel one the voltage of its node.       ",
+        "      P sets the power, 0.001 to 1000 kW (1 at the start; empty keeps it). The  ",
+        "      network is lossless, so all of the power reaches the load.                ",
+        "  On either page F2 and F3 switch, Ctrl+P prints it, Esc brings back the data   ",
+        "  screen exactly as it was.                                                     ",
+        "  Enter, Down arrow or PgDn: next page.  Up arrow or PgUp: back.  Esc: leave.   ",
+    },
+    // Page 6
+    {
+        "  F4 TUNE AND F6 DESIGN                                            Page 6 of 7  ",
+        "  ============================================================================  ",
+        "                                                                                ",
+        "  F4  TUNE: row 24 becomes the tune line, for example TUNE #3 series 1.234uh:   ",
+        "      and the keys; the chosen element's column shows in reverse video (with    ",
+        "      a > before its number in a hard copy). Up and Down change the part's      ",
+        "      value - its uH or pF, the thing that turns on the bench - by +1 % and     ",
+        "      -1 %, PgUp and PgDn by +10 % and -10 %. The reactance follows at the      ",
+        "      element's frequency (a larger capacitance is a smaller XC); the sign      ",
+        "      never changes. Left and Right choose the element. The results follow      ",
+        "      every step. Enter keeps the tuned network; Esc puts back the network as   ",
+        "      it was when tuning began. Other keys, and a step beyond the element       ",
+        "      limits, ring the bell.                                                    ",
+        "  F6  DESIGN matches load point 1 (its R + jX at its frequency) to Z0; both     ",
+        "      must be set. <L> two elements, <T> tee or <P> pi; the tee and the pi ask  ",
+        "      for the phase shift, -170 to +170 degrees, not 0. The load's reactance    ",
+        "      goes into the first series element where the form has one. Every L that   ",
+        "      works (up to four) is shown in turn: Left and Right go through them,      ",
+        "      Enter takes the one shown, Esc keeps the network as it was. A tee or pi   ",
+        "      is taken at once. The design replaces the elements, each at load point    ",
+        "      1's frequency: load point 1 then shows VSWR 1.00 and, for tee and pi,     ",
+        "      the phase shift asked for. A design that cannot be made says so on row    ",
+        "      25 and changes nothing.                                                   ",
+        "  Enter, Down arrow or PgDn: next page.  Up arrow or PgUp: back.  Esc: leave.   ",
+    },
+    // Page 7
+    {
+        "  F5 REACTANCES FOLLOW FREQUENCY (ON / OFF)                        Page 7 of 7  ",
+        "  ============================================================================  ",
+        "                                                                                ",
+        "  Off, the default and the classic calculation: every load point sees each      ",
+        "  element's reactance exactly as entered. Right for a network given by its      ",
+        "  reactances at one frequency, for a quick match at the carrier, and for        ",
+        "  results that agree with earlier printouts of this program.                    ",
+        "                                                                                ",
+        "  On: each element is a fixed coil or capacitor. At a load point of frequency   ",
+        "  f, an element entered as X at its own frequency fe is X*f/fe when inductive   ",
+        "  and X*fe/f when capacitive. Right when the load points span a band (carrier   ",
+        "  and sidebands): the network's own bandwidth then shows in the VSWR at the     ",
+        "  band edges. At the element's own frequency both modes give the same result.   ",
+        "                                                                                ",
+        "  While on, row 2 shows REACTANCES FOLLOW FREQUENCY at its right end, the hard  ",
+        "  copy shows it, the chart and the details page follow it, and the network      ",
+        "  file keeps it as follow_frequency = true. F5 again turns it off; each turn    ",
+        "  is one undo step.                                                             ",
+        "                                                                                ",
+        "                                                                                ",
+        "                                                                                ",
+        "                                                                                ",
+        "                                                                                ",
         "  Up arrow or PgUp: previous page.  Esc: back to the data screen.               ",
     },
 };

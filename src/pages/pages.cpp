@@ -12,6 +12,7 @@
 #include "console/keyboard.h"
 #include "model/limits.h"
 #include "model/network.h"
+#include "options.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
 #include "pages/page_text.h"
@@ -36,7 +37,8 @@ void draw(Page page, bool utf8) {
   }
 }
 
-void show_pages(Page page, bool utf8) {
+bool show_pages(Page page, bool utf8) {
+  bool power_changed = false;
   const con::Screen saved = con::screen();
   con::set_window(1, 1, con::kCols, con::kRows);
   curoff();
@@ -54,22 +56,28 @@ void show_pages(Page page, bool utf8) {
         continue;
       draw(page, utf8);
     } else if ((code == 'P' || code == 'p') && page == Page::details) {
-      ask_power();
+      power_changed = ask_power() || power_changed;
       curoff();
       draw(page, utf8);
     }
   }
   con::screen() = saved;
+  return power_changed;
 }
 
 }  // namespace
 
-void chart_page(bool utf8) {
-  show_pages(Page::chart, utf8);
+bool chart_page(bool utf8) {
+  return show_pages(Page::chart, utf8);
 }
 
-void details_page(bool utf8) {
-  show_pages(Page::details, utf8);
+bool details_page(bool utf8) {
+  return show_pages(Page::details, utf8);
+}
+
+void add_pages_to_print() {
+  add_print_page("chart", [] { draw_chart_page(con::screen(), utf8_locale()); });
+  add_print_page("details", [] { draw_details_page(con::screen()); });
 }
 
 bool utf8_locale() {

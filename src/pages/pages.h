@@ -6,11 +6,20 @@
 // makes a hard copy of the page as anywhere. Other keys are ignored.
 #pragma once
 
+#include <string>
+
 namespace vespad {
 
 // utf8: whether the terminal shows Unicode (braille); ASCII otherwise.
-void chart_page(bool utf8);
-void details_page(bool utf8);
+// Both return whether the power was changed on the details page (P), which
+// the caller records as a command once the data screen is back.
+bool chart_page(bool utf8);
+bool details_page(bool utf8);
+
+// Registers the chart and details pages for `vespad --print --page=NAME`
+// ("chart", "details"); the chart is drawn in braille when the locale's
+// character set is UTF-8, as on the terminal.
+void add_pages_to_print();
 
 // Whether the locale's character set (LC_CTYPE, as the program set it) is
 // UTF-8: what the terminal backend decides its glyphs by.

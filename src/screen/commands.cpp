@@ -1,22 +1,57 @@
 #include "screen/commands.h"
 
+#include <string>
+
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "help/pager.h"
+#include "pages/pages.h"
+#include "screen/design_prompt.h"
+#include "screen/modes.h"
+#include "screen/session.h"
+#include "screen/tune.h"
 
 namespace vespad {
+namespace {
+
+// A command that changed the model is one undo step and is saved.
+void done(const std::string& what) {
+  if (!what.empty()) command_done(what);
+}
+
+}  // namespace
 
 bool is_command_key(int scan_code) {
   return scan_code >= con::key::kScanF1 && scan_code <= con::key::kScanF6;
 }
 
-void run_command_key(int scan_code, Place) {
+void run_command_key(int scan_code, Place where) {
   namespace key = con::key;
+  if (where == Place::entry) return;  // never inside a typed value
+  if (scan_code == key::kScanF1) {
+    help();
+    return;
+  }
+  // F2 to F6 work on the network as a whole: at the main menu and the
+  // element sub-menu, not in the load sub-menu.
+  if (where != Place::main_menu && where != Place::elements) return;
   switch (scan_code) {
-    case key::kScanF1:
-      help();
+    case key::kScanF2:
+      if (chart_page(utf8_locale())) done("set power");
       break;
-    default:  // F2 to F6: not yet taken
+    case key::kScanF3:
+      if (details_page(utf8_locale())) done("set power");
+      break;
+    case key::kScanF4:
+      done(run_tune());
+      break;
+    case key::kScanF5:
+      done(toggle_follow_frequency());
+      break;
+    case key::kScanF6:
+      done(run_design());
+      break;
+    default:
       break;
   }
 }

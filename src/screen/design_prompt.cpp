@@ -10,7 +10,6 @@
 #include "model/network.h"
 #include "model/snapshot.h"
 #include "screen/main_menu.h"
-#include "screen/modes.h"
 #include "screen/status_line.h"
 
 namespace vespad {
@@ -26,6 +25,7 @@ void clear_prompt_line() {
 
 // Asks for the form; 'L', 'T' or 'P', or 0 when the user gave up.
 char ask_form() {
+  show_key_bar(Place::entry);  // until the menu's bar comes back
   for (;;) {
     clear_prompt_line();
     con::put_text(kFormPrompt);
@@ -101,7 +101,6 @@ void take_network(const design::Network& n) {
     elem_freq[j] = used ? freq[1] : 0;
   }
   draw_data_screen();
-  draw_mode_markers();
 }
 
 std::string run_design() {
@@ -153,7 +152,6 @@ std::string run_design() {
       if (key == con::key::kEsc) {
         apply_snapshot(before);
         draw_data_screen();
-        draw_mode_markers();
         return "";
       }
       int scan = key == con::key::kExtended ? con::read_key() : -1;
@@ -174,7 +172,6 @@ std::string run_design() {
   if (!matches_z0()) {
     apply_snapshot(before);
     draw_data_screen();
-    draw_mode_markers();
     beep();
     show_notice("This design misses Z0 in the calculation's rounding: try another form");
     return "";

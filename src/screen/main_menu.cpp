@@ -10,6 +10,8 @@
 #include "screen/elem_display.h"
 #include "screen/elem_editor.h"
 #include "screen/load_editor.h"
+#include "screen/modes.h"
+#include "screen/session.h"
 #include "screen/status_line.h"
 
 namespace vespad {
@@ -73,6 +75,7 @@ void start_sequence() {
   // Start-over also forgets the label: the frame blanks it.
   label[0] = '\0';
   draw_frame();
+  draw_mode_markers();  // the modes outlast a start-over
 }
 
 void draw_data_screen() {
@@ -81,6 +84,8 @@ void draw_data_screen() {
   for (int k = 1; k <= elem_no; ++k) disp_elem(k);
   for (int p = 1; p <= kLoadPoints; ++p) show_load_point(static_cast<std::int16_t>(p));
   show_z0();
+  draw_mode_markers();
+  show_file_name();
   recalculate(Place::main_menu);
 }
 

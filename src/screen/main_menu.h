@@ -24,8 +24,9 @@ int run_from(con::Backend& backend, bool from_model, const std::function<void()>
 void start_sequence();
 
 // Draws the whole data screen from the model as it stands (frame, label,
-// elements, load points, Z0 and results), without a bell: for a network
-// opened, resumed, undone or designed.
+// elements, load points, Z0 and results, and on row 2 the file's name and
+// the mode markers), without a bell: for a network opened, resumed, undone
+// or designed.
 void draw_data_screen();
 
 // calc_net, and when the results cannot show because Z0 is not set (and some

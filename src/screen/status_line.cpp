@@ -24,6 +24,7 @@ constexpr unsigned bit(Place p) {
 }
 constexpr unsigned kMenus = bit(Place::main_menu) | bit(Place::elements) | bit(Place::loads);
 constexpr unsigned kEverywhere = kMenus | bit(Place::entry);
+constexpr unsigned kNetwork = bit(Place::main_menu) | bit(Place::elements);  // F2 to F6
 
 // The key bar, in order; a new command is one line here.
 struct KeyBarEntry {
@@ -31,10 +32,17 @@ struct KeyBarEntry {
   const char* name;
   unsigned places;
 };
+// clang-format off
 constexpr KeyBarEntry kKeyBar[] = {
     {"F1", "Help", kMenus},
+    {"F2", "Chart", kNetwork},
+    {"F3", "Details", kNetwork},
+    {"F4", "Tune", kNetwork},
+    {"F5", "Follow", kNetwork},
+    {"F6", "Design", kNetwork},
     {"^P", "Print", kEverywhere},
 };
+// clang-format on
 
 using Row = std::array<con::Cell, con::kCols>;
 
@@ -68,12 +76,18 @@ int put(Row& row, int col, const char* text, std::uint8_t attr) {
   return col;
 }
 
+// Two blanks between the entries; one where two would not fit in kWidth.
 Row key_bar_row(Place place) {
+  int width = 0, entries = 0;
+  for (const KeyBarEntry& e : kKeyBar)
+    if (e.places & bit(place))
+      width += static_cast<int>(std::strlen(e.key) + 1 + std::strlen(e.name)), ++entries;
+  const int gap = width + 2 * (entries - 1) <= kWidth ? 2 : 1;
   Row row = blank_row();
   int col = 1;
   for (const KeyBarEntry& e : kKeyBar) {
     if (!(e.places & bit(place))) continue;
-    if (col > 1) col += 2;
+    if (col > 1) col += gap;
     col = put(row, col, e.key, con::kDefaultAttr);
     col = put(row, col, " ", con::kDefaultAttr);
     col = put(row, col, e.name, kLabelAttr);

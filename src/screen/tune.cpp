@@ -109,6 +109,7 @@ std::string run_tune() {
     return "";
   }
   const Snapshot start = take_snapshot();
+  show_key_bar(Place::entry);  // the tune line names its keys; F2 to F6 wait
   int chosen = 1;
   mark(chosen, true);
   for (;;) {

@@ -196,7 +196,15 @@ def print_and_csv(vespad, work):
                 "\r\n"
                 "element,kind,x_ohms,freq_mhz,value,unit\r\n"
                 "1,series,40.00,1.000,6.366,uH\r\n"
-                "2,parallel,-100.00,1.000,1591.5,pF\r\n", "the CSV")
+                "2,parallel,-100.00,1.000,1591.5,pF\r\n"
+                "\r\n"
+                "point,node,kind,r_ohms,x_ohms,i_rms_a,v_peak_v,power_kw\r\n"
+                "1,0,,50.00,10.00,,,1.000\r\n"
+                "1,1,series,50.00,50.00,4.472,253.0,1.000\r\n"
+                "1,2,parallel,100.00,0.00,3.162,447.2,1.000\r\n"
+                "3,0,,30.00,-10.00,,,1.000\r\n"
+                "3,1,series,30.00,30.00,5.774,326.6,1.000\r\n"
+                "3,2,parallel,51.72,20.69,2.449,346.4,1.000\r\n", "the CSV")
     # Without Z0 the screen shows no results, and neither does the CSV.
     status, out, err = run(vespad, work, "--csv", "-", stdin=NETWORK.replace("z0 = 50.0", "").encode())
     check_equal(out.decode().split("\r\n")[1], "1,1.000,50.00,10.00,,,,", "a CSV row without Z0")

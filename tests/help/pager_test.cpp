@@ -60,7 +60,15 @@ TEST(Pager, OpensOnPageOneWithTheCursorHidden) {
   }
 }
 
+// `k` typed n times.
+Keys times(int n, const Keys& k) {
+  Keys out;
+  for (int i = 0; i < n; ++i) out = out + k;
+  return out;
+}
+
 TEST(Pager, PagesForwardAndBackWithinItsLimits) {
+  const int kLast = vespad::kHelpPages - 1;
   const Keys enter = keys("\r");
   struct Row {
     const char* name;
@@ -73,12 +81,9 @@ TEST(Pager, PagesForwardAndBackWithinItsLimits) {
       {"P", keys("P"), 1},
       {"Q", keys("Q"), 1},
       {"three forward", enter + extended_key(kDown) + keys("Q"), 3},
-      {"four forward stays on the last", enter + enter + enter + enter, 3},
-      {"PgDn many times",
-       extended_key(kPgDn) + extended_key(kPgDn) + extended_key(kPgDn) + extended_key(kPgDn) +
-           extended_key(kPgDn),
-       3},
-      {"Enter on the last page", enter + enter + enter + keys("P"), 3},
+      {"forward past the last stays on the last", times(vespad::kHelpPages, enter), kLast},
+      {"PgDn many times", times(vespad::kHelpPages + 2, extended_key(kPgDn)), kLast},
+      {"Enter on the last page", times(kLast, enter) + keys("P"), kLast},
       {"Up from page 3", enter + enter + extended_key(kUp), 1},
       {"PgUp from page 3", enter + enter + extended_key(kPgUp), 1},
       {"H from page 3", enter + enter + keys("H"), 1},
@@ -86,10 +91,11 @@ TEST(Pager, PagesForwardAndBackWithinItsLimits) {
       {"Up on page 1", extended_key(kUp), 0},
       {"PgUp on page 1", extended_key(kPgUp), 0},
       {"H and I on page 1", keys("HI"), 0},
-      {"back after pressing past the end", enter + enter + enter + enter + extended_key(kUp), 2},
+      {"back after pressing past the end", times(vespad::kHelpPages, enter) + extended_key(kUp),
+       kLast - 1},
       {"forward after pressing past the start", extended_key(kUp) + extended_key(kUp) + enter, 1},
       {"to the end and all the way back",
-       keys("PPP") + extended_key(kPgUp) + extended_key(kPgUp) + keys("HI"), 0},
+       times(kLast, keys("P")) + times(kLast - 2, extended_key(kPgUp)) + keys("HI"), 0},
   };
   const int bells_in_help = in_help({}).bells;
   for (const Row& row : rows) {

@@ -47,7 +47,9 @@ TEST(HelpPages, EachPageShowsItsNumberInItsTitleLine) {
   for (int pg = 0; pg < kHelpPages; ++pg) {
     SCOPED_TRACE("page " + std::to_string(pg + 1));
     std::string title = pgm_info_msg[pg][0];
-    EXPECT_NE(title.find("Page " + std::to_string(pg + 1) + " of 4"), std::string::npos) << title;
+    EXPECT_NE(title.find("Page " + std::to_string(pg + 1) + " of " + std::to_string(kHelpPages)),
+              std::string::npos)
+        << title;
   }
 }
 
@@ -85,6 +87,20 @@ TEST(HelpPages, CoverTheirTopicsInOrder) {
       {4, "uh or"},
       {4, "does not rescale"},
       {4, "handbooks"},
+      {4, "(F5: page 7)"},
+      {5, "F2  THE SMITH CHART"},
+      {5, "Alt+1 to Alt+6"},
+      {5, "0.001 to 1000 kW"},
+      {5, "lossless"},
+      {6, "F4  TUNE"},
+      {6, "PgUp and PgDn by +10 %"},
+      {6, "Esc puts back"},
+      {6, "-170 to +170 degrees, not 0"},
+      {6, "VSWR 1.00"},
+      {7, "X*f/fe when inductive"},
+      {7, "X*fe/f when capacitive"},
+      {7, "REACTANCES FOLLOW FREQUENCY"},
+      {7, "follow_frequency = true"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string("page ") + std::to_string(row.page) + ": " + row.phrase);

@@ -17,6 +17,7 @@
 #include "model/snapshot.h"
 #include "screen/main_menu.h"
 #include "screen/modes.h"
+#include "support/key_script.h"
 
 namespace {
 
@@ -132,8 +133,9 @@ TEST_F(DesignPromptTest, WhileChoosingTheOfferIsShownAndEscPutsEverythingBack) {
   // Left at the first, Right past the last, a letter: the bell; then Esc.
   SetUp();
   std::string what =
-      design(keys("L") + extended_key(key::kScanLeft) + extended_key(key::kScanRight) + extended_key(key::kScanRight) +
-             extended_key(key::kScanRight) + extended_key(key::kScanRight) + keys("x\x1b"));
+      design(keys("L") + extended_key(key::kScanLeft) + extended_key(key::kScanRight) +
+             extended_key(key::kScanRight) + extended_key(key::kScanRight) +
+             extended_key(key::kScanRight) + keys("x\x1b"));
   EXPECT_EQ(what, "");
   EXPECT_EQ(bells(), 3);
   EXPECT_TRUE(take_snapshot() == start);
@@ -172,7 +174,8 @@ TEST_F(DesignPromptTest, GivingUpChangesNothing) {
   const Case cases[] = {
       {"Enter at the form", keys("\r"), 0},
       {"Esc at the form", keys("\x1b"), 0},
-      {"unknown keys at the form ring, then Enter", keys("x5") + extended_key(key::kScanF6) + keys("\r"), 3},
+      {"unknown keys at the form ring, then Enter",
+       keys("x5") + extended_key(key::kScanF6) + keys("\r"), 3},
       {"empty phase", keys("T\r"), 1},
       {"phase 0", keys("P0\r"), 1},
       {"phase abandoned with S", keys("T4s"), 1},

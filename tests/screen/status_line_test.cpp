@@ -27,7 +27,11 @@ using con::extended_key;
 using con::keys;
 using con::operator+;
 
-const std::string kMenuBar = "F1 Help  ^P Print";
+// At the main menu and the element sub-menu every command works; at the load
+// sub-menu the help alone.
+const std::string kMenuBar =
+    "F1 Help  F2 Chart  F3 Details  F4 Tune  F5 Follow  F6 Design  ^P Print";
+const std::string kLoadsBar = "F1 Help  ^P Print";
 const std::string kEntryBar = "^P Print";
 
 std::string row25(const test::Run& run) {
@@ -70,10 +74,11 @@ TEST(KeyBar, NamesTheCommandsOfEachPlaceWithinColumn79) {
     EXPECT_LE(vespad::key_bar_text(p).size(), 79u);
     EXPECT_NE(vespad::key_bar_text(p).find("^P Print"), std::string::npos);
   }
-  // F1 works at the menus, not inside a typed value.
+  // F1 works at the menus, F2 to F6 where the network is edited, none of
+  // them inside a typed value.
   EXPECT_EQ(vespad::key_bar_text(Place::main_menu), kMenuBar);
   EXPECT_EQ(vespad::key_bar_text(Place::elements), kMenuBar);
-  EXPECT_EQ(vespad::key_bar_text(Place::loads), kMenuBar);
+  EXPECT_EQ(vespad::key_bar_text(Place::loads), kLoadsBar);
   EXPECT_EQ(vespad::key_bar_text(Place::entry), kEntryBar);
 }
 
@@ -86,7 +91,7 @@ TEST(KeyBar, ShowsWhereTheUserIs) {
   const std::vector<Case> cases = {
       {"main menu", {}, kMenuBar},
       {"element sub-menu", keys("e"), kMenuBar},
-      {"load sub-menu", keys("l"), kMenuBar},
+      {"load sub-menu", keys("l"), kLoadsBar},
       {"element type prompt", keys("ee"), kEntryBar},
       {"element reactance", keys("ees"), kEntryBar},
       {"load cell", keys("l1"), kEntryBar},
@@ -212,7 +217,7 @@ TEST_F(HardCopy, InTheHelpTheLegendComesBackAtTheNextKey) {
   EXPECT_EQ(row25(noticed), "hard copy appended to " + path_);
   test::Run next = test::run_program(keys("r") + print + extended_key(key::kScanPgDn));
   EXPECT_EQ(next.row(25), help.row(25)) << "the pager's legend";
-  EXPECT_NE(next.row(1).find("Page 2 of 4"), std::string::npos);
+  EXPECT_NE(next.row(1).find("Page 2 of 7"), std::string::npos);
   test::Run back = test::run_program(keys("r") + print + keys("\x1b"));
   EXPECT_EQ(row25(back), kMenuBar);
 }
@@ -333,7 +338,7 @@ TEST(F1, OpensTheHelpFromEveryMenuAndEscReturnsThere) {
     SCOPED_TRACE(c.name);
     test::Run menu = test::run_program(c.at_menu);
     test::Run help = test::run_program(c.at_menu + extended_key(key::kScanF1));
-    EXPECT_NE(help.row(1).find("Page 1 of 4"), std::string::npos);
+    EXPECT_NE(help.row(1).find("Page 1 of 7"), std::string::npos);
     EXPECT_TRUE(help.screen.cursor_hidden());
     test::Run back = test::run_program(c.at_menu + extended_key(key::kScanF1) + keys("\x1b"));
     for (int r = 1; r <= con::kRows; ++r) EXPECT_EQ(back.row(r), menu.row(r)) << "row " << r;
@@ -351,16 +356,9 @@ TEST(F1, OtherExtendedKeysKeepTheirOldMeaningAtTheMainMenu) {
   // PgDn (81, Q) ends the run, Del (83, S) starts over, Ins (82, R) helps.
   EXPECT_TRUE(test::run_program(extended_key(key::kScanPgDn)).ended);
   test::Run ins = test::run_program(extended_key(key::kScanIns));
-  EXPECT_NE(ins.row(1).find("Page 1 of 4"), std::string::npos);
+  EXPECT_NE(ins.row(1).find("Page 1 of 7"), std::string::npos);
   test::Run del = test::run_program(keys("ll") + keys("abc\r\r") + extended_key(key::kScanDel));
   EXPECT_EQ(test::trimmed_row(del.screen, 3), "LABEL:");
-  // F2 to F6 are commands to come: they do nothing yet, not even ring.
-  for (int scan = key::kScanF2; scan <= key::kScanF6; ++scan) {
-    SCOPED_TRACE(scan);
-    test::Run run = test::run_program(extended_key(scan));
-    EXPECT_EQ(run.bells, test::run_program(std::vector<int>{}).bells + 1) << "the prompt again";
-    EXPECT_FALSE(run.ended);
-  }
 }
 
 // -------------------------------------------------------------------------
