@@ -19,8 +19,10 @@
 #include <iterator>
 #include <vector>
 
+#include "console/frame_diff.h"
 #include "console/key_decoder.h"
 #include "console/render.h"
+#include "console/terminal_output.h"
 
 // curses and terminfo define macros with common names (bell, lines, columns,
 // clear, move, refresh...): they are included here and nowhere else.
@@ -119,31 +121,62 @@ std::string printable(const char* name) {
   return out;
 }
 
-// Checks the terminal type with terminfo alone, so that nothing reaches the
-// terminal when it will not do; fills the crash handler's restore text.
-bool probe_terminal(const char* term, std::string& error) {
-  const std::string name = printable(term);
-  int err = 0;
-  if (setupterm(term, STDOUT_FILENO, &err) != OK) {
-    if (err == 0)
-      error = "terminal type '" + name + "' is unknown";
-    else if (err == 1)
-      error = "terminal '" + name + "' is a hard-copy terminal";
-    else
-      error = "the terminal database cannot be found";
+// With the terminal's description loaded (cur_term): true when it can
+// address the cursor, and then fills the crash handler's restore text.
+bool terminal_will_do(const char* term, std::string& error) {
+  if (!usable(tigetstr("cup"))) {
+    error = "terminal '" + printable(term) + "' cannot address the cursor";
     return false;
   }
-  bool ok = usable(tigetstr("cup"));
-  if (!ok) {
-    error = "terminal '" + name + "' cannot address the cursor";
-  } else {
+  g_restore_len = 0;
+  add_restore_text(tigetstr("sgr0"));
+  add_restore_text(tigetstr("cnorm"));
+  add_restore_text(tigetstr("rmcup"));
+  return true;
+}
+
+// Why curses could not start on `term`: terminfo alone says. Only on that
+// way out is the terminal database read a second time.
+std::string why_not_started(const char* term) {
+  const std::string name = printable(term);
+  int err = 0;
+  if (setupterm(term, STDOUT_FILENO, &err) == OK) {
+    std::string error = "cannot start terminal '" + name + "'";
+    terminal_will_do(term, error);
+    del_curterm(cur_term);
     g_restore_len = 0;
-    add_restore_text(tigetstr("sgr0"));
-    add_restore_text(tigetstr("cnorm"));
-    add_restore_text(tigetstr("rmcup"));
+    return error;
   }
-  del_curterm(cur_term);
-  return ok;
+  if (err == 0) return "terminal type '" + name + "' is unknown";
+  if (err == 1) return "terminal '" + name + "' is a hard-copy terminal";
+  return "the terminal database cannot be found";
+}
+
+// newterm on `out`, which is a pipe: curses cannot ask it for the window's
+// size, and reads LINES and COLUMNS instead, which are set from the terminal
+// for the call and then put back as they were.
+SCREEN* newterm_at_size(const char* term, FILE* out) {
+  struct winsize ws {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0)
+    return newterm(term, out, stdin);
+  const char* names[2] = {"LINES", "COLUMNS"};
+  const int values[2] = {ws.ws_row, ws.ws_col};
+  std::string before[2];
+  bool had[2];
+  for (int k = 0; k < 2; ++k) {
+    const char* v = std::getenv(names[k]);
+    had[k] = v != nullptr;
+    if (had[k]) before[k] = v;
+    ::setenv(names[k], std::to_string(values[k]).c_str(), 1);
+  }
+  SCREEN* screen = newterm(term, out, stdin);
+  for (int k = 0; k < 2; ++k) {
+    if (had[k])
+      ::setenv(names[k], before[k].c_str(), 1);
+    else
+      ::unsetenv(names[k]);
+  }
+  return screen;
 }
 
 }  // namespace
@@ -160,8 +193,15 @@ struct TerminalBackend::State {
   KeyDecoder decoder;
   std::deque<int> keys;
 
-  // What the terminal shows, so an unchanged frame costs nothing.
+  // curses writes into `output`, which sends each frame in one write.
+  TerminalOutput output;
+  struct termios prog_modes {};  // the modes while the program runs
+  bool have_prog_modes = false;
+
+  // What curses was last given, so a frame hands it only the cells that
+  // changed and an unchanged frame costs nothing.
   Screen shown{};
+  std::vector<Span> spans;
   bool have_shown = false;
   bool redraw_all = true;  // after a resize or a return from suspension
   int cursor_visibility = -1;
@@ -172,8 +212,10 @@ struct TerminalBackend::State {
   void install_signals();
   void restore_signals();
   void set_modes();
-  void update_size();
+  void take_modes();
+  void update_size(bool repaint = true);
   void present(const Screen& s);
+  void draw(const Screen& s);
   void draw_notice();
   void handle_signals();
   void suspend();
@@ -240,12 +282,29 @@ void TerminalBackend::State::set_modes() {
     t.c_cflag |= CS8;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    // What curses would set if it held the terminal (it writes into a pipe,
+    // see terminal_output.h): a line feed moves down only, nothing echoes,
+    // and an interrupt does not flush what was typed.
+    t.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHONL);
+    t.c_lflag |= NOFLSH;
+    prog_modes = t;
+    have_prog_modes = true;
   }
-  def_prog_mode();
+  take_modes();
 }
 
-void TerminalBackend::State::update_size() {
+// Puts the program's modes (back) on the terminal: at start and after a
+// suspension, where curses' reset_prog_mode would, had it the terminal.
+void TerminalBackend::State::take_modes() {
+  if (have_prog_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &prog_modes);
+}
+
+// Reads the terminal's size and tells curses. A size that did not change
+// repaints nothing unless `repaint` asks for it (after a suspension, when the
+// shell has used the screen); a SIGWINCH alone does not.
+void TerminalBackend::State::update_size(bool repaint) {
+  const int old_rows = rows, old_cols = cols;
   struct winsize ws {};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     rows = ws.ws_row;
@@ -254,8 +313,11 @@ void TerminalBackend::State::update_size() {
     rows = LINES;
     cols = COLS;
   }
-  if (is_term_resized(rows, cols)) resizeterm(rows, cols);
-  redraw_all = true;
+  if (is_term_resized(rows, cols)) {
+    resizeterm(rows, cols);
+    repaint = true;
+  }
+  if (repaint || rows != old_rows || cols != old_cols) redraw_all = true;
 }
 
 void TerminalBackend::State::draw_notice() {
@@ -271,33 +333,48 @@ void TerminalBackend::State::draw_notice() {
   wrefresh(stdscr);
 }
 
-// Copies the emulated cells into curses at the top left and lets curses send
-// what differs from what the terminal shows.
+// Brings the terminal up to date with `s` and sends the frame (and any bell
+// rung since the last one) in one write. While output waits for a terminal
+// that takes nothing, a signal still gets through: the wait ends when the
+// signal pipe wakes, and what is left goes at the next frame.
 void TerminalBackend::State::present(const Screen& s) {
+  draw(s);
+  output.flush(g_signal_pipe[0]);
+}
+
+// Copies into curses, at the top left, the cells that differ from what it
+// was last given (all of them after a clear), and lets curses send what
+// differs from what the terminal shows.
+void TerminalBackend::State::draw(const Screen& s) {
   if (!terminal_fits(cols, rows)) {
     if (redraw_all) draw_notice();
     redraw_all = false;
     have_shown = false;
     return;
   }
-  if (!redraw_all && have_shown && s == shown) return;
-  if (redraw_all) {
+  const bool all = redraw_all || !have_shown;
+  if (!all && s == shown) return;
+  if (all) {
     werase(stdscr);
     clearok(curscr, TRUE);
+    spans.clear();
+    for (int r = 1; r <= kRows; ++r) spans.push_back({r, 1, kCols});
+  } else {
+    changed_spans(shown, s, spans);
   }
-  cchar_t row[kCols];
-  for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kCols; ++c) {
-      const Cell& cell = s.at(c, r);
+  cchar_t run[kCols];
+  for (const Span& span : spans) {
+    for (int c = span.first; c <= span.last; ++c) {
+      const Cell& cell = s.at(c, span.row);
       wchar_t text[2] = {static_cast<wchar_t>(cell_glyph(cell.ch, utf8)), L'\0'};
       attr_t a = A_NORMAL;
       if (cell.attr & 0x70) a |= A_REVERSE;  // a coloured background
       if (cell.attr & 0x08) a |= A_BOLD;     // high intensity
-      setcchar(&row[c - 1], text, a, 0, nullptr);
+      setcchar(&run[c - span.first], text, a, 0, nullptr);
     }
     // Copied without moving the cursor, so the bottom-right cell is stored
     // like any other, with no wrap and no scroll; curses knows how to draw it.
-    mvwadd_wchnstr(stdscr, r - 1, 0, row, kCols);
+    mvwadd_wchnstr(stdscr, span.row - 1, span.first - 1, run, span.last - span.first + 1);
   }
   wmove(stdscr, s.row - 1, s.col - 1);
   int visibility = s.cursor_hidden() ? 0 : 1;
@@ -315,6 +392,8 @@ void TerminalBackend::State::present(const Screen& s) {
 // redraw everything, since the shell has used the screen meanwhile.
 void TerminalBackend::State::suspend() {
   endwin();
+  output.flush();
+  if (g_modes_saved) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_modes);
   struct sigaction dfl {
   }, ours;
   dfl.sa_handler = SIG_DFL;
@@ -322,7 +401,7 @@ void TerminalBackend::State::suspend() {
   ::sigaction(SIGTSTP, &dfl, &ours);
   ::raise(SIGTSTP);  // stops here until the shell continues us
   ::sigaction(SIGTSTP, &ours, nullptr);
-  reset_prog_mode();
+  take_modes();
   update_size();
 }
 
@@ -349,10 +428,10 @@ void TerminalBackend::State::handle_signals() {
         suspend();
       } else if (sig == SIGCONT) {
         // Continued after a stop we did not make: our modes may be gone.
-        reset_prog_mode();
+        take_modes();
         update_size();
       } else if (sig == SIGWINCH) {
-        update_size();
+        update_size(false);
       }
     }
   }
@@ -383,6 +462,8 @@ void TerminalBackend::State::leave() {
   if (!active) return;
   active = false;
   endwin();
+  // A terminal that takes nothing for two seconds as we leave is given up on.
+  output.flush(-1, 2000);
   if (g_modes_saved) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_modes);
   delscreen(term);
   term = nullptr;
@@ -417,7 +498,6 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
   }
   // The character type only: numbers are read and written in the C locale.
   std::setlocale(LC_CTYPE, "");
-  if (!probe_terminal(term, error)) return nullptr;
 
   auto st = std::make_unique<State>();
   st->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -434,14 +514,25 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
   // Ours before curses starts, so that curses installs no handlers of its own.
   st->install_signals();
 
-  st->term = newterm(term, stdout, stdin);
+  // curses writes into our output stream and never touches the terminal
+  // itself, so a terminal type that will not do is refused with nothing
+  // sent to the terminal and its modes untouched.
+  if (st->output.open(STDOUT_FILENO, error)) {
+    st->term = newterm_at_size(term, st->output.stream());
+    if (st->term == nullptr) {
+      error = why_not_started(term);
+    } else if (!terminal_will_do(term, error)) {
+      delscreen(st->term);
+      st->term = nullptr;
+    }
+  }
   if (st->term == nullptr) {
+    st->output.discard();
     st->restore_signals();
     ::close(g_signal_pipe[0]);
     ::close(g_signal_pipe[1]);
     g_signal_pipe[0] = g_signal_pipe[1] = -1;
     g_modes_saved = 0;
-    error = "cannot start terminal '" + printable(term) + "'";
     return nullptr;
   }
   st->active = true;
