@@ -91,6 +91,7 @@ bool TerminalOutput::flush(int wake_fd, int timeout_ms) {
       int ready = ::poll(fds, wake_fd >= 0 ? 2 : 1, wait);
       if (ready < 0 && errno != EINTR) {
         done = unsent_.size();  // cannot wait: give up on these bytes
+        sent_all = false;
         break;
       }
       if (ready > 0 && wake_fd >= 0 && (fds[1].revents & POLLIN) && !(fds[0].revents & POLLOUT)) {
@@ -101,6 +102,7 @@ bool TerminalOutput::flush(int wake_fd, int timeout_ms) {
     }
     // Hung up or closed: what is left can never be seen.
     done = unsent_.size();
+    sent_all = false;
     break;
   }
   unsent_.erase(0, done);

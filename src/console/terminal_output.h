@@ -38,7 +38,8 @@ class TerminalOutput {
   // Returns true when everything was sent. Returns false, keeping the rest
   // for the next flush, when `wake_fd` (unless -1) becomes readable first or
   // `timeout_ms` (unless -1) passes. A terminal that fails (hung up, closed)
-  // drops the rest: nobody can see it any more, and the input says so.
+  // drops the rest and returns false: nobody can see it any more, and the
+  // input says so.
   bool flush(int wake_fd = -1, int timeout_ms = -1);
 
   // Drops what was written and not sent (a terminal found unusable).
