@@ -353,7 +353,7 @@ void TerminalBackend::State::draw(const Screen& s) {
     return;
   }
   const bool all = redraw_all || !have_shown;
-  if (!all && s == shown) return;
+  const int visibility = s.cursor_hidden() ? 0 : 1;
   if (all) {
     werase(stdscr);
     clearok(curscr, TRUE);
@@ -361,6 +361,9 @@ void TerminalBackend::State::draw(const Screen& s) {
     for (int r = 1; r <= kRows; ++r) spans.push_back({r, 1, kCols});
   } else {
     changed_spans(shown, s, spans);
+    if (spans.empty() && s.col == shown.col && s.row == shown.row &&
+        visibility == cursor_visibility)
+      return;  // nothing the terminal shows has changed
   }
   cchar_t run[kCols];
   for (const Span& span : spans) {
@@ -377,7 +380,6 @@ void TerminalBackend::State::draw(const Screen& s) {
     mvwadd_wchnstr(stdscr, span.row - 1, span.first - 1, run, span.last - span.first + 1);
   }
   wmove(stdscr, s.row - 1, s.col - 1);
-  int visibility = s.cursor_hidden() ? 0 : 1;
   if (visibility != cursor_visibility) {
     curs_set(visibility);
     cursor_visibility = visibility;

@@ -48,12 +48,15 @@ bool TerminalOutput::open(int terminal_fd, std::string& error) {
 }
 
 void TerminalOutput::drain_pipe() {
-  if (stream_ != nullptr) std::fflush(stream_);  // curses writes to the descriptor; this is in case
+  // curses writes to the descriptor itself; the stream's own buffer is
+  // empty unless someone used it, which this covers.
+  if (stream_ != nullptr) std::fflush(stream_);
   char buf[16384];
   for (;;) {
     ssize_t n = ::read(read_fd_, buf, sizeof buf);
     if (n > 0) {
       unsent_.append(buf, static_cast<std::size_t>(n));
+      if (static_cast<std::size_t>(n) < sizeof buf) return;  // that was all of it
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -65,7 +68,8 @@ bool TerminalOutput::flush(int wake_fd, int timeout_ms) {
   if (read_fd_ < 0) return true;
   drain_pipe();
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const Clock::time_point deadline =
+      timeout_ms < 0 ? Clock::time_point{} : Clock::now() + std::chrono::milliseconds(timeout_ms);
   std::size_t done = 0;
   bool sent_all = true;
   while (done < unsent_.size()) {
