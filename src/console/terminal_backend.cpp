@@ -34,6 +34,17 @@
 #undef columns
 #undef timeout
 
+#if defined(__SANITIZE_ADDRESS__)
+// newterm that fails (an unknown TERM) leaves the curses library's own
+// per-screen preset allocated, once, just before the program exits.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:new_prescr\n";
+}
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+#endif
+
 namespace con {
 namespace {
 
