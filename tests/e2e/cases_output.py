@@ -116,3 +116,73 @@ def stalled_terminal(vespad, work):
                       cursor=MAIN_CURSOR)
     finally:
         t.kill_server()
+
+
+def random_chunks(rng, n):
+    """n commands, each from the main menu back to it: load points, Z0, the
+    label, elements appended and deleted, the help pages."""
+    elements = 0
+    chunks = []
+    for _ in range(n):
+        kind = rng.choice(["load", "load", "z0", "label", "element", "element", "delete", "help"])
+        if kind == "element" and elements == 6:
+            kind = "delete"
+        if kind == "delete" and elements == 0:
+            kind = "element"
+        if kind == "load":
+            point = rng.randint(1, 3)
+            freq = rng.choice(["1", "0.5", "7.2", "30", "499"])
+            r = rng.choice(["50", "12.5", "0.01", "9999", "300"])
+            x = rng.choice(["0", "-30", "120", "-9999", "5"])
+            chunks.append(f"L{point}{freq}\r{r}\r{x}\r\r")
+        elif kind == "z0":
+            chunks.append("LS" + rng.choice(["50", "75", "300", "0"]) + "\r\r")
+        elif kind == "label":
+            text = "".join(rng.choice("abc XYZ-0123") for _ in range(rng.randint(0, 40)))
+            chunks.append(f"LL{text}\r\r")
+        elif kind == "element":
+            form = rng.choice("SP")
+            react = rng.choice(["25", "-100", "40.5", "-0.1", "1000", "-3"])
+            freq = rng.choice(["1", "2.5", "30"])
+            chunks.append(f"EE{form}{react}\r{freq}\r\r")
+            elements += 1
+        elif kind == "delete":
+            chunks.append(f"ED{rng.randint(1, elements)}\r")
+            elements -= 1
+        else:
+            chunks.append("R" + PG_DN.decode() * rng.randint(0, 3) + "\x1b")
+    return chunks
+
+
+@test("changed_cells_only")
+def changed_cells_only(vespad, work):
+    # Each frame hands curses only the cells that changed. After every step
+    # of a random session the terminal must show exactly what a full repaint
+    # of the same screen shows (forced by a resize away and back).
+    import random
+
+    rng = random.Random(20261230)
+    t = Tmux(work)
+    try:
+        start_and_wait(t, vespad)
+        for n, chunk in enumerate(random_chunks(rng, 24)):
+            what = f"step {n + 1} ({chunk!r})"
+            if chunk.endswith("\x1b"):
+                t.type(chunk[:-1])
+                time.sleep(0.1)  # a lone Esc, not the start of a sequence
+                t.send("Escape")
+            else:
+                t.type(chunk)
+            rows = t.wait_text(lambda r: r[23] == MAIN_PROMPT and t.cursor() == MAIN_CURSOR,
+                               f"the main menu after {what}")
+            time.sleep(0.05)
+            rows = t.capture()
+            t.resize(80, 24)
+            t.wait_text(lambda r: "80x25" in " ".join(r), f"the size notice after {what}")
+            t.resize(80, 25)
+            t.wait_screen(rows, f"the same screen repainted whole after {what}",
+                          cursor=MAIN_CURSOR)
+        t.send("Q")
+        check_equal(t.wait_status(), 0, "exit status")
+    finally:
+        t.kill_server()
