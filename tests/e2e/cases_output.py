@@ -3,6 +3,7 @@ stalls costs no CPU while it stalls, and loses nothing when it drains."""
 
 import fcntl
 import os
+import signal
 import subprocess
 import termios
 import time
@@ -182,6 +183,31 @@ def changed_cells_only(vespad, work):
             t.resize(80, 25)
             t.wait_screen(rows, f"the same screen repainted whole after {what}",
                           cursor=MAIN_CURSOR)
+        t.send("Q")
+        check_equal(t.wait_status(), 0, "exit status")
+    finally:
+        t.kill_server()
+
+
+@test("same_size_sigwinch")
+def same_size_sigwinch(vespad, work):
+    # A SIGWINCH that leaves the size as it was sends nothing; a real change
+    # of size still repaints.
+    t = Tmux(work)
+    try:
+        start_and_wait(t, vespad)
+        pid = t.vespad_pid()
+        time.sleep(0.2)
+        before = len(read_file(t.raw_path) or b"")
+        for _ in range(3):
+            os.kill(pid, signal.SIGWINCH)
+        time.sleep(0.5)
+        sent = len(read_file(t.raw_path) or b"") - before
+        check_equal(sent, 0, "bytes sent for a SIGWINCH at the same size")
+        t.resize(100, 30)
+        wait_for("a repaint after a real change of size",
+                 lambda: len(read_file(t.raw_path) or b"") - before > 1000)
+        t.wait_screen(start_screen(), "the screen at the top left of 100x30", cursor=MAIN_CURSOR)
         t.send("Q")
         check_equal(t.wait_status(), 0, "exit status")
     finally:
