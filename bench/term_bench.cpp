@@ -43,7 +43,7 @@ constexpr int kQuietMs = 250;       // no output for this long: the frame is com
 constexpr int kDeadlineMs = 10000;  // a step that takes longer has failed
 constexpr std::size_t kKeys = 2100;
 constexpr int kStartRuns = 60;
-constexpr int kKeySessions = 3;  // of each program, alternated
+constexpr int kKeySessions = 5;  // of each program, alternated
 
 [[noreturn]] void die(const std::string& why) {
   std::fprintf(stderr, "term_bench: %s\n", why.c_str());

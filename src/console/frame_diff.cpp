@@ -1,16 +1,26 @@
 #include "console/frame_diff.h"
 
-#include <algorithm>
-
 namespace con {
+
+namespace {
+
+// Most rows of most frames are unchanged: one pass without a branch a cell,
+// which the compiler can vectorise, before the walk that finds the runs.
+bool rows_equal(const Cell* a, const Cell* b) {
+  unsigned diff = 0;
+  for (int c = 0; c < kCols; ++c)
+    diff |= static_cast<unsigned>(a[c].ch ^ b[c].ch) | static_cast<unsigned>(a[c].attr ^ b[c].attr);
+  return diff == 0;
+}
+
+}  // namespace
 
 void changed_spans(const Screen& before, const Screen& next, std::vector<Span>& spans) {
   spans.clear();
   for (int r = 1; r <= kRows; ++r) {
     const Cell* old_row = &before.cells[static_cast<std::size_t>((r - 1) * kCols)];
     const Cell* new_row = &next.cells[static_cast<std::size_t>((r - 1) * kCols)];
-    // Most rows of most frames are unchanged: one pass over the row first.
-    if (std::equal(old_row, old_row + kCols, new_row)) continue;
+    if (rows_equal(old_row, new_row)) continue;
     int c = 0;
     while (c < kCols) {
       if (old_row[c] == new_row[c]) {

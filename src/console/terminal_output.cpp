@@ -48,9 +48,6 @@ bool TerminalOutput::open(int terminal_fd, std::string& error) {
 }
 
 void TerminalOutput::drain_pipe() {
-  // curses writes to the descriptor itself; the stream's own buffer is
-  // empty unless someone used it, which this covers.
-  if (stream_ != nullptr) std::fflush(stream_);
   char buf[16384];
   for (;;) {
     ssize_t n = ::read(read_fd_, buf, sizeof buf);

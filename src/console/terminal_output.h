@@ -29,6 +29,8 @@ class TerminalOutput {
   bool open(int terminal_fd, std::string& error);
 
   // The stream to give curses (newterm): its descriptor is the pipe's end.
+  // Write to the descriptor, as curses does: the stream's own buffer is
+  // never flushed.
   FILE* stream() const { return stream_; }
 
   // Sends what was written since the last flush, in one write when the
