@@ -1,16 +1,16 @@
 #include "console/frame_diff.h"
 
+#include <cstring>
+
 namespace con {
 
 namespace {
 
-// Most rows of most frames are unchanged: one pass without a branch a cell,
-// which the compiler can vectorise, before the walk that finds the runs.
+// Most rows of most frames are unchanged: their bytes are compared first.
+// Equal bytes mean equal cells; unequal bytes may come from padding alone,
+// and then the walk over the cells finds no run.
 bool rows_equal(const Cell* a, const Cell* b) {
-  unsigned diff = 0;
-  for (int c = 0; c < kCols; ++c)
-    diff |= static_cast<unsigned>(a[c].ch ^ b[c].ch) | static_cast<unsigned>(a[c].attr ^ b[c].attr);
-  return diff == 0;
+  return std::memcmp(a, b, sizeof(Cell) * kCols) == 0;
 }
 
 }  // namespace
