@@ -73,6 +73,31 @@ TEST(TerminalOutput, AFrameWrittenInPiecesLeavesInOneWrite) {
   EXPECT_EQ(out.writes(), 1u);
 }
 
+TEST(TerminalOutput, QueuedBytesKeepTheirPlaceAmongTheStreams) {
+  Pipe terminal;
+  con::TerminalOutput out;
+  std::string error;
+  ASSERT_TRUE(out.open(terminal.fd[1], error)) << error;
+  // Queued first, then a frame: the mode change goes ahead of the frame.
+  out.queue("<on>");
+  write_like_curses(out.stream(), "frame one");
+  EXPECT_TRUE(out.pending());
+  EXPECT_TRUE(out.flush());
+  EXPECT_EQ(read_all(terminal.fd[0]), "<on>frame one");
+  EXPECT_EQ(out.writes(), 1u) << "the queued bytes went out apart from the frame";
+  // Written before, queued after, written after: in that order, though
+  // neither the stream's bytes nor the queued ones were flushed between.
+  write_like_curses(out.stream(), "last bytes");
+  out.queue("<off>");
+  write_like_curses(out.stream(), "later");
+  EXPECT_TRUE(out.flush());
+  EXPECT_EQ(read_all(terminal.fd[0]), "last bytes<off>later");
+  // Before open and after close there is nowhere to send them.
+  con::TerminalOutput closed;
+  closed.queue("lost");
+  EXPECT_FALSE(closed.pending());
+}
+
 TEST(TerminalOutput, AStalledTerminalIsWaitedForAndLosesNothing) {
   Pipe terminal;
   ASSERT_EQ(::fcntl(terminal.fd[1], F_SETFL, O_NONBLOCK), 0);
