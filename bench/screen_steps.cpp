@@ -21,7 +21,7 @@ namespace {
 class RecordingBackend : public con::Backend {
  public:
   explicit RecordingBackend(std::vector<int> codes) : codes_(std::move(codes)) {}
-  int wait_code(const con::Screen& screen) override {
+  int show_and_wait(const con::Screen& screen) override {
     seen_.push_back(screen);
     if (next_ == codes_.size()) throw con::InputEnded("end of the steps");
     return codes_[next_++];

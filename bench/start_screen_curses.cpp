@@ -1,6 +1,7 @@
 // vespad's start screen drawn by a plain curses program, the baseline for
 // start-up: it takes the terminal, rings twice as vespad does, draws the
-// same 25 rows, puts the cursor where vespad's is, and waits for a key.
+// same 25 rows (the key bar on the last), puts the cursor where vespad's
+// is, and waits for a key.
 #include <curses.h>
 
 #include <clocale>
@@ -46,6 +47,15 @@ int main() {
   beep();
   int r = 0;
   for (const char* row : kRows) mvaddstr(r++, 0, row);
+  // Row 25, the key bar: each key's name in reverse video.
+  mvaddstr(24, 0, "F1 ");
+  attron(A_REVERSE);
+  addstr("Help");
+  attroff(A_REVERSE);
+  addstr("  ^P ");
+  attron(A_REVERSE);
+  addstr("Print");
+  attroff(A_REVERSE);
   move(23, 73);
   refresh();
   getch();

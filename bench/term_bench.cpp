@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -106,6 +107,24 @@ void send(const Child& c, const std::string& keys) {
   }
 }
 
+// vespad keeps its work in $XDG_STATE_HOME/vespad: the children get a
+// directory of their own, emptied after each, so that every run starts as a
+// first run (no session kept, the same start screen) and the user's own
+// session is never touched.
+std::filesystem::path g_state_home;
+
+void make_state_home() {
+  char dir[] = "/tmp/term_bench.XXXXXX";
+  if (mkdtemp(dir) == nullptr) die(std::string("mkdtemp: ") + std::strerror(errno));
+  g_state_home = dir;
+  setenv("XDG_STATE_HOME", dir, 1);
+}
+
+void empty_state_home() {
+  std::error_code ignored;
+  std::filesystem::remove_all(g_state_home / "vespad", ignored);
+}
+
 // Ends the child with `keys` (or kills it), reading what it still writes.
 void finish(Child& c, const std::string& keys) {
   if (!keys.empty()) send(c, keys);
@@ -129,6 +148,7 @@ void finish(Child& c, const std::string& keys) {
   if (c.pid > 0) waitpid(c.pid, nullptr, 0);
   close(c.fd);
   c = Child{};
+  empty_state_home();
 }
 
 double median(std::vector<double> v) {
@@ -300,6 +320,7 @@ int main(int argc, char** argv) {
   const char* screen_steps = argv[4];
   int idle_seconds = argc > 5 ? std::atoi(argv[5]) : 10;
   signal(SIGPIPE, SIG_IGN);
+  make_state_home();
   const std::string prompt = "<Q>uit:";
 
   // Bytes, in one session; the same steps on the scripted backend say which
@@ -387,5 +408,7 @@ int main(int argc, char** argv) {
   };
   idle_row("at the main menu", at_menu);
   idle_row("in a load cell", in_cell);
+  std::error_code ignored;
+  std::filesystem::remove_all(g_state_home, ignored);
   return 0;
 }
