@@ -1,16 +1,20 @@
 #include "console/frame_diff.h"
 
-#include <cstring>
-
 namespace con {
 
 namespace {
 
-// Most rows of most frames are unchanged: their bytes are compared first.
-// Equal bytes mean equal cells; unequal bytes may come from padding alone,
-// and then the walk over the cells finds no run.
+// Most rows of most frames are unchanged: a row is compared whole first,
+// without a branch a cell (so the compiler can do it many cells at a time),
+// and only a row that differs is walked cell by cell. The members are
+// compared, not the bytes: a cell has a byte of padding, which need not
+// match between equal cells.
 bool rows_equal(const Cell* a, const Cell* b) {
-  return std::memcmp(a, b, sizeof(Cell) * kCols) == 0;
+  unsigned differ = 0;
+  for (int c = 0; c < kCols; ++c)
+    differ |=
+        static_cast<unsigned>(a[c].ch ^ b[c].ch) | static_cast<unsigned>(a[c].attr ^ b[c].attr);
+  return differ == 0;
 }
 
 }  // namespace
