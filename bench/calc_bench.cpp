@@ -1,8 +1,12 @@
 // The calculation's arithmetic for six elements and three load points,
 // against a plain std::complex computation of the same networks: the same
 // walk from the load to the input, one phase term per run of elements of one
-// type, and the VSWR from the reflection coefficient. Both run in this binary
-// on the same data; tools/bench reports the ratio of their times.
+// type, and the VSWR from the reflection coefficient. The fair reference
+// takes a parallel element's reciprocals by hand (conj(z) / |z|^2), as the
+// program does; the library's complex division, with its care for overflow
+// and infinities, costs three divisions a parallel element and is shown
+// apart. All run in this binary on the same data; tools/bench reports the
+// ratios of their times.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -47,11 +51,22 @@ struct Result {
   double r_in, x_in, del, swr;
 };
 
+using C = std::complex<double>;
+
+C reciprocal_by_hand(C z) {
+  const double d = z.real() * z.real() + z.imag() * z.imag();
+  return {z.real() / d, -z.imag() / d};
+}
+
+C reciprocal_by_library(C z) {
+  return 1.0 / z;
+}
+
 // The straightforward way: impedances and admittances as complex numbers.
 // It reads the same tables, so the compiler sees the same data as in the
 // program's own calculation.
+template <C (*recip)(C)>
 std::array<Result, 4> complex_results() {
-  using C = std::complex<double>;
   const double to_degrees = 180 / M_PI;
   std::array<Result, 4> out{};
   for (int p = 1; p <= 3; ++p) {
@@ -65,7 +80,7 @@ std::array<Result, 4> complex_results() {
         z += element;
         if (next != vespad::ser) phase -= std::arg(z) * to_degrees;
       } else if (vespad::elem_type[j] == vespad::par) {
-        z = 1.0 / (1.0 / z + 1.0 / element);
+        z = recip(recip(z) + recip(element));
         if (next != vespad::par) phase += std::arg(z) * to_degrees;
       }
     }
@@ -80,16 +95,18 @@ std::array<Result, 4> complex_results() {
 void check_agreement() {
   set_up_network();
   std::array<vespad::PointResult, 4> ours = vespad::calc_results();
-  std::array<Result, 4> ref = complex_results();
-  auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * (1 + std::fabs(b)); };
-  for (int p = 1; p <= 3; ++p) {
-    const vespad::PointResult& o = ours[p];
-    const Result& c = ref[p];
-    if (!o.computed || !o.has_swr || !near(o.r_in, c.r_in) || !near(o.x_in, c.x_in) ||
-        !near(o.del, c.del) || !near(o.swr, c.swr)) {
-      std::fprintf(stderr, "load point %d: calc %g %g %g %g, complex %g %g %g %g\n", p, o.r_in,
-                   o.x_in, o.del, o.swr, c.r_in, c.x_in, c.del, c.swr);
-      std::exit(1);
+  for (const std::array<Result, 4>& ref :
+       {complex_results<reciprocal_by_hand>(), complex_results<reciprocal_by_library>()}) {
+    auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * (1 + std::fabs(b)); };
+    for (int p = 1; p <= 3; ++p) {
+      const vespad::PointResult& o = ours[p];
+      const Result& c = ref[p];
+      if (!o.computed || !o.has_swr || !near(o.r_in, c.r_in) || !near(o.x_in, c.x_in) ||
+          !near(o.del, c.del) || !near(o.swr, c.swr)) {
+        std::fprintf(stderr, "load point %d: calc %g %g %g %g, complex %g %g %g %g\n", p, o.r_in,
+                     o.x_in, o.del, o.swr, c.r_in, c.x_in, c.del, c.swr);
+        std::exit(1);
+      }
     }
   }
 }
@@ -107,10 +124,19 @@ void BM_complex_reference(benchmark::State& state) {
   set_up_network();
   for (auto _ : state) {
     benchmark::DoNotOptimize(vespad::elem_react);
-    benchmark::DoNotOptimize(complex_results());
+    benchmark::DoNotOptimize(complex_results<reciprocal_by_hand>());
   }
 }
 BENCHMARK(BM_complex_reference);
+
+void BM_complex_library_division(benchmark::State& state) {
+  set_up_network();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vespad::elem_react);
+    benchmark::DoNotOptimize(complex_results<reciprocal_by_library>());
+  }
+}
+BENCHMARK(BM_complex_library_division);
 
 }  // namespace
 

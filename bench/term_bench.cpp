@@ -1,16 +1,22 @@
 // Measures the real program on a pseudo-terminal of 80x25 (TERM
-// xterm-256color, a UTF-8 locale), as a user's terminal would see it:
+// xterm-256color, a UTF-8 locale), as a user's terminal would see it, each
+// against a fair baseline:
 //   - bytes sent for the start screen, one digit typed in a cell, one element
-//     appended, the help page and its leaving, against a full repaint (the
-//     clear and redraw that a change of the window size makes);
+//     appended, the help page and its leaving, against the cells that changed
+//     (counted by screen_steps on the same keys: the text of those cells is
+//     the least any program could send);
 //   - start-up: from just before fork to the last byte of the first complete
-//     frame (the prompt seen and the output quiet), against a minimal curses
-//     program that draws one line;
+//     frame, against the same start screen drawn by a plain curses program,
+//     alternated, median of kStartRuns each;
+//   - the cost of a key: the same kKeys keys typed one at a time into vespad
+//     and into a plain curses line editor, alternated sessions: CPU time per
+//     key, the median time from a key to the first byte of its answer, and
+//     the peak memory (VmHWM) of each;
 //   - idle: the CPU time and the number of wake-ups while the program waits
-//     ten seconds at the main menu and ten seconds in a cell.
+//     at the main menu and in a cell.
 // Prints its rows of the table that tools/bench shows.
 //
-// Usage: term_bench VESPAD ONE_LINE_CURSES [IDLE_SECONDS]
+// Usage: term_bench VESPAD LINE_EDITOR START_SCREEN SCREEN_STEPS [IDLE_SECONDS]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -24,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -35,7 +42,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kQuietMs = 250;       // no output for this long: the frame is complete
 constexpr int kDeadlineMs = 10000;  // a step that takes longer has failed
-constexpr int kStartRuns = 15;
+constexpr std::size_t kKeys = 2100;
+constexpr int kStartRuns = 60;
+constexpr int kKeySessions = 5;  // of each program, alternated
 
 [[noreturn]] void die(const std::string& why) {
   std::fprintf(stderr, "term_bench: %s\n", why.c_str());
@@ -47,7 +56,7 @@ struct Child {
   int fd = -1;  // the pseudo-terminal's master side
 };
 
-Child spawn(const char* path) {
+Child spawn(const char* path, const char* arg = nullptr) {
   struct winsize ws {};
   ws.ws_row = 25;
   ws.ws_col = 80;
@@ -57,7 +66,7 @@ Child spawn(const char* path) {
   if (c.pid == 0) {
     setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
-    execl(path, path, static_cast<char*>(nullptr));
+    execl(path, path, arg, static_cast<char*>(nullptr));
     _exit(127);
   }
   return c;
@@ -98,6 +107,24 @@ void send(const Child& c, const std::string& keys) {
   }
 }
 
+// vespad keeps its work in $XDG_STATE_HOME/vespad: the children get a
+// directory of their own, emptied after each, so that every run starts as a
+// first run (no session kept, the same start screen) and the user's own
+// session is never touched.
+std::filesystem::path g_state_home;
+
+void make_state_home() {
+  char dir[] = "/tmp/term_bench.XXXXXX";
+  if (mkdtemp(dir) == nullptr) die(std::string("mkdtemp: ") + std::strerror(errno));
+  g_state_home = dir;
+  setenv("XDG_STATE_HOME", dir, 1);
+}
+
+void empty_state_home() {
+  std::error_code ignored;
+  std::filesystem::remove_all(g_state_home / "vespad", ignored);
+}
+
 // Ends the child with `keys` (or kills it), reading what it still writes.
 void finish(Child& c, const std::string& keys) {
   if (!keys.empty()) send(c, keys);
@@ -121,6 +148,7 @@ void finish(Child& c, const std::string& keys) {
   if (c.pid > 0) waitpid(c.pid, nullptr, 0);
   close(c.fd);
   c = Child{};
+  empty_state_home();
 }
 
 double median(std::vector<double> v) {
@@ -129,17 +157,14 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Milliseconds from exec to the first complete frame, median of kStartRuns.
+// Milliseconds from exec to the first complete frame.
 double start_up_ms(const char* path, const std::string& marker, const std::string& quit) {
-  std::vector<double> times;
-  for (int k = 0; k < kStartRuns; ++k) {
-    Clock::time_point t0 = Clock::now();
-    Child c = spawn(path);
-    Output o = read_until_quiet(c, marker);
-    times.push_back(std::chrono::duration<double, std::milli>(o.last_byte - t0).count());
-    finish(c, quit);
-  }
-  return median(times);
+  Clock::time_point t0 = Clock::now();
+  Child c = spawn(path);
+  Output o = read_until_quiet(c, marker);
+  double ms = std::chrono::duration<double, std::milli>(o.last_byte - t0).count();
+  finish(c, quit);
+  return ms;
 }
 
 struct CpuUse {
@@ -199,33 +224,124 @@ std::string fixed(double v, int decimals) {
   return buf;
 }
 
+// The keys of the key-cost sessions: load point 1 typed again and again
+// (its frequency, R and X, back to the main menu with a recalculation), as a
+// user at work types. The line editor takes the same bytes as text.
+std::string key_script() {
+  const std::string round = "L112.5\r50\r-3\r\r";
+  std::string keys;
+  while (keys.size() + round.size() <= kKeys) keys += round;
+  return keys;
+}
+
+// Time on the CPU so far, in nanoseconds, more finely than the clock ticks
+// of /proc/PID/stat.
+double cpu_ns(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = 0;
+  f >> ns;
+  return ns;
+}
+
+long peak_kb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+struct KeyCost {
+  double cpu_us_per_key = 0;
+  std::vector<double> latencies_us;
+  long peak_kb = 0;
+};
+
+// Types the script one key at a time: a key, the first byte of the answer,
+// then the rest of it until the output has been quiet for 2 ms.
+KeyCost key_session(const char* path, const std::string& marker, const std::string& quit) {
+  Child c = spawn(path);
+  read_until_quiet(c, marker);
+  const std::string keys = key_script();
+  KeyCost k;
+  double before = cpu_ns(c.pid);
+  char buf[4096];
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const char key = keys[i];
+    Clock::time_point t0 = Clock::now();
+    if (write(c.fd, &key, 1) != 1) die("cannot write to the terminal");
+    struct pollfd p = {c.fd, POLLIN, 0};
+    if (poll(&p, 1, kDeadlineMs) <= 0)
+      die(std::string(path) + ": no answer to key " + std::to_string(i) + " of the script");
+    k.latencies_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    do {
+      if (read(c.fd, buf, sizeof buf) <= 0) die("the program ended during the keys");
+    } while (poll(&p, 1, 2) > 0);
+  }
+  k.cpu_us_per_key = (cpu_ns(c.pid) - before) / 1000.0 / static_cast<double>(keys.size());
+  k.peak_kb = peak_kb(c.pid);
+  finish(c, quit);
+  return k;
+}
+
+// Runs `argv` and returns what it printed.
+std::string output_of(const std::vector<std::string>& args) {
+  int fds[2];
+  if (pipe(fds) != 0) die("pipe");
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die(args[0] + " failed");
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) die("usage: term_bench VESPAD ONE_LINE_CURSES [IDLE_SECONDS]");
+  if (argc < 5)
+    die("usage: term_bench VESPAD LINE_EDITOR START_SCREEN SCREEN_STEPS [IDLE_SECONDS]");
   const char* vespad = argv[1];
-  const char* one_line = argv[2];
-  int idle_seconds = argc > 3 ? std::atoi(argv[3]) : 10;
+  const char* line_editor = argv[2];
+  const char* start_screen = argv[3];
+  const char* screen_steps = argv[4];
+  int idle_seconds = argc > 5 ? std::atoi(argv[5]) : 10;
   signal(SIGPIPE, SIG_IGN);
+  make_state_home();
   const std::string prompt = "<Q>uit:";
 
-  // Bytes, in one session.
+  // Bytes, in one session; the same steps on the scripted backend say which
+  // cells changed.
+  const std::vector<std::string> steps = {"",   "L1",  "1",   "0\r50\r0\rS50\r\rEES25\r1",
+                                          "\r", "\rR", "\x1b"};
+  std::vector<std::string> step_args = {screen_steps};
+  step_args.insert(step_args.end(), steps.begin(), steps.end());
+  std::istringstream changed(output_of(step_args));
+  std::vector<std::pair<std::size_t, std::size_t>> cells(steps.size());
+  for (auto& [n, b] : cells) changed >> n >> b;
+
   Child c = spawn(vespad);
-  std::size_t start = read_until_quiet(c, prompt).bytes.size();
-  kill(c.pid, SIGWINCH);  // same size: the program clears and redraws it all
-  std::size_t repaint = read_until_quiet(c).bytes.size();
-  send(c, "L1");
-  read_until_quiet(c);
-  send(c, "1");
-  std::size_t digit = read_until_quiet(c).bytes.size();
-  send(c, "0\r50\r0\rS50\r\rEES25\r1");
-  read_until_quiet(c);
-  send(c, "\r");
-  std::size_t element = read_until_quiet(c).bytes.size();
-  send(c, "\rR");
-  std::size_t help = read_until_quiet(c).bytes.size();
-  send(c, "\x1b");
-  std::size_t help_left = read_until_quiet(c, prompt).bytes.size();
+  std::vector<std::size_t> sent(steps.size());
+  sent[0] = read_until_quiet(c, prompt).bytes.size();
+  for (std::size_t k = 1; k < steps.size(); ++k) {
+    send(c, steps[k]);
+    sent[k] = read_until_quiet(c, k + 1 == steps.size() ? prompt : "").bytes.size();
+  }
+  kill(c.pid, SIGWINCH);  // the size is the same: nothing to repaint
+  std::size_t same_size = read_until_quiet(c).bytes.size();
 
   // Idle at the main menu, then in a cell.
   CpuUse at_menu = idle(c, idle_seconds);
@@ -234,27 +350,65 @@ int main(int argc, char** argv) {
   CpuUse in_cell = idle(c, idle_seconds);
   finish(c, "S\rQ");
 
-  double vespad_start = start_up_ms(vespad, prompt, "Q");
-  double curses_start = start_up_ms(one_line, "ready", "q");
+  // Start-up, alternated so that both see the same machine.
+  std::vector<double> vespad_start, curses_start;
+  for (int k = 0; k < kStartRuns; ++k) {
+    vespad_start.push_back(start_up_ms(vespad, prompt, "Q"));
+    curses_start.push_back(start_up_ms(start_screen, prompt, "q"));
+  }
 
-  const std::string full = "full repaint: " + std::to_string(repaint) + " B";
-  auto bytes_row = [&](const std::string& what, std::size_t n) {
-    row(what, std::to_string(n) + " B", full,
-        fixed(static_cast<double>(n) / static_cast<double>(repaint), 3));
+  // The cost of a key, alternated sessions.
+  std::vector<double> vespad_cpu, editor_cpu, vespad_lat, editor_lat;
+  long vespad_peak = 0, editor_peak = 0;
+  for (int k = 0; k < kKeySessions; ++k) {
+    KeyCost v = key_session(vespad, prompt, "Q");
+    KeyCost e = key_session(line_editor, "VALUE:", "\x04");
+    vespad_cpu.push_back(v.cpu_us_per_key);
+    editor_cpu.push_back(e.cpu_us_per_key);
+    vespad_lat.insert(vespad_lat.end(), v.latencies_us.begin(), v.latencies_us.end());
+    editor_lat.insert(editor_lat.end(), e.latencies_us.begin(), e.latencies_us.end());
+    vespad_peak = std::max(vespad_peak, v.peak_kb);
+    editor_peak = std::max(editor_peak, e.peak_kb);
+  }
+
+  auto bytes_row = [&](const std::string& what, std::size_t k) {
+    auto [n, text] = cells[k];
+    row(what, std::to_string(sent[k]) + " B",
+        std::to_string(n) + (n == 1 ? " cell" : " cells") + " changed, " + std::to_string(text) +
+            " B of text",
+        text ? fixed(static_cast<double>(sent[k]) / static_cast<double>(text), 2) : "");
   };
-  bytes_row("Bytes sent: start screen (terminal set-up included)", start);
-  bytes_row("Bytes sent: one digit typed in a load cell", digit);
-  bytes_row("Bytes sent: one element appended (column, results, prompt)", element);
-  bytes_row("Bytes sent: help page shown over the data screen", help);
-  bytes_row("Bytes sent: help left, data screen back", help_left);
-  row("Start-up: exec to first complete frame (median of " + std::to_string(kStartRuns) + ")",
-      fixed(vespad_start, 1) + " ms", "one-line curses program: " + fixed(curses_start, 1) + " ms",
-      fixed(vespad_start / curses_start, 2));
+  bytes_row("Bytes sent: start screen (terminal set-up included)", 0);
+  bytes_row("Bytes sent: one digit typed in a load cell", 2);
+  bytes_row("Bytes sent: one element appended (column, results, prompt)", 4);
+  bytes_row("Bytes sent: help page shown over the data screen", 5);
+  bytes_row("Bytes sent: help left, data screen back", 6);
+  row("Bytes sent: SIGWINCH with the size unchanged", std::to_string(same_size) + " B", "goal: 0",
+      "");
+  const double vs = median(vespad_start), cs = median(curses_start);
+  row("Start-up: exec to first complete frame (median of " + std::to_string(kStartRuns) +
+          ", alternated)",
+      fixed(vs, 2) + " ms", "same screen, plain curses: " + fixed(cs, 2) + " ms (goal 1.2)",
+      fixed(vs / cs, 2));
+  const double vc = median(vespad_cpu), ec = median(editor_cpu);
+  row("CPU per key, " + std::to_string(key_script().size()) + " keys one at a time (median of " +
+          std::to_string(kKeySessions) + " sessions)",
+      fixed(vc, 0) + " us", "plain curses line editor: " + fixed(ec, 0) + " us (goal 1.2)",
+      fixed(vc / ec, 2));
+  const double vl = median(vespad_lat), el = median(editor_lat);
+  row("Key latency: key to first byte of the answer (median)", fixed(vl, 0) + " us",
+      "plain curses line editor: " + fixed(el, 0) + " us (goal 1.2)", fixed(vl / el, 2));
+  row("Peak memory (VmHWM) after the keys",
+      fixed(static_cast<double>(vespad_peak) / 1024, 1) + " MB",
+      "plain curses line editor: " + fixed(static_cast<double>(editor_peak) / 1024, 1) + " MB",
+      fixed(static_cast<double>(vespad_peak) / static_cast<double>(editor_peak), 2));
   auto idle_row = [&](const std::string& where, const CpuUse& u) {
     row("Idle " + std::to_string(idle_seconds) + " s " + where + ": CPU time, wake-ups",
         fixed(u.ms, 0) + " ms, " + std::to_string(u.wake_ups) + " wake-ups", "goal: 0", "");
   };
   idle_row("at the main menu", at_menu);
   idle_row("in a load cell", in_cell);
+  std::error_code ignored;
+  std::filesystem::remove_all(g_state_home, ignored);
   return 0;
 }

@@ -1,6 +1,7 @@
-// The terminal backend: curses draws the emulated screen, our own KeyDecoder
-// reads the keys, and every change made to the terminal is pushed on the undo
-// stack of terminal_signals.h, which every way out of the program unwinds.
+// The terminal backend: curses draws the emulated screen into the output
+// stream of terminal_output.h, our own KeyDecoder reads the keys, and every
+// change made to the terminal is pushed on the undo stack of
+// terminal_signals.h, which every way out of the program unwinds.
 #include "console/terminal_backend.h"
 
 #include <fcntl.h>
@@ -22,8 +23,10 @@
 #include <string_view>
 #include <vector>
 
+#include "console/frame_diff.h"
 #include "console/key_decoder.h"
 #include "console/render.h"
+#include "console/terminal_output.h"
 #include "console/terminal_signals.h"
 
 // curses and terminfo define macros with common names (bell, lines, columns,
@@ -35,6 +38,17 @@
 #undef lines
 #undef columns
 #undef timeout
+
+#if defined(__SANITIZE_ADDRESS__)
+// newterm that fails (an unknown TERM) leaves the curses library's own
+// per-screen preset allocated, once, just before the program exits.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:new_prescr\n";
+}
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+#endif
 
 namespace con {
 namespace {
@@ -70,31 +84,35 @@ std::string printable(const char* name) {
   return out;
 }
 
-// Checks the terminal type with terminfo alone, so that nothing reaches the
-// terminal when it will not do. Fills `restore_text` with what undoes curses'
+// With the terminal's description loaded (cur_term): true when it can
+// address the cursor, and then fills `restore_text` with what undoes curses'
 // changes after a crash: the strings that reset the attributes and colours,
 // show the cursor and leave the alternate screen.
-bool probe_terminal(const char* term, std::string& error, std::string& restore_text) {
-  const std::string name = printable(term);
-  int err = 0;
-  if (setupterm(term, STDOUT_FILENO, &err) != OK) {
-    if (err == 0)
-      error = "terminal type '" + name + "' is unknown";
-    else if (err == 1)
-      error = "terminal '" + name + "' is a hard-copy terminal";
-    else
-      error = "the terminal database cannot be found";
+bool terminal_will_do(const char* term, std::string& error, std::string& restore_text) {
+  if (!capability_present(tigetstr("cup"))) {
+    error = "terminal '" + printable(term) + "' cannot address the cursor";
     return false;
   }
-  bool ok = capability_present(tigetstr("cup"));
-  if (!ok) {
-    error = "terminal '" + name + "' cannot address the cursor";
-  } else {
-    restore_text = without_padding(tigetstr("sgr0")) + without_padding(tigetstr("op")) +
-                   without_padding(tigetstr("cnorm")) + without_padding(tigetstr("rmcup"));
+  restore_text = without_padding(tigetstr("sgr0")) + without_padding(tigetstr("op")) +
+                 without_padding(tigetstr("cnorm")) + without_padding(tigetstr("rmcup"));
+  return true;
+}
+
+// Why curses could not start on `term`: terminfo alone says. Only on that
+// way out is the terminal database read a second time.
+std::string why_not_started(const char* term) {
+  const std::string name = printable(term);
+  int err = 0;
+  if (setupterm(term, STDOUT_FILENO, &err) == OK) {
+    std::string error = "cannot start terminal '" + name + "'";
+    std::string unused;
+    terminal_will_do(term, error, unused);
+    del_curterm(cur_term);
+    return error;
   }
-  del_curterm(cur_term);
-  return ok;
+  if (err == 0) return "terminal type '" + name + "' is unknown";
+  if (err == 1) return "terminal '" + name + "' is a hard-copy terminal";
+  return "the terminal database cannot be found";
 }
 
 // Bracketed paste (xterm's mode 2004): the terminal marks pasted text, so the
@@ -103,23 +121,15 @@ bool probe_terminal(const char* term, std::string& error, std::string& restore_t
 constexpr std::string_view kPasteModeOn = "\033[?2004h";
 constexpr std::string_view kPasteModeOff = "\033[?2004l";
 
-// Sends a mode change of our own straight to the terminal. It is sent where
-// curses has nothing waiting to go out (at the start, before its first
-// refresh, or after a refresh); curses' putp would go through stdio's buffer
-// instead, which is only flushed at exit.
-void send_to_terminal(std::string_view text) {
-  std::fflush(stdout);
-  while (!text.empty()) {
-    ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+// How long a terminal that takes nothing is waited for as the terminal is
+// given back (at the end, at Ctrl+Z); then what is left is given up on.
+constexpr int kGiveBackTimeoutMs = 2000;
 
-// newterm takes its size from LINES and COLUMNS, when they are set, before
-// the terminal's own report; either may be huge. For the call only, both say
-// the terminal's size (or their own) capped as size_told_to_curses caps it.
+// curses writes into a pipe (terminal_output.h), which it cannot ask for the
+// window's size: newterm takes its size from LINES and COLUMNS instead. For
+// the call only, both say the terminal's size (or, where the terminal does
+// not tell, their own) capped as size_told_to_curses caps it, since either
+// may be huge; then they are put back as they were.
 class CappedSizeForNewterm {
  public:
   CappedSizeForNewterm() {
@@ -162,6 +172,11 @@ class CappedSizeForNewterm {
   std::optional<std::string> saved_lines_, saved_columns_;
 };
 
+SCREEN* newterm_at_size(const char* term, FILE* out) {
+  CappedSizeForNewterm capped;
+  return newterm(term, out, stdin);
+}
+
 // The curses colour of each PC foreground colour 1 to 6.
 constexpr short kCursesColour[7] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW};
@@ -177,10 +192,12 @@ struct TerminalBackend::TakenTerminal {
   bool utf8 = false;
   int cols = kCols, rows = kRows;   // as the terminal reports them, not capped
   std::string curses_restore_text;  // for the crash path
-  struct termios saved_modes {};
+  struct termios saved_modes {};    // the terminal's, before we took it
+  struct termios prog_modes {};     // ours, while the program runs
+  bool have_prog_modes = false;
 
   // Depths of the undo stack: before anything was done, and before what a
-  // suspension gives back (curses' mode, our modes, bracketed paste).
+  // suspension gives back (bracketed paste, our modes, curses' screen).
   std::size_t depth_at_open = 0;
   std::size_t depth_before_taking = 0;
   bool our_own_stop = false;  // the next SIGCONT ends a suspension we made
@@ -188,9 +205,16 @@ struct TerminalBackend::TakenTerminal {
   KeyDecoder decoder;
   std::deque<int> keys;
 
-  // What the terminal shows, so an unchanged frame costs nothing.
-  Screen screen_on_terminal{};
-  bool have_screen_on_terminal = false;
+  // curses writes into `output`, which sends each frame in one write; our
+  // own mode changes are queued on it too, so they keep their place among
+  // curses' bytes.
+  TerminalOutput output;
+
+  // What curses was last given, so a frame hands it only the cells that
+  // changed and an unchanged frame costs nothing.
+  Screen given_to_curses{};
+  std::vector<Span> spans;
+  bool have_given_to_curses = false;
   bool redraw_all = true;  // after a resize or a return from suspension
   int cursor_visibility = -1;
 
@@ -202,10 +226,13 @@ struct TerminalBackend::TakenTerminal {
   void take_terminal(bool first);
   void give_terminal_back();
   void set_modes();
-  void update_size();
+  void take_modes();
+  void leave_paste_mode();
+  void update_size(bool repaint);
   bool start_colours();
   attr_t cell_look(std::uint8_t attr, short& pair);
   void present(const Screen& s);
+  void draw(const Screen& s);
   void draw_notice();
   void handle_signals();
   void suspend();
@@ -214,19 +241,30 @@ struct TerminalBackend::TakenTerminal {
   void leave();
 };
 
-// Makes the changes that a suspension gives back, pushing the undo of each.
-// The first time curses has just been started (newterm put it in its program
-// mode); after a suspension reset_prog_mode puts its modes back, and the next
-// refresh enters the alternate screen again.
+// Makes the changes that a suspension gives back, pushing the undo of each,
+// so that they are undone in this order: curses leaves its screen (endwin)
+// and what it wrote goes out, then the terminal gets its own modes back (not
+// before: curses' bytes assume our modes), then bracketed paste goes off,
+// queued behind curses' last bytes. The first time curses has just been
+// started; after a suspension the next refresh enters its screen again.
 void TerminalBackend::TakenTerminal::take_terminal(bool first) {
   depth_before_taking = changes_made();
-  if (!first) reset_prog_mode();
-  push_undo([] { endwin(); }, {STDOUT_FILENO, curses_restore_text});
-  if (first) set_modes();
+  output.queue(kPasteModeOn);  // goes out with the first frame, ahead of it
+  push_undo([this] { leave_paste_mode(); }, {STDOUT_FILENO, kPasteModeOff});
+  if (first)
+    set_modes();
+  else
+    take_modes();
   push_undo([this] { ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes); },
             {-1, {}, STDIN_FILENO, &saved_modes});
-  send_to_terminal(kPasteModeOn);
-  push_undo([] { send_to_terminal(kPasteModeOff); }, {STDOUT_FILENO, kPasteModeOff});
+  // The crash path cannot drain the pipe through curses' stream: it writes
+  // the precomputed restore text straight to the terminal instead.
+  push_undo(
+      [this] {
+        endwin();
+        output.flush(-1, kGiveBackTimeoutMs);
+      },
+      {STDOUT_FILENO, curses_restore_text});
   redraw_all = true;
   cursor_visibility = -1;
 }
@@ -235,9 +273,17 @@ void TerminalBackend::TakenTerminal::give_terminal_back() {
   undo_changes_to(depth_before_taking);
 }
 
-// The terminal's modes while the program runs. curses sets most of them; the
-// rest are ours, and def_prog_mode records the lot so that curses puts them
-// back after a suspension.
+// After a terminal that took nothing for the whole wait as curses left, the
+// mode change is tried once, not waited for a second time.
+void TerminalBackend::TakenTerminal::leave_paste_mode() {
+  const bool stalled = output.pending();
+  output.queue(kPasteModeOff);
+  output.flush(-1, stalled ? 0 : kGiveBackTimeoutMs);
+}
+
+// The terminal's modes while the program runs. curses is told what it
+// assumes; since it writes into a pipe it never sets a mode itself, so the
+// terminal's modes are all ours, recorded for the return from a suspension.
 void TerminalBackend::TakenTerminal::set_modes() {
   cbreak();
   noecho();
@@ -262,15 +308,30 @@ void TerminalBackend::TakenTerminal::set_modes() {
     t.c_cflag |= CS8;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    // What curses would set if it held the terminal: a line feed moves down
+    // only, nothing echoes, and an interrupt does not flush what was typed.
+    t.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHONL);
+    t.c_lflag |= NOFLSH;
+    prog_modes = t;
+    have_prog_modes = true;
   }
-  def_prog_mode();
+  take_modes();
+}
+
+// Puts the program's modes (back) on the terminal: at start and after a
+// suspension, where curses' reset_prog_mode would, had it the terminal.
+void TerminalBackend::TakenTerminal::take_modes() {
+  if (have_prog_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &prog_modes);
 }
 
 // Reads the terminal's size. curses is told it capped: a terminal of 8000x8000
 // would cost gigabytes, and one of 32768 rows crashes curses; the screen is
-// 80x25 and shows at the top left whatever curses believes.
-void TerminalBackend::TakenTerminal::update_size() {
+// 80x25 and shows at the top left whatever curses believes. A size that did
+// not change repaints nothing unless `repaint` asks for it (after a
+// suspension, when the shell has used the screen); a SIGWINCH alone does not.
+void TerminalBackend::TakenTerminal::update_size(bool repaint) {
+  const int old_rows = rows, old_cols = cols;
   struct winsize ws {};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     rows = ws.ws_row;
@@ -280,8 +341,11 @@ void TerminalBackend::TakenTerminal::update_size() {
     cols = COLS;
   }
   const int told_rows = size_told_to_curses(rows), told_cols = size_told_to_curses(cols);
-  if (is_term_resized(told_rows, told_cols)) resizeterm(told_rows, told_cols);
-  redraw_all = true;
+  if (is_term_resized(told_rows, told_cols)) {
+    resizeterm(told_rows, told_cols);
+    repaint = true;
+  }
+  if (repaint || rows != old_rows || cols != old_cols) redraw_all = true;
 }
 
 bool TerminalBackend::TakenTerminal::start_colours() {
@@ -320,42 +384,60 @@ void TerminalBackend::TakenTerminal::draw_notice() {
   wrefresh(stdscr);
 }
 
-// Copies the emulated cells into curses at the top left and lets curses send
-// what differs from what the terminal shows.
+// Brings the terminal up to date with `s` and sends the frame (and any bell
+// rung or mode change queued since the last one) in one write. While output
+// waits for a terminal that takes nothing, a signal still gets through: the
+// wait ends when the signal pipe wakes, and what is left goes at the next
+// frame.
 void TerminalBackend::TakenTerminal::present(const Screen& s) {
+  draw(s);
+  output.flush(signal_pipe());
+}
+
+// Copies into curses, at the top left, the cells that differ from what it
+// was last given (all of them after a clear), and lets curses send what
+// differs from what the terminal shows.
+void TerminalBackend::TakenTerminal::draw(const Screen& s) {
   if (!terminal_fits(cols, rows)) {
     if (redraw_all) draw_notice();
     redraw_all = false;
-    have_screen_on_terminal = false;
+    have_given_to_curses = false;
     return;
   }
-  if (!redraw_all && have_screen_on_terminal && s == screen_on_terminal) return;
-  if (redraw_all) {
+  const bool all = redraw_all || !have_given_to_curses;
+  const int visibility = s.cursor_hidden() ? 0 : 1;
+  if (all) {
     werase(stdscr);
     clearok(curscr, TRUE);
+    spans.clear();
+    for (int r = 1; r <= kRows; ++r) spans.push_back({r, 1, kCols});
+  } else {
+    changed_spans(given_to_curses, s, spans);
+    if (spans.empty() && s.col == given_to_curses.col && s.row == given_to_curses.row &&
+        visibility == cursor_visibility)
+      return;  // nothing the terminal shows has changed
   }
-  cchar_t row[kCols];
-  for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kCols; ++c) {
-      const Cell& cell = s.at(c, r);
+  cchar_t run[kCols];
+  for (const Span& span : spans) {
+    for (int c = span.first; c <= span.last; ++c) {
+      const Cell& cell = s.at(c, span.row);
       wchar_t text[2] = {static_cast<wchar_t>(cell_glyph(cell.ch, utf8)), L'\0'};
       short pair = 0;
       const attr_t look = cell_look(cell.attr, pair);
-      setcchar(&row[c - 1], text, look, pair, nullptr);
+      setcchar(&run[c - span.first], text, look, pair, nullptr);
     }
     // Copied without moving the cursor, so the bottom-right cell is stored
     // like any other, with no wrap and no scroll; curses knows how to draw it.
-    mvwadd_wchnstr(stdscr, r - 1, 0, row, kCols);
+    mvwadd_wchnstr(stdscr, span.row - 1, span.first - 1, run, span.last - span.first + 1);
   }
   wmove(stdscr, s.row - 1, s.col - 1);
-  int visibility = s.cursor_hidden() ? 0 : 1;
   if (visibility != cursor_visibility) {
     curs_set(visibility);
     cursor_visibility = visibility;
   }
   wrefresh(stdscr);
-  screen_on_terminal = s;
-  have_screen_on_terminal = true;
+  given_to_curses = s;
+  have_given_to_curses = true;
   redraw_all = false;
 }
 
@@ -372,7 +454,7 @@ void TerminalBackend::TakenTerminal::suspend() {
   ::sigaction(SIGTSTP, &ours, nullptr);
   our_own_stop = true;
   take_terminal(false);
-  update_size();
+  update_size(true);
 }
 
 void TerminalBackend::TakenTerminal::handle_signals() {
@@ -392,9 +474,9 @@ void TerminalBackend::TakenTerminal::handle_signals() {
       // the terminal and set its own modes; undo and make our changes again.
       give_terminal_back();
       take_terminal(false);
-      update_size();
+      update_size(true);
     } else if (sig == SIGWINCH) {
-      update_size();
+      update_size(false);
     }
   }
 }
@@ -420,8 +502,9 @@ void TerminalBackend::TakenTerminal::read_input() {
   queue_visible_keys(codes);
 }
 
-// Undoes every change made since open, last first: bracketed paste, our
-// modes, curses (endwin), its screen, the signal handlers, the pipe.
+// Undoes every change made since open, last first: curses' screen (and its
+// last bytes sent), our modes, bracketed paste, curses itself, the output
+// pipe, the signal handlers, the signal pipe.
 void TerminalBackend::TakenTerminal::leave() {
   if (!active) return;
   active = false;
@@ -453,7 +536,6 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
   // The character type only: numbers are read and written in the C locale.
   std::setlocale(LC_CTYPE, "");
   auto t = std::make_unique<TakenTerminal>();
-  if (!probe_terminal(term, error, t->curses_restore_text)) return nullptr;
   t->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   t->decoder.set_utf8(t->utf8);
   if (::tcgetattr(STDIN_FILENO, &t->saved_modes) != 0) {
@@ -464,20 +546,31 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
   // Ours before curses starts, so that curses installs no handlers of its own.
   if (!catch_signals(error)) return nullptr;
 
-  {
-    CappedSizeForNewterm capped;
-    t->term = newterm(term, stdout, stdin);
-  }
-  if (t->term == nullptr) {
+  // curses writes into our output stream and never touches the terminal
+  // itself, so a terminal type that will not do is refused with nothing
+  // sent to the terminal and its modes untouched: what curses wrote is
+  // dropped with the pipe.
+  if (!t->output.open(STDOUT_FILENO, error)) {
     undo_changes_to(t->depth_at_open);
-    error = "cannot start terminal '" + printable(term) + "'";
+    return nullptr;
+  }
+  push_undo([output = &t->output] { output->close(); });
+  t->term = newterm_at_size(term, t->output.stream());
+  if (t->term == nullptr) {
+    error = why_not_started(term);
+    undo_changes_to(t->depth_at_open);
+    return nullptr;
+  }
+  if (!terminal_will_do(term, error, t->curses_restore_text)) {
+    delscreen(t->term);
+    undo_changes_to(t->depth_at_open);
     return nullptr;
   }
   push_undo([screen = t->term] { delscreen(screen); });
   t->active = true;
   set_term(t->term);
   t->take_terminal(true);
-  t->update_size();
+  t->update_size(true);
 
   std::unique_ptr<TerminalBackend> backend(new TerminalBackend());
   backend->terminal_ = std::move(t);

@@ -1,0 +1,176 @@
+// The terminal's output stream, with a pipe standing in for the terminal:
+// what curses writes leaves in one write, a terminal that takes nothing is
+// waited for without spinning and without losing a byte, and a signal's
+// wake-up still gets through while it waits.
+#include "console/terminal_output.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <thread>
+
+namespace {
+
+// A pipe: [0] the terminal's reader, [1] what the program writes to.
+struct Pipe {
+  int fd[2] = {-1, -1};
+  Pipe() { EXPECT_EQ(::pipe2(fd, O_CLOEXEC), 0); }
+  ~Pipe() {
+    for (int f : fd)
+      if (f >= 0) ::close(f);
+  }
+  void close_reader() {
+    ::close(fd[0]);
+    fd[0] = -1;
+  }
+};
+
+// Everything readable on fd now, without waiting.
+std::string read_all(int fd) {
+  std::string got;
+  char buf[65536];
+  struct pollfd p = {fd, POLLIN, 0};
+  while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// Writes to the stream's descriptor in small pieces, as curses does.
+void write_like_curses(FILE* stream, const std::string& text) {
+  const int fd = ::fileno(stream);
+  for (std::size_t at = 0; at < text.size(); at += 7) {
+    std::size_t n = std::min<std::size_t>(7, text.size() - at);
+    ASSERT_EQ(::write(fd, text.data() + at, n), static_cast<ssize_t>(n));
+  }
+}
+
+std::string frame_text(std::size_t n) {
+  std::string s;
+  for (std::size_t k = 0; k < n; ++k) s += static_cast<char>('a' + k % 26);
+  return s;
+}
+
+TEST(TerminalOutput, AFrameWrittenInPiecesLeavesInOneWrite) {
+  Pipe terminal;
+  con::TerminalOutput out;
+  std::string error;
+  ASSERT_TRUE(out.open(terminal.fd[1], error)) << error;
+  const std::string frame = "\x1b[H\x1b[2J" + frame_text(3000);
+  write_like_curses(out.stream(), frame);
+  EXPECT_EQ(read_all(terminal.fd[0]), "") << "bytes left before the flush";
+  EXPECT_TRUE(out.flush());
+  EXPECT_EQ(read_all(terminal.fd[0]), frame);
+  EXPECT_EQ(out.writes(), 1u);
+  EXPECT_EQ(out.bytes_sent(), frame.size());
+  EXPECT_TRUE(out.flush()) << "nothing new: nothing to do";
+  EXPECT_EQ(out.writes(), 1u);
+}
+
+TEST(TerminalOutput, QueuedBytesKeepTheirPlaceAmongTheStreams) {
+  Pipe terminal;
+  con::TerminalOutput out;
+  std::string error;
+  ASSERT_TRUE(out.open(terminal.fd[1], error)) << error;
+  // Queued first, then a frame: the mode change goes ahead of the frame.
+  out.queue("<on>");
+  write_like_curses(out.stream(), "frame one");
+  EXPECT_TRUE(out.pending());
+  EXPECT_TRUE(out.flush());
+  EXPECT_EQ(read_all(terminal.fd[0]), "<on>frame one");
+  EXPECT_EQ(out.writes(), 1u) << "the queued bytes went out apart from the frame";
+  // Written before, queued after, written after: in that order, though
+  // neither the stream's bytes nor the queued ones were flushed between.
+  write_like_curses(out.stream(), "last bytes");
+  out.queue("<off>");
+  write_like_curses(out.stream(), "later");
+  EXPECT_TRUE(out.flush());
+  EXPECT_EQ(read_all(terminal.fd[0]), "last bytes<off>later");
+  // Before open and after close there is nowhere to send them.
+  con::TerminalOutput closed;
+  closed.queue("lost");
+  EXPECT_FALSE(closed.pending());
+}
+
+TEST(TerminalOutput, AStalledTerminalIsWaitedForAndLosesNothing) {
+  Pipe terminal;
+  ASSERT_EQ(::fcntl(terminal.fd[1], F_SETFL, O_NONBLOCK), 0);
+  // The terminal's buffer full, as when its reader stopped reading.
+  const std::string earlier = frame_text(70000);
+  std::string stuck;
+  {
+    ssize_t n;
+    while ((n = ::write(terminal.fd[1], earlier.data(), earlier.size())) > 0)
+      stuck.append(earlier.data(), static_cast<std::size_t>(n));
+  }
+  con::TerminalOutput out;
+  std::string error;
+  ASSERT_TRUE(out.open(terminal.fd[1], error)) << error;
+  const std::string frame = frame_text(20000) + "END";
+  write_like_curses(out.stream(), frame);
+
+  // A timeout ends the wait with everything kept.
+  EXPECT_FALSE(out.flush(-1, 50));
+  EXPECT_TRUE(out.pending());
+
+  // So does a wake-up (a signal's byte in the self-pipe).
+  Pipe wake;
+  ASSERT_EQ(::write(wake.fd[1], "x", 1), 1);
+  EXPECT_FALSE(out.flush(wake.fd[0]));
+  EXPECT_TRUE(out.pending());
+
+  // The reader drains; a flush that waits for it sends everything, in order.
+  std::string got;
+  std::thread reader([&] {
+    usleep(100000);
+    char buf[4096];
+    while (got.size() < stuck.size() + frame.size()) {
+      ssize_t n = ::read(terminal.fd[0], buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+  });
+  std::clock_t cpu_before = std::clock();
+  EXPECT_TRUE(out.flush());
+  const double cpu_ms = 1000.0 * static_cast<double>(std::clock() - cpu_before) / CLOCKS_PER_SEC;
+  reader.join();
+  EXPECT_FALSE(out.pending());
+  EXPECT_EQ(got, stuck + frame);
+  // Not a timing goal, a spin detector: retrying EAGAIN for 100 ms burns
+  // the whole 100 ms.
+  EXPECT_LT(cpu_ms, 50.0) << "the wait for the terminal spun";
+}
+
+TEST(TerminalOutput, ATerminalThatIsGoneDropsTheRest) {
+  std::signal(SIGPIPE, SIG_IGN);
+  Pipe terminal;
+  terminal.close_reader();
+  con::TerminalOutput out;
+  std::string error;
+  ASSERT_TRUE(out.open(terminal.fd[1], error)) << error;
+  write_like_curses(out.stream(), "lost");
+  EXPECT_FALSE(out.flush());
+  EXPECT_FALSE(out.pending()) << "bytes kept for a terminal that cannot take them";
+}
+
+TEST(TerminalOutput, DiscardDropsWhatWasWritten) {
+  Pipe terminal;
+  con::TerminalOutput out;
+  std::string error;
+  ASSERT_TRUE(out.open(terminal.fd[1], error)) << error;
+  write_like_curses(out.stream(), "set-up of a terminal that will not do");
+  out.discard();
+  EXPECT_TRUE(out.flush());
+  EXPECT_EQ(read_all(terminal.fd[0]), "");
+  write_like_curses(out.stream(), "later");
+  EXPECT_TRUE(out.flush());
+  EXPECT_EQ(read_all(terminal.fd[0]), "later");
+}
+
+}  // namespace
