@@ -21,7 +21,7 @@
 
 namespace {
 
-using con::ext;
+using con::extended_key;
 using con::keys;
 using con::operator+;
 using Keys = std::vector<int>;

@@ -16,11 +16,12 @@
 #include "model/snapshot.h"
 #include "screen/main_menu.h"
 #include "screen/modes.h"
+#include "support/key_script.h"
 
 namespace {
 
 using namespace vespad;
-using con::ext;
+using con::extended_key;
 using con::keys;
 using con::operator+;
 using Keys = std::vector<int>;
@@ -131,8 +132,9 @@ TEST_F(DesignPromptTest, WhileChoosingTheOfferIsShownAndEscPutsEverythingBack) {
   // Left at the first, Right past the last, a letter: the bell; then Esc.
   SetUp();
   std::string what =
-      design(keys("L") + extended_key(key::kScanLeft) + extended_key(key::kScanRight) + extended_key(key::kScanRight) +
-             extended_key(key::kScanRight) + extended_key(key::kScanRight) + keys("x\x1b"));
+      design(keys("L") + extended_key(key::kScanLeft) + extended_key(key::kScanRight) +
+             extended_key(key::kScanRight) + extended_key(key::kScanRight) +
+             extended_key(key::kScanRight) + keys("x\x1b"));
   EXPECT_EQ(what, "");
   EXPECT_EQ(bells(), 3);
   EXPECT_TRUE(take_snapshot() == start);
@@ -171,7 +173,8 @@ TEST_F(DesignPromptTest, GivingUpChangesNothing) {
   const Case cases[] = {
       {"Enter at the form", keys("\r"), 0},
       {"Esc at the form", keys("\x1b"), 0},
-      {"unknown keys at the form ring, then Enter", keys("x5") + extended_key(key::kScanF6) + keys("\r"), 3},
+      {"unknown keys at the form ring, then Enter",
+       keys("x5") + extended_key(key::kScanF6) + keys("\r"), 3},
       {"empty phase", keys("T\r"), 1},
       {"phase 0", keys("P0\r"), 1},
       {"phase abandoned with S", keys("T4s"), 1},

@@ -23,7 +23,7 @@
 namespace {
 
 namespace key = con::key;
-using con::ext;
+using con::extended_key;
 using con::keys;
 using con::operator+;
 

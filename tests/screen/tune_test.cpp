@@ -16,11 +16,12 @@
 #include "model/network.h"
 #include "model/snapshot.h"
 #include "screen/main_menu.h"
+#include "support/key_script.h"
 
 namespace {
 
 using namespace vespad;
-using con::ext;
+using con::extended_key;
 using con::keys;
 using con::operator+;
 using Keys = std::vector<int>;
@@ -108,8 +109,9 @@ TEST_F(TuneTest, EachStepChangesTheComponentValueByItsPercentage) {
 TEST_F(TuneTest, StepsAddUpAndOnlyTheChosenElementChanges) {
   Snapshot start = take_snapshot();
   double l3 = component(3);
-  std::string what = tune(extended_key(key::kScanRight) + extended_key(key::kScanRight) + extended_key(key::kScanUp) +
-                          extended_key(key::kScanUp) + extended_key(key::kScanPgDn) + keys("\r"));
+  std::string what = tune(extended_key(key::kScanRight) + extended_key(key::kScanRight) +
+                          extended_key(key::kScanUp) + extended_key(key::kScanUp) +
+                          extended_key(key::kScanPgDn) + keys("\r"));
   EXPECT_NEAR(component(3) / l3, 1.01 * 1.01 * 0.9, 1e-14);
   Snapshot now = take_snapshot();
   EXPECT_EQ(now.elements[0], start.elements[0]);
@@ -149,7 +151,8 @@ TEST_F(TuneTest, EscPutsBackTheModelAndTheScreenExactly) {
   Snapshot start = take_snapshot();
   con::Screen start_screen = con::screen();
   std::string what =
-      tune(extended_key(key::kScanUp) + extended_key(key::kScanRight) + extended_key(key::kScanPgDn) + extended_key(key::kScanPgDn) +
+      tune(extended_key(key::kScanUp) + extended_key(key::kScanRight) +
+           extended_key(key::kScanPgDn) + extended_key(key::kScanPgDn) +
            extended_key(key::kScanRight) + extended_key(key::kScanPgUp) + keys("\x1b"));
   EXPECT_EQ(what, "");
   EXPECT_TRUE(take_snapshot() == start);
@@ -165,7 +168,8 @@ TEST_F(TuneTest, EnterWithoutAStepIsNoChange) {
   EXPECT_EQ(tune(extended_key(key::kScanRight) + keys("\r")), "");
   EXPECT_TRUE(take_snapshot() == start);
   // Up then Down is not the value it was (1.01 * 0.99), so it is a change.
-  EXPECT_EQ(tune(extended_key(key::kScanUp) + extended_key(key::kScanDown) + keys("\r")), "tune element 1");
+  EXPECT_EQ(tune(extended_key(key::kScanUp) + extended_key(key::kScanDown) + keys("\r")),
+            "tune element 1");
 }
 
 TEST_F(TuneTest, StepsThatWouldLeaveTheLimitsRingAndDoNothing) {
@@ -197,9 +201,9 @@ TEST_F(TuneTest, StepsThatWouldLeaveTheLimitsRingAndDoNothing) {
 TEST_F(TuneTest, OtherKeysAndTheEndsOfTheNetworkRing) {
   Snapshot start = take_snapshot();
   // Left at element 1, Right past element 3, a letter, F1, Home, a digit.
-  Keys k = extended_key(key::kScanLeft) + extended_key(key::kScanRight) + extended_key(key::kScanRight) +
-           extended_key(key::kScanRight) + keys("u5 ") + extended_key(key::kScanF1) + extended_key(key::kScanHome) +
-           keys("\r");
+  Keys k = extended_key(key::kScanLeft) + extended_key(key::kScanRight) +
+           extended_key(key::kScanRight) + extended_key(key::kScanRight) + keys("u5 ") +
+           extended_key(key::kScanF1) + extended_key(key::kScanHome) + keys("\r");
   EXPECT_EQ(tune(k), "");
   EXPECT_EQ(bells(), 7);
   EXPECT_TRUE(take_snapshot() == start);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_backend.h"
+#include "support/key_script.h"
 
 namespace test {
 
