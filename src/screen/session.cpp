@@ -78,6 +78,8 @@ void begin_session(std::unique_ptr<store::Document> doc, const std::string& show
   s.shown_name = shown_name;
   s.why_not_kept = s.doc ? "" : why;
   s.current = take_snapshot();
+  // The hard copy's row 25 names the file row 2 shows.
+  set_document_name(shown_name.empty() ? "no file" : shown_name);
 }
 
 bool finish_session(std::string& error) {
@@ -93,6 +95,7 @@ bool finish_session(std::string& error) {
 
 void end_session() {
   session_slot() = std::make_unique<Session>();
+  set_document_name("no file");
 }
 
 void command_done(const std::string& what) {

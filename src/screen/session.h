@@ -21,8 +21,9 @@ inline constexpr int kFileNameWidth = 48;
 
 // Starts keeping the work of this run in `doc` (null: nothing is kept, for
 // `why`, said once at the first command). `shown_name` is what row 2 shows
-// (the file as the user gave it; empty for the session). The model as it
-// stands now is the first state undo can go back to.
+// and the hard copy's row 25 names (the file as the user gave it; empty for
+// the session, "no file" in the hard copy). The model as it stands now is
+// the first state undo can go back to.
 void begin_session(std::unique_ptr<store::Document> doc, const std::string& shown_name,
                    const std::string& why = {});
 // At the end of a run: one more try of a save still owed. False with the

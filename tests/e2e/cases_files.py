@@ -54,10 +54,10 @@ def env_without_terminal(work):
     return env
 
 
-def run(vespad, work, *args, stdin=b""):
+def run(vespad, work, *args, stdin=b"", env=None):
     """Runs vespad with no terminal; returns (status, stdout, stderr)."""
     p = subprocess.run([vespad, *args], input=stdin, capture_output=True, cwd=work,
-                       env=env_without_terminal(work), timeout=DEADLINE)
+                       env={**env_without_terminal(work), **(env or {})}, timeout=DEADLINE)
     return p.returncode, p.stdout, p.stderr.decode("utf-8", "replace")
 
 
@@ -73,8 +73,8 @@ def write(work, name, text):
     return path
 
 
-def start_on_file(t, vespad, name):
-    t.start_vespad(vespad, wrapper=FILE_WRAPPER, env={"VESPAD_ARGS": name})
+def start_on_file(t, vespad, name, env=None):
+    t.start_vespad(vespad, wrapper=FILE_WRAPPER, env={"VESPAD_ARGS": name, **(env or {})})
 
 
 def screen_of_print(text):
@@ -181,11 +181,14 @@ def print_and_csv(vespad, work):
     check_equal(rows[19], "|    1.000 |    50.00 |    10.00 |     2.00 |   -45.00 |   100.00 |"
                 "     0.00 |", "the results of load point 1")
     check_equal(rows[23], MAIN_PROMPT, "row 24 as at the main menu")
-    # From standard input: the same but for row 2.
+    check_equal(HARD_COPY_FOOTER.fullmatch(rows[24]).group(1), "net.toml", "row 25 names the file")
+    # From standard input: the same but for the name on rows 2 and 25.
     status, out2, err = run(vespad, work, "--print", "-", stdin=NETWORK.encode())
     rows2 = screen_of_print(out2.decode())
     check_equal(rows2[1], "", "row 2 for standard input")
-    check_equal(rows2[:1] + rows2[2:], rows[:1] + rows[2:], "--print - against --print FILE")
+    check_equal(HARD_COPY_FOOTER.fullmatch(rows2[24]).group(1), "no file",
+                "row 25 for standard input")
+    check_equal(rows2[:1] + rows2[2:24], rows[:1] + rows[2:24], "--print - against --print FILE")
 
     status, out, err = run(vespad, work, "--csv", "net.toml")
     check_equal((status, err), (0, ""), "--csv status and stderr")
@@ -214,12 +217,18 @@ def print_and_csv(vespad, work):
 @test("print_equals_ctrl_p")
 def print_equals_ctrl_p(vespad, work):
     write(work, "net.toml", NETWORK)
-    status, printed, err = run(vespad, work, "--print", "net.toml")
+    # The date fixed, so both copies carry the same row 25 whenever they run.
+    epoch = {"SOURCE_DATE_EPOCH": "1700000000"}
+    status, printed, err = run(vespad, work, "--print", "net.toml", env=epoch)
     check_equal(status, 0, "--print status")
+    rows = screen_of_print(printed.decode())
+    footer = HARD_COPY_FOOTER.fullmatch(rows[24])
+    check(footer and footer.group(1) == "net.toml" and rows[24].endswith(" 2023-11-14 22:13 UTC"),
+          f"--print's row 25 is the dated footer naming the file: {rows[24]!r}")
     t = Tmux(work)
     try:
-        start_on_file(t, vespad, "net.toml")
-        t.wait_screen(screen_of_print(printed.decode()), "the opened network as --print shows it",
+        start_on_file(t, vespad, "net.toml", env=epoch)
+        t.wait_screen(rows[:24] + [KEY_BAR], "the opened network as --print shows it",
                       cursor=MAIN_CURSOR)
         t.send("C-p")
         out = os.path.join(work, "vespad-print.txt")
@@ -266,7 +275,7 @@ def new_file_and_session_hint(vespad, work):
     t = Tmux(work)
     try:
         start_on_file(t, vespad, name)
-        expected = FRAME + [MAIN_PROMPT, ""]
+        expected = start_screen()
         expected[1] = "..." + name[-45:]
         t.wait_screen(expected, "the empty network with its name", cursor=MAIN_CURSOR)
         t.send("q")
@@ -303,7 +312,8 @@ def new_file_and_session_hint(vespad, work):
     try:
         start_on_file(t, vespad, "--resume")
         status, printed, err = run(vespad, work, "--print", "-", stdin=NETWORK.encode())
-        t.wait_screen(screen_of_print(printed.decode()), "the resumed session", cursor=MAIN_CURSOR)
+        t.wait_screen(screen_of_print(printed.decode())[:24] + [KEY_BAR], "the resumed session",
+                      cursor=MAIN_CURSOR)
         t.send("q")
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:

@@ -291,10 +291,15 @@ UNKNOWN_SEQUENCES = [
     ("SS3 unknown", b"\x1bOz"),
     ("SGR mouse press", b"\x1b[<0;10;5M"),
     ("SGR mouse release", b"\x1b[<0;10;5m"),
-    ("empty bracketed paste", b"\x1b[200~\x1b[201~"),
-    # Pasted text is not typed: a pasted Q or Enter would end the run.
-    ("bracketed paste of Q Enter S", b"\x1b[200~Q\rS\x1b[201~"),
     ("focus in", b"\x1b[I"),
+]
+
+# A paste at a menu is no key: it rings once, whatever it holds (an empty one
+# too: the user pasted, and nothing took it), and a pasted Q or Enter never
+# ends the run.
+MENU_PASTES = [
+    ("empty bracketed paste", b"\x1b[200~\x1b[201~"),
+    ("bracketed paste of Q Enter S", b"\x1b[200~Q\rS\x1b[201~"),
 ]
 
 
@@ -304,8 +309,11 @@ def unknown_sequences(vespad, work):
     try:
         start_and_wait(t, vespad)
         bells = 2
-        for name, data in UNKNOWN_SEQUENCES:
+        cases = [(name, data, 0) for name, data in UNKNOWN_SEQUENCES]
+        cases += [(name, data, 1) for name, data in MENU_PASTES]
+        for name, data, rings in cases:
             t.send_bytes(data)
+            bells += rings
             # A key the main menu does not list: it rings once and shows the
             # prompt again. Had any byte of the sequence reached the menu as a
             # key there would be more bells, a new start or the end of the run.
