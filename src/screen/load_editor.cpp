@@ -13,6 +13,7 @@
 #include "model/network.h"
 #include "screen/commands.h"
 #include "screen/main_menu.h"
+#include "screen/session.h"
 #include "screen/status_line.h"
 
 namespace vespad {
@@ -219,16 +220,28 @@ void net_load() {
     switch (cmd) {
       case '1':
       case '2':
-      case '3':
-        load(static_cast<std::int16_t>(cmd - '0'));
+      case '3': {
+        auto n = static_cast<std::int16_t>(cmd - '0');
+        load(n);
+        // An entry abandoned by a 0 has cleared the point: that too is undone.
+        command_done(con::format("%s load point %d", freq[n] != 0 ? "enter" : "clear", n));
         break;
+      }
       case 'S':
       case 's':
         zo();
+        command_done(line_zo != 0 ? "set Z0" : "clear Z0");
         break;
       case 'L':
       case 'l':
         label_entry();
+        command_done("enter label");  // Esc keeps the label: no undo step
+        break;
+      case con::key::kCtrlU:
+        undo();
+        break;
+      case con::key::kCtrlR:
+        redo();
         break;
       case con::key::kEnter:
       case 'Q':

@@ -10,6 +10,7 @@
 #include "screen/elem_display.h"
 #include "screen/elem_editor.h"
 #include "screen/load_editor.h"
+#include "screen/session.h"
 #include "screen/status_line.h"
 
 namespace vespad {
@@ -135,6 +136,13 @@ int main_menu() {
       case 'S':
       case 's':
         start_sequence();
+        command_done("start over");
+        break;
+      case key::kCtrlU:
+        undo();
+        break;
+      case key::kCtrlR:
+        redo();
         break;
       default:
         break;

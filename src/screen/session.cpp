@@ -50,7 +50,8 @@ void save_if_owed() {
   std::string error;
   if (s.doc->save(s.current, error)) {
     s.dirty = false;
-    if (s.save_failed) show_notice("");
+    // The failure's notice gives way to word that the work is safe again.
+    if (s.save_failed) show_notice("saved: " + (s.shown_name.empty() ? s.doc->path() : s.shown_name));
     s.save_failed = false;
     return;
   }

@@ -34,6 +34,7 @@ struct KeyBarEntry {
 constexpr KeyBarEntry kKeyBar[] = {
     {"F1", "Help", kMenus},
     {"^P", "Print", kEverywhere},
+    {"^U", "Undo", kMenus},  // ^R Redo is in the help: the bar has no room for it
 };
 
 using Row = std::array<con::Cell, con::kCols>;

@@ -1,10 +1,7 @@
 """End-to-end cases of keeping the work: network files opened in a
 terminal, a second vespad refused, --print and --csv without a terminal, and
-the command line's conventions.
-
-The functions at the end without @test need the menus to report their
-commands (command_done, Ctrl+U, Ctrl+R); they are registered once that is
-wired."""
+the command line's conventions; and the work the menus' commands keep:
+resume, autosave, undo."""
 
 import os
 import re
@@ -324,10 +321,10 @@ def new_file_and_session_hint(vespad, work):
 
 
 # ---------------------------------------------------------------------------
-# For the step that wires the menus to the session (register each with
-# @test("...") then).
+# The menus report their commands to the session: autosave, resume, undo.
 
 
+@test("resume_after_pgdn")
 def resume_after_pgdn(vespad, work):
     """A run that builds a network and ends by PgDn; --resume shows it again."""
     t = Tmux(work)
@@ -350,6 +347,7 @@ def resume_after_pgdn(vespad, work):
         t.kill_server()
 
 
+@test("file_after_ctrl_c")
 def file_after_ctrl_c(vespad, work):
     """vespad FILE, a change, Ctrl+C: the file holds the change."""
     t = Tmux(work)
@@ -367,6 +365,7 @@ def file_after_ctrl_c(vespad, work):
         t.kill_server()
 
 
+@test("undo_start_over")
 def undo_start_over(vespad, work):
     """Ctrl+U after a start over puts the screen back exactly; Ctrl+R again."""
     t = Tmux(work)
@@ -389,10 +388,12 @@ def undo_start_over(vespad, work):
         t.kill_server()
 
 
+@test("save_failure_notice")
 def save_failure_notice(vespad, work):
-    """The file's directory is removed under the program (root ignores a
-    read-only directory): the next command rings and says so on row 25, the
-    run goes on, and the save succeeds once the directory is back."""
+    """The file's directory is removed under the program (a read-only
+    directory stops no one when the tests run as root, a missing one stops
+    root too): the command rings and says so on row 25, the run goes on,
+    and the save succeeds at the next command once the directory is back."""
     sub = os.path.join(work, "sub")
     os.mkdir(sub)
     t = Tmux(work)
@@ -400,14 +401,22 @@ def save_failure_notice(vespad, work):
         start_on_file(t, vespad, "sub/net.toml")
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
         os.rmdir(sub)
-        t.type("L11\r50\r0\r\r")
-        t.wait_text(lambda r: r[24].startswith("NOT SAVED (No such file or directory)"),
+        t.type("L11\r50\r0\r")
+        t.wait_text(lambda r: r[24] == "NOT SAVED (No such file or directory): tried again at the "
+                    "next command" and r[23].startswith("ENTER/CHANGE Load"),
                     "the notice of the failed save")
+        t.wait_bells(2, "the failed save rang")  # and the main menu's prompt
+        check(not os.path.exists(sub), "nothing was made in the directory's place")
         os.mkdir(sub)
-        t.type("L21\r60\r0\r\r")
-        t.wait_text(lambda r: r[20].startswith("|    1.000 |    60.00 |") and r[24] == "",
-                    "the second load point, the notice gone")
-        check(os.path.exists(os.path.join(sub, "net.toml")), "the file saved at last")
+        t.type("21\r60\r0\r")
+        t.wait_text(lambda r: r[20].startswith("|    1.000 |    60.00 |")
+                    and r[24] == "saved: sub/net.toml", "the second load point, saved")
+        status, out, err = run(vespad, work, "--csv", "sub/net.toml")
+        check_equal([row.split(",")[:3] for row in out.decode().split("\r\n")[1:3]],
+                    [["1", "1.000", "50.00"], ["2", "1.000", "60.00"]],
+                    "both load points in the file at last")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu again, the run going on")
         t.send("q")
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:

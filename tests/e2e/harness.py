@@ -64,7 +64,7 @@ ELEM_PROMPT = "<E>nter, <C>hange, <I>nsert, <D>elete ELEMENT, or <ENTER>: < >"
 LOAD_PROMPT = "ENTER/CHANGE Load Data Line <1...3>, <L>abel, <S>wr Z0, or <ENTER>: < >"
 # Row 25 at rest: the key bar of the menus, and of a typed value or one-key
 # prompt.
-KEY_BAR = "F1 Help  ^P Print"
+KEY_BAR = "F1 Help  ^P Print  ^U Undo"
 KEY_BAR_ENTRY = "^P Print"
 # Row 25 of a hard copy: what printed it, the document and when.
 HARD_COPY_FOOTER = re.compile(

@@ -38,7 +38,7 @@ const std::vector<std::string> kStartScreen = {
     "|          |          |          |          |          |          |          |",
     "+----------+----------+----------+----------+----------+----------+----------+",
     "EDIT NETWORK <E>lements, <L>oads, <R>ead info, <S>tart-over, or <Q>uit: < >",
-    "F1 Help  ^P Print",
+    "F1 Help  ^P Print  ^U Undo",
 };
 
 void expect_start_screen(const test::Run& run) {

@@ -168,7 +168,7 @@ TEST_F(SessionTest, FailedSaveRingsSaysWhyAndIsRetried) {
   fs::create_directory(sub);
   vespad::command_done("a command that changes nothing");
   EXPECT_FALSE(vespad::save_pending());
-  EXPECT_EQ(row(25), "") << "the notice goes once a save succeeds";
+  EXPECT_EQ(row(25), "saved: net.toml") << "the notice goes once a save succeeds";
   EXPECT_EQ(saved(), vespad::take_snapshot());
   EXPECT_EQ(backend.bells(), bells + 1);
 }

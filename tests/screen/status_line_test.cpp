@@ -27,7 +27,7 @@ using con::extended_key;
 using con::keys;
 using con::operator+;
 
-const std::string kMenuBar = "F1 Help  ^P Print";
+const std::string kMenuBar = "F1 Help  ^P Print  ^U Undo";
 const std::string kEntryBar = "^P Print";
 
 std::string row25(const test::Run& run) {
