@@ -51,7 +51,8 @@ void save_if_owed() {
   if (s.doc->save(s.current, error)) {
     s.dirty = false;
     // The failure's notice gives way to word that the work is safe again.
-    if (s.save_failed) show_notice("saved: " + (s.shown_name.empty() ? s.doc->path() : s.shown_name));
+    if (s.save_failed)
+      show_notice("saved: " + (s.shown_name.empty() ? s.doc->path() : s.shown_name));
     s.save_failed = false;
     return;
   }

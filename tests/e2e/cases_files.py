@@ -5,6 +5,7 @@ resume, autosave, undo."""
 
 import os
 import re
+import signal
 import subprocess
 
 from harness import *  # noqa: F401,F403
@@ -72,6 +73,16 @@ def write(work, name, text):
 
 def start_on_file(t, vespad, name, env=None):
     t.start_vespad(vespad, wrapper=FILE_WRAPPER, env={"VESPAD_ARGS": name, **(env or {})})
+
+
+def tmux_at_home(work, name):
+    """A terminal of its own in a new directory work/name (so nothing of an
+    earlier run's wrapper files is read), with the session in work's home."""
+    d = os.path.join(work, name)
+    os.mkdir(d)
+    t = Tmux(d)
+    t.env["HOME"] = work
+    return t
 
 
 def screen_of_print(text):
@@ -337,7 +348,7 @@ def resume_after_pgdn(vespad, work):
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:
         t.kill_server()
-    t = Tmux(work)
+    t = tmux_at_home(work, "resume")
     try:
         start_on_file(t, vespad, "--resume")
         t.wait_screen(built, "the resumed network", cursor=MAIN_CURSOR)
@@ -421,3 +432,35 @@ def save_failure_notice(vespad, work):
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:
         t.kill_server()
+
+
+@test("resume_after_signals")
+def resume_after_signals(vespad, work):
+    """--resume brings back the last command's network whatever ended the
+    run: SIGTERM and SIGHUP (the program dies by them after giving the
+    terminal back), and kill -9 (nothing runs at all: the autosave after
+    each command is what is kept)."""
+    for k, (name, signo) in enumerate([("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP),
+                                       ("SIGKILL", signal.SIGKILL)]):
+        r_ohms = f"{60 + k}"
+        t = tmux_at_home(work, f"{name}-run")
+        try:
+            t.start_vespad(vespad)
+            hint = "a session is kept: vespad --resume brings it back"
+            t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24] == (hint if k else KEY_BAR),
+                        f"{name}: the start screen")
+            t.type(f"L1{k + 1}\r{r_ohms}\r0\r\r")
+            built = t.wait_text(lambda r: r[19].startswith(f"|    {k + 1}.000 |    {r_ohms}.00 |")
+                                and r[23] == MAIN_PROMPT, f"{name}: the load point entered")
+            os.kill(t.vespad_pid(), signo)
+            check_equal(t.wait_status(), 128 + signo, f"{name}: the status")
+        finally:
+            t.kill_server()
+        t = tmux_at_home(work, f"{name}-resume")
+        try:
+            start_on_file(t, vespad, "--resume")
+            t.wait_screen(built, f"{name}: the resumed network", cursor=MAIN_CURSOR)
+            t.send("q")
+            check_terminal_given_back(t, t.wait_status(), 0)
+        finally:
+            t.kill_server()
