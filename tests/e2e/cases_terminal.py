@@ -117,7 +117,7 @@ def typeahead(vespad, work):
 
 def help_page_check(locale_legend):
     def probe(rows):
-        return rows[24] == locale_legend and "Page 1 of 4" in rows[0]
+        return rows[24] == locale_legend and "Page 1 of 5" in rows[0]
 
     return probe
 
@@ -138,10 +138,10 @@ def help_and_back(vespad, work):
         t.send("R")
         t.wait_text(help_page_check(HELP_LEGEND_UTF8), "help page 1 with its legend")
         check_equal(t.info("cursor_flag")["cursor_flag"], "0", "cursor hidden in the help")
-        for key, page in (("PageDown", 2), ("Down", 3), ("Enter", 4), ("Enter", 4),
-                          ("Up", 3), ("PageUp", 2), ("Up", 1), ("PageUp", 1)):
+        for key, page in (("PageDown", 2), ("Down", 3), ("Enter", 4), ("Enter", 5), ("Enter", 5),
+                          ("Up", 4), ("PageUp", 3), ("Up", 2), ("Up", 1), ("PageUp", 1)):
             t.send(key)
-            t.wait_text(lambda r, p=page: f"Page {p} of 4" in r[0] and r[24] == HELP_LEGEND_UTF8,
+            t.wait_text(lambda r, p=page: f"Page {p} of 5" in r[0] and r[24] == HELP_LEGEND_UTF8,
                         f"help page {page} after {key}")
         t.send("Escape")
         t.wait_screen(before, "the data screen back as it was", cursor=MAIN_CURSOR)

@@ -31,7 +31,7 @@ std::string legend_row() {
   return text + std::string(con::kCols - text.size(), ' ');
 }
 
-// Checks that `s` shows help page pg (0 to 3) the way the pager draws it.
+// Checks that `s` shows help page pg (0 to kHelpPages - 1) the way the pager draws it.
 void expect_page(const con::Screen& s, int pg) {
   for (int r = 1; r <= vespad::kHelpLines; ++r) {
     SCOPED_TRACE("row " + std::to_string(r));
@@ -62,6 +62,7 @@ TEST(Pager, OpensOnPageOneWithTheCursorHidden) {
 
 TEST(Pager, PagesForwardAndBackWithinItsLimits) {
   const Keys enter = keys("\r");
+  constexpr int kLast = vespad::kHelpPages - 1;
   struct Row {
     const char* name;
     Keys k;
@@ -73,12 +74,13 @@ TEST(Pager, PagesForwardAndBackWithinItsLimits) {
       {"P", keys("P"), 1},
       {"Q", keys("Q"), 1},
       {"three forward", enter + extended_key(kDown) + keys("Q"), 3},
-      {"four forward stays on the last", enter + enter + enter + enter, 3},
+      {"to the last", enter + enter + enter + enter, kLast},
+      {"five forward stays on the last", enter + enter + enter + enter + enter, kLast},
       {"PgDn many times",
        extended_key(kPgDn) + extended_key(kPgDn) + extended_key(kPgDn) + extended_key(kPgDn) +
-           extended_key(kPgDn),
-       3},
-      {"Enter on the last page", enter + enter + enter + keys("P"), 3},
+           extended_key(kPgDn) + extended_key(kPgDn),
+       kLast},
+      {"Enter on the last page", enter + enter + enter + enter + keys("P"), kLast},
       {"Up from page 3", enter + enter + extended_key(kUp), 1},
       {"PgUp from page 3", enter + enter + extended_key(kPgUp), 1},
       {"H from page 3", enter + enter + keys("H"), 1},
@@ -86,10 +88,11 @@ TEST(Pager, PagesForwardAndBackWithinItsLimits) {
       {"Up on page 1", extended_key(kUp), 0},
       {"PgUp on page 1", extended_key(kPgUp), 0},
       {"H and I on page 1", keys("HI"), 0},
-      {"back after pressing past the end", enter + enter + enter + enter + extended_key(kUp), 2},
+      {"back after pressing past the end",
+       enter + enter + enter + enter + enter + extended_key(kUp), kLast - 1},
       {"forward after pressing past the start", extended_key(kUp) + extended_key(kUp) + enter, 1},
       {"to the end and all the way back",
-       keys("PPP") + extended_key(kPgUp) + extended_key(kPgUp) + keys("HI"), 0},
+       keys("PPPP") + extended_key(kPgUp) + extended_key(kPgUp) + keys("HHI"), 0},
   };
   const int bells_in_help = in_help({}).bells;
   for (const Row& row : rows) {
@@ -226,7 +229,7 @@ TEST_F(PagerOnItsOwn, DrawsThePagesOverTheWholeScreen) {
 // often it runs.
 TEST_F(PagerOnItsOwn, EachPageKeepsTheCursorHiddenWithItsShape) {
   con::set_window(1, 1, con::kCols, con::kRows);
-  for (int pg : {0, 1, 1, 3}) {
+  for (int pg : {0, 1, 1, 3, 4}) {
     SCOPED_TRACE("page " + std::to_string(pg + 1));
     vespad::page(pg);
     expect_page(con::screen(), pg);

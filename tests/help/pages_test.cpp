@@ -47,7 +47,9 @@ TEST(HelpPages, EachPageShowsItsNumberInItsTitleLine) {
   for (int pg = 0; pg < kHelpPages; ++pg) {
     SCOPED_TRACE("page " + std::to_string(pg + 1));
     std::string title = pgm_info_msg[pg][0];
-    EXPECT_NE(title.find("Page " + std::to_string(pg + 1) + " of 4"), std::string::npos) << title;
+    EXPECT_NE(title.find("Page " + std::to_string(pg + 1) + " of " + std::to_string(kHelpPages)),
+              std::string::npos)
+        << title;
   }
 }
 
@@ -85,6 +87,13 @@ TEST(HelpPages, CoverTheirTopicsInOrder) {
       {4, "uh or"},
       {4, "does not rescale"},
       {4, "handbooks"},
+      {5, "KEEPING AND RESUMING THE WORK"},
+      {5, "vespad FILE"},
+      {5, "session.toml"},
+      {5, "vespad --resume"},
+      {5, "Ctrl+U"},
+      {5, "Ctrl+R"},
+      {5, "--print FILE"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string("page ") + std::to_string(row.page) + ": " + row.phrase);
