@@ -138,7 +138,7 @@ def status_z0_cleared_notice(vespad, work):
         t.kill_server()
 
 
-# Registered once the calculation blanks the result cells while Z0 is not set.
+@test("status_z0_cleared_blanks_results")
 def status_z0_cleared_blanks_results(vespad, work):
     t = Tmux(work)
     try:
@@ -151,7 +151,7 @@ def status_z0_cleared_blanks_results(vespad, work):
         t.kill_server()
 
 
-# Registered once the key decoder turns UTF-8 into PC codes.
+@test("status_label_mu_coil")
 def status_label_mu_coil(vespad, work):
     # "µH coil" typed as UTF-8 is shown and printed as itself.
     t = Tmux(work)
@@ -167,6 +167,66 @@ def status_label_mu_coil(vespad, work):
         check_equal(copies_in(out)[0][2], "LABEL: \u00b5H coil", "the label in the hard copy")
         t.type("\r")
         t.send("Q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+# ---------------------------------------------------------------------------
+# Pastes as a terminal makes them: tmux's paste-buffer -p marks the text
+# because vespad switched bracketed paste on.
+
+
+def paste(t, text):
+    t.tmux("set-buffer", "-b", "e2e", text)
+    t.tmux("paste-buffer", "-p", "-b", "e2e", "-t", "e2e")
+
+
+@test("status_paste_at_main_menu")
+def status_paste_at_main_menu(vespad, work):
+    # "50" and a line break: typed, 5 would ring, 0 ring, Enter end the run.
+    t = Tmux(work)
+    try:
+        start_and_wait(t, vespad)
+        paste(t, "50\n")
+        t.wait_bells(3, "a paste at the main menu rings once")
+        t.wait_screen(start_screen(), "the screen after the paste", cursor=MAIN_CURSOR)
+        check(not os.path.exists(t.path("status")), "the paste ended the run")
+        t.send("x")
+        t.wait_bells(4, "the main menu goes on: x rings")
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+@test("status_paste_two_line_label")
+def status_paste_two_line_label(vespad, work):
+    # Had the line break ended the label, "1" would start load point 1 again
+    # and wipe it.
+    t = Tmux(work)
+    try:
+        start_and_wait(t, vespad)
+        t.type("L11\r50\r0\r")
+        point = "|    1.000 |    50.00 |     0.00 |"
+        t.wait_text(lambda r: r[19].startswith(point) and r[23].startswith("ENTER/CHANGE Load"),
+                    "load point 1 at the load sub-menu")
+        t.type("L")
+        t.wait_text(lambda r: r[23].startswith("LABEL: up to 72 characters"), "the label entry")
+        bells = t.bells()
+        paste(t, "Tower 2\n1\n")
+        t.wait_text(lambda r: r[2] == "LABEL: Tower 2", "the first line of the paste typed")
+        t.type("!")
+        rows = t.wait_text(lambda r: r[2] == "LABEL: Tower 2!", "the label entry goes on")
+        check(rows[23].startswith("LABEL: up to 72 characters"), "the paste ended the label entry")
+        check(rows[19].startswith(point), f"load point 1 touched by the paste: {rows[19]!r}")
+        t.send("Enter")
+        rows = t.wait_text(lambda r: r[23].startswith("ENTER/CHANGE Load"), "the label kept")
+        check_equal(rows[2], "LABEL: Tower 2!", "the label after Enter")
+        check(rows[19].startswith(point), f"load point 1 after the label: {rows[19]!r}")
+        check_equal(t.bells(), bells, "bells in the label entry")
+        t.send("Enter")
+        t.send("q")
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:
         t.kill_server()
