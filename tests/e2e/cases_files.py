@@ -464,3 +464,27 @@ def resume_after_signals(vespad, work):
             check_terminal_given_back(t, t.wait_status(), 0)
         finally:
             t.kill_server()
+
+
+@test("owed_save_at_sigterm")
+def owed_save_at_sigterm(vespad, work):
+    """A save that failed is owed; SIGTERM ends the run, but not before one
+    more try, which works now that the directory is back."""
+    sub = os.path.join(work, "sub")
+    os.mkdir(sub)
+    t = Tmux(work)
+    try:
+        start_on_file(t, vespad, "sub/net.toml")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
+        os.rmdir(sub)
+        t.type("L11\r50\r0\r")
+        t.wait_text(lambda r: r[24].startswith("NOT SAVED"), "the notice of the failed save")
+        os.mkdir(sub)
+        os.kill(t.vespad_pid(), signal.SIGTERM)
+        check_equal(t.wait_status(), 128 + signal.SIGTERM, "the status")
+    finally:
+        t.kill_server()
+    status, out, err = run(vespad, work, "--csv", "sub/net.toml")
+    check_equal((status, err), (0, ""), "the file written as the run ended")
+    check_equal(out.decode().split("\r\n")[1].split(",")[:3], ["1", "1.000", "50.00"],
+                "the load point in the file")
