@@ -195,13 +195,10 @@ void label_entry() {
     } else if (code == key::kExtended) {
       con::read_text_key();  // an extended key's scan code: not text
       continue;
-    } else if (code == key::kUnshowable) {
-      beep();
+    } else if (code == key::kUnshowable || (n == kLabelMax && label_character(code))) {
+      beep();  // a character the screen cannot show, or one with no room left
       continue;
     } else if (!label_character(code)) {
-      continue;
-    } else if (n == kLabelMax) {
-      beep();
       continue;
     }
     label[n++] = static_cast<char>(code);
