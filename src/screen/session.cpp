@@ -86,6 +86,11 @@ void begin_session(std::unique_ptr<store::Document> doc, const std::string& show
 
 bool finish_session(std::string& error) {
   Session& s = session();
+  // A change no command reported is kept all the same.
+  if (Snapshot now = take_snapshot(); !(now == s.current)) {
+    s.current = now;
+    s.dirty = true;
+  }
   if (!s.doc || !s.dirty) return true;
   if (!s.doc->save(s.current, error)) {
     error = s.doc->path() + ": " + error;

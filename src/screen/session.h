@@ -26,8 +26,9 @@ inline constexpr int kFileNameWidth = 48;
 // the first state undo can go back to.
 void begin_session(std::unique_ptr<store::Document> doc, const std::string& shown_name,
                    const std::string& why = {});
-// At the end of a run: one more try of a save still owed. False with the
-// reason when the work could not be saved.
+// At the end of a run: one more try of a save still owed, and a save of any
+// change to the model that no command_done reported. False with the reason
+// when the work could not be saved.
 bool finish_session(std::string& error);
 // Forgets the session (tests, the end of a run); the document's lock goes.
 void end_session();

@@ -188,6 +188,16 @@ TEST_F(SessionTest, FinishSessionTriesTheOwedSaveOnceMore) {
   EXPECT_EQ(saved(), vespad::take_snapshot());
 }
 
+TEST_F(SessionTest, FinishSessionKeepsAChangeNoCommandReported) {
+  open_file();
+  enter_element(10);
+  vespad::elem_react[1] = 25;  // as a command that forgot command_done would
+  std::string error;
+  EXPECT_TRUE(vespad::finish_session(error)) << error;
+  EXPECT_EQ(saved(), vespad::take_snapshot());
+  EXPECT_EQ(saved().elements[0].react, 25);
+}
+
 TEST_F(SessionTest, RunWithoutAPlaceToKeepItSaysSoOnce) {
   vespad::begin_session(nullptr, "", "no home directory for the session file");
   enter_element(10);
