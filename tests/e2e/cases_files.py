@@ -434,16 +434,29 @@ def save_failure_notice(vespad, work):
         t.kill_server()
 
 
+def process_alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    # A zombie is gone for our purposes; the pane's shell reaps it.
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().split(")")[-1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 @test("resume_after_signals")
 def resume_after_signals(vespad, work):
     """--resume brings back the last command's network whatever ended the
     run: SIGTERM and SIGHUP (the program dies by them after giving the
-    terminal back), and kill -9 (nothing runs at all: the autosave after
-    each command is what is kept)."""
+    terminal back), kill -9 (nothing runs at all: the autosave after each
+    command is what is kept) and the terminal closed under it."""
     for k, (name, signo) in enumerate([("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP),
-                                       ("SIGKILL", signal.SIGKILL)]):
+                                       ("SIGKILL", signal.SIGKILL), ("closed terminal", None)]):
         r_ohms = f"{60 + k}"
-        t = tmux_at_home(work, f"{name}-run")
+        t = tmux_at_home(work, f"{k}-run")
         try:
             t.start_vespad(vespad)
             hint = "a session is kept: vespad --resume brings it back"
@@ -452,11 +465,16 @@ def resume_after_signals(vespad, work):
             t.type(f"L1{k + 1}\r{r_ohms}\r0\r\r")
             built = t.wait_text(lambda r: r[19].startswith(f"|    {k + 1}.000 |    {r_ohms}.00 |")
                                 and r[23] == MAIN_PROMPT, f"{name}: the load point entered")
-            os.kill(t.vespad_pid(), signo)
-            check_equal(t.wait_status(), 128 + signo, f"{name}: the status")
+            pid = t.vespad_pid()
+            if signo is None:
+                t.kill_server()  # the terminal goes away under the program
+                wait_for(f"{name}: vespad to end", lambda: not process_alive(pid))
+            else:
+                os.kill(pid, signo)
+                check_equal(t.wait_status(), 128 + signo, f"{name}: the status")
         finally:
             t.kill_server()
-        t = tmux_at_home(work, f"{name}-resume")
+        t = tmux_at_home(work, f"{k}-resume")
         try:
             start_on_file(t, vespad, "--resume")
             t.wait_screen(built, f"{name}: the resumed network", cursor=MAIN_CURSOR)
