@@ -51,6 +51,7 @@ void save_if_owed() {
   if (s.doc->save(s.current, error)) {
     s.dirty = false;
     // The failure's notice gives way to word that the work is safe again.
+    if (s.save_failed) set_standing_notice("");
     if (s.save_failed)
       show_notice("saved: " + (s.shown_name.empty() ? s.doc->path() : s.shown_name));
     s.save_failed = false;
@@ -58,7 +59,10 @@ void save_if_owed() {
   }
   s.save_failed = true;
   beep();
-  show_notice("NOT SAVED (" + error + "): tried again at the next command");
+  std::string text = "NOT SAVED (" + error + "): tried again at the next command";
+  // It stays in the key bar's place until a save succeeds.
+  set_standing_notice(text);
+  show_notice(text);
 }
 
 void put_back(const Snapshot& model) {
@@ -82,6 +86,7 @@ void begin_session(std::unique_ptr<store::Document> doc, const std::string& show
   s.current = take_snapshot();
   // The hard copy's row 25 names the file row 2 shows.
   set_document_name(shown_name.empty() ? "no file" : shown_name);
+  set_standing_notice("");
 }
 
 bool finish_session(std::string& error) {
@@ -103,6 +108,7 @@ bool finish_session(std::string& error) {
 void end_session() {
   session_slot() = std::make_unique<Session>();
   set_document_name("no file");
+  set_standing_notice("");
 }
 
 void command_done(const std::string& what) {

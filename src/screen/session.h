@@ -37,8 +37,9 @@ void end_session();
 // when the model changed, an undo step (the oldest goes past kUndoSteps) and
 // the redo steps are dropped; when the model changed or an earlier save
 // failed, a save. A failed save rings and says on row 25 that the work is not
-// saved and why; the next command tries again, and once a save succeeds
-// row 25 says "saved: NAME". Also redraws row 2.
+// saved and why, in the key bar's place until a save succeeds; the next
+// command tries again, and once a save succeeds row 25 says "saved: NAME".
+// Also redraws row 2.
 void command_done(const std::string& what);
 
 // Puts back the model before the last command (after the last undone one),

@@ -43,6 +43,7 @@ bool g_notice = false;
 Row g_notice_row{};    // the notice, written again should a prompt run over it
 Row g_under_notice{};  // row 25 as it was before the notice
 std::string g_document = "no file";
+std::string g_standing;  // in the key bar's place while set
 
 Row blank_row() {
   Row row;
@@ -71,6 +72,10 @@ int put(Row& row, int col, const char* text, std::uint8_t attr) {
 
 Row key_bar_row(Place place) {
   Row row = blank_row();
+  if (!g_standing.empty()) {
+    put(row, 1, g_standing.c_str(), con::kDefaultAttr);
+    return row;
+  }
   int col = 1;
   for (const KeyBarEntry& e : kKeyBar) {
     if (!(e.places & bit(place))) continue;
@@ -139,6 +144,7 @@ std::string utf8_to_pc(const std::string& text) {
 
 void attach_status_line() {
   g_notice = false;
+  g_standing.clear();
   con::on_key(clear_notice);
   con::on_hard_copy(report_hard_copy);
   con::set_hard_copy_footer([] { return hard_copy_footer(hard_copy_time()); });
@@ -154,6 +160,10 @@ void show_notice(const std::string& text) {
 
 bool notice_showing() {
   return g_notice;
+}
+
+void set_standing_notice(std::string text) {
+  g_standing = std::move(text);
 }
 
 void show_key_bar(Place place) {

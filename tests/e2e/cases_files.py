@@ -418,8 +418,16 @@ def save_failure_notice(vespad, work):
                     "the notice of the failed save")
         t.wait_bells(2, "the failed save rang")  # and the main menu's prompt
         check(not os.path.exists(sub), "nothing was made in the directory's place")
+        # Unlike a notice, the warning outlasts the next keys, in the key
+        # bar's place, until a save succeeds.
+        t.send("Enter")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24].startswith("results need Z0"),
+                    "the main menu with its own notice")
+        t.send("x")
+        t.wait_text(lambda r: r[24].startswith("NOT SAVED (No such file or directory)"),
+                    "the warning back in the key bar's place")
         os.mkdir(sub)
-        t.type("21\r60\r0\r")
+        t.type("L21\r60\r0\r")
         t.wait_text(lambda r: r[20].startswith("|    1.000 |    60.00 |")
                     and r[24] == "saved: sub/net.toml", "the second load point, saved")
         status, out, err = run(vespad, work, "--csv", "sub/net.toml")
@@ -428,6 +436,8 @@ def save_failure_notice(vespad, work):
                     "both load points in the file at last")
         t.send("Enter")
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu again, the run going on")
+        t.send("x")
+        t.wait_text(lambda r: r[24] == KEY_BAR, "the key bar back")
         t.send("q")
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:

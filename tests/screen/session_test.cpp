@@ -156,19 +156,30 @@ TEST_F(SessionTest, FailedSaveRingsSaysWhyAndIsRetried) {
   std::string sub = dir + "/sub";
   fs::create_directory(sub);
   file = sub + "/net.toml";
+  vespad::attach_status_line();  // notices go at the next key
   open_file();
   fs::remove(sub);
   int bells = backend.bells();
   enter_element(10);
   EXPECT_EQ(backend.bells(), bells + 1);
-  EXPECT_EQ(row(25), "NOT SAVED (No such file or directory): tried again at the next command");
+  const std::string not_saved =
+      "NOT SAVED (No such file or directory): tried again at the next command";
+  EXPECT_EQ(row(25), not_saved);
   EXPECT_TRUE(vespad::save_pending());
   EXPECT_EQ(vespad::elem_no, 1) << "nothing in memory is lost";
+  // Unlike a notice it outlasts the next key, in the key bar's place.
+  backend.add({'x', 'x'});
+  con::read_key();
+  vespad::show_key_bar(vespad::Place::main_menu);
+  EXPECT_EQ(row(25), not_saved);
 
   fs::create_directory(sub);
   vespad::command_done("a command that changes nothing");
   EXPECT_FALSE(vespad::save_pending());
   EXPECT_EQ(row(25), "saved: net.toml") << "the notice goes once a save succeeds";
+  con::read_key();  // and so does the warning, for the key bar
+  vespad::show_key_bar(vespad::Place::main_menu);
+  EXPECT_EQ(row(25), "F1 Help  ^P Print  ^U Undo");
   EXPECT_EQ(saved(), vespad::take_snapshot());
   EXPECT_EQ(backend.bells(), bells + 1);
 }
