@@ -25,6 +25,12 @@ def copies_in(path):
     return [page.split("\n")[:-1] for page in text.split("\f")[:-1]]
 
 
+def wait_copies(path, n, what):
+    """Waits for n whole hard copies in `path` (an append may be half way)."""
+    wait_for(what, lambda: (read_file(path) or b"").endswith(b"\f") and len(copies_in(path)) == n)
+    return copies_in(path)
+
+
 @test("status_refusal_notice")
 def status_refusal_notice(vespad, work):
     # A refused value says on row 25 what is allowed, with the bell, until
@@ -163,8 +169,8 @@ def status_label_mu_coil(vespad, work):
         t.type("\r")
         t.wait_text(lambda r: r[2] == "LABEL: \u00b5H coil", "the label on row 3")
         t.send("C-p")
-        wait_for("the hard copy", lambda: len(copies_in(out)) == 1)
-        check_equal(copies_in(out)[0][2], "LABEL: \u00b5H coil", "the label in the hard copy")
+        copies = wait_copies(out, 1, "the hard copy")
+        check_equal(copies[0][2], "LABEL: \u00b5H coil", "the label in the hard copy")
         t.type("\r")
         t.send("Q")
         check_terminal_given_back(t, t.wait_status(), 0)

@@ -337,6 +337,12 @@ def hard_copies(path):
     return [page.split("\n")[:-1] for page in text.split("\f")[:-1]]
 
 
+def copies_written(path, n):
+    """True once `path` holds n whole hard copies: an append may be half way
+    when the file is looked at."""
+    return (read_file(path) or b"").endswith(b"\f") and len(hard_copies(path)) == n
+
+
 @test("print_screen")
 def print_screen(vespad, work):
     t = Tmux(work)
@@ -356,7 +362,7 @@ def print_screen(vespad, work):
         t.wait_text(help_page_check(HELP_LEGEND_UTF8), "help page 1")
         help_rows = t.capture()
         t.send("C-p")
-        wait_for("the second hard copy", lambda: len(hard_copies(out)) == 2)
+        wait_for("the second hard copy", lambda: copies_written(out, 2))
         second = hard_copies(out)[1]
         check_hard_copy(second, help_rows, "the hard copy of help page 1")
         t.send("Escape")
@@ -366,7 +372,7 @@ def print_screen(vespad, work):
         t.type("L112")
         entry_rows = t.wait_text(lambda r: r[19].startswith("| 12 "), "12 typed in a load cell")
         t.send("C-p")
-        wait_for("the third hard copy", lambda: len(hard_copies(out)) == 3)
+        wait_for("the third hard copy", lambda: copies_written(out, 3))
         check_hard_copy(hard_copies(out)[2], entry_rows, "the hard copy during the entry")
         t.type("5\r50\r\r\r")
         t.wait_text(lambda r: r[19].startswith("|  125.000 |    50.00 |     0.00 |")
