@@ -342,8 +342,10 @@ def resume_after_pgdn(vespad, work):
     try:
         start_and_wait(t, vespad)
         t.type("L11\r50\r0\rS50\r\rEEs100\r1\r\r")
-        built = t.wait_text(lambda r: r[6].startswith("| Ser/Par  |  SERIES  |")
-                            and r[23] == MAIN_PROMPT, "the network built")
+        built = t.wait_text(lambda r: r[12].startswith("|  Value   |  15.915uh|")
+                            and r[19].startswith("|    1.000 |    50.00 |     0.00 |")
+                            and r[19][34:].strip("| ") != ""  # the results shown
+                            and r[23] == MAIN_PROMPT and r[24] == KEY_BAR, "the network built")
         t.send("PageDown")
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:
@@ -383,16 +385,15 @@ def undo_start_over(vespad, work):
     try:
         start_and_wait(t, vespad)
         t.type("EEs100\r1\r\r")
-        before = t.wait_text(lambda r: r[6].startswith("| Ser/Par  |  SERIES  |")
-                             and r[23] == MAIN_PROMPT, "an element entered")
+        before = t.wait_text(lambda r: r[12].startswith("|  Value   |  15.915uh|")
+                             and r[23] == MAIN_PROMPT and r[24] == KEY_BAR, "an element entered")
         t.send("S")
-        t.wait_text(lambda r: r[6].startswith("| Ser/Par  |          |"), "the start over")
+        t.wait_screen(start_screen(), "the start over", cursor=MAIN_CURSOR)
         t.send("C-u")
-        rows = t.wait_text(lambda r: r[24] == "undone: start over", "the undo notice")
-        check_equal(rows[:24], before[:24], "the screen after undo")
+        t.wait_screen(before[:24] + ["undone: start over"], "the screen after undo",
+                      cursor=MAIN_CURSOR)
         t.send("C-r")
-        t.wait_text(lambda r: r[6].startswith("| Ser/Par  |          |")
-                    and r[24] == "redone: start over", "the redo")
+        t.wait_screen(start_screen()[:24] + ["redone: start over"], "the redo", cursor=MAIN_CURSOR)
         t.send("q")
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:
@@ -473,8 +474,11 @@ def resume_after_signals(vespad, work):
             t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24] == (hint if k else KEY_BAR),
                         f"{name}: the start screen")
             t.type(f"L1{k + 1}\r{r_ohms}\r0\r\r")
-            built = t.wait_text(lambda r: r[19].startswith(f"|    {k + 1}.000 |    {r_ohms}.00 |")
-                                and r[23] == MAIN_PROMPT, f"{name}: the load point entered")
+            # The whole of the end state, so that no frame half drawn is taken.
+            built = t.wait_text(
+                lambda r: r[19] == f"|    {k + 1}.000 |    {r_ohms}.00 |     0.00 |" + EMPTY_LOAD[34:]
+                and r[23] == MAIN_PROMPT and r[24] == "results need Z0: L then S sets it",
+                f"{name}: the load point entered")
             pid = t.vespad_pid()
             if signo is None:
                 t.kill_server()  # the terminal goes away under the program
