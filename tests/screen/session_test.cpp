@@ -199,6 +199,19 @@ TEST_F(SessionTest, FinishSessionTriesTheOwedSaveOnceMore) {
   EXPECT_EQ(saved(), vespad::take_snapshot());
 }
 
+TEST_F(SessionTest, TheHardCopyNamesTheFileRowTwoShows) {
+  open_file();
+  vespad::command_done("nothing");
+  EXPECT_EQ(row(2), "net.toml");
+  EXPECT_EQ(vespad::hard_copy_footer(0),
+            "vespad " VESPAD_VERSION " \xFA net.toml \xFA 1970-01-01 00:00 UTC");
+  vespad::end_session();
+  EXPECT_EQ(vespad::hard_copy_footer(0),
+            "vespad " VESPAD_VERSION " \xFA no file \xFA 1970-01-01 00:00 UTC");
+  vespad::begin_session(nullptr, "");  // the session file: no name on row 2
+  EXPECT_NE(vespad::hard_copy_footer(0).find(" no file "), std::string::npos);
+}
+
 TEST_F(SessionTest, FinishSessionKeepsAChangeNoCommandReported) {
   open_file();
   enter_element(10);
