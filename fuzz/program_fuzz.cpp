@@ -16,6 +16,7 @@
 #include "console/screen.h"
 #include "model/network.h"
 #include "screen/main_menu.h"
+#include "screen/session.h"
 
 namespace {
 
@@ -215,7 +216,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     while (!backend.done()) {
       backend.starting_run();
-      int status = vespad::run(backend);
+      // A session of its own each run, kept nowhere, as vespad begins one:
+      // Ctrl+U (21) and Ctrl+R (18) undo and redo within the run.
+      int status = vespad::run_from(backend, false, [] { vespad::begin_session(nullptr, ""); });
       const con::Screen& s = con::screen();
       if (status != 0) fail("exit", "status " + std::to_string(status), s);
       for (int r = 1; r <= con::kRows; ++r)

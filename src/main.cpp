@@ -119,6 +119,12 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "vespad: %s\n", error.c_str());
     return 1;
   }
+  // Each command saves as it completes; a signal that ends the run gets
+  // one more try of a save a failure left owed.
+  terminal->on_signal_end([] {
+    std::string why;
+    if (!vespad::finish_session(why)) std::fprintf(stderr, "vespad: not saved: %s\n", why.c_str());
+  });
   con::set_hard_copy_path("vespad-print.txt");
   if (from_model) vespad::apply_snapshot(model);
   int status = 1;

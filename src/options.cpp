@@ -151,7 +151,8 @@ std::string print_text(const Snapshot& model, const std::string& name, const std
   // run_from has detached; the screen it drew stays in the console.
   auto found = print_pages().find(page);
   if (found != print_pages().end()) found->second();
-  std::string text = con::hard_copy_text(con::screen());
+  // Row 25 is the dated footer that Ctrl+P writes, not the key bar.
+  std::string text = con::hard_copy_text(con::hard_copy_screen());
   end_session();
   return text;
 }

@@ -30,17 +30,7 @@ void ring() {
 // Ctrl+P: appends the screen, with the footer on its row 25, and reports.
 void serve_print_screen() {
   if (g_hard_copy_path.empty()) return;
-  Screen copy = g_screen;
-  if (g_hard_copy_footer) {
-    const std::string footer = g_hard_copy_footer();
-    for (int c = 1; c <= kCols; ++c) {
-      // The last column stays blank, as on the screen's own row 25.
-      std::size_t k = static_cast<std::size_t>(c - 1);
-      std::uint16_t code = ' ';
-      if (c < kCols && k < footer.size()) code = static_cast<unsigned char>(footer[k]);
-      copy.at(c, kRows) = Cell{code, kDefaultAttr};
-    }
-  }
+  Screen copy = hard_copy_screen();
   errno = 0;
   bool appended = append_hard_copy(copy, g_hard_copy_path);
   // A failure with errno untouched is the open file not being a regular one.
@@ -257,6 +247,20 @@ void video_service(VideoRegs& regs) {
 
 void set_hard_copy_path(const std::string& path) {
   g_hard_copy_path = path;
+}
+
+Screen hard_copy_screen() {
+  Screen copy = g_screen;
+  if (!g_hard_copy_footer) return copy;
+  const std::string footer = g_hard_copy_footer();
+  for (int c = 1; c <= kCols; ++c) {
+    // The last column stays blank, as on the screen's own row 25.
+    std::size_t k = static_cast<std::size_t>(c - 1);
+    std::uint16_t code = ' ';
+    if (c < kCols && k < footer.size()) code = static_cast<unsigned char>(footer[k]);
+    copy.at(c, kRows) = Cell{code, kDefaultAttr};
+  }
+  return copy;
 }
 
 void set_hard_copy_footer(std::function<std::string()> footer) {

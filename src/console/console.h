@@ -88,4 +88,8 @@ struct HardCopyReport {
 void set_hard_copy_footer(std::function<std::string()> footer);
 void on_hard_copy(std::function<void(const HardCopyReport&)> report);
 
+// The screen as Ctrl+P copies it: row 25 holds the footer when one is set.
+// `--print` writes the same, so its copy and Ctrl+P's agree line for line.
+Screen hard_copy_screen();
+
 }  // namespace con

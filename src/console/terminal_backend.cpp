@@ -200,7 +200,8 @@ struct TerminalBackend::TakenTerminal {
   // suspension gives back (bracketed paste, our modes, curses' screen).
   std::size_t depth_at_open = 0;
   std::size_t depth_before_taking = 0;
-  bool our_own_stop = false;  // the next SIGCONT ends a suspension we made
+  bool our_own_stop = false;         // the next SIGCONT ends a suspension we made
+  std::function<void()> last_words;  // before dying by a signal
 
   KeyDecoder decoder;
   std::deque<int> keys;
@@ -461,6 +462,7 @@ void TerminalBackend::TakenTerminal::handle_signals() {
   while (int sig = next_noted_signal()) {
     if (ends_the_run(sig)) {
       leave();
+      if (last_words) last_words();
       die_by(sig);
     }
     if (sig == SIGTSTP) {
@@ -617,6 +619,10 @@ int TerminalBackend::show_and_wait(const Screen& screen) {
     // of input or EIO, and the run ends instead of polling again.
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) t.read_input();
   }
+}
+
+void TerminalBackend::on_signal_end(std::function<void()> last_words) {
+  if (terminal_) terminal_->last_words = std::move(last_words);
 }
 
 void TerminalBackend::bell() {

@@ -2,6 +2,7 @@
 // curses and reads its keys through KeyDecoder.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,12 @@ class TerminalBackend : public Backend {
 
   int show_and_wait(const Screen& screen) override;
   void bell() override;
+
+  // Called when a signal ends the run (Ctrl+C, SIGTERM, SIGHUP, ...), with
+  // the terminal already given back and just before the process dies by the
+  // signal: the run's last chance to save what it still owes. It runs in
+  // the program's wait, not in a signal handler.
+  void on_signal_end(std::function<void()> last_words);
 
  private:
   struct TakenTerminal;  // curses, the saved terminal modes, the key queue

@@ -1,4 +1,4 @@
-// The text of the seven help pages: 24 lines a page, every line exactly 80
+// The text of the eight help pages: 24 lines a page, every line exactly 80
 // characters, blanks included, so that each fills its row of the screen.
 
 #include "help/pages.h"
@@ -9,7 +9,7 @@ namespace vespad {
 const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     // Page 1: what the program is for
     {
-        "  VESPAD  -  CALCULATING RF NETWORKS BY TRIAL AND ERROR            Page 1 of 7  ",
+        "  VESPAD  -  CALCULATING RF NETWORKS BY TRIAL AND ERROR            Page 1 of 8  ",
         "  ============================================================================  ",
         "                                                                                ",
         "  WHAT THE PROGRAM IS FOR                                                       ",
@@ -36,7 +36,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 2: the method
     {
-        "  THE METHOD                                                       Page 2 of 7  ",
+        "  THE METHOD                                                       Page 2 of 8  ",
         "  ============================================================================  ",
         "                                                                                ",
         "  The calculation starts at the load. A load point is the load resistance R and ",
@@ -63,7 +63,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 3: the screen and the menus
     {
-        "  USING THE SCREEN AND THE MENUS                                   Page 3 of 7  ",
+        "  USING THE SCREEN AND THE MENUS                                   Page 3 of 8  ",
         "  The data screen is laid out like a spreadsheet: elements on top, loads and    ",
         "  results below, the menus on row 24. Every choice is one key, the first        ",
         "  letter of the item in <>; an empty Enter leads back to the menu before.       ",
@@ -90,7 +90,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 4: entering and editing elements
     {
-        "  ENTERING AND EDITING ELEMENTS                                    Page 4 of 7  ",
+        "  ENTERING AND EDITING ELEMENTS                                    Page 4 of 8  ",
         "  E on the main menu opens the element sub-menu, whose prompt reads:            ",
         "     <E>nter, <C>hange, <I>nsert, <D>elete ELEMENT, or <ENTER>: < >             ",
         "  E       enters the next element, at the input end of the network.             ",
@@ -108,16 +108,43 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "  pf. Enter at the type prompt, or a reactance or frequency of 0 or empty,      ",
         "  abandons the entry, and the old element stays as it was.                      ",
         "  NOTE: a reactance is used exactly as entered, for every load point alike; the ",
-        "  calculation does not rescale it to each load point's frequency (F5: page 7).  ",
+        "  calculation does not rescale it to each load point's frequency (F5: page 8).  ",
         "  The network runs from the load on the left to the input on the right. Enter,  ",
         "  change, insert and delete elements until the configuration and the impedance  ",
         "  transformation are right. For the theory, see the standard engineering        ",
         "  handbooks on RF and antenna coupling networks.                                ",
         "  Enter, Down arrow or PgDn: next page.  Up arrow or PgUp: back.  Esc: leave.   ",
     },
-    // Page 5
+    // Page 5: keeping and resuming the work
     {
-        "  COMMANDS ON FUNCTION KEYS: THE CHART AND THE DETAILS             Page 5 of 7  ",
+        "  KEEPING AND RESUMING THE WORK                                    Page 5 of 8  ",
+        "  ============================================================================  ",
+        "                                                                                ",
+        "  vespad FILE   opens the network file FILE and writes every change back to     ",
+        "                it; a FILE not there yet is made at the first change. Row 2     ",
+        "                and the hard copy's last row name the file.                     ",
+        "  vespad        without FILE keeps the work in the session file                 ",
+        "                ~/.local/state/vespad/session.toml ($XDG_STATE_HOME/vespad).    ",
+        "  --resume      vespad --resume brings back the network of the last run that    ",
+        "                changed one, however it ended: Q, Enter, PgDn, Ctrl+C, a        ",
+        "                signal, a closed terminal; after a kill -9, as of its last      ",
+        "                completed command.                                              ",
+        "  SAVING        Every completed command is saved at once: an element, a load    ",
+        "                point, Z0, the label, F4 to F6, a start over, undo or redo.     ",
+        "                A save that fails rings, row 25 says why, the next retries.     ",
+        "  Ctrl+U        at a menu undoes the last command, start over included, up to   ",
+        "  Ctrl+R        100 of them; Ctrl+R does it again. Row 25 names what was        ",
+        "                undone or redone. Inside a typed value both keys do nothing.    ",
+        "  ONE AT A TIME A second vespad on the same file is refused, naming the first.  ",
+        "  NO TERMINAL   vespad --print FILE writes the hard copy of FILE's network to   ",
+        "                standard output, --csv FILE its load points and elements as     ",
+        "                CSV. vespad --help lists the options; see also vespad(1).       ",
+        "                                                                                ",
+        "  Enter, Down arrow or PgDn: next page.  Up arrow or PgUp: back.  Esc: leave.   ",
+    },
+    // Page 6
+    {
+        "  COMMANDS ON FUNCTION KEYS: THE CHART AND THE DETAILS             Page 6 of 8  ",
         "  ============================================================================  ",
         "                                                                                ",
         "  At the main menu and the element sub-menu (not in the load sub-menu, never    ",
@@ -142,9 +169,9 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "  screen exactly as it was.                                                     ",
         "  Enter, Down arrow or PgDn: next page.  Up arrow or PgUp: back.  Esc: leave.   ",
     },
-    // Page 6
+    // Page 7
     {
-        "  F4 TUNE AND F6 DESIGN                                            Page 6 of 7  ",
+        "  F4 TUNE AND F6 DESIGN                                            Page 7 of 8  ",
         "  ============================================================================  ",
         "                                                                                ",
         "  F4  TUNE: row 24 becomes the tune line, for example TUNE #3 series 1.234uh:   ",
@@ -169,9 +196,9 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "      25 and changes nothing.                                                   ",
         "  Enter, Down arrow or PgDn: next page.  Up arrow or PgUp: back.  Esc: leave.   ",
     },
-    // Page 7
+    // Page 8
     {
-        "  F5 REACTANCES FOLLOW FREQUENCY (ON / OFF)                        Page 7 of 7  ",
+        "  F5 REACTANCES FOLLOW FREQUENCY (ON / OFF)                        Page 8 of 8  ",
         "  ============================================================================  ",
         "                                                                                ",
         "  Off, the default and the classic calculation: every load point sees each      ",

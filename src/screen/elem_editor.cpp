@@ -12,6 +12,7 @@
 #include "screen/commands.h"
 #include "screen/elem_display.h"
 #include "screen/main_menu.h"
+#include "screen/session.h"
 #include "screen/status_line.h"
 
 namespace vespad {
@@ -62,6 +63,13 @@ std::string frequency_prompt(int elem_x, integer type, double react) {
   bool fits = head.size() + react_text.size() + tail.size() + kField < con::kCols;
   if (!fits || std::fabs(react) < 0.0005) react_text = con::format("%9.3e ohms ", react);
   return head + react_text + tail;
+}
+
+// A command that stored, changed, deleted or inserted element n is complete:
+// an undo step and an autosave. One given up (n is 0) still retries a save
+// that failed before.
+void element_done(const char* verb, int n) {
+  command_done(n > 0 ? con::format("%s element %d", verb, n) : std::string());
 }
 
 }  // namespace
@@ -131,40 +139,44 @@ int elem_data(int elem_x) {
   return ok;
 }
 
-void change_elem() {
+int change_elem() {
   int n = ask_position(
       con::format("Element to CHANGE number <1 ... %d> : ", static_cast<int>(elem_no)));
-  if (n == 0) return;
-  elem_data(n);  // a cancelled entry leaves the slot as it was
+  if (n == 0) return 0;
+  // A cancelled entry leaves the slot as it was.
+  return elem_data(n) == ok ? n : 0;
 }
 
-void del_elem() {
+int del_elem() {
   int n =
       ask_position(con::format("DELETE ELEMENT number <1 ... %d> : ", static_cast<int>(elem_no)));
-  if (n == 0) return;
+  if (n == 0) return 0;
   elem_no = static_cast<integer>(elem_no - 1);
   for (i = static_cast<integer>(n); i <= elem_no; ++i) {
     copy_slot(i, i + 1);
     disp_elem(i);
   }
   clear_elem(elem_no + 1);
+  return n;
 }
 
-void ins_elem() {
+int ins_elem() {
   int n = ask_position(
       con::format("INSERT ELEMENT at number <1 ... %d> : ", static_cast<int>(elem_no)));
-  if (n == 0) return;
+  if (n == 0) return 0;
   for (i = elem_no; i >= n; --i) copy_slot(i + 1, i);
   if (elem_data(n) == not_ok) {
     for (i = static_cast<integer>(n); i <= elem_no; ++i) copy_slot(i, i + 1);
-    return;
+    return 0;
   }
   elem_no = static_cast<integer>(elem_no + 1);
   for (int k = 1; k <= elem_no; ++k) disp_elem(k);
+  return n;
 }
 
 void net_elem() {
   for (;;) {
+    int n = 0;  // the element a command acted on; 0 when it was given up
     con::go_to(1, 24);
     con::clear_eol();
     con::put_text(kPrompt);
@@ -181,10 +193,12 @@ void net_elem() {
           break;
         }
         elem_no = static_cast<integer>(elem_no + 1);
-        if (elem_data(elem_no) == not_ok)
+        if (elem_data(elem_no) == not_ok) {
           elem_no = static_cast<integer>(elem_no - 1);
-        else
+        } else {
           recalculate(Place::elements);
+          element_done("enter", elem_no);
+        }
         break;
       case 'C':
       case 'c':
@@ -192,8 +206,9 @@ void net_elem() {
           beep();
           break;
         }
-        change_elem();
+        n = change_elem();
         recalculate(Place::elements);
+        element_done("change", n);
         break;
       case 'D':
       case 'd':
@@ -201,8 +216,9 @@ void net_elem() {
           beep();
           break;
         }
-        del_elem();
+        n = del_elem();
         recalculate(Place::elements);
+        element_done("delete", n);
         break;
       case 'I':
       case 'i':
@@ -210,8 +226,15 @@ void net_elem() {
           beep();
           break;
         }
-        ins_elem();
+        n = ins_elem();
         recalculate(Place::elements);
+        element_done("insert", n);
+        break;
+      case con::key::kCtrlU:
+        undo();
+        break;
+      case con::key::kCtrlR:
+        redo();
         break;
       default:
         break;

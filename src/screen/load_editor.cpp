@@ -13,6 +13,7 @@
 #include "model/network.h"
 #include "screen/commands.h"
 #include "screen/main_menu.h"
+#include "screen/session.h"
 #include "screen/status_line.h"
 
 namespace vespad {
@@ -194,13 +195,10 @@ void label_entry() {
     } else if (code == key::kExtended) {
       con::read_text_key();  // an extended key's scan code: not text
       continue;
-    } else if (code == key::kUnshowable) {
-      beep();
+    } else if (code == key::kUnshowable || (n == kLabelMax && label_character(code))) {
+      beep();  // a character the screen cannot show, or one with no room left
       continue;
     } else if (!label_character(code)) {
-      continue;
-    } else if (n == kLabelMax) {
-      beep();
       continue;
     }
     label[n++] = static_cast<char>(code);
@@ -219,16 +217,28 @@ void net_load() {
     switch (cmd) {
       case '1':
       case '2':
-      case '3':
-        load(static_cast<std::int16_t>(cmd - '0'));
+      case '3': {
+        auto n = static_cast<std::int16_t>(cmd - '0');
+        load(n);
+        // An entry abandoned by a 0 has cleared the point: that too is undone.
+        command_done(con::format("%s load point %d", freq[n] != 0 ? "enter" : "clear", n));
         break;
+      }
       case 'S':
       case 's':
         zo();
+        command_done(line_zo != 0 ? "set Z0" : "clear Z0");
         break;
       case 'L':
       case 'l':
         label_entry();
+        command_done("enter label");  // Esc keeps the label: no undo step
+        break;
+      case con::key::kCtrlU:
+        undo();
+        break;
+      case con::key::kCtrlR:
+        redo();
         break;
       case con::key::kEnter:
       case 'Q':

@@ -140,6 +140,13 @@ int main_menu() {
       case 'S':
       case 's':
         start_sequence();
+        command_done("start over");
+        break;
+      case key::kCtrlU:
+        undo();
+        break;
+      case key::kCtrlR:
+        redo();
         break;
       default:
         break;

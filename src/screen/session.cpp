@@ -50,13 +50,19 @@ void save_if_owed() {
   std::string error;
   if (s.doc->save(s.current, error)) {
     s.dirty = false;
-    if (s.save_failed) show_notice("");
+    // The failure's notice gives way to word that the work is safe again.
+    if (s.save_failed) set_standing_notice("");
+    if (s.save_failed)
+      show_notice("saved: " + (s.shown_name.empty() ? s.doc->path() : s.shown_name));
     s.save_failed = false;
     return;
   }
   s.save_failed = true;
   beep();
-  show_notice("NOT SAVED (" + error + "): tried again at the next command");
+  std::string text = "NOT SAVED (" + error + "): tried again at the next command";
+  // It stays in the key bar's place until a save succeeds.
+  set_standing_notice(text);
+  show_notice(text);
 }
 
 void put_back(const Snapshot& model) {
@@ -78,10 +84,18 @@ void begin_session(std::unique_ptr<store::Document> doc, const std::string& show
   s.shown_name = shown_name;
   s.why_not_kept = s.doc ? "" : why;
   s.current = take_snapshot();
+  // The hard copy's row 25 names the file row 2 shows.
+  set_document_name(shown_name.empty() ? "no file" : shown_name);
+  set_standing_notice("");
 }
 
 bool finish_session(std::string& error) {
   Session& s = session();
+  // A change no command reported is kept all the same.
+  if (Snapshot now = take_snapshot(); !(now == s.current)) {
+    s.current = now;
+    s.dirty = true;
+  }
   if (!s.doc || !s.dirty) return true;
   if (!s.doc->save(s.current, error)) {
     error = s.doc->path() + ": " + error;
@@ -93,6 +107,8 @@ bool finish_session(std::string& error) {
 
 void end_session() {
   session_slot() = std::make_unique<Session>();
+  set_document_name("no file");
+  set_standing_notice("");
 }
 
 void command_done(const std::string& what) {

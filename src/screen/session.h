@@ -21,12 +21,14 @@ inline constexpr int kFileNameWidth = 48;
 
 // Starts keeping the work of this run in `doc` (null: nothing is kept, for
 // `why`, said once at the first command). `shown_name` is what row 2 shows
-// (the file as the user gave it; empty for the session). The model as it
-// stands now is the first state undo can go back to.
+// and the hard copy's row 25 names (the file as the user gave it; empty for
+// the session, "no file" in the hard copy). The model as it stands now is
+// the first state undo can go back to.
 void begin_session(std::unique_ptr<store::Document> doc, const std::string& shown_name,
                    const std::string& why = {});
-// At the end of a run: one more try of a save still owed. False with the
-// reason when the work could not be saved.
+// At the end of a run: one more try of a save still owed, and a save of any
+// change to the model that no command_done reported. False with the reason
+// when the work could not be saved.
 bool finish_session(std::string& error);
 // Forgets the session (tests, the end of a run); the document's lock goes.
 void end_session();
@@ -35,7 +37,9 @@ void end_session();
 // when the model changed, an undo step (the oldest goes past kUndoSteps) and
 // the redo steps are dropped; when the model changed or an earlier save
 // failed, a save. A failed save rings and says on row 25 that the work is not
-// saved and why; the next command tries again. Also redraws row 2.
+// saved and why, in the key bar's place until a save succeeds; the next
+// command tries again, and once a save succeeds row 25 says "saved: NAME".
+// Also redraws row 2.
 void command_done(const std::string& what);
 
 // Puts back the model before the last command (after the last undone one),

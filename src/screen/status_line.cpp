@@ -41,6 +41,7 @@ constexpr KeyBarEntry kKeyBar[] = {
     {"F5", "Follow", kNetwork},
     {"F6", "Design", kNetwork},
     {"^P", "Print", kEverywhere},
+    {"^U", "Undo", kMenus},  // ^R Redo is in the help: the bar has no room for it
 };
 // clang-format on
 
@@ -50,6 +51,7 @@ bool g_notice = false;
 Row g_notice_row{};    // the notice, written again should a prompt run over it
 Row g_under_notice{};  // row 25 as it was before the notice
 std::string g_document = "no file";
+std::string g_standing;  // in the key bar's place while set
 
 Row blank_row() {
   Row row;
@@ -84,6 +86,10 @@ Row key_bar_row(Place place) {
       width += static_cast<int>(std::strlen(e.key) + 1 + std::strlen(e.name)), ++entries;
   const int gap = width + 2 * (entries - 1) <= kWidth ? 2 : 1;
   Row row = blank_row();
+  if (!g_standing.empty()) {
+    put(row, 1, g_standing.c_str(), con::kDefaultAttr);
+    return row;
+  }
   int col = 1;
   for (const KeyBarEntry& e : kKeyBar) {
     if (!(e.places & bit(place))) continue;
@@ -152,6 +158,7 @@ std::string utf8_to_pc(const std::string& text) {
 
 void attach_status_line() {
   g_notice = false;
+  g_standing.clear();
   con::on_key(clear_notice);
   con::on_hard_copy(report_hard_copy);
   con::set_hard_copy_footer([] { return hard_copy_footer(hard_copy_time()); });
@@ -167,6 +174,10 @@ void show_notice(const std::string& text) {
 
 bool notice_showing() {
   return g_notice;
+}
+
+void set_standing_notice(std::string text) {
+  g_standing = std::move(text);
 }
 
 void show_key_bar(Place place) {

@@ -28,8 +28,12 @@ void attach_status_line();
 void show_notice(const std::string& text);
 bool notice_showing();
 
-// Shows the key bar for `place` on row 25; while a notice shows, the bar
-// comes back in its place at the next key.
+// A warning that stands in for the key bar until it is set to "" (the work
+// not saved): unlike a notice it outlasts the next key.
+void set_standing_notice(std::string text);
+
+// Shows the key bar for `place` on row 25 (or the standing notice); while a
+// notice shows, the bar comes back in its place at the next key.
 void show_key_bar(Place place);
 // The bar's text for `place`, at most 79 columns.
 std::string key_bar_text(Place place);

@@ -57,6 +57,8 @@ def results_blank_without_z0(vespad, work):
                               "   4.775uh")
         rows[19] = "|    1.000 |    50.00 |     0.00 |" + EMPTY_LOAD[34:]
         rows[23] = ELEM_PROMPT
+        # Row 25 says why the results are blank, and how to set Z0 from here.
+        rows[24] = "results need Z0: Enter, then L and S set it"
         t.wait_screen(rows, "the changed element with blank result cells", cursor=ELEM_CURSOR)
         t.send("Enter")
         t.send("q")
@@ -128,7 +130,9 @@ def no_leftover_digits(vespad, work):
         t.wait_text(lambda r: r[23] == FREQ_PROMPT_50.rstrip() and t.cursor() == (60, 24),
                     "the frequency prompt again, its field cleared")
         t.type("1")
-        t.wait_text(lambda r: r[23] == FREQ_PROMPT_50 + "1" and r[24] == "",
+        # Nothing of the long entry after the cursor, and the prompt has not
+        # wrapped onto row 25, which keeps the entry's key bar.
+        t.wait_text(lambda r: r[23] == FREQ_PROMPT_50 + "1" and r[24] == KEY_BAR_ENTRY,
                     "a short frequency after a long one, nothing left over")
         check_equal(t.cursor(), (61, 24), "the cursor after the one digit")
         t.send("Enter")

@@ -1,13 +1,11 @@
 """End-to-end cases of keeping the work: network files opened in a
 terminal, a second vespad refused, --print and --csv without a terminal, and
-the command line's conventions.
-
-The functions at the end without @test need the menus to report their
-commands (command_done, Ctrl+U, Ctrl+R); they are registered once that is
-wired."""
+the command line's conventions; and the work the menus' commands keep:
+resume, autosave, undo."""
 
 import os
 import re
+import signal
 import subprocess
 
 from harness import *  # noqa: F401,F403
@@ -54,10 +52,10 @@ def env_without_terminal(work):
     return env
 
 
-def run(vespad, work, *args, stdin=b""):
+def run(vespad, work, *args, stdin=b"", env=None):
     """Runs vespad with no terminal; returns (status, stdout, stderr)."""
     p = subprocess.run([vespad, *args], input=stdin, capture_output=True, cwd=work,
-                       env=env_without_terminal(work), timeout=DEADLINE)
+                       env={**env_without_terminal(work), **(env or {})}, timeout=DEADLINE)
     return p.returncode, p.stdout, p.stderr.decode("utf-8", "replace")
 
 
@@ -73,8 +71,18 @@ def write(work, name, text):
     return path
 
 
-def start_on_file(t, vespad, name):
-    t.start_vespad(vespad, wrapper=FILE_WRAPPER, env={"VESPAD_ARGS": name})
+def start_on_file(t, vespad, name, env=None):
+    t.start_vespad(vespad, wrapper=FILE_WRAPPER, env={"VESPAD_ARGS": name, **(env or {})})
+
+
+def tmux_at_home(work, name):
+    """A terminal of its own in a new directory work/name (so nothing of an
+    earlier run's wrapper files is read), with the session in work's home."""
+    d = os.path.join(work, name)
+    os.mkdir(d)
+    t = Tmux(d)
+    t.env["HOME"] = work
+    return t
 
 
 def screen_of_print(text):
@@ -181,11 +189,14 @@ def print_and_csv(vespad, work):
     check_equal(rows[19], "|    1.000 |    50.00 |    10.00 |     2.00 |   -45.00 |   100.00 |"
                 "     0.00 |", "the results of load point 1")
     check_equal(rows[23], MAIN_PROMPT, "row 24 as at the main menu")
-    # From standard input: the same but for row 2.
+    check_equal(HARD_COPY_FOOTER.fullmatch(rows[24]).group(1), "net.toml", "row 25 names the file")
+    # From standard input: the same but for the name on rows 2 and 25.
     status, out2, err = run(vespad, work, "--print", "-", stdin=NETWORK.encode())
     rows2 = screen_of_print(out2.decode())
     check_equal(rows2[1], "", "row 2 for standard input")
-    check_equal(rows2[:1] + rows2[2:], rows[:1] + rows[2:], "--print - against --print FILE")
+    check_equal(HARD_COPY_FOOTER.fullmatch(rows2[24]).group(1), "no file",
+                "row 25 for standard input")
+    check_equal(rows2[:1] + rows2[2:24], rows[:1] + rows[2:24], "--print - against --print FILE")
 
     status, out, err = run(vespad, work, "--csv", "net.toml")
     check_equal((status, err), (0, ""), "--csv status and stderr")
@@ -222,12 +233,18 @@ def print_and_csv(vespad, work):
 @test("print_equals_ctrl_p")
 def print_equals_ctrl_p(vespad, work):
     write(work, "net.toml", NETWORK)
-    status, printed, err = run(vespad, work, "--print", "net.toml")
+    # The date fixed, so both copies carry the same row 25 whenever they run.
+    epoch = {"SOURCE_DATE_EPOCH": "1700000000"}
+    status, printed, err = run(vespad, work, "--print", "net.toml", env=epoch)
     check_equal(status, 0, "--print status")
+    rows = screen_of_print(printed.decode())
+    footer = HARD_COPY_FOOTER.fullmatch(rows[24])
+    check(footer and footer.group(1) == "net.toml" and rows[24].endswith(" 2023-11-14 22:13 UTC"),
+          f"--print's row 25 is the dated footer naming the file: {rows[24]!r}")
     t = Tmux(work)
     try:
-        start_on_file(t, vespad, "net.toml")
-        t.wait_screen(screen_of_print(printed.decode()), "the opened network as --print shows it",
+        start_on_file(t, vespad, "net.toml", env=epoch)
+        t.wait_screen(rows[:24] + [KEY_BAR], "the opened network as --print shows it",
                       cursor=MAIN_CURSOR)
         t.send("C-p")
         out = os.path.join(work, "vespad-print.txt")
@@ -274,7 +291,7 @@ def new_file_and_session_hint(vespad, work):
     t = Tmux(work)
     try:
         start_on_file(t, vespad, name)
-        expected = FRAME + [MAIN_PROMPT, ""]
+        expected = start_screen()
         expected[1] = "..." + name[-45:]
         t.wait_screen(expected, "the empty network with its name", cursor=MAIN_CURSOR)
         t.send("q")
@@ -311,7 +328,8 @@ def new_file_and_session_hint(vespad, work):
     try:
         start_on_file(t, vespad, "--resume")
         status, printed, err = run(vespad, work, "--print", "-", stdin=NETWORK.encode())
-        t.wait_screen(screen_of_print(printed.decode()), "the resumed session", cursor=MAIN_CURSOR)
+        t.wait_screen(screen_of_print(printed.decode())[:24] + [KEY_BAR], "the resumed session",
+                      cursor=MAIN_CURSOR)
         t.send("q")
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:
@@ -322,23 +340,25 @@ def new_file_and_session_hint(vespad, work):
 
 
 # ---------------------------------------------------------------------------
-# For the step that wires the menus to the session (register each with
-# @test("...") then).
+# The menus report their commands to the session: autosave, resume, undo.
 
 
+@test("resume_after_pgdn")
 def resume_after_pgdn(vespad, work):
     """A run that builds a network and ends by PgDn; --resume shows it again."""
     t = Tmux(work)
     try:
         start_and_wait(t, vespad)
         t.type("L11\r50\r0\rS50\r\rEEs100\r1\r\r")
-        built = t.wait_text(lambda r: r[6].startswith("| Ser/Par  |  SERIES  |")
-                            and r[23] == MAIN_PROMPT, "the network built")
+        built = t.wait_text(lambda r: r[12].startswith("|  Value   |  15.915uh|")
+                            and r[19].startswith("|    1.000 |    50.00 |     0.00 |")
+                            and r[19][34:].strip("| ") != ""  # the results shown
+                            and r[23] == MAIN_PROMPT and r[24] == KEY_BAR, "the network built")
         t.send("PageDown")
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:
         t.kill_server()
-    t = Tmux(work)
+    t = tmux_at_home(work, "resume")
     try:
         start_on_file(t, vespad, "--resume")
         t.wait_screen(built, "the resumed network", cursor=MAIN_CURSOR)
@@ -348,6 +368,7 @@ def resume_after_pgdn(vespad, work):
         t.kill_server()
 
 
+@test("file_after_ctrl_c")
 def file_after_ctrl_c(vespad, work):
     """vespad FILE, a change, Ctrl+C: the file holds the change."""
     t = Tmux(work)
@@ -365,32 +386,34 @@ def file_after_ctrl_c(vespad, work):
         t.kill_server()
 
 
+@test("undo_start_over")
 def undo_start_over(vespad, work):
     """Ctrl+U after a start over puts the screen back exactly; Ctrl+R again."""
     t = Tmux(work)
     try:
         start_and_wait(t, vespad)
         t.type("EEs100\r1\r\r")
-        before = t.wait_text(lambda r: r[6].startswith("| Ser/Par  |  SERIES  |")
-                             and r[23] == MAIN_PROMPT, "an element entered")
+        before = t.wait_text(lambda r: r[12].startswith("|  Value   |  15.915uh|")
+                             and r[23] == MAIN_PROMPT and r[24] == KEY_BAR, "an element entered")
         t.send("S")
-        t.wait_text(lambda r: r[6].startswith("| Ser/Par  |          |"), "the start over")
+        t.wait_screen(start_screen(), "the start over", cursor=MAIN_CURSOR)
         t.send("C-u")
-        rows = t.wait_text(lambda r: r[24] == "undone: start over", "the undo notice")
-        check_equal(rows[:24], before[:24], "the screen after undo")
+        t.wait_screen(before[:24] + ["undone: start over"], "the screen after undo",
+                      cursor=MAIN_CURSOR)
         t.send("C-r")
-        t.wait_text(lambda r: r[6].startswith("| Ser/Par  |          |")
-                    and r[24] == "redone: start over", "the redo")
+        t.wait_screen(start_screen()[:24] + ["redone: start over"], "the redo", cursor=MAIN_CURSOR)
         t.send("q")
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:
         t.kill_server()
 
 
+@test("save_failure_notice")
 def save_failure_notice(vespad, work):
-    """The file's directory is removed under the program (root ignores a
-    read-only directory): the next command rings and says so on row 25, the
-    run goes on, and the save succeeds once the directory is back."""
+    """The file's directory is removed under the program (a read-only
+    directory stops no one when the tests run as root, a missing one stops
+    root too): the command rings and says so on row 25, the run goes on,
+    and the save succeeds at the next command once the directory is back."""
     sub = os.path.join(work, "sub")
     os.mkdir(sub)
     t = Tmux(work)
@@ -398,15 +421,110 @@ def save_failure_notice(vespad, work):
         start_on_file(t, vespad, "sub/net.toml")
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
         os.rmdir(sub)
-        t.type("L11\r50\r0\r\r")
-        t.wait_text(lambda r: r[24].startswith("NOT SAVED (No such file or directory)"),
+        t.type("L11\r50\r0\r")
+        t.wait_text(lambda r: r[24] == "NOT SAVED (No such file or directory): tried again at the "
+                    "next command" and r[23].startswith("ENTER/CHANGE Load"),
                     "the notice of the failed save")
+        t.wait_bells(2, "the failed save rang")  # and the main menu's prompt
+        check(not os.path.exists(sub), "nothing was made in the directory's place")
+        # Unlike a notice, the warning outlasts the next keys, in the key
+        # bar's place, until a save succeeds.
+        t.send("Enter")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24].startswith("results need Z0"),
+                    "the main menu with its own notice")
+        t.send("x")
+        t.wait_text(lambda r: r[24].startswith("NOT SAVED (No such file or directory)"),
+                    "the warning back in the key bar's place")
         os.mkdir(sub)
-        t.type("L21\r60\r0\r\r")
-        t.wait_text(lambda r: r[20].startswith("|    1.000 |    60.00 |") and r[24] == "",
-                    "the second load point, the notice gone")
-        check(os.path.exists(os.path.join(sub, "net.toml")), "the file saved at last")
+        t.type("L21\r60\r0\r")
+        t.wait_text(lambda r: r[20].startswith("|    1.000 |    60.00 |")
+                    and r[24] == "saved: sub/net.toml", "the second load point, saved")
+        status, out, err = run(vespad, work, "--csv", "sub/net.toml")
+        check_equal([row.split(",")[:3] for row in out.decode().split("\r\n")[1:3]],
+                    [["1", "1.000", "50.00"], ["2", "1.000", "60.00"]],
+                    "both load points in the file at last")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu again, the run going on")
+        t.send("x")
+        t.wait_text(lambda r: r[24] == KEY_BAR, "the key bar back")
         t.send("q")
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:
         t.kill_server()
+
+
+def process_alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    # A zombie is gone for our purposes; the pane's shell reaps it.
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().split(")")[-1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+@test("resume_after_signals")
+def resume_after_signals(vespad, work):
+    """--resume brings back the last command's network whatever ended the
+    run: SIGTERM and SIGHUP (the program dies by them after giving the
+    terminal back), kill -9 (nothing runs at all: the autosave after each
+    command is what is kept) and the terminal closed under it."""
+    for k, (name, signo) in enumerate([("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP),
+                                       ("SIGKILL", signal.SIGKILL), ("closed terminal", None)]):
+        r_ohms = f"{60 + k}"
+        t = tmux_at_home(work, f"{k}-run")
+        try:
+            t.start_vespad(vespad)
+            hint = "a session is kept: vespad --resume brings it back"
+            t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24] == (hint if k else KEY_BAR),
+                        f"{name}: the start screen")
+            t.type(f"L1{k + 1}\r{r_ohms}\r0\r\r")
+            # The whole of the end state, so that no frame half drawn is taken.
+            built = t.wait_text(
+                lambda r: r[19] == f"|    {k + 1}.000 |    {r_ohms}.00 |     0.00 |" + EMPTY_LOAD[34:]
+                and r[23] == MAIN_PROMPT and r[24] == "results need Z0: L then S sets it",
+                f"{name}: the load point entered")
+            pid = t.vespad_pid()
+            if signo is None:
+                t.kill_server()  # the terminal goes away under the program
+                wait_for(f"{name}: vespad to end", lambda: not process_alive(pid))
+            else:
+                os.kill(pid, signo)
+                check_equal(t.wait_status(), 128 + signo, f"{name}: the status")
+        finally:
+            t.kill_server()
+        t = tmux_at_home(work, f"{k}-resume")
+        try:
+            start_on_file(t, vespad, "--resume")
+            t.wait_screen(built, f"{name}: the resumed network", cursor=MAIN_CURSOR)
+            t.send("q")
+            check_terminal_given_back(t, t.wait_status(), 0)
+        finally:
+            t.kill_server()
+
+
+@test("owed_save_at_sigterm")
+def owed_save_at_sigterm(vespad, work):
+    """A save that failed is owed; SIGTERM ends the run, but not before one
+    more try, which works now that the directory is back."""
+    sub = os.path.join(work, "sub")
+    os.mkdir(sub)
+    t = Tmux(work)
+    try:
+        start_on_file(t, vespad, "sub/net.toml")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
+        os.rmdir(sub)
+        t.type("L11\r50\r0\r")
+        t.wait_text(lambda r: r[24].startswith("NOT SAVED"), "the notice of the failed save")
+        os.mkdir(sub)
+        os.kill(t.vespad_pid(), signal.SIGTERM)
+        check_equal(t.wait_status(), 128 + signal.SIGTERM, "the status")
+    finally:
+        t.kill_server()
+    status, out, err = run(vespad, work, "--csv", "sub/net.toml")
+    check_equal((status, err), (0, ""), "the file written as the run ended")
+    check_equal(out.decode().split("\r\n")[1].split(",")[:3], ["1", "1.000", "50.00"],
+                "the load point in the file")

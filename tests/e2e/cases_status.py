@@ -25,6 +25,12 @@ def copies_in(path):
     return [page.split("\n")[:-1] for page in text.split("\f")[:-1]]
 
 
+def wait_copies(path, n, what):
+    """Waits for n whole hard copies in `path` (an append may be half way)."""
+    wait_for(what, lambda: (read_file(path) or b"").endswith(b"\f") and len(copies_in(path)) == n)
+    return copies_in(path)
+
+
 @test("status_refusal_notice")
 def status_refusal_notice(vespad, work):
     # A refused value says on row 25 what is allowed, with the bell, until
@@ -98,9 +104,9 @@ def status_f1_from_elements(vespad, work):
         before = t.wait_text(lambda r: r[23] == ELEM_PROMPT and r[6].startswith("| Ser/Par  |  SERIES"),
                              "the element sub-menu with one element")
         t.send("F1")
-        t.wait_text(lambda r: "Page 1 of 7" in r[0] and r[24] == HELP_LEGEND_UTF8, "help page 1")
+        t.wait_text(lambda r: "Page 1 of 8" in r[0] and r[24] == HELP_LEGEND_UTF8, "help page 1")
         t.send("PageDown")
-        t.wait_text(lambda r: "Page 2 of 7" in r[0], "help page 2")
+        t.wait_text(lambda r: "Page 2 of 8" in r[0], "help page 2")
         t.send("Escape")
         t.wait_screen(before, "the element sub-menu as it was", cursor=(61, 24))
         # The sub-menu goes on: another element.
@@ -138,7 +144,7 @@ def status_z0_cleared_notice(vespad, work):
         t.kill_server()
 
 
-# Registered once the calculation blanks the result cells while Z0 is not set.
+@test("status_z0_cleared_blanks_results")
 def status_z0_cleared_blanks_results(vespad, work):
     t = Tmux(work)
     try:
@@ -151,7 +157,7 @@ def status_z0_cleared_blanks_results(vespad, work):
         t.kill_server()
 
 
-# Registered once the key decoder turns UTF-8 into PC codes.
+@test("status_label_mu_coil")
 def status_label_mu_coil(vespad, work):
     # "µH coil" typed as UTF-8 is shown and printed as itself.
     t = Tmux(work)
@@ -163,10 +169,70 @@ def status_label_mu_coil(vespad, work):
         t.type("\r")
         t.wait_text(lambda r: r[2] == "LABEL: \u00b5H coil", "the label on row 3")
         t.send("C-p")
-        wait_for("the hard copy", lambda: len(copies_in(out)) == 1)
-        check_equal(copies_in(out)[0][2], "LABEL: \u00b5H coil", "the label in the hard copy")
+        copies = wait_copies(out, 1, "the hard copy")
+        check_equal(copies[0][2], "LABEL: \u00b5H coil", "the label in the hard copy")
         t.type("\r")
         t.send("Q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+# ---------------------------------------------------------------------------
+# Pastes as a terminal makes them: tmux's paste-buffer -p marks the text
+# because vespad switched bracketed paste on.
+
+
+def paste(t, text):
+    t.tmux("set-buffer", "-b", "e2e", text)
+    t.tmux("paste-buffer", "-p", "-b", "e2e", "-t", "e2e")
+
+
+@test("status_paste_at_main_menu")
+def status_paste_at_main_menu(vespad, work):
+    # "50" and a line break: typed, 5 would ring, 0 ring, Enter end the run.
+    t = Tmux(work)
+    try:
+        start_and_wait(t, vespad)
+        paste(t, "50\n")
+        t.wait_bells(3, "a paste at the main menu rings once")
+        t.wait_screen(start_screen(), "the screen after the paste", cursor=MAIN_CURSOR)
+        check(not os.path.exists(t.path("status")), "the paste ended the run")
+        t.send("x")
+        t.wait_bells(4, "the main menu goes on: x rings")
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+@test("status_paste_two_line_label")
+def status_paste_two_line_label(vespad, work):
+    # Had the line break ended the label, "1" would start load point 1 again
+    # and wipe it.
+    t = Tmux(work)
+    try:
+        start_and_wait(t, vespad)
+        t.type("L11\r50\r0\r")
+        point = "|    1.000 |    50.00 |     0.00 |"
+        t.wait_text(lambda r: r[19].startswith(point) and r[23].startswith("ENTER/CHANGE Load"),
+                    "load point 1 at the load sub-menu")
+        t.type("L")
+        t.wait_text(lambda r: r[23].startswith("LABEL: up to 72 characters"), "the label entry")
+        bells = t.bells()
+        paste(t, "Tower 2\n1\n")
+        t.wait_text(lambda r: r[2] == "LABEL: Tower 2", "the first line of the paste typed")
+        t.type("!")
+        rows = t.wait_text(lambda r: r[2] == "LABEL: Tower 2!", "the label entry goes on")
+        check(rows[23].startswith("LABEL: up to 72 characters"), "the paste ended the label entry")
+        check(rows[19].startswith(point), f"load point 1 touched by the paste: {rows[19]!r}")
+        t.send("Enter")
+        rows = t.wait_text(lambda r: r[23].startswith("ENTER/CHANGE Load"), "the label kept")
+        check_equal(rows[2], "LABEL: Tower 2!", "the label after Enter")
+        check(rows[19].startswith(point), f"load point 1 after the label: {rows[19]!r}")
+        check_equal(t.bells(), bells, "bells in the label entry")
+        t.send("Enter")
+        t.send("q")
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:
         t.kill_server()

@@ -117,7 +117,7 @@ def typeahead(vespad, work):
 
 def help_page_check(locale_legend):
     def probe(rows):
-        return rows[24] == locale_legend and "Page 1 of 7" in rows[0]
+        return rows[24] == locale_legend and "Page 1 of 8" in rows[0]
 
     return probe
 
@@ -139,10 +139,11 @@ def help_and_back(vespad, work):
         t.wait_text(help_page_check(HELP_LEGEND_UTF8), "help page 1 with its legend")
         check_equal(t.info("cursor_flag")["cursor_flag"], "0", "cursor hidden in the help")
         for key, page in (("PageDown", 2), ("Down", 3), ("Enter", 4), ("Enter", 5), ("Enter", 6),
-                          ("Enter", 7), ("Enter", 7), ("Up", 6), ("PageUp", 5), ("Up", 4),
-                          ("PageUp", 3), ("Up", 2), ("Up", 1), ("PageUp", 1)):
+                          ("Enter", 7), ("Enter", 8), ("Enter", 8), ("Up", 7), ("PageUp", 6),
+                          ("Up", 5), ("Up", 4), ("PageUp", 3), ("Up", 2), ("Up", 1),
+                          ("PageUp", 1)):
             t.send(key)
-            t.wait_text(lambda r, p=page: f"Page {p} of 7" in r[0] and r[24] == HELP_LEGEND_UTF8,
+            t.wait_text(lambda r, p=page: f"Page {p} of 8" in r[0] and r[24] == HELP_LEGEND_UTF8,
                         f"help page {page} after {key}")
         t.send("Escape")
         t.wait_screen(before, "the data screen back as it was", cursor=MAIN_CURSOR)
@@ -292,10 +293,15 @@ UNKNOWN_SEQUENCES = [
     ("SS3 unknown", b"\x1bOz"),
     ("SGR mouse press", b"\x1b[<0;10;5M"),
     ("SGR mouse release", b"\x1b[<0;10;5m"),
-    ("empty bracketed paste", b"\x1b[200~\x1b[201~"),
-    # Pasted text is not typed: a pasted Q or Enter would end the run.
-    ("bracketed paste of Q Enter S", b"\x1b[200~Q\rS\x1b[201~"),
     ("focus in", b"\x1b[I"),
+]
+
+# A paste at a menu is no key: it rings once, whatever it holds (an empty one
+# too: the user pasted, and nothing took it), and a pasted Q or Enter never
+# ends the run.
+MENU_PASTES = [
+    ("empty bracketed paste", b"\x1b[200~\x1b[201~"),
+    ("bracketed paste of Q Enter S", b"\x1b[200~Q\rS\x1b[201~"),
 ]
 
 
@@ -305,8 +311,11 @@ def unknown_sequences(vespad, work):
     try:
         start_and_wait(t, vespad)
         bells = 2
-        for name, data in UNKNOWN_SEQUENCES:
+        cases = [(name, data, 0) for name, data in UNKNOWN_SEQUENCES]
+        cases += [(name, data, 1) for name, data in MENU_PASTES]
+        for name, data, rings in cases:
             t.send_bytes(data)
+            bells += rings
             # A key the main menu does not list: it rings once and shows the
             # prompt again. Had any byte of the sequence reached the menu as a
             # key there would be more bells, a new start or the end of the run.
@@ -330,6 +339,12 @@ def hard_copies(path):
     return [page.split("\n")[:-1] for page in text.split("\f")[:-1]]
 
 
+def copies_written(path, n):
+    """True once `path` holds n whole hard copies: an append may be half way
+    when the file is looked at."""
+    return (read_file(path) or b"").endswith(b"\f") and len(hard_copies(path)) == n
+
+
 @test("print_screen")
 def print_screen(vespad, work):
     t = Tmux(work)
@@ -349,7 +364,7 @@ def print_screen(vespad, work):
         t.wait_text(help_page_check(HELP_LEGEND_UTF8), "help page 1")
         help_rows = t.capture()
         t.send("C-p")
-        wait_for("the second hard copy", lambda: len(hard_copies(out)) == 2)
+        wait_for("the second hard copy", lambda: copies_written(out, 2))
         second = hard_copies(out)[1]
         check_hard_copy(second, help_rows, "the hard copy of help page 1")
         t.send("Escape")
@@ -359,7 +374,7 @@ def print_screen(vespad, work):
         t.type("L112")
         entry_rows = t.wait_text(lambda r: r[19].startswith("| 12 "), "12 typed in a load cell")
         t.send("C-p")
-        wait_for("the third hard copy", lambda: len(hard_copies(out)) == 3)
+        wait_for("the third hard copy", lambda: copies_written(out, 3))
         check_hard_copy(hard_copies(out)[2], entry_rows, "the hard copy during the entry")
         t.type("5\r50\r\r\r")
         t.wait_text(lambda r: r[19].startswith("|  125.000 |    50.00 |     0.00 |")

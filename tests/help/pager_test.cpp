@@ -31,7 +31,7 @@ std::string legend_row() {
   return text + std::string(con::kCols - text.size(), ' ');
 }
 
-// Checks that `s` shows help page pg (0 to 3) the way the pager draws it.
+// Checks that `s` shows help page pg (0 to kHelpPages - 1) the way the pager draws it.
 void expect_page(const con::Screen& s, int pg) {
   for (int r = 1; r <= vespad::kHelpLines; ++r) {
     SCOPED_TRACE("row " + std::to_string(r));
@@ -232,7 +232,7 @@ TEST_F(PagerOnItsOwn, DrawsThePagesOverTheWholeScreen) {
 // often it runs.
 TEST_F(PagerOnItsOwn, EachPageKeepsTheCursorHiddenWithItsShape) {
   con::set_window(1, 1, con::kCols, con::kRows);
-  for (int pg : {0, 1, 1, 3}) {
+  for (int pg : {0, 1, 1, 3, 4}) {
     SCOPED_TRACE("page " + std::to_string(pg + 1));
     vespad::page(pg);
     expect_page(con::screen(), pg);

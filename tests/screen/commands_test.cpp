@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/key_codes.h"
+#include "console/scripted_backend.h"
 #include "model/network.h"
+#include "screen/main_menu.h"
 #include "screen/modes.h"
 #include "screen/session.h"
 #include "support/run_program.h"
@@ -148,18 +151,22 @@ TEST(Commands, EachChangeIsOneUndoStep) {
        {std::pair{"main menu", kAtMain}, {"element sub-menu", kNetwork}}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(place) + ": " + c.name);
-      // Steps counted in a session of their own, less those the typing of
-      // the network itself made.
+      // Steps counted in the run's own session, read before it ends, less
+      // those the typing of the network itself made.
       auto steps_of = [](const Keys& k) {
-        vespad::reset_model();
-        vespad::begin_session(nullptr, "");
-        test::run_program(k);
-        return vespad::undo_steps();
+        con::ScriptedBackend backend(k);
+        try {
+          vespad::run_from(backend, false, [] { vespad::begin_session(nullptr, ""); });
+        } catch (const con::InputEnded&) {
+        }
+        con::detach();
+        const int steps = vespad::undo_steps();
+        vespad::end_session();
+        return steps;
       };
       int built = steps_of(at);
       EXPECT_EQ(steps_of(at + c.k) - built, c.steps);
       EXPECT_TRUE(c.model());
-      vespad::end_session();
     }
   }
 }

@@ -11,7 +11,6 @@
 #include "console/hard_copy.h"
 #include "console/key_codes.h"
 #include "console/scripted_backend.h"
-#include "support/key_script.h"
 #include "model/calc.h"
 #include "model/network.h"
 #include "model/snapshot.h"

@@ -127,8 +127,8 @@ TEST(ElemMenu, PromptOnRow24WithCursorInItsBrackets) {
 
 TEST(ElemMenu, UnknownKeysAreIgnoredInSilence) {
   test::Run base = fresh(kThree);
-  const Keys others[] = {keys("x"), keys("5"), keys(" "), keys("\x1b"), keys("\b"),
-                         keys("q"), keys("S"), extended_key(72),   extended_key(65)};
+  const Keys others[] = {keys("x"), keys("5"), keys(" "),        keys("\x1b"),    keys("\b"),
+                         keys("q"), keys("S"), extended_key(72), extended_key(65)};
   for (const Keys& k : others) {
     SCOPED_TRACE(spelled(k));
     test::Run run = test::run_program(session(kThree) + k);
@@ -442,7 +442,8 @@ TEST(ElemEntry, ReactanceEchoKeepsThePromptOnRow24) {
         std::string row = test::trimmed_row(run.screen, 24);
         EXPECT_EQ(row.substr(0, 11), "ELEMENT #1 ");
         EXPECT_NE(row.find(" @ Freq. <.5-500mhz> : 9999999999"), std::string::npos) << row;
-        EXPECT_EQ(test::trimmed_row(run.screen, 25), vespad::key_bar_text(vespad::Place::entry)) << row;
+        EXPECT_EQ(test::trimmed_row(run.screen, 25), vespad::key_bar_text(vespad::Place::entry))
+            << row;
         EXPECT_EQ(run.screen.row, 24);
         // The echo is never a zero for a reactance that is not 0.
         EXPECT_EQ(row.find(" 0.000 ohms"), std::string::npos) << row;

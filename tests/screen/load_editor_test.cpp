@@ -28,7 +28,7 @@ TEST(LoadMenu, PromptCoversRow24AndRunsOnIntoRow25) {
   test::Run run = test::run_program(keys("l"));
   EXPECT_EQ(run.row(24), kLoadPrompt);
   // The prompt's blanks run into row 25; the key bar is drawn over them.
-  EXPECT_EQ(test::trimmed_row(run.screen, 25), "F1 Help  ^P Print");
+  EXPECT_EQ(test::trimmed_row(run.screen, 25), "F1 Help  ^P Print  ^U Undo");
   EXPECT_EQ(run.screen.col, 70);
   EXPECT_EQ(run.screen.row, 24);
   EXPECT_EQ(run.bells, 2) << "the load prompt rings no bell";

@@ -38,7 +38,7 @@ const std::vector<std::string> kStartScreen = {
     "|          |          |          |          |          |          |          |",
     "+----------+----------+----------+----------+----------+----------+----------+",
     "EDIT NETWORK <E>lements, <L>oads, <R>ead info, <S>tart-over, or <Q>uit: < >",
-    "F1 Help  F2 Chart  F3 Details  F4 Tune  F5 Follow  F6 Design  ^P Print",
+    "F1 Help  F2 Chart  F3 Details  F4 Tune  F5 Follow  F6 Design  ^P Print  ^U Undo",
 };
 
 void expect_start_screen(const test::Run& run) {

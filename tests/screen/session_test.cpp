@@ -156,19 +156,31 @@ TEST_F(SessionTest, FailedSaveRingsSaysWhyAndIsRetried) {
   std::string sub = dir + "/sub";
   fs::create_directory(sub);
   file = sub + "/net.toml";
+  vespad::attach_status_line();  // notices go at the next key
   open_file();
   fs::remove(sub);
   int bells = backend.bells();
   enter_element(10);
   EXPECT_EQ(backend.bells(), bells + 1);
-  EXPECT_EQ(row(25), "NOT SAVED (No such file or directory): tried again at the next command");
+  const std::string not_saved =
+      "NOT SAVED (No such file or directory): tried again at the next command";
+  EXPECT_EQ(row(25), not_saved);
   EXPECT_TRUE(vespad::save_pending());
   EXPECT_EQ(vespad::elem_no, 1) << "nothing in memory is lost";
+  // Unlike a notice it outlasts the next key, in the key bar's place.
+  backend.add({'x', 'x'});
+  con::read_key();
+  vespad::show_key_bar(vespad::Place::main_menu);
+  EXPECT_EQ(row(25), not_saved);
 
   fs::create_directory(sub);
   vespad::command_done("a command that changes nothing");
   EXPECT_FALSE(vespad::save_pending());
-  EXPECT_EQ(row(25), "") << "the notice goes once a save succeeds";
+  EXPECT_EQ(row(25), "saved: net.toml") << "the notice goes once a save succeeds";
+  con::read_key();  // and so does the warning, for the key bar
+  vespad::show_key_bar(vespad::Place::main_menu);
+  EXPECT_EQ(row(25),
+            "F1 Help  F2 Chart  F3 Details  F4 Tune  F5 Follow  F6 Design  ^P Print  ^U Undo");
   EXPECT_EQ(saved(), vespad::take_snapshot());
   EXPECT_EQ(backend.bells(), bells + 1);
 }
@@ -186,6 +198,29 @@ TEST_F(SessionTest, FinishSessionTriesTheOwedSaveOnceMore) {
   fs::create_directory(sub);
   EXPECT_TRUE(vespad::finish_session(error));
   EXPECT_EQ(saved(), vespad::take_snapshot());
+}
+
+TEST_F(SessionTest, TheHardCopyNamesTheFileRowTwoShows) {
+  open_file();
+  vespad::command_done("nothing");
+  EXPECT_EQ(row(2), "net.toml");
+  EXPECT_EQ(vespad::hard_copy_footer(0),
+            "vespad " VESPAD_VERSION " \xFA net.toml \xFA 1970-01-01 00:00 UTC");
+  vespad::end_session();
+  EXPECT_EQ(vespad::hard_copy_footer(0),
+            "vespad " VESPAD_VERSION " \xFA no file \xFA 1970-01-01 00:00 UTC");
+  vespad::begin_session(nullptr, "");  // the session file: no name on row 2
+  EXPECT_NE(vespad::hard_copy_footer(0).find(" no file "), std::string::npos);
+}
+
+TEST_F(SessionTest, FinishSessionKeepsAChangeNoCommandReported) {
+  open_file();
+  enter_element(10);
+  vespad::elem_react[1] = 25;  // as a command that forgot command_done would
+  std::string error;
+  EXPECT_TRUE(vespad::finish_session(error)) << error;
+  EXPECT_EQ(saved(), vespad::take_snapshot());
+  EXPECT_EQ(saved().elements[0].react, 25);
 }
 
 TEST_F(SessionTest, RunWithoutAPlaceToKeepItSaysSoOnce) {

@@ -28,10 +28,10 @@ using con::keys;
 using con::operator+;
 
 // At the main menu and the element sub-menu every command works; at the load
-// sub-menu the help alone.
+// sub-menu the help, the hard copy and undo.
 const std::string kMenuBar =
-    "F1 Help  F2 Chart  F3 Details  F4 Tune  F5 Follow  F6 Design  ^P Print";
-const std::string kLoadsBar = "F1 Help  ^P Print";
+    "F1 Help  F2 Chart  F3 Details  F4 Tune  F5 Follow  F6 Design  ^P Print  ^U Undo";
+const std::string kLoadsBar = "F1 Help  ^P Print  ^U Undo";
 const std::string kEntryBar = "^P Print";
 
 std::string row25(const test::Run& run) {
@@ -217,7 +217,7 @@ TEST_F(HardCopy, InTheHelpTheLegendComesBackAtTheNextKey) {
   EXPECT_EQ(row25(noticed), "hard copy appended to " + path_);
   test::Run next = test::run_program(keys("r") + print + extended_key(key::kScanPgDn));
   EXPECT_EQ(next.row(25), help.row(25)) << "the pager's legend";
-  EXPECT_NE(next.row(1).find("Page 2 of 7"), std::string::npos);
+  EXPECT_NE(next.row(1).find("Page 2 of 8"), std::string::npos);
   test::Run back = test::run_program(keys("r") + print + keys("\x1b"));
   EXPECT_EQ(row25(back), kMenuBar);
 }
@@ -338,7 +338,7 @@ TEST(F1, OpensTheHelpFromEveryMenuAndEscReturnsThere) {
     SCOPED_TRACE(c.name);
     test::Run menu = test::run_program(c.at_menu);
     test::Run help = test::run_program(c.at_menu + extended_key(key::kScanF1));
-    EXPECT_NE(help.row(1).find("Page 1 of 7"), std::string::npos);
+    EXPECT_NE(help.row(1).find("Page 1 of 8"), std::string::npos);
     EXPECT_TRUE(help.screen.cursor_hidden());
     test::Run back = test::run_program(c.at_menu + extended_key(key::kScanF1) + keys("\x1b"));
     for (int r = 1; r <= con::kRows; ++r) EXPECT_EQ(back.row(r), menu.row(r)) << "row " << r;
@@ -356,7 +356,7 @@ TEST(F1, OtherExtendedKeysKeepTheirOldMeaningAtTheMainMenu) {
   // PgDn (81, Q) ends the run, Del (83, S) starts over, Ins (82, R) helps.
   EXPECT_TRUE(test::run_program(extended_key(key::kScanPgDn)).ended);
   test::Run ins = test::run_program(extended_key(key::kScanIns));
-  EXPECT_NE(ins.row(1).find("Page 1 of 7"), std::string::npos);
+  EXPECT_NE(ins.row(1).find("Page 1 of 8"), std::string::npos);
   test::Run del = test::run_program(keys("ll") + keys("abc\r\r") + extended_key(key::kScanDel));
   EXPECT_EQ(test::trimmed_row(del.screen, 3), "LABEL:");
 }

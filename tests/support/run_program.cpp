@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "screen/main_menu.h"
+#include "screen/session.h"
 
 namespace test {
 
@@ -9,13 +10,16 @@ Run run_program(const std::vector<int>& codes) {
   con::ScriptedBackend backend(codes);
   Run run;
   try {
-    run.status = vespad::run(backend);
+    // As a run of vespad begins one: undo starts from the start screen, and
+    // nothing is kept on disk.
+    run.status = vespad::run_from(backend, false, [] { vespad::begin_session(nullptr, ""); });
     run.ended = true;
   } catch (const con::InputEnded&) {
   }
   run.screen = con::screen();
   run.bells = backend.bells();
   con::detach();
+  vespad::end_session();
   return run;
 }
 
