@@ -84,7 +84,7 @@ TEST(HelpPages, CoverTheirTopicsInOrder) {
       {3, "Z0"},
       {4, "ENTERING AND EDITING ELEMENTS"},
       {4, "Six elements"},
-      {4, "uh or"},
+      {4, "uh (mh)"},
       {4, "does not rescale"},
       {4, "handbooks"},
       {4, "(F5: page 8)"},
