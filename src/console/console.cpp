@@ -13,7 +13,6 @@ namespace {
 
 Backend* g_backend = nullptr;
 Screen g_screen;
-int g_bells = 0;
 // The backend hands over one code per wait, so one slot is the whole queue.
 std::optional<int> g_waiting_code;
 bool g_in_paste = false;  // between kPasteBegin and kPasteEnd
@@ -23,7 +22,6 @@ std::function<std::string()> g_hard_copy_footer;
 std::function<void(const HardCopyReport&)> g_hard_copy_report;
 
 void ring() {
-  ++g_bells;
   if (g_backend) g_backend->bell();
 }
 
@@ -68,7 +66,6 @@ void tell_key_listener() {
 void attach(Backend& backend) {
   g_backend = &backend;
   g_screen = Screen{};
-  g_bells = 0;
   g_waiting_code.reset();
   g_in_paste = false;
 }
@@ -81,9 +78,6 @@ void detach() {
 
 Screen& screen() {
   return g_screen;
-}
-int bell_count() {
-  return g_bells;
 }
 
 void clear_screen() {

@@ -20,7 +20,6 @@ void attach(Backend& backend);
 void detach();
 
 Screen& screen();  // the emulated screen, for the backend, tests and the help pager
-int bell_count();  // bells sounded since attach
 
 void clear_screen();
 void clear_eol();

@@ -22,7 +22,6 @@ class ConsoleTest : public ::testing::Test {
 TEST_F(ConsoleTest, BellRingsAndShowsNothing) {
   con::go_to(5, 3);
   con::put_text("a\ab");
-  EXPECT_EQ(con::bell_count(), 1);
   EXPECT_EQ(backend_.bells(), 1);
   EXPECT_EQ(s().at(5, 3).ch, 'a');
   EXPECT_EQ(s().at(6, 3).ch, 'b');

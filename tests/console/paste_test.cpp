@@ -36,7 +36,7 @@ MenuKeys menu_keys(const std::vector<int>& script) {
     for (;;) got.codes.push_back(con::read_key());
   } catch (const con::InputEnded&) {
   }
-  got.bells = con::bell_count();
+  got.bells = backend.bells();
   con::detach();
   return got;
 }
@@ -116,7 +116,7 @@ Entry edit(const std::vector<int>& script) {
   while (!e.text.empty() && e.text.back() == ' ') e.text.pop_back();
   e.shown = con::screen().row_text(24).substr(19);
   while (!e.shown.empty() && e.shown.back() == ' ') e.shown.pop_back();
-  e.bells = con::bell_count();
+  e.bells = backend.bells();
   e.keys_left = backend.keys_left();
   con::detach();
   return e;

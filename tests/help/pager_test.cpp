@@ -214,7 +214,7 @@ TEST_F(PagerOnItsOwn, PutsBackEveryCellWithItsAttribute) {
   EXPECT_EQ(s.shape_start, 6);
   EXPECT_EQ(s.shape_end, 7);
   EXPECT_EQ(backend_.keys_left(), 0u);
-  EXPECT_EQ(con::bell_count(), 0);
+  EXPECT_EQ(backend_.bells(), 0);
 }
 
 TEST_F(PagerOnItsOwn, DrawsThePagesOverTheWholeScreen) {

@@ -53,10 +53,10 @@ class DesignPromptTest : public ::testing::Test {
     backend_ = con::ScriptedBackend(codes);
     con::attach(backend_);
     draw_data_screen();
-    bells_before_ = con::bell_count();
+    bells_before_ = backend_.bells();
     return run_design();
   }
-  int bells() const { return con::bell_count() - bells_before_; }
+  int bells() const { return backend_.bells() - bells_before_; }
   std::string row(int r) const { return con::screen().row_text(r); }
 
   con::ScriptedBackend backend_;

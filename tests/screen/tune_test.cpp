@@ -62,7 +62,7 @@ class TuneTest : public ::testing::Test {
     backend_ = con::ScriptedBackend(codes);
     con::attach(backend_);
     draw_data_screen();
-    bells_before_ = con::bell_count();
+    bells_before_ = backend_.bells();
     return run_tune();
   }
   // Same, for keys that leave tune running: the screen when they ran out.
@@ -70,7 +70,7 @@ class TuneTest : public ::testing::Test {
     EXPECT_THROW(tune(codes), con::InputEnded);
     return con::screen();
   }
-  int bells() const { return con::bell_count() - bells_before_; }
+  int bells() const { return backend_.bells() - bells_before_; }
 
   con::ScriptedBackend backend_;
   int bells_before_ = 0;
