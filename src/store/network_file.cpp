@@ -351,12 +351,39 @@ std::string format_number(double v) {
   return out;
 }
 
+namespace {
+
+// Where the first carriage return not followed by a line feed stands, if any.
+// TOML allows a carriage return only as part of CR LF; the parser library
+// trips over a lone one inside a table header, so it is refused first.
+std::optional<toml::source_position> lone_carriage_return(std::string_view text) {
+  toml::source_position at{1, 1};
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    char c = text[k];
+    if (c == '\r' && (k + 1 == text.size() || text[k + 1] != '\n')) return at;
+    if (c == '\n') {
+      ++at.line;
+      at.column = 1;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++at.column;  // one a character, not a byte
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool parse_network(std::string_view text, const std::string& name, Snapshot& out,
                    std::string& error) {
   Snapshot s;
   if (text.empty()) {
     out = s;
     return true;
+  }
+  if (auto at = lone_carriage_return(text)) {
+    error = position_text(name, *at) +
+            "not a network file: a carriage return must be followed by a line feed";
+    return false;
   }
   try {
     toml::table doc = toml::parse(text, name);

@@ -167,6 +167,8 @@ TEST(NetworkFile, BadFilesAreRefusedWithLineAndColumn) {
   } cases[] = {
       {"not TOML", "format = 1\nlabel = \"open\n", "net.toml:2:"},
       {"not TOML at all", "\x89PNG\r\n", "net.toml:1:"},
+      {"a lone carriage return in a table header", "format = 1\n[\r\rload]]\n",
+       "net.toml:2:2: not a network file: a carriage return must be followed by a line feed"},
       {"unknown key at the top", "format = 1\nlabell = \"x\"\n",
        "net.toml:2:1: unknown key labell (known: format, label, z0, follow_frequency, power_kw, "
        "load, element)"},
