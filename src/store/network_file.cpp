@@ -1,6 +1,21 @@
 #include "store/network_file.h"
 
+// The parser library checks some of its own assumptions with assertions
+// that bad input can reach ("[[=" makes its key parser assert), although its
+// error path then handles the input well. Built as they are, such checks
+// abort a debug or fuzzing build and become optimiser assumptions under
+// clang with NDEBUG; turned off, every build takes the error path, as gcc's
+// release build always did.
+#ifdef NDEBUG
+#define VESPAD_NDEBUG_WAS_SET
+#undef NDEBUG
+#endif
+#define TOML_ASSERT(expr) static_assert(true)
 #include <toml++/toml.h>
+#ifdef VESPAD_NDEBUG_WAS_SET
+#define NDEBUG
+#undef VESPAD_NDEBUG_WAS_SET
+#endif
 
 #include <array>
 #include <charconv>
@@ -353,18 +368,20 @@ std::string format_number(double v) {
 
 namespace {
 
-// Where the first carriage return not followed by a line feed stands, if any.
-// TOML allows a carriage return only as part of CR LF; the parser library
-// trips over a lone one inside a table header, so it is refused first.
-std::optional<toml::source_position> lone_carriage_return(std::string_view text) {
+// Where the first control character that TOML forbids stands, if any: any
+// but tab, line feed and a carriage return before a line feed, whether in a
+// key, a value or a comment. The parser library trips over some of them in a
+// table header, so they are refused before it runs.
+std::optional<toml::source_position> forbidden_control(std::string_view text) {
   toml::source_position at{1, 1};
   for (std::size_t k = 0; k < text.size(); ++k) {
-    char c = text[k];
-    if (c == '\r' && (k + 1 == text.size() || text[k + 1] != '\n')) return at;
+    auto c = static_cast<unsigned char>(text[k]);
+    bool crlf = c == '\r' && k + 1 < text.size() && text[k + 1] == '\n';
+    if ((c < 0x20 && c != '\t' && c != '\n' && !crlf) || c == 0x7F) return at;
     if (c == '\n') {
       ++at.line;
       at.column = 1;
-    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+    } else if ((c & 0xC0) != 0x80) {
       ++at.column;  // one a character, not a byte
     }
   }
@@ -380,9 +397,9 @@ bool parse_network(std::string_view text, const std::string& name, Snapshot& out
     out = s;
     return true;
   }
-  if (auto at = lone_carriage_return(text)) {
+  if (auto at = forbidden_control(text)) {
     error = position_text(name, *at) +
-            "not a network file: a carriage return must be followed by a line feed";
+            "not a network file: a control character (only tab and line ends are allowed)";
     return false;
   }
   try {

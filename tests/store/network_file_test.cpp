@@ -168,7 +168,17 @@ TEST(NetworkFile, BadFilesAreRefusedWithLineAndColumn) {
       {"not TOML", "format = 1\nlabel = \"open\n", "net.toml:2:"},
       {"not TOML at all", "\x89PNG\r\n", "net.toml:1:"},
       {"a lone carriage return in a table header", "format = 1\n[\r\rload]]\n",
-       "net.toml:2:2: not a network file: a carriage return must be followed by a line feed"},
+       "net.toml:2:2: not a network file: a control character (only tab and line ends are "
+       "allowed)"},
+      {"NUL in a table header", std::string("format = 1\n[[\0load]]\n", 21),
+       "net.toml:2:3: not a network file: a control character (only tab and line ends are "
+       "allowed)"},
+      {"a table header that starts with =", "format = 1\n[[= \"parallel\"\n",
+       "net.toml:2:3: not a network file: Error while parsing key: expected bare key starting "
+       "character or string delimiter, saw '='"},
+      {"DEL in a comment", "format = 1 # \x7f\n",
+       "net.toml:1:14: not a network file: a control character (only tab and line ends are "
+       "allowed)"},
       {"unknown key at the top", "format = 1\nlabell = \"x\"\n",
        "net.toml:2:1: unknown key labell (known: format, label, z0, follow_frequency, power_kw, "
        "load, element)"},
