@@ -368,22 +368,90 @@ std::string format_number(double v) {
 
 namespace {
 
-// Where the first control character that TOML forbids stands, if any: any
-// but tab, line feed and a carriage return before a line feed, whether in a
-// key, a value or a comment. The parser library trips over some of them in a
-// table header, so they are refused before it runs.
-std::optional<toml::source_position> forbidden_control(std::string_view text) {
+// A character refused before the parser library sees the text, and where.
+struct EarlyRefusal {
+  toml::source_position at;
+  const char* what;
+};
+
+// Two kinds of character are refused before the parser runs, because the
+// parser library mishandles them (it asserts, or reaches code it marks as
+// unreachable, which is undefined behaviour):
+// - a control character TOML forbids anywhere: all but tab, line feed and a
+//   carriage return before a line feed;
+// - a character beyond ASCII outside a one-line string or a comment, where
+//   TOML has no use for it anyway (a multi-line string must be ASCII here).
+std::optional<EarlyRefusal> refused_early(std::string_view text) {
+  enum class In { code, basic, literal, multi_basic, multi_literal, comment };
+  In in = In::code;
+  bool escaped = false;  // the last character was a backslash in a basic string
   toml::source_position at{1, 1};
+  auto starts = [&](std::size_t k, const char* s) { return text.substr(k).starts_with(s); };
   for (std::size_t k = 0; k < text.size(); ++k) {
     auto c = static_cast<unsigned char>(text[k]);
     bool crlf = c == '\r' && k + 1 < text.size() && text[k + 1] == '\n';
-    if ((c < 0x20 && c != '\t' && c != '\n' && !crlf) || c == 0x7F) return at;
-    if (c == '\n') {
-      ++at.line;
-      at.column = 1;
-    } else if ((c & 0xC0) != 0x80) {
-      ++at.column;  // one a character, not a byte
+    if ((c < 0x20 && c != '\t' && c != '\n' && !crlf) || c == 0x7F)
+      return EarlyRefusal{at, "a control character (only tab and line ends are allowed)"};
+    if (c >= 0x80 && (in == In::code || in == In::multi_basic || in == In::multi_literal))
+      return EarlyRefusal{at, "a character beyond ASCII outside a string or a comment"};
+    std::size_t skip = 0;  // further bytes that belong to this token
+    switch (in) {
+      case In::code:
+        if (c == '#') {
+          in = In::comment;
+        } else if (starts(k, "\"\"\"")) {
+          in = In::multi_basic;
+          skip = 2;
+        } else if (starts(k, "\'\'\'")) {
+          in = In::multi_literal;
+          skip = 2;
+        } else if (c == '"') {
+          in = In::basic;
+        } else if (c == '\'') {
+          in = In::literal;
+        }
+        break;
+      case In::basic:
+        if (escaped)
+          escaped = false;  // the escaped character, a quote included
+        else if (c == '\\')
+          escaped = true;
+        else if (c == '"' || c == '\n')
+          in = In::code;
+        break;
+      case In::literal:
+        if (c == '\'' || c == '\n') in = In::code;
+        break;
+      case In::multi_basic:
+        if (escaped) {
+          escaped = false;
+        } else if (c == '\\') {
+          escaped = true;
+        } else if (starts(k, "\"\"\"")) {
+          in = In::code;
+          skip = 2;
+        }
+        break;
+      case In::multi_literal:
+        if (starts(k, "\'\'\'")) {
+          in = In::code;
+          skip = 2;
+        }
+        break;
+      case In::comment:
+        if (c == '\n') in = In::code;
+        break;
     }
+    for (std::size_t n = 0; n <= skip && k + n < text.size(); ++n) {
+      auto b = static_cast<unsigned char>(text[k + n]);
+      if (b == '\n') {
+        ++at.line;
+        at.column = 1;
+      } else if ((b & 0xC0) != 0x80) {
+        ++at.column;  // one a character, not a byte
+      }
+    }
+    k += skip;
   }
   return std::nullopt;
 }
@@ -397,9 +465,8 @@ bool parse_network(std::string_view text, const std::string& name, Snapshot& out
     out = s;
     return true;
   }
-  if (auto at = forbidden_control(text)) {
-    error = position_text(name, *at) +
-            "not a network file: a control character (only tab and line ends are allowed)";
+  if (auto refusal = refused_early(text)) {
+    error = position_text(name, refusal->at) + "not a network file: " + refusal->what;
     return false;
   }
   try {

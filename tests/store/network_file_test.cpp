@@ -127,10 +127,11 @@ TEST(NetworkFile, NumbersAreShortestTomlFloats) {
 }
 
 TEST(NetworkFile, HandWrittenFileReads) {
-  // Integers where floats are expected, an inline table, comments, points
-  // out of order and absent optional keys.
+  // Integers where floats are expected, an inline table, comments (beyond
+  // ASCII too), a literal string, points out of order and absent optional keys.
   const char* text =
-      "format = 1 # vespad network\n"
+      "format = 1 # vespad network, 50 \xce\xa9 \xc2\xb1 2 %\n"
+      "label = 'Tower 2 \xc2\xb5H' # a literal string\n"
       "[[load]]\npoint = 3\nfreq_mhz = 2\nr = 75\nx = -5\n"
       "[[load]]\npoint = 1\nfreq_mhz = 1.0\nr = 50\nx = 0\n"
       "[[element]]\nkind = 'parallel'\nx = -200\nfreq_mhz = 1\n";
@@ -143,7 +144,7 @@ TEST(NetworkFile, HandWrittenFileReads) {
   EXPECT_EQ(s.elem_count, 1);
   EXPECT_EQ(s.elements[0], (ElementValue{par, -200, 1}));
   EXPECT_EQ(s.z0, 0);
-  EXPECT_EQ(s.label, "");
+  EXPECT_EQ(s.label, "Tower 2 \xe6H");  // the PC's code of the micro sign
   EXPECT_FALSE(s.follow_frequency);
   EXPECT_EQ(s.power_kw, 1);
 
@@ -176,6 +177,13 @@ TEST(NetworkFile, BadFilesAreRefusedWithLineAndColumn) {
       {"a table header that starts with =", "format = 1\n[[= \"parallel\"\n",
        "net.toml:2:3: not a network file: Error while parsing key: expected bare key starting "
        "character or string delimiter, saw '='"},
+      {"a character beyond ASCII outside a string", "format = 1\nz0 = 5\xc2\xb5\n",
+       "net.toml:2:7: not a network file: a character beyond ASCII outside a string or a "
+       "comment"},
+      {"a character beyond ASCII in a multi-line string",
+       "format = 1\nlabel = \"\"\"a\\\n  \xc2\xb5\"\"\"\n",
+       "net.toml:3:3: not a network file: a character beyond ASCII outside a string or a "
+       "comment"},
       {"DEL in a comment", "format = 1 # \x7f\n",
        "net.toml:1:14: not a network file: a control character (only tab and line ends are "
        "allowed)"},
