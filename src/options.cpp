@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "console/console.h"
 #include "console/hard_copy.h"
@@ -18,7 +19,7 @@ namespace vespad {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vespad [FILE] | --resume | --print FILE [--page=data|chart|details] | --csv FILE | "
+    "usage: vespad [FILE] | --resume | --print [--page=data|chart|details] FILE | --csv FILE | "
     "--help | --version";
 
 std::map<std::string, PrintPage>& print_pages() {
@@ -37,8 +38,10 @@ std::string cell(int decimals, double v) {
 int parse_options(int argc, char* argv[], Options& out, std::string& error) {
   enum { kResume = 1000, kPrint, kCsv, kPage, kHelp, kVersion };
   static const option kLong[] = {{"resume", no_argument, nullptr, kResume},
-                                 {"print", required_argument, nullptr, kPrint},
-                                 {"csv", required_argument, nullptr, kCsv},
+                                 // Flags: FILE is the operand, wherever it
+                                 // stands; --print=FILE is still taken.
+                                 {"print", optional_argument, nullptr, kPrint},
+                                 {"csv", optional_argument, nullptr, kCsv},
                                  {"page", required_argument, nullptr, kPage},
                                  {"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersion},
@@ -46,6 +49,7 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
   Options o;
   bool page_given = false;
   int commands = 0;
+  std::vector<std::string> files;  // --print=FILE, then the operands
   auto usage = [&](const std::string& what) {
     error = what + "; " + kUsage;
     return 2;
@@ -53,7 +57,9 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
   opterr = 0;  // one line of our own instead of getopt's
   optind = 0;  // a fresh scan (the GNU way), so tests may parse again
   for (;;) {
-    int c = getopt_long(argc, argv, "+:", kLong, nullptr);
+    // Options and operands in any order (getopt_long permutes); -- ends
+    // the options.
+    int c = getopt_long(argc, argv, ":", kLong, nullptr);
     if (c == -1) break;
     switch (c) {
       case kResume:
@@ -63,7 +69,7 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
       case kPrint:
       case kCsv:
         o.command = c == kPrint ? Command::print : Command::csv;
-        o.file = optarg;
+        if (optarg) files.emplace_back(optarg);
         ++commands;
         break;
       case kPage:
@@ -93,18 +99,25 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
     }
   }
   if (commands > 1) return usage("one of --resume, --print, --csv, --help, --version at a time");
-  int operands = argc - optind;
+  for (int k = optind; k < argc; ++k) files.emplace_back(argv[k]);
   if (o.command == Command::run) {
-    if (operands > 1) return usage(std::string("one FILE at most, not also ") + argv[optind + 1]);
-    if (operands == 1) o.file = argv[optind];
-  } else if (operands > 0) {
-    return usage(std::string("unexpected argument ") + argv[optind]);
+    if (files.size() > 1) return usage("one FILE at most, not also " + files[1]);
+    if (files.size() == 1) {
+      if (files[0].empty()) return usage("FILE must not be empty");
+      o.file = files[0];
+    }
+  } else if (o.command == Command::print || o.command == Command::csv) {
+    const char* name = o.command == Command::print ? "--print" : "--csv";
+    if (files.empty()) return usage(std::string(name) + " needs a FILE (- for standard input)");
+    if (files.size() > 1) return usage("one FILE only, not also " + files[1]);
+    if (files[0].empty()) return usage("FILE must not be empty");
+    o.file = files[0];
+  } else if (!files.empty()) {
+    return usage("unexpected argument " + files[0]);
   }
   if (page_given && o.command != Command::print) return usage("--page goes with --print");
   if (o.command == Command::print && o.page != "data" && o.page != "chart" && o.page != "details")
     return usage("--page must be data, chart or details, not " + o.page);
-  if (o.command == Command::run && o.file.empty() && operands == 1)
-    return usage("FILE must not be empty");
   out = o;
   return 0;
 }
@@ -120,7 +133,7 @@ std::string help_text() {
          "                      and write every change back to it\n"
          "  --resume            bring back the network of the last run that changed one\n"
          "  --print FILE        write the hard copy of FILE's network to standard output\n"
-         "                      (FILE - is standard input)\n"
+         "                      (FILE - is standard input; options and FILE in any order)\n"
          "  --page=PAGE         with --print: data (the default), chart or details\n"
          "  --csv FILE          write FILE's load points and elements as CSV\n"
          "  --help              show this text\n"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "console/cp437.h"
 #include "pages/page_text.h"
 #include "pages/stress.h"
 
@@ -19,6 +20,12 @@ constexpr int kStressHeadRow = 16, kFirstStressRow = 17, kNoteRow = 23;
 constexpr unsigned char kGamma = 0xE2;   // Γ in the PC's character set
 constexpr unsigned char kDegree = 0xF8;  // °
 
+// A PC glyph, or where the terminal has no UTF-8 the ASCII stand-in it
+// would show for it (G, o), so that --print writes what the screen shows.
+char glyph(unsigned char code, bool utf8) {
+  return utf8 ? static_cast<char>(code) : con::cp437_ascii(code);
+}
+
 std::string trimmed(std::string text) {
   text.erase(0, text.find_first_not_of(' '));
   return text;
@@ -34,7 +41,7 @@ std::string power_text(double kw) {
 
 }  // namespace
 
-void draw_details_page(con::Screen& s) {
+void draw_details_page(con::Screen& s, bool utf8) {
   blank_screen(s);
   NetworkDetails d = compute_details();
 
@@ -68,12 +75,12 @@ void draw_details_page(con::Screen& s) {
       double m = std::abs(pd.gamma);
       double angle = m < 0.00005 ? 0.0 : std::arg(pd.gamma) * 180 / 3.14159265358979323846;
       put_at(s, col, kGammaRow,
-             "  " + fit_number(m, 8, 4) + " at " + fit_number(angle, 6, 1) + char(kDegree));
-      put_at(s, col, kReturnRow,
-             "  " +
-                 (pd.return_loss_db > 999 ? std::string("    >999")
-                                          : fit_number(pd.return_loss_db, 8, 2)) +
-                 " dB");
+             "  " + fit_number(m, 8, 4) + " at " + fit_number(angle, 6, 1) + glyph(kDegree, utf8));
+      put_at(
+          s, col, kReturnRow,
+          "  " +
+              (m < kMatchedGamma ? std::string("    >120") : fit_number(pd.return_loss_db, 8, 2)) +
+              " dB");
       put_at(s, col, kMismatchRow, "  " + fit_number(pd.mismatch_loss_db, 8, 3) + " dB");
       put_at(s, col, kVswrRow, "  " + fit_number(pd.vswr, 8, 2));
     }
@@ -82,8 +89,9 @@ void draw_details_page(con::Screen& s) {
       const ElementStress& e = pd.elements[k];
       auto slot = static_cast<std::size_t>(e.slot);
       std::string cell = fit_number(e.i_rms, 7, 3) + " A" +
-                         (e.i_rms == d.max_i_rms[slot] ? "*" : " ") + fit_number(e.v_peak, 8, 1) +
-                         " V" + (e.v_peak == d.max_v_peak[slot] ? "*" : " ");
+                         (is_largest(e.i_rms, d.max_i_rms[slot]) ? "*" : " ") +
+                         fit_number(e.v_peak, 8, 1) + " V" +
+                         (is_largest(e.v_peak, d.max_v_peak[slot]) ? "*" : " ");
       put_at(s, col, kFirstStressRow + static_cast<int>(k), cell);
     }
   }
@@ -100,7 +108,7 @@ void draw_details_page(con::Screen& s) {
     break;
   }
 
-  put_at(s, 1, kGammaRow, std::string(1, char(kGamma)) + " at the input");
+  put_at(s, 1, kGammaRow, std::string(1, glyph(kGamma, utf8)) + " at the input");
   put_at(s, 1, kReturnRow, "return loss");
   put_at(s, 1, kMismatchRow, "mismatch loss");
   put_at(s, 1, kVswrRow, "VSWR");

@@ -9,8 +9,9 @@ namespace vespad {
 
 // Draws the whole page into `s` from the model: rows 1 to 23, rows 24 and 25
 // blank (the prompt and key rows of the interactive page). Leaves the cursor
-// as it was.
-void draw_details_page(con::Screen& s);
+// as it was. utf8: whether the terminal shows the PC's glyphs (Γ, °) as
+// themselves; otherwise the page holds their ASCII stand-ins (G, o).
+void draw_details_page(con::Screen& s, bool utf8 = true);
 
 // The columns of the layout: the row headings, then one column of 21 for
 // each load point.

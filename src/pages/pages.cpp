@@ -32,7 +32,7 @@ void draw(Page page, bool utf8) {
     draw_chart_page(s, utf8);
     put_at(s, 1, con::kRows, "Esc back   F3 details   Ctrl+P hard copy");
   } else {
-    draw_details_page(s);
+    draw_details_page(s, utf8);
     put_at(s, 1, con::kRows, "Esc back   P power   F2 chart   Ctrl+P hard copy");
   }
 }
@@ -77,7 +77,7 @@ bool details_page(bool utf8) {
 
 void add_pages_to_print() {
   add_print_page("chart", [] { draw_chart_page(con::screen(), utf8_locale()); });
-  add_print_page("details", [] { draw_details_page(con::screen()); });
+  add_print_page("details", [] { draw_details_page(con::screen(), utf8_locale()); });
 }
 
 bool utf8_locale() {

@@ -10,7 +10,7 @@
 
 namespace vespad {
 
-// utf8: whether the terminal shows Unicode (braille); ASCII otherwise.
+// utf8: whether the terminal shows Unicode (braille, Γ, °); ASCII otherwise.
 // Both return whether the power was changed on the details page (P), which
 // the caller records as a command once the data screen is back.
 bool chart_page(bool utf8);

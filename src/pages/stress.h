@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "model/network.h"
@@ -48,5 +49,16 @@ struct NetworkDetails {
 
 // Computes everything from the tables, Z0 and power_kw.
 NetworkDetails compute_details();
+
+// Whether a figure is the largest over the load points (max_i_rms or
+// max_v_peak): equal to it within a relative 1e-9, so that figures equal but
+// for the rounding of different calculations are all the largest.
+inline bool is_largest(double figure, double largest) {
+  return std::fabs(figure - largest) <= 1e-9 * std::fabs(largest);
+}
+
+// Below this |Γ| the input counts as matched: its return loss, above 120 dB,
+// is shown as ">120" however it was reached (exactly, or by rounding).
+inline constexpr double kMatchedGamma = 1e-6;
 
 }  // namespace vespad

@@ -9,6 +9,7 @@
 #include "model/limits.h"
 #include "model/network.h"
 #include "model/snapshot.h"
+#include "screen/elem_display.h"
 #include "screen/main_menu.h"
 #include "screen/status_line.h"
 
@@ -45,29 +46,25 @@ char ask_form() {
   }
 }
 
-// Asks for the phase shift; 0 when the user gave up (an empty entry or 0).
+// Asks for the phase shift; 0 when the user gave up (an empty entry, or S,
+// which abandons it). A 0 typed (or text that reads as 0) is out of range
+// like 200: the bell, the range on row 25, and the question again.
 double ask_phase(const char* form_name) {
   char inputs[130];
   for (;;) {
     clear_prompt_line();
     con::print("%s phase shift in degrees <-170 to 170, not 0>: ", form_name);
     get_kybrd(inputs, 10);
-    double phase = text_to_double(inputs);
-    if (phase == 0) {
+    std::string typed(inputs);
+    if (typed.find_first_not_of(' ') == std::string::npos) {
       beep();
       return 0;
     }
-    if (kPhaseLimit.allows(phase)) return phase;
+    double phase = text_to_double(inputs);
+    if (phase != 0 && kPhaseLimit.allows(phase)) return phase;
     beep();
     show_notice(kPhaseLimit.describe());
   }
-}
-
-std::string value_text(const design::Part& p, double f_mhz) {
-  const double pi = 4 * std::atan(1.0);
-  double f = f_mhz * 1e6;
-  return p.react > 0 ? con::format("%.4guh", p.react / (2 * pi * f) * 1e6)
-                     : con::format("%.4gpf", 1 / (2 * pi * f * -p.react) * 1e12);
 }
 
 void show_offer(const design::Result& res, std::size_t k) {
@@ -75,8 +72,8 @@ void show_offer(const design::Result& res, std::size_t k) {
   const design::Network& n = res.networks[k];
   for (std::size_t m = 0; m < n.size(); ++m)
     text += (m ? ", " : " ") + std::string(n[m].type == ser ? "ser " : "par ") +
-            value_text(n[m], freq[1]);
-  // The keys, shorter when the values are long (e-notation).
+            component_value_trimmed(n[m].react, freq[1]);  // as its cell shows it
+  // The keys, shorter when the values are long.
   const std::string keys = "  \x1b\x1a other  Enter take  Esc cancel";
   text += text.size() + keys.size() <= 79 ? keys : "  \x1b\x1a Enter Esc";
   clear_prompt_line();

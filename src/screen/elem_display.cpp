@@ -34,6 +34,12 @@ std::string component_value_text(double react, double frequency) {
   return cell_text(CellKind::inductance, value * 1e6);
 }
 
+std::string component_value_trimmed(double react, double frequency) {
+  std::string text = component_value_text(react, frequency);
+  text.erase(0, text.find_first_not_of(' '));
+  return text;
+}
+
 void disp_elem(int elem_x) {
   integer type = elem_type[elem_x];
   double react = elem_react[elem_x];

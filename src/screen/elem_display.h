@@ -17,4 +17,8 @@ void clear_elem(int elem_x);
 // larger unit (nf, uf; mh) or e-notation when the number would not fit.
 std::string component_value_text(double react, double frequency);
 
+// The same value without the cell's leading blanks ("31831.0pf"), for a
+// line of text that names the element, so the line and the cell agree.
+std::string component_value_trimmed(double react, double frequency);
+
 }  // namespace vespad

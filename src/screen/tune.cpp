@@ -81,18 +81,15 @@ bool tune_step(int j, double percent) {
 }
 
 std::string tune_line_text(int j) {
-  const double pi = 4 * std::atan(1.0);
-  double react = elem_react[j];
-  double f = elem_freq[j] * 1e6;
-  std::string value = react > 0 ? con::format("%.4guh", react / (2 * pi * f) * 1e6)
-                                : con::format("%.4gpf", 1 / (2 * pi * f * -react) * 1e12);
+  // The value as the element's cell shows it.
+  std::string value = component_value_trimmed(elem_react[j], elem_freq[j]);
   auto head = [&](bool words) {
     const char* kind =
         elem_type[j] == ser ? (words ? "series" : "ser") : (words ? "parallel" : "par");
     return con::format("TUNE #%d %s %s: ", j, kind, value.c_str());
   };
   // The PC's arrow glyphs: 24 up, 25 down, 27 left, 26 right. The widest
-  // form that fits: a value in e-notation needs the short one.
+  // form that fits: a long value needs the short one.
   const std::string keys = "\x18\x19 1%  PgUp/PgDn 10%  \x1b\x1a element  Enter keep  Esc restore";
   const std::string short_keys =
       "\x18\x19 1% PgUp/PgDn 10% \x1b\x1a element Enter keep Esc restore";

@@ -60,7 +60,7 @@ def commands_tune(vespad, work):
         before = at_main(t, vespad, LOADS + ELEMENT)
         check_equal(before[8][11:22], "|   100.00 ", "the reactance as entered")
         t.send("F4")
-        t.wait_text(lambda r: r[23].startswith("TUNE #1 series 15.92uh:") and r[5][11:18] == "+--->1 "
+        t.wait_text(lambda r: r[23].startswith("TUNE #1 series 15.915uh:") and r[5][11:18] == "+--->1 "
                     and r[24] == KEY_BAR_ENTRY, "the tune line, the chosen column, the entry's bar")
         for key, react in (("Up", "101.00"), ("Up", "102.01"), ("PageUp", "112.21"),
                            ("Down", "111.09"), ("PageDown", " 99.98")):
@@ -187,7 +187,7 @@ def commands_pages(vespad, work):
         t.type("P")
         t.wait_text(lambda r: r[23].startswith("Transmitter power in kW"), "the power prompt")
         t.type("5000\r")
-        t.wait_text(lambda r: r[24] == "power must be 0.001 to 1000 kW" or "1000" in r[24],
+        t.wait_text(lambda r: r[24] == "power must be 0.001 to 1000 kW",
                     "the power's range on row 25")
         t.type("2.5\r")
         t.wait_text(lambda r: "2.500 kW into the input" in r[0], "the page at 2.5 kW")

@@ -105,14 +105,23 @@ def cli_conventions(vespad, work):
     usage_errors = [
         ("unknown option", ["--frobnicate"], "unknown option --frobnicate"),
         ("unknown short option", ["-x"], "unknown option -x"),
-        ("missing argument", ["--print"], "option --print needs an argument"),
-        ("missing argument of --csv", ["--csv"], "option --csv needs an argument"),
+        ("missing FILE", ["--print"], "--print needs a FILE"),
+        ("missing FILE of --csv", ["--csv"], "--csv needs a FILE"),
+        ("missing FILE with a page", ["--print", "--page=chart"], "--print needs a FILE"),
+        ("missing argument of --page", ["--print", "a.toml", "--page"],
+         "option --page needs an argument"),
         ("extra argument", ["a.toml", "b.toml"], "one FILE at most, not also b.toml"),
         ("argument to --resume", ["--resume", "a.toml"], "unexpected argument a.toml"),
+        ("FILE before --resume", ["a.toml", "--resume"], "unexpected argument a.toml"),
         ("argument after --print FILE", ["--print", "a.toml", "b.toml"],
-         "unexpected argument b.toml"),
+         "one FILE only, not also b.toml"),
+        ("--print=FILE and an operand", ["--print=a.toml", "b.toml"],
+         "one FILE only, not also b.toml"),
+        ("two files around --csv", ["a.toml", "--csv", "b.toml"], "one FILE only, not also b.toml"),
         ("two commands", ["--print", "a.toml", "--csv", "a.toml"], "one of --resume"),
+        ("--print and --csv on one FILE", ["--print", "--csv", "a.toml"], "one of --resume"),
         ("--page alone", ["--page=chart"], "--page goes with --print"),
+        ("--page with --csv", ["--csv", "--page=chart", "a.toml"], "--page goes with --print"),
         ("unknown page", ["--print=a.toml", "--page=graph"], "--page must be data, chart"),
         ("argument to --help", ["--help=yes"], "option --help takes no argument"),
     ]
@@ -137,6 +146,33 @@ def cli_conventions(vespad, work):
     a = run(vespad, work, "--print=net.toml")
     b = run(vespad, work, "--print", "net.toml")
     check_equal(a, b, "--print=FILE and --print FILE")
+    check_equal(a[0], 0, "--print FILE: status")
+    # Options and FILE in any order, as getopt_long takes them.
+    for page in ("chart", "details"):
+        orders = [["--print", "net.toml", f"--page={page}"],
+                  ["--print", f"--page={page}", "net.toml"],
+                  [f"--page={page}", "--print", "net.toml"],
+                  ["net.toml", f"--page={page}", "--print"],
+                  ["--print", "--page", page, "net.toml"]]
+        first = run(vespad, work, *orders[0])
+        check_equal(first[0], 0, f"{orders[0]}: status")
+        check_equal(first[2], "", f"{orders[0]}: stderr")
+        check(first[1] != a[1], f"--page={page} prints another page than the data screen")
+        for args in orders[1:]:
+            check_equal(run(vespad, work, *args), first, f"vespad {' '.join(args)}")
+    csv = run(vespad, work, "--csv", "net.toml")
+    check_equal(csv[0], 0, "--csv FILE: status")
+    check_equal(run(vespad, work, "net.toml", "--csv"), csv, "vespad net.toml --csv")
+    # After --, a FILE named like an option is printed, in either order.
+    write(work, "--page=chart", NETWORK)
+    dashed = run(vespad, work, "--print", "--", "--page=chart")
+    check_equal(dashed[0], 0, "vespad --print -- --page=chart: status")
+    check(b"--page=chart" in dashed[1], "the file's name is shown on row 2")
+    check_equal([l for l in dashed[1].split(b"\n") if b"--page=chart" not in l],
+                [l for l in a[1].split(b"\n") if b"net.toml" not in l],
+                "a file named --page=chart prints its data screen")
+    check_equal(run(vespad, work, "--page=data", "--print", "--", "--page=chart"), dashed,
+                "vespad --page=data --print -- --page=chart")
 
 
 @test("bad_files_refused", needs_tmux=False)

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "console/hard_copy.h"
+#include "design/design.h"
 #include "model/network.h"
 #include "pages/fixture.h"
 #include "pages/stress.h"
@@ -71,8 +72,9 @@ TEST(DetailsPage, ShowsTheComputedFiguresWithTheLargestMarked) {
         EXPECT_NEAR(amps, e.i_rms, 0.00051 + 1e-3 * e.i_rms) << text;
         EXPECT_NEAR(volts, e.v_peak, 0.051 + 1e-3 * e.v_peak) << text;
         auto slot = static_cast<std::size_t>(e.slot);
-        EXPECT_EQ(text[9] == '*', e.i_rms == d.max_i_rms[slot]) << text;
-        EXPECT_EQ(text[20] == '*', e.v_peak == d.max_v_peak[slot]) << text;
+        double max_i = d.max_i_rms[slot], max_v = d.max_v_peak[slot];
+        EXPECT_EQ(text[9] == '*', std::fabs(e.i_rms - max_i) <= 1e-9 * max_i) << text;
+        EXPECT_EQ(text[20] == '*', std::fabs(e.v_peak - max_v) <= 1e-9 * max_v) << text;
       }
     }
     // The row headings never run into the first column.
@@ -81,6 +83,88 @@ TEST(DetailsPage, ShowsTheComputedFiguresWithTheLargestMarked) {
       EXPECT_EQ(s.at(vespad::kDetailsHeadWidth, r).ch, ' ') << s.row_text(r);
     }
     for (int r = 24; r <= 25; ++r) EXPECT_EQ(s.row_text(r), std::string(80, ' '));
+  }
+}
+
+// Loads of one conductance (Re 1/Z = 0.02 S) behind a single parallel
+// element: the same voltage and current at every point, reached by different
+// roundings. Every one of the equal figures is marked, at every power.
+TEST(DetailsPage, EqualFiguresAreAllMarked) {
+  for (double kw : {0.5, 1.0, 2.5, 0.001, 1000.0}) {
+    SCOPED_TRACE(std::to_string(kw) + " kW");
+    pages_test::set_network({{false, 100}}, {{1, 50, 0}, {2, 25, 25}, {3, 10, 20}}, 50, false, kw);
+    con::Screen s;
+    vespad::draw_details_page(s);
+    std::string first = cell(s, kFirstStressRow, 1);
+    for (int p = 1; p <= vespad::kLoadPoints; ++p) {
+      std::string text = cell(s, kFirstStressRow, p);
+      EXPECT_EQ(text, first) << "point " << p;
+      EXPECT_EQ(text[9], '*') << "point " << p << ": " << text;
+      EXPECT_EQ(text[20], '*') << "point " << p << ": " << text;
+    }
+  }
+  // A figure only just below the largest (by far more than rounding, 1e-6
+  // relative: R 50 against 50.0001 ohms) is not.
+  pages_test::set_network({{false, 100}}, {{1, 50, 0}, {2, 50.0001, 0}}, 50);
+  con::Screen s;
+  vespad::draw_details_page(s);
+  EXPECT_EQ(cell(s, kFirstStressRow, 1)[20], ' ') << cell(s, kFirstStressRow, 1);
+  EXPECT_EQ(cell(s, kFirstStressRow, 2)[20], '*') << cell(s, kFirstStressRow, 2);
+}
+
+// A match, exact or reached by rounding, shows one return loss: ">120" dB
+// once |Γ| is below 1e-6; a near match just above it shows its number.
+TEST(DetailsPage, AMatchShowsOneReturnLossHoweverReached) {
+  constexpr int kReturnRow = 12;
+  // The L networks design finds for 20 + j35 on 50 ohms, taken as they are:
+  // |Γ| of the order of 1e-16, not 0.
+  vespad::design::Result l = vespad::design::design_l(20, 35, 50);
+  ASSERT_FALSE(l.networks.empty());
+  for (std::size_t k = 0; k < l.networks.size(); ++k) {
+    SCOPED_TRACE("L network " + std::to_string(k + 1));
+    vespad::reset_model();
+    pages_test::set_network({}, {{7.1, 20, 35}}, 50);
+    vespad::elem_no = static_cast<vespad::integer>(l.networks[k].size());
+    for (int j = 1; j <= vespad::elem_no; ++j) {
+      vespad::elem_type[j] = l.networks[k][static_cast<std::size_t>(j - 1)].type;
+      vespad::elem_react[j] = l.networks[k][static_cast<std::size_t>(j - 1)].react;
+      vespad::elem_freq[j] = 7.1;
+    }
+    con::Screen s;
+    vespad::draw_details_page(s);
+    EXPECT_EQ(cell(s, kReturnRow, 1), "      >120 dB        ");
+  }
+  struct Case {
+    const char* name;
+    double r;
+    const char* shown;
+  };
+  const Case cases[] = {{"exact", 50, "      >120 dB        "},
+                        {"|G| 1e-5", 50.001, "    100.00 dB        "},
+                        {"|G| 1e-2", 51.0101, "     40.00 dB        "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pages_test::set_network({}, {{1, c.r, 0}}, 50);
+    con::Screen s;
+    vespad::draw_details_page(s);
+    EXPECT_EQ(cell(s, kReturnRow, 1), c.shown);
+  }
+}
+
+// Γ and ° are the PC's glyphs in a UTF-8 locale and the terminal's ASCII
+// stand-ins elsewhere, so that the printed page is all ASCII there.
+TEST(DetailsPage, GlyphsFollowTheLocale) {
+  set_fixed_network();
+  for (bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "ASCII");
+    con::Screen s;
+    vespad::draw_details_page(s, utf8);
+    EXPECT_EQ(s.row_text(11).substr(0, 14), utf8 ? "\xe2 at the input" : "G at the input");
+    EXPECT_EQ(cell(s, 11, 1).back(), utf8 ? '\xf8' : 'o') << cell(s, 11, 1);
+    std::string text = con::hard_copy_text(s);
+    bool any_high = false;
+    for (char ch : text) any_high = any_high || static_cast<unsigned char>(ch) > 127;
+    EXPECT_EQ(any_high, utf8);
   }
 }
 

@@ -118,6 +118,39 @@ TEST_F(DesignPromptTest, TheLSolutionsAreShownOneByOneAndEnterTakesTheShownOne) 
   }
 }
 
+TEST_F(DesignPromptTest, TheOfferNamesEachValueAsItsCellShowsIt) {
+  // A low frequency and a low R: large capacitances (tens of nF), which the
+  // cells show in a larger unit rather than in e-notation.
+  struct Case {
+    const char* name;
+    double f, rr, xx;
+  };
+  const Case cases[] = {{"7.1 MHz, 20 + j35", 7.1, 20, 35},
+                        {"0.5 MHz, 1 ohm", 0.5, 1, 0},
+                        {"0.5 MHz, 2 - j3", 0.5, 2, -3}};
+  for (const Case& c : cases) {
+    std::size_t count = design::design_l(c.rr, c.xx, 50).networks.size();
+    ASSERT_GT(count, 0u) << c.name;
+    for (std::size_t k = 0; k < count; ++k) {
+      SCOPED_TRACE(std::string(c.name) + ", offer " + std::to_string(k + 1));
+      SetUp();
+      set_load(1, c.f, c.rr, c.xx);
+      Keys k_right;
+      for (std::size_t m = 0; m < k; ++m) k_right = k_right + extended_key(key::kScanRight);
+      EXPECT_THROW(design(keys("L") + k_right), con::InputEnded);
+      std::string offer = row(24);
+      EXPECT_EQ(offer.find("e+"), std::string::npos) << offer;
+      for (int j = 1; j <= elem_no; ++j) {
+        std::string cell = row(13).substr(static_cast<std::size_t>(11 * j + 1), 10);
+        cell.erase(0, cell.find_first_not_of(' '));
+        EXPECT_NE(offer.find((elem_type[j] == ser ? "ser " : "par ") + cell), std::string::npos)
+            << offer << " / element " << j << ": " << cell;
+      }
+      EXPECT_NE(offer.find("Esc"), std::string::npos) << offer;
+    }
+  }
+}
+
 TEST_F(DesignPromptTest, WhileChoosingTheOfferIsShownAndEscPutsEverythingBack) {
   backend_ = con::ScriptedBackend();
   con::attach(backend_);
@@ -146,8 +179,9 @@ TEST_F(DesignPromptTest, APhaseOutsideTheRangeIsAskedAgain) {
     const char* name;
     const char* typed;
   };
-  const Case cases[] = {
-      {"above 170", "T170.5\r"}, {"below -170", "T-171\r"}, {"far off", "P1e5\r"}};
+  const Case cases[] = {{"above 170", "T170.5\r"},   {"below -170", "T-171\r"},
+                        {"far off", "P1e5\r"},       {"zero", "P0\r"},
+                        {"reads as zero", "Tabc\r"}, {"minus zero", "P-0.0\r"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
@@ -176,7 +210,7 @@ TEST_F(DesignPromptTest, GivingUpChangesNothing) {
       {"unknown keys at the form ring, then Enter",
        keys("x5") + extended_key(key::kScanF6) + keys("\r"), 3},
       {"empty phase", keys("T\r"), 1},
-      {"phase 0", keys("P0\r"), 1},
+      {"phase of blanks", keys("P  \r"), 1},
       {"phase abandoned with S", keys("T4s"), 1},
   };
   for (const Case& c : cases) {

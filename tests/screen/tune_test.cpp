@@ -15,6 +15,7 @@
 #include "console/scripted_backend.h"
 #include "model/network.h"
 #include "model/snapshot.h"
+#include "screen/elem_display.h"
 #include "screen/main_menu.h"
 #include "support/key_script.h"
 
@@ -231,7 +232,8 @@ TEST_F(TuneTest, TheChosenColumnIsHighlightedAndMarkedForTheHardCopy) {
   }
   std::string hard_copy = con::hard_copy_text(s);
   EXPECT_NE(hard_copy.find("+- ELEM # -+--- 1  ---+--->2  ---+--- 3  ---+"), std::string::npos);
-  EXPECT_EQ(s.row_text(24).substr(0, 26), "TUNE #2 parallel 560.4pf: ");
+  // The value as its cell shows it; "par" keeps the line within 79 columns.
+  EXPECT_EQ(s.row_text(24).substr(0, 23), "TUNE #2 par 560.405pf: ");
   // After Enter nothing of the highlight is left.
   tune(extended_key(key::kScanRight) + keys("\r"));
   for (int row = 6; row <= 13; ++row)
@@ -260,6 +262,10 @@ TEST(TuneLine, FitsRow24ForEveryElementAndValue) {
       std::string text = tune_line_text(6);
       EXPECT_LE(text.size(), 79u) << text;
       EXPECT_EQ(text.find("TUNE #6 "), 0u);
+      // The value as the element's cell on row 13 shows it.
+      std::string cell = component_value_text(react, 0.5);
+      cell.erase(0, cell.find_first_not_of(' '));
+      EXPECT_NE(text.find(" " + cell + ": "), std::string::npos) << text << " / " << cell;
       EXPECT_NE(text.find("Esc restore"), std::string::npos);
     }
   }
