@@ -1,11 +1,15 @@
 // The chart and details pages: how long drawing them takes, and how many
 // bytes a terminal is sent when one opens over the data screen, against a
-// full repaint (the clear and redraw of a window-size change).
+// full repaint (the clear and redraw of a window-size change), against the
+// time to draw the data screen whole.
 //
 //   pages_bench                 Google Benchmark timings of the drawing
 //   pages_bench --bytes         the byte counts, as rows of the README table:
 //                               runs itself as --probe on a pseudo-terminal
 //                               of 80x25 (TERM xterm-256color, C.UTF-8)
+//   pages_bench --table         the rows of the README table: the drawing
+//                               times (medians of kRepetitions, repetitions
+//                               interleaved) and the byte counts
 //   pages_bench --probe         the probe: the data screen of a fixed
 //                               network on the real terminal backend; c opens
 //                               the chart, d the details, q ends
@@ -14,6 +18,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,11 +26,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "console/console.h"
 #include "console/screen.h"
+#include "console/scripted_backend.h"
 #include "console/terminal_backend.h"
+#include "median_table.h"
 #include "model/network.h"
 #include "model/snapshot.h"
 #include "pages/chart_page.h"
@@ -79,6 +87,17 @@ void BM_draw_details_page(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_draw_details_page);
+
+// What the chart is compared with: the data screen drawn whole from the
+// model (frame, label, elements, load points, the calculation and results).
+void BM_draw_data_screen(benchmark::State& state) {
+  set_up_network();
+  con::ScriptedBackend backend;
+  con::attach(backend);
+  for (auto _ : state) vespad::draw_data_screen();
+  con::detach();
+}
+BENCHMARK(BM_draw_data_screen);
 
 // ---- the probe, on the real terminal backend ----
 
@@ -164,20 +183,35 @@ void send(const Child& c, const std::string& keys) {
   }
 }
 
+// A full repaint of what the probe shows: the clear and redraw of a
+// window-size change. A SIGWINCH that keeps the size repaints nothing, so
+// the terminal is made a column wider and then 80x25 again; the second
+// repaint, at 80x25, is the one counted.
+std::size_t full_repaint(const Child& c) {
+  for (int cols : {81, 80}) {
+    struct winsize ws {};
+    ws.ws_row = 25;
+    ws.ws_col = static_cast<unsigned short>(cols);
+    if (ioctl(c.fd, TIOCSWINSZ, &ws) != 0) die(std::string("TIOCSWINSZ: ") + std::strerror(errno));
+    std::size_t n = read_until_quiet(c);
+    if (cols == 80) return n;
+  }
+  return 0;
+}
+
 int bytes(const char* self) {
   signal(SIGPIPE, SIG_IGN);
   Child c = spawn(self);
   read_until_quiet(c, "probe ready");
-  kill(c.pid, SIGWINCH);  // the same size: a clear and a redraw of it all
-  std::size_t repaint = read_until_quiet(c);
+  std::size_t repaint = full_repaint(c);
   send(c, "c");
   std::size_t chart = read_until_quiet(c);
-  kill(c.pid, SIGWINCH);
-  std::size_t chart_repaint = read_until_quiet(c);
+  std::size_t chart_repaint = full_repaint(c);
   send(c, "\x1b");
   std::size_t chart_left = read_until_quiet(c);
   send(c, "d");
   std::size_t details = read_until_quiet(c);
+  std::size_t details_repaint = full_repaint(c);
   send(c, "\x1b");
   std::size_t details_left = read_until_quiet(c);
   send(c, "q");
@@ -186,19 +220,43 @@ int bytes(const char* self) {
   close(c.fd);
 
   auto row = [&](const char* what, std::size_t n, std::size_t against, const char* name) {
-    std::printf("| Bytes sent: %s | %zu B | %s: %zu B | %.3f |\n", what, n, name, against,
+    std::printf("| Bytes sent: %s | %zu B | %s: %zu B | %.2f |\n", what, n, name, against,
                 static_cast<double>(n) / static_cast<double>(against));
   };
   row("chart page shown over the data screen", chart, chart_repaint, "full repaint of the chart");
-  row("chart left, data screen back", chart_left, repaint, "full repaint");
-  row("details page shown over the data screen", details, repaint, "full repaint");
-  row("details left, data screen back", details_left, repaint, "full repaint");
+  row("chart left, data screen back", chart_left, repaint, "full repaint of the data screen");
+  row("details page shown over the data screen", details, details_repaint,
+      "full repaint of the details page");
+  row("details left, data screen back", details_left, repaint, "full repaint of the data screen");
   return 0;
+}
+
+constexpr int kRepetitions = 9;
+
+int table(const char* self) {
+  const std::map<std::string, bench::Median> m = bench::run_medians(self, kRepetitions);
+  const char* names[] = {"BM_draw_chart_page_utf8", "BM_draw_chart_page_ascii",
+                         "BM_draw_details_page", "BM_draw_data_screen"};
+  for (const char* name : names)
+    if (m.find(name) == m.end()) die(std::string(name) + " gave no result");
+  const double data = m.at("BM_draw_data_screen").real_ns;
+  auto row = [&](const char* what, const char* name) {
+    const double t = m.at(name).real_ns;
+    std::printf(
+        "| Drawing the %s (median of %d) | %.1f us | the data screen drawn whole from the "
+        "model: %.1f us | %.2f |\n",
+        what, kRepetitions, t / 1e3, data / 1e3, t / data);
+  };
+  row("chart page, braille (UTF-8)", names[0]);
+  row("chart page, ASCII", names[1]);
+  row("details page", names[2]);
+  return bytes(self);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--table") == 0) return table(argv[0]);
   if (argc > 1 && std::strcmp(argv[1], "--probe") == 0) return probe();
   if (argc > 1 && std::strcmp(argv[1], "--bytes") == 0) return bytes(argv[0]);
   benchmark::Initialize(&argc, argv);

@@ -5,7 +5,10 @@
 //
 //   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESPAD_BENCH=ON
 //   cmake --build build-bench -j6 --target store_bench vespad
-//   build-bench/bench/store_bench
+//   build-bench/bench/store_bench            Google Benchmark's own report
+//   build-bench/bench/store_bench --table    the rows of the README table:
+//                                            medians of kRepetitions,
+//                                            repetitions interleaved
 //
 // The autosave writes in $TMPDIR (default /tmp): its cost is the file
 // system's fsync there.
@@ -17,12 +20,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "console/console.h"
 #include "console/scripted_backend.h"
+#include "median_table.h"
 #include "model/network.h"
 #include "model/snapshot.h"
 #include "screen/main_menu.h"
@@ -127,6 +133,45 @@ void BM_CatExecToExit(benchmark::State& state) {
 }
 BENCHMARK(BM_CatExecToExit)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+constexpr int kRepetitions = 9;
+
+std::string fixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+int table(const char* program) {
+  const std::map<std::string, bench::Median> m = bench::run_medians(program, kRepetitions);
+  for (const char* name :
+       {"BM_FormatAndParse", "BM_Autosave", "BM_PrintExecToExit", "BM_CatExecToExit"})
+    if (m.find(name) == m.end()) {
+      std::fprintf(stderr, "store_bench: %s gave no result\n", name);
+      return 1;
+    }
+  const std::string reps = " (median of " + std::to_string(kRepetitions) + ")";
+  const bench::Median save = m.at("BM_Autosave"), text = m.at("BM_FormatAndParse");
+  std::printf(
+      "| One autosave of a full network: format, write, fsync, rename, fsync of the "
+      "directory%s | %s us wall clock, %s us CPU | the file's text made and read back "
+      "(no disk): %s us | |\n",
+      reps.c_str(), fixed(save.real_ns / 1e3, 0).c_str(), fixed(save.cpu_ns / 1e3, 0).c_str(),
+      fixed(text.real_ns / 1e3, 1).c_str());
+  const double print = m.at("BM_PrintExecToExit").real_ns, cat = m.at("BM_CatExecToExit").real_ns;
+  std::printf(
+      "| `vespad --print` of a full network, exec to exit%s | %s ms | `cat` of the same "
+      "file: %s ms | %s |\n",
+      reps.c_str(), fixed(print / 1e6, 2).c_str(), fixed(cat / 1e6, 2).c_str(),
+      fixed(print / cat, 2).c_str());
+  return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--table") == 0) return table(argv[0]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

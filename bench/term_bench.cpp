@@ -12,15 +12,19 @@
 //     and into a plain curses line editor, alternated sessions: CPU time per
 //     key, the median time from a key to the first byte of its answer, and
 //     the peak memory (VmHWM) of each;
+//   - the same keys again with the session kept on a tmpfs, where the
+//     autosave's fsyncs are next to free: what the save costs a key;
 //   - idle: the CPU time and the number of wake-ups while the program waits
 //     at the main menu and in a cell.
 // Prints its rows of the table that tools/bench shows.
 //
 // Usage: term_bench VESPAD LINE_EDITOR START_SCREEN SCREEN_STEPS [IDLE_SECONDS]
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +127,30 @@ void make_state_home() {
 void empty_state_home() {
   std::error_code ignored;
   std::filesystem::remove_all(g_state_home / "vespad", ignored);
+}
+
+// The same, on a tmpfs (/dev/shm), where the autosave's fsyncs cost next to
+// nothing: the key sessions run there too, to show how much of a key's CPU
+// the save takes. Empty when /dev/shm is no tmpfs (the row is left out).
+std::filesystem::path g_tmpfs_home;
+
+void make_tmpfs_home() {
+  struct statfs fs {};
+  if (statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) return;
+  char dir[] = "/dev/shm/term_bench.XXXXXX";
+  if (mkdtemp(dir) != nullptr) g_tmpfs_home = dir;
+}
+
+// Runs `f` with the children's state kept in `home`.
+template <class F>
+auto with_state_home(const std::filesystem::path& home, F f) {
+  const std::filesystem::path kept = g_state_home;
+  g_state_home = home;
+  setenv("XDG_STATE_HOME", home.c_str(), 1);
+  auto result = f();
+  g_state_home = kept;
+  setenv("XDG_STATE_HOME", kept.c_str(), 1);
+  return result;
 }
 
 // Ends the child with `keys` (or kills it), reading what it still writes.
@@ -321,6 +349,7 @@ int main(int argc, char** argv) {
   int idle_seconds = argc > 5 ? std::atoi(argv[5]) : 10;
   signal(SIGPIPE, SIG_IGN);
   make_state_home();
+  make_tmpfs_home();
   const std::string prompt = "<Q>uit:";
 
   // Bytes, in one session; the same steps on the scripted backend say which
@@ -358,11 +387,15 @@ int main(int argc, char** argv) {
   }
 
   // The cost of a key, alternated sessions.
-  std::vector<double> vespad_cpu, editor_cpu, vespad_lat, editor_lat;
+  std::vector<double> vespad_cpu, editor_cpu, vespad_lat, editor_lat, tmpfs_cpu;
   long vespad_peak = 0, editor_peak = 0;
   for (int k = 0; k < kKeySessions; ++k) {
     KeyCost v = key_session(vespad, prompt, "Q");
     KeyCost e = key_session(line_editor, "VALUE:", "\x04");
+    if (!g_tmpfs_home.empty())
+      tmpfs_cpu.push_back(with_state_home(g_tmpfs_home, [&] {
+                            return key_session(vespad, prompt, "Q");
+                          }).cpu_us_per_key);
     vespad_cpu.push_back(v.cpu_us_per_key);
     editor_cpu.push_back(e.cpu_us_per_key);
     vespad_lat.insert(vespad_lat.end(), v.latencies_us.begin(), v.latencies_us.end());
@@ -395,6 +428,12 @@ int main(int argc, char** argv) {
           std::to_string(kKeySessions) + " sessions)",
       fixed(vc, 0) + " us", "plain curses line editor: " + fixed(ec, 0) + " us (goal 1.2)",
       fixed(vc / ec, 2));
+  if (!tmpfs_cpu.empty()) {
+    const double tc = median(tmpfs_cpu);
+    row("CPU per key, the same keys with the session kept on a tmpfs (median of " +
+            std::to_string(kKeySessions) + " sessions, alternated with the above)",
+        fixed(tc, 0) + " us", "kept on disk, as above: " + fixed(vc, 0) + " us", fixed(tc / vc, 2));
+  }
   const double vl = median(vespad_lat), el = median(editor_lat);
   row("Key latency: key to first byte of the answer (median)", fixed(vl, 0) + " us",
       "plain curses line editor: " + fixed(el, 0) + " us (goal 1.2)", fixed(vl / el, 2));
@@ -410,5 +449,6 @@ int main(int argc, char** argv) {
   idle_row("in a load cell", in_cell);
   std::error_code ignored;
   std::filesystem::remove_all(g_state_home, ignored);
+  if (!g_tmpfs_home.empty()) std::filesystem::remove_all(g_tmpfs_home, ignored);
   return 0;
 }
