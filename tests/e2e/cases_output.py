@@ -176,8 +176,15 @@ def changed_cells_only(vespad, work):
                 t.type(chunk)
             rows = t.wait_text(lambda r: r[23] == MAIN_PROMPT and t.cursor() == MAIN_CURSOR,
                                f"the main menu after {what}")
-            time.sleep(0.05)
+            # Keys of the chunk may still be on their way: take the screen
+            # once it has stayed the same for a moment.
             rows = t.capture()
+            for _ in range(50):
+                time.sleep(0.1)
+                again = t.capture()
+                if again == rows:
+                    break
+                rows = again
             t.resize(80, 24)
             t.wait_text(lambda r: "80x25" in " ".join(r), f"the size notice after {what}")
             t.resize(80, 25)

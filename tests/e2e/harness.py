@@ -24,7 +24,8 @@ import time
 SKIP = 77
 DEADLINE = 10.0  # seconds to wait for anything expected
 POLL = 0.025  # seconds between two looks
-GONE_DEADLINE = 3.0  # a run that must end by itself ends within this
+GONE_DEADLINE = 6.0  # a run that must end by itself ends within this (its
+# last output may wait up to 2 s for a stalled terminal)
 
 # ---------------------------------------------------------------------------
 # What the program shows
