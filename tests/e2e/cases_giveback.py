@@ -80,10 +80,12 @@ def stalled_terminal_given_up_at_exit(vespad, work):
         wait_for("the terminal's buffer to fill", stalled)
         check(proc.poll() is None, "vespad ended while its terminal stalled")
         os.kill(proc.pid, signal.SIGTERM)
+        # One 2 s wait for the stalled terminal at most, not one a write.
+        limit = 3.5
         try:
-            proc.wait(timeout=GONE_DEADLINE)
+            proc.wait(timeout=limit)
         except subprocess.TimeoutExpired:
-            raise Failure(f"vespad still waits for its stalled terminal {GONE_DEADLINE:.0f} s "
+            raise Failure(f"vespad still waits for its stalled terminal {limit} s "
                           "after SIGTERM")
         check_equal(proc.returncode, -signal.SIGTERM, "died by")
         check_equal(termios.tcgetattr(slave), modes_before, "the terminal's modes after the run")
