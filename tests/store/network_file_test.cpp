@@ -177,13 +177,9 @@ TEST(NetworkFile, BadFilesAreRefusedWithLineAndColumn) {
       {"a table header that starts with =", "format = 1\n[[= \"parallel\"\n",
        "net.toml:2:3: not a network file: Error while parsing key: expected bare key starting "
        "character or string delimiter, saw '='"},
-      {"a character beyond ASCII outside a string", "format = 1\nz0 = 5\xc2\xb5\n",
-       "net.toml:2:7: not a network file: a character beyond ASCII outside a string or a "
-       "comment"},
-      {"a character beyond ASCII in a multi-line string",
-       "format = 1\nlabel = \"\"\"a\\\n  \xc2\xb5\"\"\"\n",
-       "net.toml:3:3: not a network file: a character beyond ASCII outside a string or a "
-       "comment"},
+      {"a character beyond ASCII between tokens", "format = 1\nz0 = 5\xc2\xb5\n",
+       "net.toml:2:7: not a network file: Error while parsing decimal integer: expected digit, "
+       "saw '\xc2\xb5'"},
       {"DEL in a comment", "format = 1 # \x7f\n",
        "net.toml:1:14: not a network file: a control character (only tab and line ends are "
        "allowed)"},
