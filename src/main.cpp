@@ -14,6 +14,7 @@
 #include "pages/pages.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
+#include "screen/status_line.h"
 #include "store/document.h"
 #include "store/network_file.h"
 
@@ -80,9 +81,21 @@ int main(int argc, char* argv[]) {
   // terminal is touched.
   vespad::Snapshot model;
   std::unique_ptr<store::Document> doc;
-  std::string shown_name, why_not_kept;
+  std::string shown_name, why_not_kept, in_use_notice;
   bool from_model = true, session_kept = false;
   if (!options.file.empty()) {
+    // A file that could never be saved is refused before any work is done.
+    std::string::size_type slash = options.file.rfind('/');
+    std::string dir = slash == std::string::npos ? "."
+                      : slash == 0               ? "/"
+                                                 : options.file.substr(0, slash);
+    struct stat dst;
+    if (::stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) {
+      bool exists = ::stat(dir.c_str(), &dst) == 0;
+      std::fprintf(stderr, "vespad: %s: the directory %s %s\n", options.file.c_str(), dir.c_str(),
+                   exists ? "is not a directory" : "does not exist");
+      return 1;
+    }
     doc = store::Document::open(options.file, model, error);
     if (!doc) {
       std::fprintf(stderr, "vespad: %s\n", error.c_str());
@@ -111,6 +124,16 @@ int main(int argc, char* argv[]) {
       struct stat st;
       session_kept = ::stat(path.c_str(), &st) == 0;
       doc = store::Document::fresh(path);
+      // Another vespad keeps the session: this run may still calculate, but
+      // keeps nothing and tries no saves.
+      std::string lock_error;
+      const std::string held = "it is open in another vespad: ";
+      if (!doc->lock_now(lock_error) && lock_error.compare(0, held.size(), held) == 0) {
+        doc.reset();
+        session_kept = false;
+        in_use_notice = "the session is in use by " + lock_error.substr(held.size()) +
+                        ": this run is not kept; vespad FILE keeps it";
+      }
     }
   }
 
@@ -122,8 +145,8 @@ int main(int argc, char* argv[]) {
   // Each command saves as it completes; a signal that ends the run gets
   // one more try of a save a failure left owed.
   terminal->on_signal_end([] {
-    std::string why;
-    if (!vespad::finish_session(why)) std::fprintf(stderr, "vespad: not saved: %s\n", why.c_str());
+    std::string line = vespad::finish_run();
+    if (!line.empty()) std::fprintf(stderr, "vespad: %s\n", line.c_str());
   });
   con::set_hard_copy_path("vespad-print.txt");
   if (from_model) vespad::apply_snapshot(model);
@@ -133,13 +156,14 @@ int main(int argc, char* argv[]) {
       vespad::begin_session(std::move(doc), shown_name, why_not_kept);
       vespad::show_file_name();
       if (session_kept) vespad::announce_kept_session();
+      if (!in_use_notice.empty()) vespad::show_notice(in_use_notice);
     });
   } catch (const con::InputEnded&) {
     status = 1;  // the terminal went away
   }
   terminal.reset();
-  if (!vespad::finish_session(error)) {
-    std::fprintf(stderr, "vespad: not saved: %s\n", error.c_str());
+  if (std::string line = vespad::finish_run(); !line.empty()) {
+    std::fprintf(stderr, "vespad: %s\n", line.c_str());
     status = 1;
   }
   vespad::end_session();

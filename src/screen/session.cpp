@@ -59,7 +59,7 @@ void save_if_owed() {
   }
   s.save_failed = true;
   beep();
-  std::string text = "NOT SAVED (" + error + "): tried again at the next command";
+  std::string text = save_failure_text(error);
   // It stays in the key bar's place until a save succeeds.
   set_standing_notice(text);
   show_notice(text);
@@ -87,6 +87,39 @@ void begin_session(std::unique_ptr<store::Document> doc, const std::string& show
   // The hard copy's row 25 names the file row 2 shows.
   set_document_name(shown_name.empty() ? "no file" : shown_name);
   set_standing_notice("");
+}
+
+std::string save_failure_text(const std::string& why, int width) {
+  std::string text = "NOT SAVED: " + why;
+  if (width < 15) width = 15;
+  auto w = static_cast<std::size_t>(width);
+  if (text.size() <= w) return text;
+  // Cut at a character's start so no UTF-8 sequence is split.
+  std::size_t keep = w - 3;
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+  return text.substr(0, keep) + "...";
+}
+
+std::string finish_run() {
+  Session& s = session();
+  std::string error;
+  if (finish_session(error)) return {};
+  std::string why = error;
+  if (!s.doc) return why;
+  const std::string& file = s.doc->path();
+  if (why.compare(0, file.size() + 2, file + ": ") == 0) why.erase(0, file.size() + 2);
+  // Without a file of the user's, the owed save was the session itself.
+  if (s.shown_name.empty()) return "not saved: " + error;
+  std::string where_error;
+  std::string path = store::session_path(true, where_error);
+  if (!path.empty()) {
+    std::unique_ptr<store::Document> kept = store::Document::fresh(path);
+    if (kept->save(s.current, where_error))
+      return "not saved to " + file + " (" + why + "); kept in " + path +
+             ": vespad --resume brings it back";
+  }
+  return "not saved to " + file + " (" + why + "); nor kept in " +
+         (path.empty() ? std::string("the session file") : path) + " (" + where_error + ")";
 }
 
 bool finish_session(std::string& error) {

@@ -30,6 +30,16 @@ void begin_session(std::unique_ptr<store::Document> doc, const std::string& show
 // change to the model that no command_done reported. False with the reason
 // when the work could not be saved.
 bool finish_session(std::string& error);
+// The end of a run for main and the signal path: finish_session(), and when
+// a save to the user's FILE stays owed, the network is written to the session
+// file instead. Empty when nothing is lost; else the line for stderr after
+// "vespad: ": "not saved to FILE (why); kept in SESSIONPATH: vespad --resume
+// brings it back", or "...; nor kept in SESSIONPATH (why)" when that failed
+// too, or "not saved: PATH: why" for the session itself.
+std::string finish_run();
+// The standing notice of a failed save: "NOT SAVED: why", cut with "..." to
+// at most `width` bytes (the reasons are ASCII; UTF-8 is cut whole).
+std::string save_failure_text(const std::string& why, int width = 79);
 // Forgets the session (tests, the end of a run); the document's lock goes.
 void end_session();
 

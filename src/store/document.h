@@ -54,6 +54,11 @@ class Document {
   // held by another vespad still stops the save.
   static std::unique_ptr<Document> fresh(const std::string& path);
 
+  // Takes the lock now on a file already at the path (nothing to lock when
+  // there is none yet). False with "it is open in another vespad: process
+  // 1234 (vespad)" or another reason in `error`.
+  bool lock_now(std::string& error) { return fd_ >= 0 || lock_existing(error); }
+
   ~Document();
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;

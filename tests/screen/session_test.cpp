@@ -162,8 +162,7 @@ TEST_F(SessionTest, FailedSaveRingsSaysWhyAndIsRetried) {
   int bells = backend.bells();
   enter_element(10);
   EXPECT_EQ(backend.bells(), bells + 1);
-  const std::string not_saved =
-      "NOT SAVED (No such file or directory): tried again at the next command";
+  const std::string not_saved = "NOT SAVED: No such file or directory";
   EXPECT_EQ(row(25), not_saved);
   EXPECT_TRUE(vespad::save_pending());
   EXPECT_EQ(vespad::elem_no, 1) << "nothing in memory is lost";
@@ -198,6 +197,67 @@ TEST_F(SessionTest, FinishSessionTriesTheOwedSaveOnceMore) {
   fs::create_directory(sub);
   EXPECT_TRUE(vespad::finish_session(error));
   EXPECT_EQ(saved(), vespad::take_snapshot());
+}
+
+TEST_F(SessionTest, FinishRunKeepsAnOwedSaveInTheSessionFile) {
+  std::string sub = dir + "/sub";
+  fs::create_directory(sub);
+  file = sub + "/net.toml";
+  std::string state = dir + "/state";
+  const char* old = std::getenv("XDG_STATE_HOME");
+  std::string old_value = old ? old : "";
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  open_file();
+  fs::remove(sub);
+  enter_element(10);
+  std::string session = state + "/vespad/session.toml";
+  EXPECT_EQ(vespad::finish_run(), "not saved to " + file +
+                                      " (No such file or directory); kept in " + session +
+                                      ": vespad --resume brings it back");
+  vespad::Snapshot kept;
+  std::string error;
+  ASSERT_TRUE(store::parse_network(read_bytes(session), session, kept, error)) << error;
+  EXPECT_EQ(kept, vespad::take_snapshot()) << "the network is in the session file";
+
+  // The session's place cannot be made either: both reasons are given.
+  fs::remove_all(state);
+  std::ofstream(state) << "a file where the directory should be";
+  std::string line = vespad::finish_run();
+  EXPECT_EQ(line.rfind("not saved to " + file + " (No such file or directory); nor kept in ", 0),
+            0u)
+      << line;
+  EXPECT_NE(line.find(state), std::string::npos) << line;
+  if (old)
+    ::setenv("XDG_STATE_HOME", old_value.c_str(), 1);
+  else
+    ::unsetenv("XDG_STATE_HOME");
+}
+
+TEST_F(SessionTest, FinishRunWithNothingOwedSaysNothing) {
+  open_file();
+  enter_element(10);
+  EXPECT_EQ(vespad::finish_run(), "");
+  EXPECT_EQ(saved(), vespad::take_snapshot());
+}
+
+TEST(SaveFailureText, FitsTheRowWhateverTheReason) {
+  struct Case {
+    std::string why, text;
+  } cases[] = {
+      {"No such file or directory", "NOT SAVED: No such file or directory"},
+      {std::string(68, 'a'), "NOT SAVED: " + std::string(68, 'a')},  // 79 exactly
+      {std::string(69, 'a'), "NOT SAVED: " + std::string(65, 'a') + "..."},
+      {"it is open in another vespad: process 7114 (vespad), which holds the lock still",
+       "NOT SAVED: it is open in another vespad: process 7114 (vespad), which holds ..."},
+      // A multibyte character is not split by the cut.
+      {std::string(64, 'a') + "\xC3\xA9\xC3\xA9xyz", "NOT SAVED: " + std::string(64, 'a') + "..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string text = vespad::save_failure_text(c.why);
+    EXPECT_EQ(text, c.text);
+    EXPECT_LE(text.size(), 79u);
+  }
 }
 
 TEST_F(SessionTest, TheHardCopyNamesTheFileRowTwoShows) {
