@@ -131,8 +131,11 @@ int main(int argc, char* argv[]) {
       if (!doc->lock_now(lock_error) && lock_error.compare(0, held.size(), held) == 0) {
         doc.reset();
         session_kept = false;
-        in_use_notice = "the session is in use by " + lock_error.substr(held.size()) +
-                        ": this run is not kept; vespad FILE keeps it";
+        // Row 25 holds 79 columns; a long process name gives way.
+        in_use_notice = "session in use by " + lock_error.substr(held.size()) +
+                        ": run not kept; vespad FILE keeps it";
+        if (in_use_notice.size() > 79)
+          in_use_notice = "session in use by another vespad: run not kept; vespad FILE keeps it";
       }
     }
   }

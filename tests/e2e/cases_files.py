@@ -446,32 +446,56 @@ def undo_start_over(vespad, work):
 
 @test("save_failure_notice")
 def save_failure_notice(vespad, work):
-    """The file's directory is removed under the program (a read-only
-    directory stops no one when the tests run as root, a missing one stops
-    root too): the command rings and says so on row 25, the run goes on,
-    and the save succeeds at the next command once the directory is back."""
+    """The file's directory is taken away under the program: removed (root
+    ignores permissions, a missing directory stops root too) and, for a
+    normal user, made read-only. The command rings and says so on row 25,
+    the run goes on, and the save succeeds at the next command once the
+    directory is back."""
+    ways = [("removed", "No such file or directory")]
+    if os.geteuid() != 0:
+        ways.append(("read-only", "Permission denied"))
+    for k, (way, why) in enumerate(ways):
+        d = os.path.join(work, way)
+        os.mkdir(d)
+        try:
+            save_failure_case(vespad, d, way, why)
+        finally:
+            if os.path.isdir(os.path.join(d, "sub")):
+                os.chmod(os.path.join(d, "sub"), 0o755)  # so the temp dir can go
+
+
+def save_failure_case(vespad, work, way, why):
     sub = os.path.join(work, "sub")
     os.mkdir(sub)
     t = Tmux(work)
     try:
         start_on_file(t, vespad, "sub/net.toml")
-        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
-        os.rmdir(sub)
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, f"{way}: the main menu")
+        if way == "removed":
+            os.rmdir(sub)
+        else:
+            os.chmod(sub, 0o555)
         t.type("L11\r50\r0\r")
-        t.wait_text(lambda r: r[24] == "NOT SAVED (No such file or directory): tried again at the "
-                    "next command" and r[23].startswith("ENTER/CHANGE Load"),
-                    "the notice of the failed save")
+        t.wait_text(lambda r: r[24] == f"NOT SAVED: {why}"
+                    and r[23].startswith("ENTER/CHANGE Load"),
+                    f"{way}: the notice of the failed save")
         t.wait_bells(2, "the failed save rang")  # and the main menu's prompt
-        check(not os.path.exists(sub), "nothing was made in the directory's place")
+        if way == "removed":
+            check(not os.path.exists(sub), "nothing was made in the directory's place")
+        else:
+            check_equal(os.listdir(sub), [], "nothing was left in the read-only directory")
         # Unlike a notice, the warning outlasts the next keys, in the key
         # bar's place, until a save succeeds.
         t.send("Enter")
         t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24].startswith("results need Z0"),
                     "the main menu with its own notice")
         t.send("x")
-        t.wait_text(lambda r: r[24].startswith("NOT SAVED (No such file or directory)"),
+        t.wait_text(lambda r: r[24] == f"NOT SAVED: {why}",
                     "the warning back in the key bar's place")
-        os.mkdir(sub)
+        if way == "removed":
+            os.mkdir(sub)
+        else:
+            os.chmod(sub, 0o755)
         t.type("L21\r60\r0\r")
         t.wait_text(lambda r: r[20].startswith("|    1.000 |    60.00 |")
                     and r[24] == "saved: sub/net.toml", "the second load point, saved")
@@ -564,3 +588,73 @@ def owed_save_at_sigterm(vespad, work):
     check_equal((status, err), (0, ""), "the file written as the run ended")
     check_equal(out.decode().split("\r\n")[1].split(",")[:3], ["1", "1.000", "50.00"],
                 "the load point in the file")
+
+
+@test("owed_save_kept_in_session")
+def owed_save_kept_in_session(vespad, work):
+    """A FILE in a directory that does not exist is refused before the
+    terminal is touched; a save to FILE still owed at Q goes to the session
+    file, and --resume brings the network back."""
+    status, out, err = run(vespad, work, "nodir/x.toml")
+    check_equal((status, err), (1, "vespad: nodir/x.toml: the directory nodir does not exist\n"),
+                "the missing directory refused")
+    write(work, "plain", "")
+    status, out, err = run(vespad, work, "plain/x.toml")
+    check_equal((status, err), (1, "vespad: plain/x.toml: the directory plain is not a directory\n"),
+                "a file in the directory's place refused")
+    sub = os.path.join(work, "sub")
+    os.mkdir(sub)
+    t = Tmux(work)
+    try:
+        start_on_file(t, vespad, "sub/net.toml")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
+        os.rmdir(sub)
+        t.type("L11\r50\r0\r")
+        t.wait_text(lambda r: r[24].startswith("NOT SAVED"), "the notice of the failed save")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
+        t.send("q")
+        check_equal(t.wait_status(), 1, "the status of a run whose file was not saved")
+        session = os.path.join(work, ".local", "state", "vespad", "session.toml")
+        said = f"vespad: not saved to sub/net.toml (No such file or directory); kept in {session}"
+        t.wait_text(lambda r: said in "".join(r), "the word on stderr of where the work is")
+    finally:
+        t.kill_server()
+    status, out, err = run(vespad, work, "--csv", session)
+    check_equal(out.decode().split("\r\n")[1].split(",")[:3], ["1", "1.000", "50.00"],
+                "the load point in the session file")
+
+
+@test("second_plain_vespad_told")
+def second_plain_vespad_told(vespad, work):
+    """With one plain vespad keeping the session, a second one starts, says
+    once on row 25 that its run is not kept, tries no saves, and ends with 0;
+    the first one's session is untouched."""
+    first = tmux_at_home(work, "first")
+    second = tmux_at_home(work, "second")
+    session = os.path.join(work, ".local", "state", "vespad", "session.toml")
+    try:
+        first.start_vespad(vespad)
+        first.wait_text(lambda r: r[23] == MAIN_PROMPT, "the first vespad")
+        first.type("L11\r50\r0\r\r")
+        first.wait_text(lambda r: r[23] == MAIN_PROMPT and os.path.exists(session),
+                        "the first one's session saved")
+        before = open(session, "rb").read()
+        pid = first.vespad_pid()
+        second.start_vespad(vespad)
+        notice = f"session in use by process {pid} (vespad): run not kept; vespad FILE keeps it"
+        second.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24] == notice,
+                         "the second one told at start")
+        second.type("L11\r70\r0\r")
+        second.wait_text(lambda r: r[23].startswith("ENTER/CHANGE Load"), "the load point entered")
+        second.send("Enter")
+        second.wait_text(lambda r: r[23] == MAIN_PROMPT and not r[24].startswith("NOT SAVED"),
+                         "no save tried")
+        second.send("q")
+        check_terminal_given_back(second, second.wait_status(), 0)
+        check_equal(open(session, "rb").read(), before, "the first one's session untouched")
+        first.send("q")
+        check_terminal_given_back(first, first.wait_status(), 0)
+    finally:
+        second.kill_server()
+        first.kill_server()
