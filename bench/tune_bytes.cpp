@@ -27,9 +27,13 @@
 #include "console/render.h"
 #include "console/terminal_backend.h"
 #include "model/network.h"
+#include "recording_backend.h"
 #include "screen/main_menu.h"
 
 namespace {
+
+using bench::RecordingBackend;
+using bench::utf8_bytes;
 
 constexpr int kQuietMs = 250;
 
@@ -82,28 +86,6 @@ int child() {
   } catch (const con::InputEnded&) {
   }
   return 0;
-}
-
-// Hands the program the keys and keeps the screen it shows before each.
-class RecordingBackend : public con::Backend {
- public:
-  explicit RecordingBackend(std::vector<int> codes) : codes_(std::move(codes)) {}
-  int show_and_wait(const con::Screen& screen) override {
-    seen_.push_back(screen);
-    if (next_ == codes_.size()) throw con::InputEnded("end of the steps");
-    return codes_[next_++];
-  }
-  void bell() override {}
-  const con::Screen& before_key(std::size_t k) const { return seen_.at(k); }
-
- private:
-  std::vector<int> codes_;
-  std::size_t next_ = 0;
-  std::vector<con::Screen> seen_;
-};
-
-std::size_t utf8_bytes(char32_t c) {
-  return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
 
 struct Changed {
