@@ -147,10 +147,7 @@ int main(int argc, char* argv[]) {
   }
   // Each command saves as it completes; a signal that ends the run gets
   // one more try of a save a failure left owed.
-  terminal->on_signal_end([] {
-    std::string line = vespad::finish_run();
-    if (!line.empty()) std::fprintf(stderr, "vespad: %s\n", line.c_str());
-  });
+  terminal->on_signal_end([] { return vespad::finish_run(); });
   con::set_hard_copy_path("vespad-print.txt");
   if (from_model) vespad::apply_snapshot(model);
   int status = 1;
