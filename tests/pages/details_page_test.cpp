@@ -69,7 +69,10 @@ TEST(DetailsPage, ShowsTheComputedFiguresWithTheLargestMarked) {
         double amps = 0, volts = 0;
         char a = 0, v = 0;
         ASSERT_EQ(std::sscanf(text.c_str(), "%lf A%c%lf V%c", &amps, &a, &volts, &v), 4) << text;
-        EXPECT_NEAR(amps, e.i_rms, 0.00051 + 1e-3 * e.i_rms) << text;
+        // Six columns for the current: beyond 999999 A (a network that
+        // resonates hard) three digits in e-notation.
+        bool e_form = text.substr(0, 8).find('e') != std::string::npos;
+        EXPECT_NEAR(amps, e.i_rms, e_form ? 5.1e-3 * e.i_rms : 0.00051 + 1e-3 * e.i_rms) << text;
         EXPECT_NEAR(volts, e.v_peak, 0.051 + 1e-3 * e.v_peak) << text;
         auto slot = static_cast<std::size_t>(e.slot);
         double max_i = d.max_i_rms[slot], max_v = d.max_v_peak[slot];
