@@ -188,7 +188,8 @@ void draw_second_page(con::Screen& s, const NetworkDetails& d, bool utf8) {
     put_at(s, details_column(1), kClassicPhaseRow,
            "  No load point yet: L at the main menu, then 1.");
   } else if (line_zo == 0) {
-    put_at(s, details_column(1), kClassicPhaseRow, "  The data screen's needs Z0.");
+    put_at(s, details_column(1), kClassicPhaseRow,
+           "  needs Z0, which is not set: L at the main menu, then S.");
   }
   put_at(s, 1, kFirstDefinitionRow,
          "PHASE SHIFT      the data screen's column: a sum of node angles");
