@@ -29,12 +29,39 @@ std::string cell(const con::Screen& s, int row, int p) {
                                 vespad::kDetailsColWidth);
 }
 
-TEST(DetailsPage, MatchesTheStoredPage) {
+TEST(DetailsPage, MatchesTheStoredPages) {
   set_fixed_network();
-  con::Screen s;
-  vespad::draw_details_page(s);
-  std::string text = con::hard_copy_text(s);
-  EXPECT_EQ(text, pages_test::expected_text("details.txt", text));
+  for (int page = 1; page <= vespad::kDetailsPages; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    con::Screen s;
+    vespad::draw_details_page(s, true, page);
+    std::string text = con::hard_copy_text(s);
+    std::string name = page == 1 ? "details.txt" : "details_" + std::to_string(page) + ".txt";
+    EXPECT_EQ(text, pages_test::expected_text(name, text));
+  }
+}
+
+// The second page: each point's phases as computed, the classic phase shift
+// while Z0 is set, and rows 8 to 20 left free.
+TEST(DetailsPage, TheSecondPageShowsThePhases) {
+  for (double z0 : {50.0, 0.0}) {
+    SCOPED_TRACE("Z0 " + std::to_string(z0));
+    set_fixed_network();
+    vespad::line_zo = z0;
+    con::Screen s;
+    vespad::draw_details_page(s, true, 2);
+    vespad::NetworkDetails d = vespad::compute_details();
+    for (int p = 1; p <= vespad::kLoadPoints; ++p) {
+      const vespad::PointDetails& pd = d.points[static_cast<std::size_t>(p)];
+      double current = 0, voltage = 0;
+      ASSERT_EQ(std::sscanf(cell(s, 5, p).c_str(), "%lf", &current), 1) << cell(s, 5, p);
+      ASSERT_EQ(std::sscanf(cell(s, 6, p).c_str(), "%lf", &voltage), 1) << cell(s, 6, p);
+      EXPECT_NEAR(current, pd.current_phase_deg, 0.0051);
+      EXPECT_NEAR(voltage, pd.voltage_phase_deg, 0.0051);
+    }
+    EXPECT_EQ(s.row_text(4).find("needs Z0") != std::string::npos, z0 == 0) << s.row_text(4);
+    for (int r = 8; r <= 20; ++r) EXPECT_EQ(s.row_text(r), std::string(80, ' ')) << "row " << r;
+  }
 }
 
 // Read back from the screen, every stress figure and node impedance is the
@@ -152,8 +179,7 @@ TEST(DetailsPage, AMatchShowsOneReturnLossHoweverReached) {
       {"|G| 1e-5", 50.001, 0, "    100.00 dB        ", "    0.0000 at    0.0\xf8"},
       {"|G| 1e-5, reactive", 50, -0.001, "    100.00 dB        ", "    0.0000 at  -90.0\xf8"},
       {"|G| 1e-2", 51.0101, 0, "     40.00 dB        ", "    0.0100 at    0.0\xf8"},
-      {"|G| 1e-2, inductive", 50, 1.0000500, "     40.00 dB        ",
-       "    0.0100 at   89.4\xf8"}};
+      {"|G| 1e-2, inductive", 50, 1.0000500, "     40.00 dB        ", "    0.0100 at   89.4\xf8"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pages_test::set_network({}, {{1, c.r, c.x}}, 50);
