@@ -62,6 +62,8 @@ void clear_elem(int elem_x) {
   elem_type[elem_x] = none;
   elem_react[elem_x] = 0.0;
   elem_freq[elem_x] = 0.0;
+  elem_q[elem_x] = 0.0;
+  elem_fixed[elem_x] = false;
   int col = first_column(elem_x);
   draw_input_marker();
   for (int row : {7, 9, 11, 13}) {
