@@ -149,8 +149,7 @@ void read_analyzer_csv(std::string_view text, std::string_view name, Sweep& out)
     const double f = number(n, line, fields[freq.index]);
     const double rv = number(n, line, fields[r.index]);
     const double xv = number(n, line, fields[x.index]);
-    sink.add(per_mhz == 1e-3 ? f * 1e3 : f / per_mhz, rv, xv, n, line, fields[freq.index].data(),
-             "");
+    sink.add(per_mhz == 1e-3 ? f * 1e3 : f / per_mhz, rv, xv, n, line, fields[freq.index].data());
   }
   sink.finish(lines.end_line());
 }

@@ -108,7 +108,7 @@ std::string lower(std::string_view s) {
 }
 
 void SampleSink::add(double freq_mhz, double r, double x, std::size_t line_number,
-                     std::string_view line, const char* at, const std::string& detail) {
+                     std::string_view line, const char* at, double s11) {
   if (freq_mhz < 0) refuse(line_number, line, at, "a frequency is not negative");
   if (written_ > 0 && !(freq_mhz > last_freq_))
     refuse(line_number, line, at,
@@ -119,20 +119,19 @@ void SampleSink::add(double freq_mhz, double r, double x, std::size_t line_numbe
            "more than " + std::to_string(kMaxSamples) + " samples: the most a sweep may hold");
   last_freq_ = freq_mhz;
   ++written_;
-  const std::size_t column = column_of(line, at);
   if (!std::isfinite(r) || !std::isfinite(x)) {
     ++out_.left_out;
-    notice(line_number, column,
+    notice(line_number, column_of(line, at),
            "the sample at " + shown_number(freq_mhz) +
                " MHz is left out: its impedance is infinite (an open circuit)");
     return;
   }
   if (r < 0) {
     ++out_.left_out;
-    notice(line_number, column,
+    notice(line_number, column_of(line, at),
            "the sample at " + shown_number(freq_mhz) +
                " MHz is left out: its resistance comes out negative (" + shown_number(r) + " ohms" +
-               (detail.empty() ? "" : "; " + detail) + ")");
+               (s11 < 0 ? "" : "; |S11| = " + shown_number(s11)) + ")");
     return;
   }
   out_.samples.push_back({freq_mhz, r + 0.0, x + 0.0});  // + 0.0: no negative zero

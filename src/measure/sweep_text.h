@@ -64,10 +64,10 @@ class SampleSink {
   SampleSink(std::string_view name, Sweep& out) : name_(name), out_(out) {}
   // A sample at `freq_mhz` (as converted from the file's unit) with its
   // impedance; `at` is where its frequency stands, for a refusal or a
-  // notice; `detail` says, for a sample left out with a negative
-  // resistance, what the file gave (e.g. "|S11| = 1.002"), or is empty.
+  // notice; `s11` is the |S11| the file gave, named in the notice of a
+  // negative resistance, or below 0 when the file gave no S.
   void add(double freq_mhz, double r, double x, std::size_t line_number, std::string_view line,
-           const char* at, const std::string& detail);
+           const char* at, double s11 = -1);
   // A notice at a position.
   void notice(std::size_t line, std::size_t column, const std::string& what);
   // After the last sample: refuses a sweep with no sample kept, writes the

@@ -112,14 +112,14 @@ void take_sample(SampleSink& sink, const Options& o, bool normalised, double f, 
     mag2 = mag * mag;  // exact, so |S| = 1 gives R = 0, never a little below
   }
   double r = 0, x = 0;
-  std::string detail;
+  double s11 = -1;
   switch (o.parameter) {
     case Parameter::s: {
       // Z = R0 (1 + S) / (1 - S)
       const double d = (1 - re) * (1 - re) + im * im;
       r = d == 0 ? INFINITY : o.r * (1 - mag2) / d;
       x = d == 0 ? INFINITY : o.r * 2 * im / d;
-      detail = "|S11| = " + shown_number(std::sqrt(mag2));
+      s11 = std::sqrt(mag2);
       break;
     }
     case Parameter::z:
@@ -134,7 +134,7 @@ void take_sample(SampleSink& sink, const Options& o, bool normalised, double f, 
       break;
     }
   }
-  sink.add(to_mhz(f, o.unit), r, x, freq_at.number, freq_at.line, freq_at.at, detail);
+  sink.add(to_mhz(f, o.unit), r, x, freq_at.number, freq_at.line, freq_at.at, s11);
 }
 
 // A keyword line's name, lower case with single spaces ("number of ports"),
@@ -203,23 +203,24 @@ void read_touchstone1(std::string_view text, std::string_view name, Sweep& out) 
     std::string_view rest = body, word, words[3];
     std::size_t count = 0;
     const char* fourth = nullptr;
-    bool all_numbers = true;
     while (next_word(rest, word)) {
       if (count < 3) words[count] = word;
       if (count == 3) fourth = word.data();
-      all_numbers = all_numbers && number_of(word).has_value();
       ++count;
     }
     if (count < 3)
       refuse(
           n, line, body.data() + body.size(),
           "a sample is a frequency and two numbers; this line ends after " + std::to_string(count));
-    if (count > 3)
+    if (count > 3) {
+      bool all_numbers = true;
+      for (rest = body; next_word(rest, word);) all_numbers = all_numbers && number_of(word);
       refuse(n, line, fourth,
              "a one-port sample is a frequency and two numbers; this line holds " +
                  std::to_string(count) +
                  (all_numbers ? " (a file of more than one port? only one-port sweeps are read)"
                               : ""));
+    }
     Place at[3];
     double v[3];
     for (int i = 0; i < 3; ++i) {
