@@ -16,7 +16,8 @@
 //     20·log10 of the magnitude and the angle, RI real and imaginary;
 //     default MA) and R with the reference resistance (default 50). Z and Y
 //     are normalised to R: Z = z·R ohms, Y = y/R siemens. Later option
-//     lines are ignored, with a notice.
+//     lines are ignored, with a notice; one after the first sample, with
+//     none before it, is refused (which units would the samples be in?).
 //
 //   Touchstone 2.0         [Version] 2.0
 //                          # MHz Y RI

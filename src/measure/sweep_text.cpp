@@ -68,7 +68,7 @@ std::optional<double> number_of(std::string_view word) {
     return std::nullopt;
   double v = 0;
   auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-  if (ec == std::errc::result_out_of_range) {
+  if (ec == std::errc::result_out_of_range && end == word.data() + word.size()) {
     // Too small for a double is zero; too large is no number of a sweep.
     std::size_t e = word.find_first_of("eE");
     if (e != std::string_view::npos && e + 1 < word.size() && word[e + 1] == '-') return 0.0;

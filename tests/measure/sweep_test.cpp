@@ -359,6 +359,8 @@ TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {
       {"inf", "# MHz Z RI R 1\n1 inf 0\n", "s:2:3: 'inf' is not a number"},
       {"nan", "# MHz Z RI R 1\n1 50 nan\n", "s:2:6: 'nan' is not a number"},
       {"overflow", "# MHz Z RI R 1\n1 1e999 0\n", "s:2:3: '1e999' is not a number"},
+      {"underflow with a tail", "# MHz Z RI R 1\n1 1e-999x 0\n",
+       "s:2:3: '1e-999x' is not a number"},
       {"a decimal comma", "# MHz Z RI R 1\n1 50,5 0\n", "s:2:3: '50,5' is not a number"},
       {"control character quoted escaped", "# MHz Z RI R 1\n1 5\x1b[0 0\n",
        "s:2:3: '5\\x1b[0' is not a number"},
@@ -382,7 +384,8 @@ TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {
        "s:2:1: the option line comes after the first sample; it goes before"},
       {"a keyword in version 1", "# MHz\n[Version] 2.0\n",
        "s:2:1: a keyword in a Touchstone 1.x file (a version 2.0 file begins with [Version] 2.0)"},
-      {"UTF-16", "\xFF\xFE#\0 \0", "s:1:1: UTF-16 text: a sweep is read as ASCII or UTF-8"},
+      {"UTF-16", std::string("\xFF\xFE#\0 \0", 6),
+       "s:1:1: UTF-16 text: a sweep is read as ASCII or UTF-8"},
 
       {"2.0: two ports", "[Version] 2.0\n[Number of Ports] 2\n",
        "s:2:19: a file of 2 ports: only one-port sweeps are read (one impedance against "
