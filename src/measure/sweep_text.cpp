@@ -119,19 +119,20 @@ void SampleSink::add(double freq_mhz, double r, double x, std::size_t line_numbe
            "more than " + std::to_string(kMaxSamples) + " samples: the most a sweep may hold");
   last_freq_ = freq_mhz;
   ++written_;
-  if (!std::isfinite(r) || !std::isfinite(x)) {
+  const bool infinite = !std::isfinite(r) || !std::isfinite(x);
+  if (infinite || r < 0) {
     ++out_.left_out;
+    if (out_.notices.size() + 1 >= kMaxNotices && extra_ > 0) {
+      // Only counted: the text, and the column (a walk along what may be a
+      // long line of wrapped samples), are not needed.
+      ++extra_;
+      return;
+    }
     notice(line_number, column_of(line, at),
-           "the sample at " + shown_number(freq_mhz) +
-               " MHz is left out: its impedance is infinite (an open circuit)");
-    return;
-  }
-  if (r < 0) {
-    ++out_.left_out;
-    notice(line_number, column_of(line, at),
-           "the sample at " + shown_number(freq_mhz) +
-               " MHz is left out: its resistance comes out negative (" + shown_number(r) + " ohms" +
-               (s11 < 0 ? "" : "; |S11| = " + shown_number(s11)) + ")");
+           "the sample at " + shown_number(freq_mhz) + " MHz is left out: " +
+               (infinite ? std::string("its impedance is infinite (an open circuit)")
+                         : "its resistance comes out negative (" + shown_number(r) + " ohms" +
+                               (s11 < 0 ? "" : "; |S11| = " + shown_number(s11)) + ")"));
     return;
   }
   out_.samples.push_back({freq_mhz, r + 0.0, x + 0.0});  // + 0.0: no negative zero
