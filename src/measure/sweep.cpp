@@ -37,9 +37,8 @@ bool read_sweep(std::string_view text, std::string_view name, Sweep& out, std::s
   try {
     if (text.size() > kMaxSweepBytes)
       throw detail::Refusal{1, 1,
-                            "a sweep of " + std::to_string(text.size() >> 20) +
-                                " MiB: the most read is " + std::to_string(kMaxSweepBytes >> 20) +
-                                " MiB"};
+                            "a sweep of " + std::to_string(text.size()) + " bytes: more than the " +
+                                std::to_string(kMaxSweepBytes >> 20) + " MiB read"};
     if (text.size() >= 2 &&
         ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
       throw detail::Refusal{1, 1, "UTF-16 text: a sweep is read as ASCII or UTF-8"};

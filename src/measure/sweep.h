@@ -30,9 +30,13 @@
 //                          0.0012
 //                          [End]
 //
-//     Z is in ohms and Y in siemens, not normalised; S is referred to the
-//     [Reference] resistance. A file of more than one port is refused.
-//     [Begin Information] ... [End Information] is skipped.
+//     Keywords in any case. Z is in ohms and Y in siemens, not
+//     normalised; S is referred to the [Reference] resistance. The samples
+//     must number [Number of Frequencies]; nothing after [End] is read, and
+//     a file that stops without [End] is read to its end. A file of more
+//     than one port (or with noise data) is refused; [Begin Information]
+//     ... [End Information] and [Matrix Format] are passed over.
+//     [Version] 2.1 is read the same way.
 //
 //   Analyzer CSV           Frequency (Hz),R,X,SWR
 //                          1000000,50.2,-3.1,1.07

@@ -454,7 +454,7 @@ TEST(SweepRefusals, Limits) {
   std::string error;
   std::string text(measure::kMaxSweepBytes + 1, ' ');
   EXPECT_FALSE(measure::read_sweep(text, "huge.s1p", sweep, error));
-  EXPECT_EQ(error, "huge.s1p:1:1: a sweep of 64 MiB: the most read is 64 MiB");
+  EXPECT_EQ(error, "huge.s1p:1:1: a sweep of 67108865 bytes: more than the 64 MiB read");
   text = "[Version] 2.0\n[Number of Ports] 1\n[Number of Frequencies] " +
          std::to_string(measure::kMaxSamples + 1) + "\n";
   EXPECT_FALSE(measure::read_sweep(text, "many.ts", sweep, error));
