@@ -57,6 +57,13 @@ double per_mhz_of(std::string_view field) {
   return before == 'k' ? 1e3 : before == 'm' ? 1 : before == 'g' ? 1e-3 : 1e6;
 }
 
+// Analyzers write notes before the header and between rows on lines of
+// their own that begin with '#' or '!'.
+bool comment_or_blank(std::string_view line) {
+  std::string_view body = trimmed(line);
+  return body.empty() || body[0] == '#' || body[0] == '!';
+}
+
 struct Column {
   std::size_t index = 0;
   bool found = false;
@@ -69,7 +76,7 @@ void read_analyzer_csv(std::string_view text, std::string_view name, Sweep& out)
   SampleSink sink(name, out);
   std::string_view header;
   while (lines.next(header))
-    if (!trimmed(header).empty()) break;
+    if (!comment_or_blank(header)) break;
   const std::size_t header_line = lines.number();
   const char separator = header.find(';') != std::string_view::npos    ? ';'
                          : header.find(',') != std::string_view::npos  ? ','
@@ -139,7 +146,7 @@ void read_analyzer_csv(std::string_view text, std::string_view name, Sweep& out)
   };
   std::string_view line;
   while (lines.next(line)) {
-    if (trimmed(line).empty()) continue;
+    if (comment_or_blank(line)) continue;
     const std::size_t n = lines.number();
     split(line, separator, fields);
     if (fields.size() < needed)

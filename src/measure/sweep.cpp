@@ -13,21 +13,20 @@ namespace {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 // Which reader the text wants, by its first line that is neither blank nor
-// a '!' comment: '[' begins version 2.0, '#' or a number version 1.x, and
-// anything else (a header row) CSV.
+// begins with '!' or '#' (comments, or an option line): '[' begins version
+// 2.0, a number version 1.x, and anything else (a header row) CSV.
 SweepFormat format_of(std::string_view text) {
   detail::Lines lines(text);
   std::string_view line;
   while (lines.next(line)) {
     std::string_view body = detail::trimmed(line);
-    if (body.empty() || body[0] == '!') continue;
+    if (body.empty() || body[0] == '!' || body[0] == '#') continue;
     const char c = body[0];
     if (c == '[') return SweepFormat::touchstone2;
-    if (c == '#' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'))
-      return SweepFormat::touchstone1;
+    if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) return SweepFormat::touchstone1;
     return SweepFormat::analyzer_csv;
   }
-  return SweepFormat::touchstone1;  // comments alone: "no samples"
+  return SweepFormat::touchstone1;  // comments and options alone: "no samples"
 }
 
 }  // namespace

@@ -41,7 +41,9 @@
 //   Analyzer CSV           Frequency (Hz),R,X,SWR
 //                          1000000,50.2,-3.1,1.07
 //
-//     A header row, then one row a sample. Fields are separated by commas,
+//     A header row, then one row a sample; lines that begin with '#' or
+//     '!' (an analyzer's notes, before the header or between rows) are
+//     comments. Fields are separated by commas,
 //     or by semicolons (and then a decimal comma is read too), or by tabs.
 //     The frequency column's name begins with "freq" (or is "f") and says
 //     its unit (Hz, kHz, MHz or GHz); the resistance column is R, Rs or

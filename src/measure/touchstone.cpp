@@ -252,6 +252,9 @@ void read_touchstone2(std::string_view text, std::string_view name, Sweep& out) 
     const char* start = body.data();
     if (!version) {
       std::string_view argument, word;
+      if (body[0] == '#')
+        refuse(n, line, start,
+               "the option line comes after [Version] 2.0, which begins a Touchstone 2.0 file");
       if (body[0] != '[' || keyword(n, line, body, argument) != "version")
         refuse(n, line, start, "a Touchstone 2.0 file begins with [Version] 2.0");
       std::string_view rest = argument;
