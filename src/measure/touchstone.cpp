@@ -266,7 +266,8 @@ void read_touchstone2(std::string_view text, std::string_view name, Sweep& out) 
     }
     if (in_information) {
       std::string_view argument;
-      if (body[0] == '[' && keyword(n, line, body, argument) == "end information")
+      if (body[0] == '[' && body.find(']') != std::string_view::npos &&
+          keyword(n, line, body, argument) == "end information")
         in_information = false;
       continue;
     }
@@ -295,7 +296,8 @@ void read_touchstone2(std::string_view text, std::string_view name, Sweep& out) 
         }
         if (key == "noise data")
           refuse(n, line, start, "noise data belongs to two-port files; this one has one port");
-        refuse(n, line, start, "[" + key + "] inside [Network Data] (only [End] may follow it)");
+        refuse(n, line, start,
+               quoted("[" + key + "]") + " inside [Network Data] (only [End] may follow it)");
       }
       if (key == "number of ports") {
         ports = count_of(n, line, argument, "[Number of Ports]");

@@ -420,6 +420,10 @@ TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {
        "[Version] 2.0\n[Number of Ports] 1\n[Number of Frequencies] 1\n[Network Data]\n1 1 0\n"
        "[Noise Data]\n",
        "s:6:1: noise data belongs to two-port files; this one has one port"},
+      {"2.0: a keyword among the data, escaped",
+       "[Version] 2.0\n[Number of Ports] 1\n[Number of Frequencies] 1\n[Network Data]\n"
+       "[Bad\x1b[2J]\n",
+       "s:5:1: '[bad\\x1b[2j]' inside [Network Data] (only [End] may follow it)"},
       {"2.0: data before [Network Data]", "[Version] 2.0\n[Number of Ports] 1\n1 1 0\n",
        "s:3:1: a sample before [Network Data]"},
       {"2.0: two references", "[Version] 2.0\n[Number of Ports] 1\n[Reference] 50 75\n",
