@@ -96,6 +96,8 @@ void take_network(const design::Network& n) {
     elem_type[j] = used ? n[static_cast<std::size_t>(j - 1)].type : none;
     elem_react[j] = used ? n[static_cast<std::size_t>(j - 1)].react : 0;
     elem_freq[j] = used ? freq[1] : 0;
+    elem_q[j] = 0;  // a designed element is a new one
+    elem_fixed[j] = false;
   }
   draw_data_screen();
 }
