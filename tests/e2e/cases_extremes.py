@@ -51,9 +51,12 @@ def extremes_chart_numbers_at_the_rim(vespad, work):
         ("short.toml", network(50.0, [(1.0, 0.01, 0.0), (1.0, 0.02, 0.0), (1.0, 0.03, 0.0)]), "123"),
     ]
     for name, text, numbers in cases:
-        t = Tmux(work)
+        # A directory a run: the wrapper's files of one must not meet the next.
+        run_dir = os.path.join(work, os.path.splitext(name)[0])
+        os.mkdir(run_dir)
+        t = Tmux(run_dir)
         try:
-            open_file(t, vespad, work, name, text)
+            open_file(t, vespad, run_dir, name, text)
             t.send("F2")
             chart = t.wait_text(lambda r: "SMITH CHART" in r[0], f"the chart of {name}")
             # Columns 1 to 48 are the chart; the right-hand ones name the points.
