@@ -106,9 +106,9 @@ PhaseQuestion current_phase_question(double rr, double xx) {
 }
 
 // Asks for the phase; NaN when the user gave up (an empty entry, or S,
-// which abandons it). A refused value (for the classic phase shift 0, or
-// text that reads as 0, is out of range like 200) rings, shows the range on
-// row 25 and asks again.
+// which abandons it). A value refused (out of the range, or the refused
+// value: for the phase shift 0, and text that reads as 0, like 200) rings,
+// shows the range on row 25 and asks again.
 double ask_phase(const char* form_name, const PhaseQuestion& q) {
   char inputs[130];
   for (;;) {
