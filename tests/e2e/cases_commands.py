@@ -156,7 +156,7 @@ def commands_design(vespad, work):
         # An out-of-range phase is refused with the range on row 25.
         t.send("F6")
         t.wait_text(lambda r: r[23].startswith("DESIGN for"), "the form a third time")
-        t.type("P200\r")
+        t.type("P\r200\r")  # Enter: the classic phase shift (the load is reactive)
         t.wait_text(lambda r: "170" in r[24], "the phase's range on row 25")
         t.type("\r")
         after = t.wait_text(lambda r: r[23] == MAIN_PROMPT, "given up")
