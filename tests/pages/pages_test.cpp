@@ -69,9 +69,10 @@ con::Screen expected_page(bool details, bool utf8, int page = 1) {
   else
     vespad::draw_chart_page(s, utf8);
   vespad::put_at(s, 1, con::kRows,
-                 !details    ? "Esc back   F3 details   Ctrl+P hard copy"
-                 : page == 1 ? "Esc back   P power   PgDn page 2   F2 chart   Ctrl+P hard copy"
-                             : "Esc back   P power   PgUp page 1   F2 chart   Ctrl+P hard copy");
+                 !details ? "Esc back   F3 details   B band   Ctrl+P hard copy"
+                 : page == 1
+                     ? "Esc back   P power   PgDn page 2   F2 chart   B band   Ctrl+P hard copy"
+                     : "Esc back   P power   PgUp page 1   F2 chart   B band   Ctrl+P hard copy");
   return s;
 }
 
