@@ -43,13 +43,12 @@
 //
 //     A header row, then one row a sample; lines that begin with '#' or
 //     '!' (an analyzer's notes, before the header or between rows) are
-//     comments. Fields are separated by commas,
-//     or by semicolons (and then a decimal comma is read too), or by tabs.
-//     The frequency column's name begins with "freq" (or is "f") and says
-//     its unit (Hz, kHz, MHz or GHz); the resistance column is R, Rs or
-//     Resistance and the reactance column X, Xs or Reactance, any case,
-//     with or without a unit after them ("Rs (ohm)"). Other columns are
-//     ignored.
+//     comments. Fields are separated by commas, or by semicolons (and then
+//     a decimal comma is read too), or by tabs. The frequency column's name
+//     begins with "freq", is "f" or is a unit alone, and says its unit
+//     (Hz, kHz, MHz or GHz); the resistance column is R, Rs or Resistance
+//     and the reactance column X, Xs or Reactance, any case, with or
+//     without a unit after them ("Rs (ohm)"). Other columns are ignored.
 //
 // In every form: blank lines, tabs, CRLF or CR line ends and a UTF-8 byte
 // order mark are fine; numbers are read the same whatever the locale (a

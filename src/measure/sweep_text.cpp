@@ -110,6 +110,8 @@ std::string lower(std::string_view s) {
 void SampleSink::add(double freq_mhz, double r, double x, std::size_t line_number,
                      std::string_view line, const char* at, double s11) {
   if (freq_mhz < 0) refuse(line_number, line, at, "a frequency is not negative");
+  if (!std::isfinite(freq_mhz))  // a finite number of GHz beyond a double's MHz
+    refuse(line_number, line, at, "a frequency too large for any sweep");
   if (written_ > 0 && !(freq_mhz > last_freq_))
     refuse(line_number, line, at,
            "frequency " + shown_number(freq_mhz) + " MHz is not above the previous sample's " +

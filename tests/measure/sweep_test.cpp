@@ -358,6 +358,8 @@ TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {
       {"the same frequency twice", "# MHz Z RI R 1\n1 50 0\n  1 50 0\n",
        "s:3:3: frequency 1 MHz is not above..."},
       {"negative frequency", "# MHz Z RI R 1\n-1 50 0\n", "s:2:1: a frequency is not negative"},
+      {"a frequency of GHz beyond a double's MHz", "1e306 1 0\n",
+       "s:1:1: a frequency too large for any sweep"},
       {"a word for a number", "# MHz Z RI R 1\n1 fifty 0\n", "s:2:3: 'fifty' is not a number"},
       {"inf", "# MHz Z RI R 1\n1 inf 0\n", "s:2:3: 'inf' is not a number"},
       {"nan", "# MHz Z RI R 1\n1 50 nan\n", "s:2:6: 'nan' is not a number"},
