@@ -81,7 +81,12 @@ bool impedance_at(const Sweep& sweep, std::string_view name, double freq_mhz, Im
   }
   const Sample& below = *(above - 1);
   const double t = (freq_mhz - below.freq_mhz) / (above->freq_mhz - below.freq_mhz);
-  out = {(1 - t) * below.r + t * above->r, (1 - t) * below.x + t * above->x};
+  // Clamped, so that rounding never takes a value past its neighbours (nor
+  // past the largest double).
+  auto between = [t](double a, double b) {
+    return std::clamp((1 - t) * a + t * b, std::min(a, b), std::max(a, b));
+  };
+  out = {between(below.r, above->r), between(below.x, above->x)};
   return true;
 }
 

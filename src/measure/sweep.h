@@ -108,7 +108,8 @@ struct Impedance {
 };
 
 // The impedance at `freq_mhz`: a sample's own at its frequency, otherwise R
-// and X each linear between the two neighbouring samples. A frequency
+// and X each linear between the two neighbouring samples (never past either
+// of them, and theirs exactly when they are equal). A frequency
 // outside the sweep (or not finite) returns false with `error` set to
 // "NAME: F MHz is outside the sweep (LOW to HIGH MHz)".
 bool impedance_at(const Sweep& sweep, std::string_view name, double freq_mhz, Impedance& out,

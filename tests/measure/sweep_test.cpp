@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -516,6 +517,19 @@ TEST(SweepInterpolation, LinearBetweenSamplesExactAtThemRefusedOutside) {
     ASSERT_TRUE(measure::impedance_at(sweep, "s", c.f, z, error)) << error;
     EXPECT_NEAR(z.r, c.z.r, 1e-12);
     EXPECT_NEAR(z.x, c.z.x, 1e-12);
+  }
+  // Between equal neighbours the value is theirs exactly, at any
+  // magnitude: rounding takes nothing past a neighbour.
+  for (double v : {50.0, 0.1, 1e-300, DBL_MAX}) {
+    SCOPED_TRACE(v);
+    Sweep flat;
+    flat.samples = {{1.0, v, -v}, {2.0, v, -v}};
+    for (int k = 1; k < 1000; ++k) {
+      Impedance z;
+      std::string error;
+      ASSERT_TRUE(measure::impedance_at(flat, "s", 1 + k / 1000.0, z, error)) << error;
+      ASSERT_EQ(z, (Impedance{v, -v})) << "at " << 1 + k / 1000.0 << " MHz";
+    }
   }
   for (double f : {0.999999, 2.000001, -1.0, std::nan("")}) {
     SCOPED_TRACE(f);
