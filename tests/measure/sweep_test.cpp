@@ -120,16 +120,11 @@ TEST(SweepForms, Touchstone2GivesTheSameImpedancesWithZAndYUnnormalised) {
     if (!*form.option_line) continue;
     for (bool keyword : {false, true}) {
       SCOPED_TRACE(std::string(form.name) + (keyword ? ", [Reference]" : ", R of the option line"));
+      // [Reference] overrides the option line's R: the data are then
+      // referred to 60 ohms, whatever R the option line gives.
       Form f = form;
-      std::string text;
-      if (keyword) {
-        // [Reference] overrides the option line's R: the file says R 50 or
-        // nothing, the data are referred to 60 ohms.
-        f.r = 60;
-        text = touchstone2(f, true);
-      } else {
-        text = touchstone2(f, false);
-      }
+      if (keyword) f.r = 60;
+      const std::string text = touchstone2(f, keyword);
       Sweep sweep;
       std::string error;
       ASSERT_TRUE(measure::read_sweep(text, "load.ts", sweep, error)) << error << "\n" << text;
