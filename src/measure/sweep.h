@@ -97,8 +97,8 @@ struct Sweep {
 // returns false, leaves `out` as it was and sets `error` to
 // "NAME:LINE:COLUMN: what is wrong" (lines and columns from 1, columns in
 // characters), saying what is allowed. `name` is the sweep's name as the
-// user gave it, shown in messages through shown_name. A sweep of no usable
-// sample is refused.
+// user gave it, shown in messages with its control characters escaped
+// (text::escaped). A sweep of no usable sample is refused.
 bool read_sweep(std::string_view text, std::string_view name, Sweep& out, std::string& error);
 
 struct Impedance {
@@ -117,11 +117,6 @@ bool impedance_at(const Sweep& sweep, std::string_view name, double freq_mhz, Im
 
 // "Touchstone 1.x", "Touchstone 2.0", "analyzer CSV".
 const char* format_name(SweepFormat format);
-
-// The name as messages show it: unchanged unless it holds a control
-// character (C0, DEL or a C1 code in UTF-8), each of whose bytes is then
-// written as \xHH, so that no name can move the terminal's cursor.
-std::string shown_name(std::string_view name);
 
 // A frequency or an impedance as messages show it: up to 7 significant
 // digits, the same in every locale ("1.5", "0.0001", "2.5e+09").
