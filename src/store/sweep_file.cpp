@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "text/escape.h"
+
 namespace store {
 namespace {
 
@@ -26,7 +28,7 @@ std::filesystem::path absolute_of(const std::string& path) {
 }  // namespace
 
 bool read_sweep_file(const std::string& path, measure::Sweep& out, std::string& error) {
-  const std::string name = measure::shown_name(path);
+  const std::string name = text::escaped(path);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0) {
