@@ -94,12 +94,14 @@ bool ask_power() {
     get_kybrd(text, kPowerField);
     if (std::strspn(text, " ") == std::strlen(text)) return false;
     double value = text_to_double(text);
+    if (std::string note = reading_note(text); !note.empty()) show_notice(note);
     if (kPowerLimit.allows(value)) {
       bool changed = value != power_kw;
       power_kw = value;
       return changed;
     }
     beep();
+    drop_rest_of_paste();
     show_notice(kPowerLimit.describe());
   }
 }

@@ -61,8 +61,10 @@ double ask_phase(const char* form_name) {
       return 0;
     }
     double phase = text_to_double(inputs);
+    if (std::string note = reading_note(inputs); !note.empty()) show_notice(note);
     if (phase != 0 && kPhaseLimit.allows(phase)) return phase;
     beep();
+    drop_rest_of_paste();
     show_notice(kPhaseLimit.describe());
   }
 }

@@ -111,6 +111,7 @@ int elem_data(int elem_x) {
     }
     if (kElemReactLimit.allows(react)) break;
     beep();  // beyond the range of a double: asked again
+    drop_rest_of_paste();
     show_notice(kElemReactLimit.describe());
   }
 
@@ -129,6 +130,7 @@ int elem_data(int elem_x) {
     }
     if (kElemFreqLimit.allows(frequency)) break;
     beep();
+    drop_rest_of_paste();
     show_notice(kElemFreqLimit.describe());
   }
 

@@ -148,7 +148,8 @@ TEST(Notice, ResultsNeedZ0NamesTheKeysThatSetIt) {
       {"leaving the loads", point + keys("\r"), "results need Z0: L then S sets it"},
       {"an element entered", point + keys("\ree") + keys("s100\r1\r"),
        "results need Z0: Enter, then L and S set it"},
-      {"Z0 cleared", point + keys("s50\rs0\r"), "results need Z0: S sets it"},
+      // The cleared Z0 is told first; what it means follows at the next key.
+      {"Z0 cleared", point + keys("s50\rs0\rx"), "results need Z0: S sets it"},
       {"Z0 set", point + keys("s50\r\r"), kMenuBar},
       {"no load point", keys("ees100\r1\r"), kMenuBar},
       {"gone at the next key", point + keys("\rx"), kMenuBar},
