@@ -97,6 +97,7 @@ def cli_conventions(vespad, work):
     check_equal(status, 0, "--help status")
     check(out.decode().startswith("usage: vespad"), f"--help prints the usage: {out[:60]!r}")
     check_equal(err, "", "--help's stderr")
+    check_equal(run(vespad, work, "-h"), (0, out, ""), "-h prints what --help prints")
 
     status, out, err = run(vespad, work, "--version")
     check_equal(status, 0, "--version status")
@@ -124,6 +125,7 @@ def cli_conventions(vespad, work):
         ("--page with --csv", ["--csv", "--page=chart", "a.toml"], "--page goes with --print"),
         ("unknown page", ["--print=a.toml", "--page=graph"], "--page must be data, chart"),
         ("argument to --help", ["--help=yes"], "option --help takes no argument"),
+        ("-h with a letter after it", ["-hx"], "unknown option -x"),
     ]
     for name, args, what in usage_errors:
         status, out, err = run(vespad, work, *args)
