@@ -59,6 +59,7 @@ bool show_pages(Page page, bool utf8) {
       power_changed = ask_power() || power_changed;
       curoff();
       draw(page, utf8);
+      show_notice_again();  // what the power entry read, or why it was refused
     }
   }
   con::screen() = saved;

@@ -209,6 +209,10 @@ void show_notice(const std::string& text) {
   display(text);
 }
 
+void show_notice_again() {
+  if (g_notice) write_row(g_notice_row);
+}
+
 std::string notice_text() {
   return g_notice ? g_notice_text : std::string();
 }

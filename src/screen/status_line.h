@@ -36,6 +36,9 @@ void show_notice(const std::string& text);
 bool notice_showing();
 // The notice showing, "" when none.
 std::string notice_text();
+// Writes the notice showing (if any) on row 25 again, after a page was drawn
+// over it.
+void show_notice_again();
 
 // A warning that stands in for the key bar until it is set to "" (the work
 // not saved): unlike a notice it outlasts the next key.
