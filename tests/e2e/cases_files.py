@@ -434,7 +434,8 @@ def undo_start_over(vespad, work):
         before = t.wait_text(lambda r: r[12].startswith("|  Value   |  15.915uh|")
                              and r[23] == MAIN_PROMPT and r[24] == KEY_BAR, "an element entered")
         t.send("S")
-        t.wait_screen(start_screen(), "the start over", cursor=MAIN_CURSOR)
+        t.wait_screen(start_screen()[:24] + ["start over removed 1 element: Ctrl+U brings it back"],
+                      "the start over, saying what it removed", cursor=MAIN_CURSOR)
         t.send("C-u")
         t.wait_screen(before[:24] + ["undone: start over"], "the screen after undo",
                       cursor=MAIN_CURSOR)
