@@ -213,10 +213,6 @@ void show_notice_again() {
   if (g_notice) write_row(g_notice_row);
 }
 
-std::string notice_text() {
-  return g_notice ? g_notice_text : std::string();
-}
-
 bool notice_showing() {
   return g_notice;
 }

@@ -34,8 +34,6 @@ inline constexpr std::size_t kMaxQueuedNotices = 3;
 // follows at each key after it, newest first.
 void show_notice(const std::string& text);
 bool notice_showing();
-// The notice showing, "" when none.
-std::string notice_text();
 // Writes the notice showing (if any) on row 25 again, after a page was drawn
 // over it.
 void show_notice_again();
