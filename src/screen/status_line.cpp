@@ -124,6 +124,13 @@ void queue(const std::string& text) {
 // At a key: the next queued notice, or row 25 as it was before the notices.
 void next_notice() {
   if (!g_notice) return;
+  if (read_row() != g_notice_row) {
+    // A page or the help has drawn its own row 25 over the notice: the row
+    // is theirs, and the notices are over.
+    g_notice = false;
+    g_queue.clear();
+    return;
+  }
   if (!g_queue.empty()) {
     std::string text = g_queue.front();
     g_queue.pop_front();

@@ -552,4 +552,17 @@ TEST_F(NoticeQueue, WithoutAStandingOneTheNewestShowsAndAFewWait) {
   EXPECT_EQ(after_key(), kMenuBar);
 }
 
+// Notices still waiting when a page or the help opens give the row to it:
+// its row 25 stays its own at the keys read there.
+TEST_F(NoticeQueue, WaitingNoticesLeaveAPageItsOwnRow) {
+  for (const char* text : {"one", "two", "three"}) vespad::show_notice(text);
+  con::read_key();  // "two" follows
+  con::go_to(1, 25);
+  con::put_text_in_row("Esc back   the page's own row 25");
+  con::read_key();
+  EXPECT_EQ(now(), "Esc back   the page's own row 25");
+  con::read_key();
+  EXPECT_EQ(now(), "Esc back   the page's own row 25");
+}
+
 }  // namespace
