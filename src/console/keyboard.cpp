@@ -29,8 +29,8 @@ bool is_separator(int code) {
 // as a key.
 class PastedValue {
  public:
-  PastedValue(char* inputs, std::int16_t limit, std::int16_t& i)
-      : inputs_(inputs), limit_(limit), i_(i) {}
+  PastedValue(char* inputs, std::int16_t limit, std::int16_t& i, PastedText mode)
+      : inputs_(inputs), limit_(limit), i_(i), fields_(mode == PastedText::fields) {}
 
   // Takes one pasted code; true when a separator ended the entry.
   bool take(int code, bool starts) {
@@ -41,6 +41,12 @@ class PastedValue {
     }
     if (g_dropping_paste) return false;
     if (from_ < 0) from_ = i_;
+    if (!fields_) {
+      if (code == '\t') code = ' ';
+      if (code > 255) code = '?';
+      type(code);
+      return false;
+    }
     if (comma_) {
       comma_ = false;
       if (code == ' ') return separator();
@@ -70,6 +76,7 @@ class PastedValue {
   char* inputs_;
   std::int16_t limit_;
   std::int16_t& i_;
+  bool fields_;             // separators end the value
   std::int16_t from_ = -1;  // where the pasted part of the entry begins
   bool comma_ = false;      // a pasted ',' that a space may make a separator
 
@@ -124,11 +131,11 @@ void drop_rest_of_paste() {
   g_dropping_paste = true;
 }
 
-void get_kybrd(char* inputs, std::int16_t limit) {
+void get_kybrd(char* inputs, std::int16_t limit, PastedText pasted) {
   namespace key = con::key;
   std::int16_t i = 0;
   bool done = false;
-  PastedValue paste(inputs, limit, i);
+  PastedValue paste(inputs, limit, i, pasted);
   while (!done) {
     while (!con::key_waiting()) {
     }

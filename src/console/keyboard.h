@@ -30,7 +30,11 @@ void beep();
 // number, is refused whole: its characters are erased (what was typed
 // before the paste stays), the bell rings, the entry notice says why, and
 // the rest of that paste is dropped.
-void get_kybrd(char* inputs, std::int16_t limit);
+//
+// With PastedText::whole (an entry that takes a list) a paste is one value:
+// its separators are typed as text, a tab as a blank.
+enum class PastedText { fields, whole };
+void get_kybrd(char* inputs, std::int16_t limit, PastedText pasted = PastedText::fields);
 
 // Drops what is left of the paste being read (until the next paste): the
 // callers of get_kybrd call it when they refuse a value.

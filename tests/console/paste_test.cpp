@@ -220,6 +220,30 @@ TEST(LineEditor, APastedRowFillsTheEntriesInTurn) {
   }
 }
 
+// An entry that takes a list keeps a paste whole: its separators are text.
+TEST(LineEditor, AListEntryKeepsAPasteWhole) {
+  struct Case {
+    const char* name;
+    std::vector<int> script;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"blanks, commas and a tab", paste("1.8, 1.9\t2") + keys("\r"), "1.8, 1.9 2"},
+      {"too long: still refused whole", paste("1 2 3 4 5 6 7 8 9 10 11") + keys("\r"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    con::ScriptedBackend backend(c.script);
+    con::attach(backend);
+    char buf[130];
+    vespad::get_kybrd(buf, 20, vespad::PastedText::whole);
+    con::detach();
+    std::string text = buf;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    EXPECT_EQ(text, c.text);
+  }
+}
+
 TEST(LineEditor, ARefusedPasteSaysWhy) {
   std::string notice;
   edit_in_turn(paste("0.99021544") + keys("\r"), 1, &notice);
