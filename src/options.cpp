@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vespad [FILE] | --resume | --print [--page=data|chart|details] FILE | --csv FILE | "
-    "--help | --version";
+    "-h | --help | --version";
 
 std::map<std::string, std::vector<PrintPage>>& print_pages() {
   static std::map<std::string, std::vector<PrintPage>> pages;
@@ -81,7 +81,7 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
   for (;;) {
     // Options and operands in any order (getopt_long permutes); -- ends
     // the options.
-    int c = getopt_long(argc, argv, ":", kLong, nullptr);
+    int c = getopt_long(argc, argv, ":h", kLong, nullptr);
     if (c == -1) break;
     switch (c) {
       case kResume:
@@ -98,6 +98,7 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
         o.page = optarg;
         page_given = true;
         break;
+      case 'h':
       case kHelp:
         o.command = Command::help;
         ++commands;
@@ -158,7 +159,7 @@ std::string help_text() {
          "                      (FILE - is standard input; options and FILE in any order)\n"
          "  --page=PAGE         with --print: data (the default), chart or details\n"
          "  --csv FILE          write FILE's load points and elements as CSV\n"
-         "  --help              show this text\n"
+         "  -h, --help          show this text\n"
          "  --version           show the version\n"
          "\n"
          "Ctrl+U undoes the last command at a menu, Ctrl+R redoes it; Ctrl+P appends\n"

@@ -183,7 +183,7 @@ std::string ask(const char* prompt, std::int16_t width) {
   con::go_to(1, kPromptRow);
   con::clear_eol();
   con::put_text(prompt);
-  get_kybrd(text, width);
+  get_kybrd(text, width, PastedText::whole);  // a pasted list stays whole
   std::string t(text);
   while (!t.empty() && t.back() == ' ') t.pop_back();
   t.erase(0, t.find_first_not_of(' '));

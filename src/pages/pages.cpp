@@ -89,6 +89,7 @@ bool show_pages(Page page, bool utf8) {
       changed = set || changed;
       curoff();
       draw(page, details_page_no, utf8);
+      show_notice_again();  // what the power entry read, or why it was refused
     }
   }
   con::screen() = saved;
@@ -127,12 +128,14 @@ bool ask_power() {
     get_kybrd(text, kPowerField);
     if (std::strspn(text, " ") == std::strlen(text)) return false;
     double value = text_to_double(text);
+    if (std::string note = reading_note(text); !note.empty()) show_notice(note);
     if (kPowerLimit.allows(value)) {
       bool changed = value != power_kw;
       power_kw = value;
       return changed;
     }
     beep();
+    drop_rest_of_paste();
     show_notice(kPowerLimit.describe());
   }
 }

@@ -122,8 +122,10 @@ double ask_phase(const char* form_name, const PhaseQuestion& q) {
       return NAN;
     }
     double phase = q.read(text_to_double(inputs));
+    if (std::string note = reading_note(inputs); !note.empty()) show_notice(note);
     if (!std::isnan(phase)) return phase;
     beep();
+    drop_rest_of_paste();
     if (q.kind == design::PhaseKind::classic)
       show_notice(kPhaseLimit.describe());
     else

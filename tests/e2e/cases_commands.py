@@ -62,22 +62,23 @@ def commands_tune(vespad, work):
         t.send("F4")
         t.wait_text(lambda r: r[23].startswith("TUNE #1 series 15.915uh:") and r[5][11:18] == "+--->1 "
                     and r[24] == KEY_BAR_ENTRY, "the tune line, the chosen column, the entry's bar")
+        # A step down divides by the step up: the value comes back exactly.
         for key, react in (("Up", "101.00"), ("Up", "102.01"), ("PageUp", "112.21"),
-                           ("Down", "111.09"), ("PageDown", " 99.98")):
+                           ("Down", "111.10"), ("PageDown", "101.00")):
             t.send(key)
             t.wait_text(lambda r, x=react: r[8][11:22] == f"|   {x} ", f"the reactance {react} after {key}")
         tuned = t.capture()
         check(tuned[19][34:] != before[19][34:], "the results follow the steps")
         t.send("Enter")
         kept = t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24] == KEY_BAR, "the main menu after Enter")
-        check_equal(kept[8][11:22], "|    99.98 ", "Enter keeps the tuned reactance")
+        check_equal(kept[8][11:22], "|   101.00 ", "Enter keeps the tuned reactance")
         check_equal(kept[19], tuned[19], "the results of the tuned network")
         check_equal(kept[5], before[5], "no highlight left on row 6")
         # Esc puts back the network as it was when tuning began.
         t.send("F4")
         t.wait_text(lambda r: r[23].startswith("TUNE #1"), "tune again")
         t.send("PageUp")
-        t.wait_text(lambda r: r[8][11:22] == "|   109.98 ", "a step")
+        t.wait_text(lambda r: r[8][11:22] == "|   111.10 ", "a step")
         t.send("Escape")
         t.wait_screen(kept, "the network as it was before tuning", cursor=MAIN_CURSOR)
         # Alt+4 is F4 where the terminal keeps the function keys.

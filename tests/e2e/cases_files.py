@@ -97,6 +97,7 @@ def cli_conventions(vespad, work):
     check_equal(status, 0, "--help status")
     check(out.decode().startswith("usage: vespad"), f"--help prints the usage: {out[:60]!r}")
     check_equal(err, "", "--help's stderr")
+    check_equal(run(vespad, work, "-h"), (0, out, ""), "-h prints what --help prints")
 
     status, out, err = run(vespad, work, "--version")
     check_equal(status, 0, "--version status")
@@ -124,6 +125,7 @@ def cli_conventions(vespad, work):
         ("--page with --csv", ["--csv", "--page=chart", "a.toml"], "--page goes with --print"),
         ("unknown page", ["--print=a.toml", "--page=graph"], "--page must be data, chart"),
         ("argument to --help", ["--help=yes"], "option --help takes no argument"),
+        ("-h with a letter after it", ["-hx"], "unknown option -x"),
     ]
     for name, args, what in usage_errors:
         status, out, err = run(vespad, work, *args)
@@ -437,7 +439,8 @@ def undo_start_over(vespad, work):
         before = t.wait_text(lambda r: r[12].startswith("|  Value   |  15.915uh|")
                              and r[23] == MAIN_PROMPT and r[24] == KEY_BAR, "an element entered")
         t.send("S")
-        t.wait_screen(start_screen(), "the start over", cursor=MAIN_CURSOR)
+        t.wait_screen(start_screen()[:24] + ["start over removed 1 element: Ctrl+U brings it back"],
+                      "the start over, saying what it removed", cursor=MAIN_CURSOR)
         t.send("C-u")
         t.wait_screen(before[:24] + ["undone: start over"], "the screen after undo",
                       cursor=MAIN_CURSOR)
