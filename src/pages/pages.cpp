@@ -78,6 +78,7 @@ bool show_pages(Page page, bool utf8) {
       changed = ask_power() || changed;
       curoff();
       draw(page, details_page_no, utf8);
+      show_notice_again();  // what the power entry read, or why it was refused
     } else if ((code == 'B' || code == 'b') && page != Page::band) {
       page = Page::band;
       draw(page, details_page_no, utf8);
@@ -89,7 +90,7 @@ bool show_pages(Page page, bool utf8) {
       changed = set || changed;
       curoff();
       draw(page, details_page_no, utf8);
-      show_notice_again();  // what the power entry read, or why it was refused
+      show_notice_again();  // why an entry was refused
     }
   }
   con::screen() = saved;
