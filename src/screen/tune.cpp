@@ -54,15 +54,28 @@ void show_tune_line(int j) {
   con::put_text_in_row(tune_line_text(j).c_str());
 }
 
-// "tune element 3", "tune elements 1, 3".
+// "tune element 3", "tune elements 1, 3"; "fix element 2" or "unfix element
+// 2" when only that element's mark for the fit changed.
 std::string what_changed(const Snapshot& before, const Snapshot& after) {
   std::string list;
-  int count = 0;
+  int count = 0, marks_only = 0, last = 0;
+  for (int k = 0; k < after.elem_count; ++k) {
+    ElementValue b = before.elements[static_cast<std::size_t>(k)];
+    const ElementValue& a = after.elements[static_cast<std::size_t>(k)];
+    if (b == a) continue;
+    last = k;
+    b.fixed = a.fixed;
+    if (b == a) ++marks_only;
+  }
   for (int k = 0; k < after.elem_count; ++k) {
     if (before.elements[static_cast<std::size_t>(k)] == after.elements[static_cast<std::size_t>(k)])
       continue;
     list += (count++ ? ", " : "") + std::to_string(k + 1);
   }
+  if (count == 1 && marks_only == 1)
+    return (after.elements[static_cast<std::size_t>(last)].fixed ? "fix element "
+                                                                 : "unfix element ") +
+           list;
   return (count == 1 ? "tune element " : "tune elements ") + list;
 }
 
@@ -99,13 +112,15 @@ std::string tune_line_text(int j) {
   };
   // The PC's arrow glyphs: 24 up, 25 down, 27 left, 26 right. The widest
   // form that fits: a long value needs the short one.
-  const std::string keys = "\x18\x19 1%  PgUp/PgDn 10%  \x1b\x1a element  Enter keep  Esc restore";
+  const std::string keys =
+      "\x18\x19 1%  PgUp/PgDn 10%  \x1b\x1a element  F fix  Enter keep  Esc restore";
   const std::string short_keys =
-      "\x18\x19 1% PgUp/PgDn 10% \x1b\x1a element Enter keep Esc restore";
+      "\x18\x19 1% PgUp/Dn 10% \x1b\x1a elem F fix Enter keep Esc restore";
+  const std::string shortest = "\x18\x19 PgUp/PgDn \x1b\x1a F fix  Enter keep  Esc restore";
   for (const std::string& text :
        {head(true) + keys, head(true) + short_keys, head(false) + short_keys})
     if (text.size() <= 79) return text;
-  return head(false) + short_keys;
+  return head(false) + shortest;
 }
 
 std::string run_tune() {
@@ -134,6 +149,13 @@ std::string run_tune() {
       con::clear_eol();
       Snapshot now = take_snapshot();
       return now == start ? "" : what_changed(start, now);
+    }
+    if (key == 'f' || key == 'F') {
+      // The fit (F6, F) leaves a fixed element as it is; row 4 says so.
+      elem_fixed[chosen] = !elem_fixed[chosen];
+      disp_elem(chosen);
+      mark(chosen, true);
+      continue;
     }
     if (key != con::key::kExtended) {
       beep();
