@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+#include "band/band.h"
+#include "band/from_model.h"
 #include "console/console.h"
 #include "console/hard_copy.h"
 #include "console/scripted_backend.h"
@@ -202,6 +204,37 @@ std::string print_text(const Snapshot& model, const std::string& name, const std
   return text;
 }
 
+// The band about load point 1 and its symmetry, when load point 1 and Z0
+// are set: a row for the carrier and each offset below and above it; an
+// offset outside a sweep (or an extrapolation to R <= 0) has empty figures.
+std::string band_blocks() {
+  if (freq[1] == 0 || line_zo == 0) return "";
+  band::Figures f = band::compute(band::parts_of_network(), band::load_model_of_network(), freq[1],
+                                  line_zo, band::settings_of_network());
+  std::string t =
+      "\r\noffset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,load_from\r\n";
+  for (const band::BandPoint& p : f.points) {
+    t += cell(3, p.offset_khz) + "," + cell(6, p.f_mhz) + ",";
+    if (p.load.has_value())
+      t += cell(2, p.load.z.real()) + "," + cell(2, p.load.z.imag()) + "," +
+           cell(2, p.z_in.real()) + "," + cell(2, p.z_in.imag()) + "," + cell(3, p.vswr) + ",";
+    else
+      t += ",,,,,";
+    t += std::string(band::load_from_name(p.load.from)) + "\r\n";
+  }
+  t += "\r\noffset_khz,vswr_below,vswr_above,symmetry,symmetry_tx\r\n";
+  for (const band::SymmetryRow& row : f.symmetry) {
+    t += cell(3, row.offset_khz) + ",";
+    if (row.has_value)
+      t += cell(3, row.vswr_below) + "," + cell(3, row.vswr_above) + "," + cell(4, row.symmetry) +
+           "," + (f.has_line ? cell(4, row.symmetry_tx) : "");
+    else
+      t += ",,,";
+    t += "\r\n";
+  }
+  return t;
+}
+
 std::string csv_text(const Snapshot& model) {
   apply_snapshot(model);
   std::array<PointResult, 4> results = calc_results();
@@ -247,6 +280,7 @@ std::string csv_text(const Snapshot& model) {
            cell(3, d.power_kw) + "\r\n";
     }
   }
+  t += band_blocks();
   // The network's own settings, last, so that the blocks above keep their
   // places for the scripts that read them.
   t += "\r\nlabel,z0_ohms,reactance_mode,power_kw\r\n";
