@@ -5,6 +5,7 @@
 
 #include "band/from_model.h"
 #include "model/limits.h"
+#include "model/snapshot.h"
 #include "text/escape.h"
 
 namespace vespad::band {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "band/from_model.h"
+#include "band/measured.h"
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"
@@ -114,6 +116,25 @@ void load(std::int16_t n) {
   clr_load(n);
   pos = 1;
   if (!enter_cell(n, &freq[n], kLoadFreqLimit, true, CellKind::load_freq)) return;
+  if (band::measurement_attached()) {
+    // A measured load point is its frequency: R and X come from the sweep,
+    // and a frequency outside it is asked again.
+    for (;;) {
+      std::string why;
+      if (band::measured_load(freq[n], r[n], x[n], why)) {
+        pos = 12;
+        show_cell(CellKind::load_r, r[n]);
+        pos = 23;
+        show_cell(CellKind::load_x, x[n]);
+        return;
+      }
+      beep();
+      drop_rest_of_paste();
+      show_notice(why);
+      pos = 1;
+      if (!enter_cell(n, &freq[n], kLoadFreqLimit, true, CellKind::load_freq)) return;
+    }
+  }
   pos = 12;
   if (!enter_cell(n, &r[n], kLoadRLimit, true, CellKind::load_r)) return;
   pos = 23;

@@ -256,6 +256,22 @@ def print_and_csv(vespad, work):
                 "3,1,series,30.00,30.00,5.774,326.6,1.000\r\n"
                 "3,2,parallel,51.72,20.69,2.449,346.4,1.000\r\n"
                 "\r\n"
+                # The band about point 1 (1 MHz, 50 + j10): the load linear
+                # through points 1 and 3, R and X falling 0.2 ohm a 5 kHz.
+                "offset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,load_from\r\n"
+                "-15.000,0.985000,50.60,10.60,100.01,0.31,2.000,extrapolated\r\n"
+                "-10.000,0.990000,50.40,10.40,100.00,0.20,2.000,extrapolated\r\n"
+                "-5.000,0.995000,50.20,10.20,100.00,0.10,2.000,extrapolated\r\n"
+                "0.000,1.000000,50.00,10.00,100.00,0.00,2.000,point\r\n"
+                "5.000,1.005000,49.80,9.80,100.00,-0.10,2.000,interpolated\r\n"
+                "10.000,1.010000,49.60,9.60,100.00,-0.20,2.000,interpolated\r\n"
+                "15.000,1.015000,49.40,9.40,100.01,-0.29,2.000,interpolated\r\n"
+                "\r\n"
+                "offset_khz,vswr_below,vswr_above,symmetry,symmetry_tx\r\n"
+                "5.000,2.000,2.000,0.0000,\r\n"
+                "10.000,2.000,2.000,0.0000,\r\n"
+                "15.000,2.000,2.000,0.0001,\r\n"
+                "\r\n"
                 "label,z0_ohms,reactance_mode,power_kw\r\n"
                 "\"Tower 2, day pattern \u00b5\",50.0,as_entered,1.000\r\n", "the CSV")
     # Without Z0 the screen shows no results, and neither does the CSV.

@@ -14,6 +14,7 @@
 #include "console/key_codes.h"
 #include "console/scripted_backend.h"
 #include "model/network.h"
+#include "options.h"
 #include "pages/fixture.h"
 #include "pages/page_text.h"
 #include "pages/pages.h"
@@ -135,6 +136,49 @@ TEST(BandPage, OffsetsAndTheLineAreSetOnThePageAsOneUndoStep) {
   EXPECT_EQ(s.band_offsets_khz, (std::vector<double>{5, 10, 15}));
   EXPECT_EQ(s.line_degrees, 0);
   EXPECT_EQ(status, "undone: set band offsets, line");
+}
+
+}  // namespace
+
+namespace {
+
+// The CSV's band blocks: a row for the carrier and each offset below and
+// above, told apart by their headers; outside a sweep, empty figures.
+TEST(BandCsv, TheBandAndItsSymmetryAsScriptsReadThem) {
+  set_tower();
+  line_degrees = 45;
+  std::string csv = csv_text(take_snapshot());
+  std::size_t at = csv.find(
+      "offset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,"
+      "load_from\r\n");
+  ASSERT_NE(at, std::string::npos) << csv;
+  band::Figures f = band::compute(band::parts_of_network(), band::load_model_of_network(), 1.0, 50,
+                                  band::settings_of_network());
+  char want[200];
+  std::snprintf(want, sizeof want, "-15.000,0.985000,34.50,-10.80,%.2f,%.2f,%.3f,extrapolated\r\n",
+                f.points[0].z_in.real(), f.points[0].z_in.imag(), f.points[0].vswr);
+  EXPECT_NE(csv.find(want, at), std::string::npos) << want;
+  EXPECT_NE(csv.find("\r\n0.000,1.000000,36.00,0.00,", at), std::string::npos);
+  EXPECT_NE(csv.find("\r\n-10.000,0.990000,35.00,-7.20,", at), std::string::npos);
+  std::snprintf(want, sizeof want, "\r\n10.000,%.3f,%.3f,%.4f,%.4f\r\n", f.symmetry[1].vswr_below,
+                f.symmetry[1].vswr_above, f.symmetry[1].symmetry, f.symmetry[1].symmetry_tx);
+  EXPECT_NE(csv.find("offset_khz,vswr_below,vswr_above,symmetry,symmetry_tx\r\n"),
+            std::string::npos);
+  EXPECT_NE(csv.find(want), std::string::npos) << want;
+  // The settings stay last.
+  EXPECT_LT(csv.find("offset_khz,vswr_below"), csv.find("label,z0_ohms"));
+
+  measure::Sweep sweep;
+  std::string error;
+  ASSERT_TRUE(
+      measure::read_sweep("# MHz Z RI R 1\n0.992 35 -5\n1.008 37 5\n", "t.s1p", sweep, error));
+  band::attach_sweep(sweep, "t.s1p");
+  line_degrees = 0;
+  csv = csv_text(take_snapshot());
+  EXPECT_NE(csv.find("\r\n-15.000,0.985000,,,,,,outside\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n15.000,,,,\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",measured\r\n"), std::string::npos);
+  band::detach_measurement();
 }
 
 }  // namespace
