@@ -19,7 +19,8 @@ namespace vespad {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vespad [FILE] | --resume | --print [--page=data|chart|details] FILE | --csv FILE | "
+    "usage: vespad [FILE] | --resume[=N] | --sessions | --print [--page=data|chart|details] FILE | "
+    "--csv FILE | "
     "--help | --version";
 
 std::map<std::string, PrintPage>& print_pages() {
@@ -36,8 +37,9 @@ std::string cell(int decimals, double v) {
 }  // namespace
 
 int parse_options(int argc, char* argv[], Options& out, std::string& error) {
-  enum { kResume = 1000, kPrint, kCsv, kPage, kHelp, kVersion };
-  static const option kLong[] = {{"resume", no_argument, nullptr, kResume},
+  enum { kResume = 1000, kPrint, kCsv, kPage, kHelp, kVersion, kSessions };
+  static const option kLong[] = {{"resume", optional_argument, nullptr, kResume},
+                                 {"sessions", no_argument, nullptr, kSessions},
                                  // Flags: FILE is the operand, wherever it
                                  // stands; --print=FILE is still taken.
                                  {"print", optional_argument, nullptr, kPrint},
@@ -64,6 +66,18 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
     switch (c) {
       case kResume:
         o.command = Command::resume;
+        if (optarg) {
+          // The number --sessions shows: 1 to 9999.
+          std::string n = optarg;
+          if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos ||
+              std::stoi(n) == 0)
+            return usage("--resume=N takes a number from vespad --sessions, not " + n);
+          o.resume_number = std::stoi(n);
+        }
+        ++commands;
+        break;
+      case kSessions:
+        o.command = Command::sessions;
         ++commands;
         break;
       case kPrint:
@@ -98,7 +112,8 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
       }
     }
   }
-  if (commands > 1) return usage("one of --resume, --print, --csv, --help, --version at a time");
+  if (commands > 1)
+    return usage("one of --resume, --sessions, --print, --csv, --help, --version at a time");
   for (int k = optind; k < argc; ++k) files.emplace_back(argv[k]);
   if (o.command == Command::run) {
     if (files.size() > 1) return usage("one FILE at most, not also " + files[1]);
