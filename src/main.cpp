@@ -1,4 +1,5 @@
 // vespad: calculates RF coupling networks by trial and error.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,13 +57,14 @@ int batch(const vespad::Options& o) {
   return write_stdout(out) ? 0 : 1;
 }
 
-// The sessions' directory, made when missing, and tidied (the single
-// session of earlier versions taken into the list, the list pruned).
+// The sessions' directory, tidied when it is there (the single session of
+// earlier versions taken into the list, the list pruned).
 std::string sessions_dir(store::Error& error) {
   std::string state = store::state_dir(error);
   if (state.empty()) return {};
   std::string dir = store::sessions_dir(state, error);
-  if (!dir.empty()) store::tidy_sessions(state, dir);
+  struct stat st;
+  if (!dir.empty() && ::stat(state.c_str(), &st) == 0) store::tidy_sessions(state, dir);
   return dir;
 }
 

@@ -254,8 +254,9 @@ std::string state_dir(Error& error) {
 
 std::string sessions_dir(const std::string& state, Error& error) {
   std::string dir = state + "/sessions";
-  if (!make_private_dirs(dir, error) || !own_directory(state, error) || !own_directory(dir, error))
-    return {};
+  struct stat st;
+  for (const std::string& d : {state, dir})
+    if (::lstat(d.c_str(), &st) == 0 && !own_directory(d, error)) return {};
   return dir;
 }
 
@@ -421,7 +422,9 @@ void tidy_sessions(const std::string& state, const std::string& dir, int keep) {
   if (Fd fd(open_for_lock(legacy)); fd.fd >= 0) {
     struct stat st;
     bool held = ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    if (!held && ::fstat(fd.fd, &st) == 0 && S_ISREG(st.st_mode) && still_at(fd.fd, legacy)) {
+    Error ignored;
+    if (!held && make_private_dirs(dir, ignored) && ::fstat(fd.fd, &st) == 0 &&
+        S_ISREG(st.st_mode) && still_at(fd.fd, legacy)) {
       std::int64_t ms =
           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
       // link() never replaces a file; another name is tried on a clash.
@@ -516,6 +519,8 @@ bool SessionFile::save(const vespad::Snapshot& model, Error& error) {
   std::string text = session_text(model, owed_file_);
   std::string why;
   if (!on_disk_) {
+    // The directory is made with the first session in it, private.
+    if (!make_private_dirs(dir_, error) || !own_directory(dir_, error)) return false;
     // A name already taken (a process id used again) moves on a millisecond.
     struct stat st;
     for (int k = 0; pid_ != 0 && k < 1000 && ::lstat(path_.c_str(), &st) == 0; ++k)

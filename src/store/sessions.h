@@ -28,8 +28,9 @@ inline constexpr int kSessionsKept = 30;
 // single session.toml of earlier versions lies. Empty with the reason when
 // there is no home.
 std::string state_dir(Error& error);
-// `state`/sessions, made (0700, its parents too) when missing. Empty with
-// the reason when it cannot be made or is not a directory of this user's.
+// `state`/sessions. Nothing is made here: the first session made makes it
+// (0700, its parents too). Empty with the reason when it, or `state`, is
+// there but not a directory of this user's.
 std::string sessions_dir(const std::string& state, Error& error);
 
 // The file name of a session started at `unix_ms` (milliseconds since the
@@ -102,8 +103,8 @@ class SessionFile {
   SessionFile& operator=(const SessionFile&) = delete;
 
   // Writes `model` atomically (the first save of an own session makes the
-  // file, never over another). False with the reason; lock_held when
-  // another process took the new file before this run could lock it.
+  // file, and the directory when missing, never over another file). False with the reason;
+  // lock_held when another process took the new file before this run could lock it.
   bool save(const vespad::Snapshot& model, Error& error);
   // The session has done its job (its owed save is written): removed.
   bool remove(Error& error);

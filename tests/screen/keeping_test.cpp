@@ -51,6 +51,7 @@ class KeepingTest : public ::testing::Test {
     store::Error error;
     sessions = store::sessions_dir(root + "/state", error);
     ASSERT_NE(sessions, "") << error.text;
+    fs::create_directories(sessions);
     vespad::reset_model();
     con::attach(backend);
     vespad::draw_data_screen();

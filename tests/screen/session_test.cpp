@@ -300,15 +300,16 @@ TEST_F(SessionTest, WhatIsSavedNowhereMakesTheRunFail) {
   vespad::RunEnd end = vespad::finish_run();
   EXPECT_TRUE(end.lost);
   EXPECT_EQ(end.line, "not kept: no home directory for the sessions");
-  // A session whose directory went: its save fails at the end too.
+  // A session whose directory cannot be made: its save fails at the end too.
+  std::ofstream(dir + "/plain") << "a file where the directory should be";
   vespad::Keeping k;
-  k.session = store::SessionFile::own(dir + "/gone", 0, 1, "");
+  k.session = store::SessionFile::own(dir + "/plain/sessions", 0, 1, "");
   vespad::begin_session(std::move(k));
   enter_element(10);
   end = vespad::finish_run();
   EXPECT_TRUE(end.lost);
-  EXPECT_EQ(end.line,
-            "not saved: " + dir + "/gone/19700101T000000.000Z-1.toml: No such file or directory");
+  EXPECT_EQ(end.line, "not saved: " + dir + "/plain/sessions/19700101T000000.000Z-1.toml: " + dir +
+                          "/plain/sessions: Not a directory");
 }
 
 TEST(SaveFailureText, FitsTheRowWhateverTheReason) {

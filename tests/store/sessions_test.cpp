@@ -53,7 +53,9 @@ class SessionsTest : public ::testing::Test {
     state = root + "/state/vespad";
     store::Error error;
     dir = store::sessions_dir(state, error);
-    ASSERT_FALSE(dir.empty()) << error.text;
+    ASSERT_EQ(dir, state + "/sessions") << error.text;
+    EXPECT_FALSE(fs::exists(root + "/state")) << "made with the first session only";
+    fs::create_directories(dir);
   }
   void TearDown() override { fs::remove_all(root); }
 
@@ -208,13 +210,14 @@ TEST_F(SessionsTest, TidyingKeepsTheNewestOwedAndInUse) {
 }
 
 TEST_F(SessionsTest, TheSessionOfEarlierVersionsJoinsTheList) {
+  fs::remove(dir);  // it need not be there yet
   std::string legacy = state + "/session.toml";
   write_bytes(legacy, store::session_text(network(42), ""));
   struct timespec times[2] = {{kStart / 1000, (kStart % 1000) * 1000000},
                               {kStart / 1000, (kStart % 1000) * 1000000}};
   ASSERT_EQ(::utimensat(AT_FDCWD, legacy.c_str(), times, 0), 0);
-  put(-1, store::session_text(network(50), ""));
   store::tidy_sessions(state, dir);
+  put(-1, store::session_text(network(50), ""));
   EXPECT_FALSE(fs::exists(legacy));
   std::vector<store::SessionInfo> list = store::list_sessions(dir);
   ASSERT_EQ(list.size(), 2u);
@@ -234,9 +237,6 @@ TEST_F(SessionsTest, AnOwnSessionIsMadeAtItsFirstSaveAndLocked) {
   EXPECT_EQ(own->path(), dir + "/20261230T095514.123Z-4242.toml");
   ASSERT_TRUE(own->save(network(60), error)) << error.text;
   EXPECT_EQ(read_bytes(own->path()), store::format_network(network(60)));
-  struct stat st;
-  ASSERT_EQ(::stat(dir.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u) << "the sessions' directory is private";
 
   // No other run takes it while this one holds it; once it ends, one may.
   vespad::Snapshot model;
@@ -314,16 +314,21 @@ TEST_F(SessionsTest, PlacesFollowXdgStateHome) {
   ::setenv("XDG_STATE_HOME", "relative", 1);
   ::setenv("HOME", (root + "/home").c_str(), 1);
   EXPECT_EQ(store::state_dir(error), root + "/home/.local/state/vespad");
-  EXPECT_EQ(store::sessions_dir(store::state_dir(error), error),
-            root + "/home/.local/state/vespad/sessions");
-  struct stat st;
-  ASSERT_EQ(::stat((root + "/home/.local").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  std::string made = store::sessions_dir(store::state_dir(error), error);
+  EXPECT_EQ(made, root + "/home/.local/state/vespad/sessions");
+  auto own = store::SessionFile::own(made, kStart, 1, "");
+  ASSERT_TRUE(own->save(network(50), error)) << error.text;
+  for (const char* d : {"/home/.local", "/home/.local/state/vespad/sessions"}) {
+    SCOPED_TRACE(d);
+    struct stat st;
+    ASSERT_EQ(::stat((root + d).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
 
-  // Something not a directory where the directory goes.
+  // Something not a directory where a directory goes.
   write_bytes(root + "/plain", "");
   EXPECT_EQ(store::sessions_dir(root + "/plain", error), "");
-  EXPECT_EQ(error.text, root + "/plain/sessions: Not a directory");
+  EXPECT_EQ(error.text, root + "/plain: not a directory");
   fs::create_directory(root + "/other");
   write_bytes(root + "/other/sessions", "");
   EXPECT_EQ(store::sessions_dir(root + "/other", error), "");
