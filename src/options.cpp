@@ -142,11 +142,13 @@ std::string help_text() {
          "\n\n"
          "Calculates RF coupling networks by trial and error, on one 80x25 screen.\n"
          "\n"
-         "  vespad              start with an empty network; the work is kept in the\n"
-         "                      session file after every command\n"
+         "  vespad              start with an empty network; the work is kept in a\n"
+         "                      session of this run's own after every command\n"
          "  vespad FILE         open the network file FILE (created at the first change)\n"
          "                      and write every change back to it\n"
-         "  --resume            bring back the network of the last run that changed one\n"
+         "  --resume            bring back the newest session no running vespad holds\n"
+         "  --resume=N          bring back the N-th session that --sessions lists\n"
+         "  --sessions          list the sessions, newest first\n"
          "  --print FILE        write the hard copy of FILE's network to standard output\n"
          "                      (FILE - is standard input; options and FILE in any order)\n"
          "  --page=PAGE         with --print: data (the default), chart or details\n"
@@ -155,8 +157,9 @@ std::string help_text() {
          "  --version           show the version\n"
          "\n"
          "Ctrl+U undoes the last command at a menu, Ctrl+R redoes it; Ctrl+P appends\n"
-         "the screen to vespad-print.txt. The session file is\n"
-         "$XDG_STATE_HOME/vespad/session.toml (~/.local/state/vespad/session.toml).\n"
+         "the screen to vespad-print.txt. Sessions are kept in\n"
+         "$XDG_STATE_HOME/vespad/sessions/ (~/.local/state/vespad/sessions/), the\n"
+         "newest 30 and all that owe a save to a FILE.\n"
          "See vespad(1).\n";
 }
 

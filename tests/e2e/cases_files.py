@@ -133,6 +133,14 @@ def cli_conventions(vespad, work):
         ("--page with --csv", ["--csv", "--page=chart", "a.toml"], "--page goes with --print"),
         ("unknown page", ["--print=a.toml", "--page=graph"], "--page must be data, chart"),
         ("argument to --help", ["--help=yes"], "option --help takes no argument"),
+        ("session number 0", ["--resume=0"],
+         "--resume=N takes a number from vespad --sessions, not 0"),
+        ("session number not a number", ["--resume=two"],
+         "--resume=N takes a number from vespad --sessions, not two"),
+        ("empty session number", ["--resume="], "--resume=N takes a number"),
+        ("argument to --sessions", ["--sessions=all"], "option --sessions takes no argument"),
+        ("FILE with --sessions", ["--sessions", "a.toml"], "unexpected argument a.toml"),
+        ("--resume and --sessions", ["--resume=1", "--sessions"], "one of --resume, --sessions"),
     ]
     for name, args, what in usage_errors:
         status, out, err = run(vespad, work, *args)

@@ -262,3 +262,34 @@ def flock_fails(vespad, work):
     finally:
         t.kill_server()
     check(not os.path.exists(kept[0]), "the session has done its job")
+
+
+@test("invalid_session_named")
+def invalid_session_named(vespad, work):
+    """A session that is not a good network file is named as such at start,
+    listed with the reader's message, and never brought back."""
+    sessions = os.path.join(work, ".local", "state", "vespad", "sessions")
+    os.makedirs(sessions, mode=0o700)
+    name = "20240101T000000.000Z-1.toml"
+    path = os.path.join(sessions, name)
+    with open(path, "w") as f:
+        f.write("format = 1\nz0 = 5000\n")
+    t = tmux_at_home(work, "plain")
+    try:
+        t.start_vespad(vespad)
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24].startswith(f"invalid session {name}:2:"),
+                    "the start notice names it")
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+    check_equal(sessions_in(work), [path], "a run that changed nothing left no session")
+    lines = listed(vespad, work)
+    check(len(lines) == 1 and lines[0].startswith(f"1  2024-01-01 00:00:00 UTC  invalid: {name}:2:"),
+          f"--sessions: {lines}")
+    status, out, err = run(vespad, work, "--resume")
+    check_equal((status, err), (1, "vespad: no session to resume: 1 invalid "
+                                   "(vespad --sessions lists them)\n"), "--resume")
+    status, out, err = run(vespad, work, "--resume=1")
+    check(status == 1 and err.startswith(f"vespad: {path}:2:") and err.count("\n") == 1,
+          f"--resume=1: {status} {err!r}")
