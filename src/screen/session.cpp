@@ -46,7 +46,10 @@ Session& session() {
 // Row 25's standing text when no save has failed.
 std::string standing_at_rest() {
   const Session& s = session();
-  return s.divert_cause.empty() ? std::string() : kept_in_session_text(s.divert_cause);
+  if (s.divert_cause.empty()) return {};
+  // Nowhere to divert to: the work is not kept, and row 25 must not say it is.
+  if (!s.kept) return save_failure_text(s.divert_cause + "; " + s.why_not_kept);
+  return kept_in_session_text(s.divert_cause);
 }
 
 void report_failure(const std::string& why) {

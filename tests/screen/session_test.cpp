@@ -292,6 +292,22 @@ TEST_F(SessionTest, KeepInOwnSessionStopsWritingFileAndSaysSoStanding) {
                           kept + " (vespad --sessions)");
 }
 
+TEST_F(SessionTest, KeepInOwnSessionWithoutASessionSaysTheWorkIsNotSaved) {
+  vespad::Snapshot model;
+  std::string error;
+  auto doc = store::Document::open(file, model, error);
+  ASSERT_TRUE(doc) << error;
+  vespad::begin_session(std::move(doc), "net.toml", "no home directory for the sessions");
+  enter_element(10);
+  EXPECT_FALSE(vespad::keep_in_own_session("net.toml is read-only"));
+  EXPECT_EQ(row(25), "NOT SAVED: net.toml is read-only; no home directory for the sessions");
+  vespad::RunEnd end = vespad::finish_run();
+  EXPECT_TRUE(end.lost);
+  EXPECT_EQ(end.line,
+            "not saved to net.toml (net.toml is read-only); nor kept in a session (no home "
+            "directory for the sessions): the work is lost");
+}
+
 TEST_F(SessionTest, WhatIsSavedNowhereMakesTheRunFail) {
   // No session can be had: a run that changed nothing loses nothing.
   vespad::begin_session(nullptr, "", "no home directory for the sessions");
