@@ -19,6 +19,7 @@
 #include "store/document.h"
 #include "store/network_file.h"
 #include "store/sessions.h"
+#include "text/escape.h"
 
 namespace {
 
@@ -38,17 +39,18 @@ int batch(const vespad::Options& o) {
   std::setlocale(LC_CTYPE, "");
   vespad::add_pages_to_print();
   if (o.command == vespad::Command::print && !vespad::print_page_known(o.page)) {
-    std::fprintf(stderr, "vespad: the %s page is not available in this version\n", o.page.c_str());
+    std::fprintf(stderr, "vespad: the %s page is not available in this version\n",
+                 text::escaped(o.page).c_str());
     return 2;
   }
   std::string text, error;
   if (!store::read_network_text(o.file, text, error)) {
-    std::fprintf(stderr, "vespad: %s\n", error.c_str());
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 1;
   }
   vespad::Snapshot model;
   if (!store::parse_network(text, o.file == "-" ? "<stdin>" : o.file, model, error)) {
-    std::fprintf(stderr, "vespad: %s\n", error.c_str());
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 1;
   }
   std::string out = o.command == vespad::Command::print
@@ -73,7 +75,7 @@ int list_sessions() {
   store::Error error;
   std::string dir = sessions_dir(error);
   if (dir.empty()) {
-    std::fprintf(stderr, "vespad: %s\n", error.text.c_str());
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error.text).c_str());
     return 1;
   }
   std::string text = store::session_list_text(store::list_sessions(dir));
@@ -82,7 +84,7 @@ int list_sessions() {
 }
 
 void report_end(const vespad::RunEnd& end) {
-  if (!end.line.empty()) std::fprintf(stderr, "vespad: %s\n", end.line.c_str());
+  if (!end.line.empty()) std::fprintf(stderr, "vespad: %s\n", text::escaped(end.line).c_str());
 }
 
 }  // namespace
@@ -91,7 +93,7 @@ int main(int argc, char* argv[]) {
   vespad::Options options;
   std::string error;
   if (vespad::parse_options(argc, argv, options, error) != 0) {
-    std::fprintf(stderr, "vespad: %s\n", error.c_str());
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 2;
   }
   switch (options.command) {
@@ -122,18 +124,18 @@ int main(int argc, char* argv[]) {
   request.pid = static_cast<long>(::getpid());
   vespad::StartPlan plan = vespad::plan_start(request);
   if (plan.status != 0) {
-    std::fprintf(stderr, "vespad: %s\n", plan.error.c_str());
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(plan.error).c_str());
     return plan.status;
   }
 
   std::unique_ptr<con::TerminalBackend> terminal = con::TerminalBackend::open(error);
   if (!terminal) {
-    std::fprintf(stderr, "vespad: %s\n", error.c_str());
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 1;
   }
   // Each command saves as it completes; a signal that ends the run gets
   // one more try of a save a failure left owed.
-  terminal->on_signal_end([] { report_end(vespad::finish_run()); });
+  terminal->on_signal_end([] { return vespad::finish_run().line; });
   con::set_hard_copy_path("vespad-print.txt");
   if (plan.from_model) vespad::apply_snapshot(plan.model);
   int status = 1;

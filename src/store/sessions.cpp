@@ -16,6 +16,7 @@
 
 #include "store/document.h"
 #include "store/network_file.h"
+#include "text/escape.h"
 
 namespace store {
 namespace {
@@ -104,45 +105,6 @@ long to_long(std::string_view s) {
   long v = 0;
   for (char c : s) v = v * 10 + (c - '0');
   return v;
-}
-
-// Text for a terminal: control characters (C0, DEL, C1) and bytes that are
-// not UTF-8 as \xHH, the rest as it is.
-std::string shown(std::string_view s) {
-  std::string out;
-  auto hex = [&](unsigned char b) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\x%02X", b);
-    out += buf;
-  };
-  for (std::size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x20 || b == 0x7F) {
-      hex(b);
-      ++i;
-      continue;
-    }
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    std::size_t len = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-    bool whole = len > 0 && i + len <= s.size();
-    for (std::size_t k = 1; whole && k < len; ++k)
-      whole = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
-    bool c1 = whole && len == 2 && b == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0;
-    if (!whole || c1) {
-      hex(b);
-      if (c1) hex(static_cast<unsigned char>(s[i + 1]));
-      i += c1 ? 2 : 1;
-      continue;
-    }
-    out.append(s.substr(i, len));
-    i += len;
-  }
-  return out;
 }
 
 std::string escaped_path(const std::string& path) {
@@ -400,16 +362,16 @@ std::string session_list_text(const std::vector<SessionInfo>& sessions) {
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &t);
     std::string line = std::to_string(++number) + "  " + when + "  ";
     if (!s.valid) {
-      line += "invalid: " + shown(s.why_invalid);
+      line += "invalid: " + text::escaped(s.why_invalid);
     } else {
       auto count = [](int n, const char* what) {
         return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
       };
-      line += (s.label.empty() ? std::string("(no label)") : shown(s.label)) + "  " +
+      line += (s.label.empty() ? std::string("(no label)") : text::escaped(s.label)) + "  " +
               count(s.load_points, "load point") + ", " + count(s.elements, "element");
     }
-    if (!s.owed_file.empty()) line += "  owed save of " + shown(s.owed_file);
-    if (s.in_use) line += "  in use by " + shown(s.holder);
+    if (!s.owed_file.empty()) line += "  owed save of " + text::escaped(s.owed_file);
+    if (s.in_use) line += "  in use by " + text::escaped(s.holder);
     out += line + "\n";
   }
   return out;

@@ -184,7 +184,7 @@ TEST_F(SessionsTest, TheListShowsControlCharactersEscaped) {
   put(0, store::session_text(network(50), "/x/\x1b]52;c;eA==\x07\xC2\x9B.toml"));
   std::string text = store::session_list_text(store::list_sessions(dir));
   EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
-  EXPECT_NE(text.find("owed save of /x/\\x1B]52;c;eA==\\x07\\xC2\\x9B.toml"), std::string::npos)
+  EXPECT_NE(text.find("owed save of /x/\\u001B]52;c;eA==\\u0007\\u009B.toml"), std::string::npos)
       << text;
 }
 
