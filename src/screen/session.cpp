@@ -234,7 +234,7 @@ RunEnd finish_run() {
     } else {
       end.lost = true;
       end.line = "not saved to " + s.shown_name + " (" + why + "); nor kept in a session (" +
-                 error.text + "): the work is lost";
+                 error.text + "): the changes since the last save are lost";
     }
     return end;
   }
@@ -242,7 +242,9 @@ RunEnd finish_run() {
   if (!s.kept) {
     if (s.current == s.start) return end;
     end.lost = true;
-    end.line = "not kept: " + (s.why_not_kept.empty() ? std::string("no session") : s.why_not_kept);
+    end.line = "not kept (" +
+               (s.why_not_kept.empty() ? std::string("no session") : s.why_not_kept) +
+               "): the changes of this run are lost";
     return end;
   }
   store::Error error;
@@ -251,7 +253,8 @@ RunEnd finish_run() {
     return end;
   }
   end.lost = true;
-  end.line = "not saved: " + s.kept->path() + ": " + error.text;
+  end.line = "not saved to " + s.kept->path() + " (" + error.text +
+             "): the changes since the last save are lost";
   return end;
 }
 

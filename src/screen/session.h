@@ -68,9 +68,10 @@ std::string kept_in_session_text(const std::string& cause, int width = 79);
 struct RunEnd {
   // The line for stderr after "vespad: ", empty when there is nothing to say:
   //   "not saved to FILE (why); kept in SESSIONPATH (vespad --sessions)"
-  //   "not saved to FILE (why); nor kept in a session (why): the work is lost"
-  //   "not saved: SESSIONPATH: why"
-  //   "not kept: why"
+  //   "not saved to FILE (why); nor kept in a session (why): the changes
+  //    since the last save are lost"
+  //   "not saved to SESSIONPATH (why): the changes since the last save are lost"
+  //   "not kept (why): the changes of this run are lost"
   std::string line;
   // Some completed command is saved nowhere: exit status 1.
   bool lost = false;

@@ -305,7 +305,7 @@ TEST_F(SessionTest, KeepInOwnSessionWithoutASessionSaysTheWorkIsNotSaved) {
   EXPECT_TRUE(end.lost);
   EXPECT_EQ(end.line,
             "not saved to net.toml (net.toml is read-only); nor kept in a session (no home "
-            "directory for the sessions): the work is lost");
+            "directory for the sessions): the changes since the last save are lost");
 }
 
 TEST_F(SessionTest, WhatIsSavedNowhereMakesTheRunFail) {
@@ -315,7 +315,8 @@ TEST_F(SessionTest, WhatIsSavedNowhereMakesTheRunFail) {
   enter_element(10);
   vespad::RunEnd end = vespad::finish_run();
   EXPECT_TRUE(end.lost);
-  EXPECT_EQ(end.line, "not kept: no home directory for the sessions");
+  EXPECT_EQ(end.line,
+            "not kept (no home directory for the sessions): the changes of this run are lost");
   // A session whose directory cannot be made: its save fails at the end too.
   std::ofstream(dir + "/plain") << "a file where the directory should be";
   vespad::Keeping k;
@@ -324,8 +325,9 @@ TEST_F(SessionTest, WhatIsSavedNowhereMakesTheRunFail) {
   enter_element(10);
   end = vespad::finish_run();
   EXPECT_TRUE(end.lost);
-  EXPECT_EQ(end.line, "not saved: " + dir + "/plain/sessions/19700101T000000.000Z-1.toml: " + dir +
-                          "/plain/sessions: Not a directory");
+  EXPECT_EQ(end.line,
+            "not saved to " + dir + "/plain/sessions/19700101T000000.000Z-1.toml (" + dir +
+                "/plain/sessions: Not a directory): the changes since the last save are lost");
 }
 
 TEST(SaveFailureText, FitsTheRowWhateverTheReason) {
