@@ -497,14 +497,13 @@ bool SessionFile::save(const vespad::Snapshot& model, Error& error) {
     Fd fd(open_for_lock(path_));
     if (fd.fd < 0) return true;  // written; the lock waits for the next save
     Error lock;
-    if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) {
-      int err = errno;
-      if (err == EWOULDBLOCK) {
-        error = {ErrorCode::lock_held, "taken by " + lock_holder(fd.fd)};
+    if (!lock_exclusive(fd.fd, lock)) {
+      if (lock.code == ErrorCode::lock_held) {
+        error = {ErrorCode::lock_held, "taken: " + lock.text};
         return false;
       }
       lock_problem_ = {ErrorCode::lock_unsupported,
-                       "sessions cannot be locked (" + reason(err) + ")"};
+                       "sessions cannot be locked (" + lock.text + ")"};
     }
     fd_ = fd.release();
     return true;
