@@ -297,7 +297,11 @@ bool parse_session(std::string_view text, const std::string& name, vespad::Snaps
 // ---------------------------------------------------------------------------
 // The list
 
-std::vector<SessionInfo> list_sessions(const std::string& dir) {
+namespace {
+
+// The sessions' names and start times in `dir`, newest first (a later name
+// first within one millisecond); nothing is read.
+std::vector<SessionInfo> session_names(const std::string& dir) {
   std::vector<SessionInfo> list;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return list;
@@ -307,6 +311,21 @@ std::vector<SessionInfo> list_sessions(const std::string& dir) {
     s.name = e->d_name;
     if (!parse_session_name(s.name, s.started_ms, pid)) continue;
     s.path = dir + "/" + s.name;
+    list.push_back(s);
+  }
+  ::closedir(d);
+  std::sort(list.begin(), list.end(), [](const SessionInfo& a, const SessionInfo& b) {
+    if (a.started_ms != b.started_ms) return a.started_ms > b.started_ms;
+    return a.name > b.name;
+  });
+  return list;
+}
+
+}  // namespace
+
+std::vector<SessionInfo> list_sessions(const std::string& dir) {
+  std::vector<SessionInfo> list;
+  for (SessionInfo s : session_names(dir)) {
     Fd fd(open_for_lock(s.path));
     struct stat st;
     if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0) {
@@ -343,11 +362,6 @@ std::vector<SessionInfo> list_sessions(const std::string& dir) {
     }
     list.push_back(s);
   }
-  ::closedir(d);
-  std::sort(list.begin(), list.end(), [](const SessionInfo& a, const SessionInfo& b) {
-    if (a.started_ms != b.started_ms) return a.started_ms > b.started_ms;
-    return a.name > b.name;
-  });
   return list;
 }
 
@@ -400,15 +414,16 @@ void tidy_sessions(const std::string& state, const std::string& dir, int keep) {
       }
     }
   }
-  std::vector<SessionInfo> list = list_sessions(dir);
+  // Only the names are needed to know which are past the newest `keep`;
+  // each of those is looked at under its lock: nothing in use, nothing
+  // owed, it goes.
+  std::vector<SessionInfo> list = session_names(dir);
   for (std::size_t k = static_cast<std::size_t>(keep < 0 ? 0 : keep); k < list.size(); ++k) {
     const SessionInfo& s = list[k];
-    if (!s.owed_file.empty() || s.in_use) continue;
     Fd fd(open_for_lock(s.path));
     if (fd.fd < 0) continue;
     std::string text;
     std::string owed;
-    // Looked at again under the lock: nothing in use, nothing owed, goes.
     bool lockable = ::flock(fd.fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
     if (!lockable || !read_all(fd.fd, text) || !owed_file_of(text, owed) || !owed.empty()) continue;
     if (!still_at(fd.fd, s.path)) continue;
