@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -321,6 +322,32 @@ std::vector<SessionInfo> session_names(const std::string& dir) {
   return list;
 }
 
+// A save's temporary file left in `dir` by a process that is gone
+// (.NAME.PID.N.tmp, NAME a session's): removed.
+void remove_leftover_temporaries(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> gone;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name.size() < 6 || name[0] != '.' || name.substr(name.size() - 4) != ".tmp") continue;
+    std::string_view rest = name.substr(1, name.size() - 5);  // NAME.PID.N
+    std::size_t n_dot = rest.rfind('.');
+    if (n_dot == std::string_view::npos || !digits(rest.substr(n_dot + 1))) continue;
+    std::size_t pid_dot = rest.rfind('.', n_dot - 1);
+    if (pid_dot == std::string_view::npos) continue;
+    std::string_view pid = rest.substr(pid_dot + 1, n_dot - pid_dot - 1);
+    std::int64_t ms = 0;
+    long ignored = 0;
+    if (!digits(pid) || pid.size() > 9 || !parse_session_name(rest.substr(0, pid_dot), ms, ignored))
+      continue;
+    if (::kill(static_cast<pid_t>(to_long(pid)), 0) != 0 && errno == ESRCH)
+      gone.emplace_back(dir + "/" + std::string(name));
+  }
+  ::closedir(d);
+  for (const std::string& path : gone) ::unlink(path.c_str());
+}
+
 }  // namespace
 
 std::vector<SessionInfo> list_sessions(const std::string& dir) {
@@ -414,6 +441,7 @@ void tidy_sessions(const std::string& state, const std::string& dir, int keep) {
       }
     }
   }
+  remove_leftover_temporaries(dir);
   // Only the names are needed to know which are past the newest `keep`;
   // each of those is looked at under its lock: nothing in use, nothing
   // owed, it goes.

@@ -78,8 +78,9 @@ std::string session_list_text(const std::vector<SessionInfo>& sessions);
 
 // At start: the session.toml of earlier versions (in `state`) is moved into
 // the list, named by its modification time (unless a running vespad still
-// keeps it), and the list is pruned to the newest `keep`; a session that
-// owes a save to a FILE, or one in use, stays.
+// keeps it); the temporary files of saves whose process is gone (killed in
+// the middle of one) are removed; and the list is pruned to the newest
+// `keep`: a session that owes a save to a FILE, or one in use, stays.
 void tidy_sessions(const std::string& state, const std::string& dir, int keep = kSessionsKept);
 
 // One session file, as the run that writes it sees it.

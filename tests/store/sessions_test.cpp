@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -207,6 +208,29 @@ TEST_F(SessionsTest, TidyingKeepsTheNewestOwedAndInUse) {
     EXPECT_EQ(fs::exists(paths[static_cast<std::size_t>(k)]), k >= total - keep || k <= 1);
   }
   EXPECT_TRUE(fs::exists(dir + "/notes.txt"));
+}
+
+// A save killed midway leaves its temporary file; the next start removes
+// those of processes that are gone, and nothing else.
+TEST_F(SessionsTest, TidyingRemovesTemporaryFilesOfProcessesGone) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::string name = store::session_name(kStart, 100);
+  std::string dead = "." + name + "." + std::to_string(child) + ".0.tmp";
+  std::string alive = "." + name + "." + std::to_string(::getpid()) + ".3.tmp";
+  const std::string others[] = {alive, ".notes.txt." + std::to_string(child) + ".0.tmp",
+                                "." + name + ".x.0.tmp"};
+  write_bytes(dir + "/" + dead, "half a save");
+  for (const std::string& other : others) write_bytes(dir + "/" + other, "kept");
+  store::tidy_sessions(state, dir);
+  EXPECT_FALSE(fs::exists(dir + "/" + dead));
+  for (const std::string& other : others) {
+    SCOPED_TRACE(other);
+    EXPECT_TRUE(fs::exists(dir + "/" + other));
+  }
 }
 
 TEST_F(SessionsTest, TheSessionOfEarlierVersionsJoinsTheList) {
