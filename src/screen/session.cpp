@@ -26,7 +26,6 @@ struct Session {
   std::string why_not_kept;    // no place for the work
   bool not_kept_told = false;  // said once, at the first change
   std::string divert_cause;    // set: FILE is not written this run
-  std::string file_error;      // why the last save to FILE failed
   Snapshot start, current;
   std::deque<Step> undo, redo;
   bool dirty = false;        // where the work goes lags behind `current`
@@ -97,7 +96,6 @@ void save_if_owed() {
     std::string why;
     if (s.file->save(s.current, why)) {
       s.dirty = false;
-      s.file_error.clear();
       // A session that kept the work meanwhile has done its job.
       store::Error ignored;
       if (s.kept && s.kept->on_disk()) s.kept->remove(ignored);
@@ -106,7 +104,6 @@ void save_if_owed() {
     }
     // FILE stays owed (the next command tries again); the session keeps the
     // work meanwhile, should the run end before FILE takes it.
-    s.file_error = why;
     store::Error error;
     report_failure(save_to_session(error) ? why + "; kept in a session" : why);
     return;
