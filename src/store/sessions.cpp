@@ -241,7 +241,11 @@ bool parse_session_name(std::string_view name, std::int64_t& unix_ms, long& pid)
   if (name[8] != 'T' || name[15] != '.' || name[19] != 'Z' || name[20] != '-') return false;
   std::string_view date = name.substr(0, 8), time = name.substr(9, 6), ms = name.substr(16, 3);
   std::string_view id = name.substr(21, name.size() - 21 - kSuffix.size());
-  if (!digits(date) || !digits(time) || !digits(ms) || !digits(id) || id.size() > 9) return false;
+  // One spelling a session: no leading zero in the process id, no year
+  // before the epoch.
+  if (!digits(date) || !digits(time) || !digits(ms) || !digits(id) || id.size() > 9 ||
+      (id.size() > 1 && id[0] == '0') || to_long(date.substr(0, 4)) < 1970)
+    return false;
   struct tm t = {};
   t.tm_year = static_cast<int>(to_long(date.substr(0, 4))) - 1900;
   t.tm_mon = static_cast<int>(to_long(date.substr(4, 2))) - 1;

@@ -89,6 +89,8 @@ TEST(SessionName, RoundTripAndForeignNames) {
       "20261230T255514.123Z-4242.toml",  // hour 25
       "20261230 095514.123Z-4242.toml",
       "20261230T095514.123Z-1234567890.toml",
+      "20261230T095514.123Z-042.toml",  // one name a session
+      "19691231T235959.999Z-1.toml",    // before the epoch
   };
   for (const char* name : foreign) {
     SCOPED_TRACE(name);
