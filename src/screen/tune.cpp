@@ -68,15 +68,24 @@ std::string what_changed(const Snapshot& before, const Snapshot& after) {
 
 }  // namespace
 
-bool tune_step(int j, double percent) {
+void TuneSteps::start() {
+  for (int j = 1; j <= kMaxElements; ++j) elements_[j] = {elem_react[j], 0, 0};
+}
+
+bool TuneSteps::step(int j, int small, int large) {
   if (j < 1 || j > elem_no) return false;
-  double factor = 1 + percent / 100;
-  double old_react = elem_react[j];
+  Element& e = elements_[j];
+  const int s = e.small + small, l = e.large + large;
+  double factor = std::pow(kSmall, s) * std::pow(kLarge, l);
   // X = 2 pi f L grows with L; X = -1 / (2 pi f C) shrinks in size as C grows.
-  double react = old_react > 0 ? old_react * factor : old_react / factor;
+  double react = e.start_react > 0 ? e.start_react * factor : e.start_react / factor;
+  if (s == 0 && l == 0) react = e.start_react;
+  double old_react = elem_react[j];
   if (!kElemReactLimit.allows(react) || react == old_react || (react > 0) != (old_react > 0))
     return false;
   elem_react[j] = react;
+  e.small = s;
+  e.large = l;
   return true;
 }
 
@@ -106,6 +115,8 @@ std::string run_tune() {
     return "";
   }
   const Snapshot start = take_snapshot();
+  TuneSteps steps;
+  steps.start();
   show_key_bar(Place::entry);  // the tune line names its keys; F2 to F6 wait
   int chosen = 1;
   mark(chosen, true);
@@ -129,20 +140,20 @@ std::string run_tune() {
       continue;
     }
     int scan = con::read_key();
-    double percent = 0;
+    int small = 0, large = 0;
     int move = 0;
     switch (scan) {
       case con::key::kScanUp:
-        percent = 1;
+        small = 1;
         break;
       case con::key::kScanDown:
-        percent = -1;
+        small = -1;
         break;
       case con::key::kScanPgUp:
-        percent = 10;
+        large = 1;
         break;
       case con::key::kScanPgDn:
-        percent = -10;
+        large = -1;
         break;
       case con::key::kScanLeft:
         move = -1;
@@ -164,7 +175,7 @@ std::string run_tune() {
       mark(chosen, true);
       continue;
     }
-    if (percent == 0 || !tune_step(chosen, percent)) {
+    if ((small == 0 && large == 0) || !steps.step(chosen, small, large)) {
       beep();
       continue;
     }
