@@ -6,10 +6,11 @@ import fcntl
 import os
 import re
 import shutil
+import signal
 import subprocess
 
 from harness import *  # noqa: F401,F403
-from cases_files import FILE_WRAPPER, run, sessions_in, start_on_file, tmux_at_home
+from cases_files import run, sessions_in, start_on_file, tmux_at_home
 
 LIST_LINE = re.compile(r"(\d+)  (\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC)  (.*)")
 
@@ -316,5 +317,27 @@ def work_kept_nowhere_fails(vespad, work):
         check_equal(t.wait_status(), 1, "the status of a run whose work is lost")
         wait_said(t, f"vespad: not saved to {blocker}/vespad/sessions/", "stderr says where")
         wait_said(t, "the changes since the last save are lost", "stderr says what is lost")
+    finally:
+        t.kill_server()
+
+
+@test("owed_save_kept_at_sigterm")
+def owed_save_kept_at_sigterm(vespad, work):
+    """SIGTERM ends a run whose save to FILE is still owed and still fails:
+    the last try goes to the session, whose name stderr gives."""
+    t = tmux_at_home(work, "file")
+    sub = os.path.join(t.workdir, "sub")
+    os.mkdir(sub)
+    try:
+        start_on_file(t, vespad, "sub/net.toml")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
+        os.rmdir(sub)
+        enter_load(t, 50, "a load point")
+        os.kill(t.vespad_pid(), signal.SIGTERM)
+        check_equal(t.wait_status(), 128 + signal.SIGTERM, "the status")
+        (kept,) = sessions_in(work)
+        wait_said(t, f"vespad: not saved to sub/net.toml (No such file or directory); kept in {kept}",
+                  "stderr names the session")
+        check(b"r = 50.0" in read_file(kept), "the load point in the session")
     finally:
         t.kill_server()
