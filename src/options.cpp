@@ -24,8 +24,8 @@ namespace vespad {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vespad [FILE] | --resume | --print [--page=data|chart|details] FILE | --csv FILE | "
-    "-h | --help | --version";
+    "usage: vespad [FILE] | --resume[=N] | --sessions | --print [--page=data|chart|details] FILE | "
+    "--csv FILE | -h | --help | --version";
 
 std::map<std::string, std::vector<PrintPage>>& print_pages() {
   static std::map<std::string, std::vector<PrintPage>> pages;
@@ -60,8 +60,9 @@ std::string quoted(const std::string& text) {
 }  // namespace
 
 int parse_options(int argc, char* argv[], Options& out, std::string& error) {
-  enum { kResume = 1000, kPrint, kCsv, kPage, kHelp, kVersion };
-  static const option kLong[] = {{"resume", no_argument, nullptr, kResume},
+  enum { kResume = 1000, kPrint, kCsv, kPage, kHelp, kVersion, kSessions };
+  static const option kLong[] = {{"resume", optional_argument, nullptr, kResume},
+                                 {"sessions", no_argument, nullptr, kSessions},
                                  // Flags: FILE is the operand, wherever it
                                  // stands; --print=FILE is still taken.
                                  {"print", optional_argument, nullptr, kPrint},
@@ -88,6 +89,18 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
     switch (c) {
       case kResume:
         o.command = Command::resume;
+        if (optarg) {
+          // The number --sessions shows: 1 to 9999.
+          std::string n = optarg;
+          if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos ||
+              std::stoi(n) == 0)
+            return usage("--resume=N takes a number from vespad --sessions, not " + n);
+          o.resume_number = std::stoi(n);
+        }
+        ++commands;
+        break;
+      case kSessions:
+        o.command = Command::sessions;
         ++commands;
         break;
       case kPrint:
@@ -123,7 +136,8 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
       }
     }
   }
-  if (commands > 1) return usage("one of --resume, --print, --csv, --help, --version at a time");
+  if (commands > 1)
+    return usage("one of --resume, --sessions, --print, --csv, --help, --version at a time");
   for (int k = optind; k < argc; ++k) files.emplace_back(argv[k]);
   if (o.command == Command::run) {
     if (files.size() > 1) return usage("one FILE at most, not also " + files[1]);
@@ -152,11 +166,13 @@ std::string help_text() {
          "\n\n"
          "Calculates RF coupling networks by trial and error, on one 80x25 screen.\n"
          "\n"
-         "  vespad              start with an empty network; the work is kept in the\n"
-         "                      session file after every command\n"
+         "  vespad              start with an empty network; the work is kept in a\n"
+         "                      session of this run's own after every command\n"
          "  vespad FILE         open the network file FILE (created at the first change)\n"
          "                      and write every change back to it\n"
-         "  --resume            bring back the network of the last run that changed one\n"
+         "  --resume            bring back the newest session no running vespad holds\n"
+         "  --resume=N          bring back the N-th session that --sessions lists\n"
+         "  --sessions          list the sessions, newest first\n"
          "  --print FILE        write the hard copy of FILE's network to standard output\n"
          "                      (FILE - is standard input; options and FILE in any order)\n"
          "  --page=PAGE         with --print: data (the default), chart or details\n"
@@ -165,8 +181,9 @@ std::string help_text() {
          "  --version           show the version\n"
          "\n"
          "Ctrl+U undoes the last command at a menu, Ctrl+R redoes it; Ctrl+P appends\n"
-         "the screen to vespad-print.txt. The session file is\n"
-         "$XDG_STATE_HOME/vespad/session.toml (~/.local/state/vespad/session.toml).\n"
+         "the screen to vespad-print.txt. Sessions are kept in\n"
+         "$XDG_STATE_HOME/vespad/sessions/ (~/.local/state/vespad/sessions/), the\n"
+         "newest 30 and all that owe a save to a FILE.\n"
          "See vespad(1).\n";
 }
 

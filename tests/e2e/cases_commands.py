@@ -194,9 +194,15 @@ def commands_pages(vespad, work):
         t.wait_text(lambda r: "2.500 kW into the input" in r[0], "the page at 2.5 kW")
         t.send("Escape")
         t.wait_screen(before, "the data screen after the details page", cursor=MAIN_CURSOR)
-        # The power is part of the work: kept in the session file.
-        session = os.path.join(work, ".local", "state", "vespad", "session.toml")
-        wait_for("the power saved", lambda: re.search(rb"power_kw = 2\.5", read_file(session) or b""))
+        # The power is part of the work: kept in the run's session.
+        sessions = os.path.join(work, ".local", "state", "vespad", "sessions")
+
+        def power_saved():
+            names = os.listdir(sessions) if os.path.isdir(sessions) else []
+            return len(names) == 1 and re.search(
+                rb"power_kw = 2\.5", read_file(os.path.join(sessions, names[0])) or b"")
+
+        wait_for("the power saved", power_saved)
         t.send("Q")
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:
