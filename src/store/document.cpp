@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "store/network_file.h"
+#include "store/sweep_file.h"
 
 namespace store {
 namespace {
@@ -253,7 +254,7 @@ Document::~Document() {
 bool Document::save(const vespad::Snapshot& model, std::string& error) {
   bool must_not_exist = fd_ < 0;
   int locked = -1;
-  bool ok = write_atomically(path_, format_network(model), fd_, must_not_exist,
+  bool ok = write_atomically(path_, format_network(rebased(model, path_)), fd_, must_not_exist,
                              lock_problem_ ? nullptr : &locked, error);
   if (!ok && must_not_exist && error == reason(EEXIST))
     error = "a file of that name appeared meanwhile; it is not overwritten";
