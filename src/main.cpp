@@ -181,6 +181,7 @@ int main(int argc, char* argv[]) {
   request.sessions_error = where_error.text;
   request.started_ms = store::clock_ms();
   request.pid = static_cast<long>(::getpid());
+  request.measured_loads = !options.measured.empty();
   vespad::StartPlan plan = vespad::plan_start(request);
   if (plan.status != 0) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(plan.error).c_str());

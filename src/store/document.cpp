@@ -199,7 +199,7 @@ std::string lock_holder(int fd) {
 // Document
 
 std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapshot& model,
-                                         std::string& error) {
+                                         std::string& error, bool measured_loads) {
   std::unique_ptr<Document> doc(new Document(path));
   // The file is locked, then checked to be still the one at the path: a save
   // by the holder renames a new file over the one we opened, and a lock won
@@ -238,7 +238,7 @@ std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapsh
       return nullptr;
     }
     vespad::Snapshot read;
-    if (!parse_network(text, path, read, error)) return nullptr;
+    if (!parse_network(text, path, read, error, measured_loads)) return nullptr;
     model = read;
     doc->fd_ = fd.release();
     return doc;
