@@ -11,6 +11,7 @@
 #include "screen/elem_editor.h"
 #include "screen/load_editor.h"
 #include "screen/modes.h"
+#include "screen/results.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
 

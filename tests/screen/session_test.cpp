@@ -18,6 +18,7 @@
 #include "model/snapshot.h"
 #include "screen/elem_display.h"
 #include "screen/main_menu.h"
+#include "screen/results.h"
 #include "screen/status_line.h"
 #include "store/network_file.h"
 #include "store/sessions.h"
