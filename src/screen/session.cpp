@@ -57,9 +57,15 @@ void save_if_owed() {
     s.save_failed = false;
     return;
   }
+  // A refused save says so once, with a bell, and stands; a failure rings
+  // at every try.
+  store::Refusal refused = s.doc->refusal();
+  if (refused == store::Refusal::none || !s.save_failed) beep();
   s.save_failed = true;
-  beep();
-  std::string text = save_failure_text(error);
+  std::string text =
+      refused == store::Refusal::none
+          ? save_failure_text(error)
+          : refusal_text(refused, s.shown_name.empty() ? s.doc->path() : s.shown_name);
   // It stays in the key bar's place until a save succeeds.
   set_standing_notice(text);
   show_notice(text);
@@ -98,6 +104,22 @@ std::string save_failure_text(const std::string& why, int width) {
   std::size_t keep = w - 3;
   while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
   return text.substr(0, keep) + "...";
+}
+
+std::string refusal_text(store::Refusal why, const std::string& name, int width) {
+  std::string tail = why == store::Refusal::read_only
+                         ? " is read-only: changes kept in session, vespad --resume"
+                         : " changed by another program: kept in session, vespad --resume";
+  if (width < static_cast<int>(tail.size()) + 8) width = static_cast<int>(tail.size()) + 8;
+  auto room = static_cast<std::size_t>(width) - tail.size();
+  std::string shown = name;
+  if (shown.size() > room) {
+    // The name's end says most; cut at a character's start.
+    std::size_t from = shown.size() - (room - 3);
+    while (from < shown.size() && (static_cast<unsigned char>(shown[from]) & 0xC0) == 0x80) ++from;
+    shown = "..." + shown.substr(from);
+  }
+  return shown + tail;
 }
 
 std::string finish_run() {
@@ -208,7 +230,8 @@ void show_file_name() {
   const Session& s = session();
   if (s.shown_name.empty()) return;
   con::Screen& screen = con::screen();
-  std::vector<std::uint16_t> cells = file_name_cells(s.shown_name, kFileNameWidth);
+  std::vector<std::uint16_t> cells = file_name_cells(
+      s.shown_name + (s.doc && s.doc->read_only() ? " [read-only]" : ""), kFileNameWidth);
   for (int c = 1; c <= kFileNameWidth; ++c) {
     auto k = static_cast<std::size_t>(c - 1);
     screen.at(c, 2) = {k < cells.size() ? cells[k] : std::uint16_t{' '}, screen.attr};

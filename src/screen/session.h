@@ -40,6 +40,11 @@ std::string finish_run();
 // The standing notice of a failed save: "NOT SAVED: why", cut with "..." to
 // at most `width` bytes (the reasons are ASCII; UTF-8 is cut whole).
 std::string save_failure_text(const std::string& why, int width = 79);
+// The standing notice of a save refused for `why` (not none): "NAME changed
+// by another program: kept in session, vespad --resume" or "NAME is
+// read-only: changes kept in session, vespad --resume", the name shortened
+// from the left with "..." so the text keeps to `width` bytes.
+std::string refusal_text(store::Refusal why, const std::string& name, int width = 79);
 // Forgets the session (tests, the end of a run); the document's lock goes.
 void end_session();
 
@@ -59,8 +64,9 @@ void command_done(const std::string& what);
 bool undo();
 bool redo();
 
-// Row 2's left part: the shown name, shortened from the left with "..." to
-// kFileNameWidth columns. Draws nothing without a name.
+// Row 2's left part: the shown name (with " [read-only]" for a file opened
+// only for reading), shortened from the left with "..." to kFileNameWidth
+// columns. Draws nothing without a name.
 void show_file_name();
 
 // The screen codes of `name` (UTF-8) in at most `width` cells: a character
