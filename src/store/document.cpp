@@ -270,7 +270,9 @@ bool settle_backup(const std::string& path, const std::string& text, std::string
                           "# vespad: the version before a rewrite in place; new %zu bytes, "
                           "checksum %llx",
                           &size, &sum) == 2;
-  if (ours && (std::string_view(copy).substr(eol + 1) == text ||
+  // The file whole: the version before (or the backup itself, copied back
+  // as the refusal below says), or the one the rewrite was writing.
+  if (ours && (std::string_view(copy).substr(eol + 1) == text || copy == text ||
                (text.size() == size && checksum(text) == sum))) {
     ::unlink(backup.c_str());
     return true;

@@ -321,3 +321,83 @@ TEST(FileNameCells, ShortenedFromTheLeft) {
 }
 
 }  // namespace
+
+// A save refused (the file changed by another program, or read-only) rings
+// once and says so on row 25 until the end of the run; the work stays owed,
+// nothing in memory is lost, and the file is never written.
+TEST_F(SessionTest, RefusedSaveStandsOnRowTwentyFiveAndKeepsTheWorkOwed) {
+  struct Case {
+    const char* name;
+    bool read_only;
+    std::string row2, row25, why;
+  };
+  const Case cases[] = {
+      {"changed by another program", false, "net.toml",
+       "net.toml changed by another program: kept in session, vespad --resume",
+       "it was changed by another program; it is not overwritten"},
+      {"read-only", true, "net.toml [read-only]",
+       "net.toml is read-only: changes kept in session, vespad --resume",
+       "it is read-only (mode 0444); it is not replaced"},
+  };
+  std::string state = dir + "/state";
+  const char* old = std::getenv("XDG_STATE_HOME");
+  std::string old_value = old ? old : "";
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vespad::end_session();
+    vespad::reset_model();
+    fs::remove(file);
+    std::ofstream(file) << store::format_network(vespad::Snapshot{});
+    if (c.read_only)
+      fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    vespad::attach_status_line();
+    open_file();
+    vespad::command_done("nothing");
+    EXPECT_EQ(row(2), c.row2);
+    if (!c.read_only) {
+      std::ofstream(file + ".theirs") << "# their version\n";
+      fs::rename(file + ".theirs", file);
+    }
+    const std::string before = read_bytes(file);
+    int bells = backend.bells();
+    enter_element(10);
+    EXPECT_EQ(row(25), c.row25);
+    EXPECT_EQ(backend.bells(), bells + 1);
+    enter_element(20);
+    EXPECT_EQ(backend.bells(), bells + 1) << "said once";
+    EXPECT_TRUE(vespad::save_pending());
+    EXPECT_EQ(vespad::elem_no, 2);
+    backend.add({'x'});
+    con::read_key();
+    vespad::show_key_bar(vespad::Place::main_menu);
+    EXPECT_EQ(row(25), c.row25) << "it stands in the key bar's place";
+    EXPECT_EQ(read_bytes(file), before);
+    std::string line = vespad::finish_run();
+    EXPECT_EQ(line.rfind("not saved to " + file + " (" + c.why + "); kept in ", 0), 0u) << line;
+    EXPECT_EQ(read_bytes(file), before) << "not even at the end";
+  }
+  if (old)
+    ::setenv("XDG_STATE_HOME", old_value.c_str(), 1);
+  else
+    ::unsetenv("XDG_STATE_HOME");
+}
+
+TEST(RefusalText, NamesTheFileWithinTheRow) {
+  const std::string tail = " changed by another program: kept in session, vespad --resume";
+  struct Case {
+    std::string name, text;
+  } cases[] = {
+      {"net.toml", "net.toml" + tail},
+      {std::string(18, 'n'), std::string(18, 'n') + tail},  // 79 exactly
+      {"/home/user/networks/" + std::string(15, 'n'), "..." + std::string(15, 'n') + tail},
+      // A multibyte character is not split by the cut.
+      {"/home/\xC3\xA9" + std::string(15, 'n'), "..." + std::string(15, 'n') + tail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = vespad::refusal_text(store::Refusal::changed, c.name);
+    EXPECT_EQ(text, c.text);
+    EXPECT_LE(text.size(), 79u);
+  }
+}
