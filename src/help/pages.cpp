@@ -119,7 +119,6 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     {
         "  KEEPING AND RESUMING THE WORK                                    Page 5 of 8  ",
         "  ============================================================================  ",
-        "                                                                                ",
         "  vespad FILE   opens the network file FILE and writes every change back to     ",
         "                it; a FILE not there yet is made at the first change. Row 2     ",
         "                and the hard copy's last row name the file.                     ",
@@ -135,11 +134,12 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "  Ctrl+U        at a menu undoes the last command, start over included, up to   ",
         "  Ctrl+R        100 of them; Ctrl+R does it again. Row 25 names what was        ",
         "                undone or redone. Inside a typed value both keys do nothing.    ",
+        "  NOT WRITTEN   A file another program changed, or a read-only one (row 2 says  ",
+        "                so), is never written: row 25 says the work is kept in session. ",
         "  ONE AT A TIME A second vespad on the same file is refused, naming the first.  ",
         "  NO TERMINAL   vespad --print FILE writes the hard copy of FILE's network to   ",
         "                standard output, --csv FILE its load points and elements as     ",
         "                CSV. vespad --help lists the options; see also vespad(1).       ",
-        "                                                                                ",
         "  Enter, Down arrow or PgDn: next page.  Up arrow or PgUp: back.  Esc: leave.   ",
     },
     // Page 6
