@@ -537,6 +537,9 @@ bool Document::save_in_place(std::string_view data, std::string& error) {
   }
   if (!place_new_file(backup, dir, base, backup_header(data) + old, 0600, nullptr, false, nullptr,
                       error)) {
+    // Renamed into place but not synced, it would stop every later save:
+    // there was no backup before, so none is left.
+    ::unlink(backup.c_str());
     error = "no backup could be made (" + error + "); the file is not rewritten";
     return false;
   }
