@@ -17,6 +17,7 @@
 #include "screen/status_line.h"
 #include "store/document.h"
 #include "store/network_file.h"
+#include "text/escape.h"
 
 namespace {
 
@@ -36,17 +37,18 @@ int batch(const vespad::Options& o) {
   std::setlocale(LC_CTYPE, "");
   vespad::add_pages_to_print();
   if (o.command == vespad::Command::print && !vespad::print_page_known(o.page)) {
-    std::fprintf(stderr, "vespad: the %s page is not available in this version\n", o.page.c_str());
+    std::fprintf(stderr, "vespad: the %s page is not available in this version\n",
+                 text::escaped(o.page).c_str());
     return 2;
   }
   std::string text, error;
   if (!store::read_network_text(o.file, text, error)) {
-    std::fprintf(stderr, "vespad: %s\n", error.c_str());
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 1;
   }
   vespad::Snapshot model;
   if (!store::parse_network(text, o.file == "-" ? "<stdin>" : o.file, model, error)) {
-    std::fprintf(stderr, "vespad: %s\n", error.c_str());
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 1;
   }
   std::string out = o.command == vespad::Command::print
@@ -61,7 +63,7 @@ int main(int argc, char* argv[]) {
   vespad::Options options;
   std::string error;
   if (vespad::parse_options(argc, argv, options, error) != 0) {
-    std::fprintf(stderr, "vespad: %s\n", error.c_str());
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 2;
   }
   switch (options.command) {
@@ -92,13 +94,13 @@ int main(int argc, char* argv[]) {
     struct stat dst;
     if (::stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) {
       bool exists = ::stat(dir.c_str(), &dst) == 0;
-      std::fprintf(stderr, "vespad: %s: the directory %s %s\n", options.file.c_str(), dir.c_str(),
-                   exists ? "is not a directory" : "does not exist");
+      std::fprintf(stderr, "vespad: %s: the directory %s %s\n", text::escaped(options.file).c_str(),
+                   text::escaped(dir).c_str(), exists ? "is not a directory" : "does not exist");
       return 1;
     }
     doc = store::Document::open(options.file, model, error);
     if (!doc) {
-      std::fprintf(stderr, "vespad: %s\n", error.c_str());
+      std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
       return 1;
     }
     shown_name = options.file;
@@ -107,12 +109,12 @@ int main(int argc, char* argv[]) {
     struct stat st;
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {
       std::fprintf(stderr, "vespad: no session is kept%s%s\n", path.empty() ? ": " : " in ",
-                   path.empty() ? error.c_str() : path.c_str());
+                   text::escaped(path.empty() ? error : path).c_str());
       return 1;
     }
     doc = store::Document::open(path, model, error);
     if (!doc) {
-      std::fprintf(stderr, "vespad: %s\n", error.c_str());
+      std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
       return 1;
     }
   } else {
@@ -142,15 +144,12 @@ int main(int argc, char* argv[]) {
 
   std::unique_ptr<con::TerminalBackend> terminal = con::TerminalBackend::open(error);
   if (!terminal) {
-    std::fprintf(stderr, "vespad: %s\n", error.c_str());
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 1;
   }
   // Each command saves as it completes; a signal that ends the run gets
   // one more try of a save a failure left owed.
-  terminal->on_signal_end([] {
-    std::string line = vespad::finish_run();
-    if (!line.empty()) std::fprintf(stderr, "vespad: %s\n", line.c_str());
-  });
+  terminal->on_signal_end([] { return vespad::finish_run(); });
   con::set_hard_copy_path("vespad-print.txt");
   if (from_model) vespad::apply_snapshot(model);
   int status = 1;
@@ -166,7 +165,7 @@ int main(int argc, char* argv[]) {
   }
   terminal.reset();
   if (std::string line = vespad::finish_run(); !line.empty()) {
-    std::fprintf(stderr, "vespad: %s\n", line.c_str());
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(line).c_str());
     status = 1;
   }
   vespad::end_session();

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -10,10 +11,12 @@
 #include "console/hard_copy.h"
 #include "console/scripted_backend.h"
 #include "model/calc.h"
+#include "pages/part_value.h"
 #include "pages/stress.h"
 #include "screen/elem_display.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
+#include "store/network_file.h"
 
 namespace vespad {
 namespace {
@@ -22,15 +25,34 @@ constexpr const char* kUsage =
     "usage: vespad [FILE] | --resume | --print [--page=data|chart|details] FILE | --csv FILE | "
     "--help | --version";
 
-std::map<std::string, PrintPage>& print_pages() {
-  static std::map<std::string, PrintPage> pages;
+std::map<std::string, std::vector<PrintPage>>& print_pages() {
+  static std::map<std::string, std::vector<PrintPage>> pages;
   return pages;
 }
 
-// A number with `decimals` decimals as the screen shows it (no minus sign
-// on a value that rounds to 0); empty when it is not finite.
+// A CSV number: `decimals` decimals, those of its column on the screen; the
+// sign kept however small the value (-0.00 for -1e-5; zero itself has none);
+// in e-notation, the shortest that reads back as the same double, where the
+// fixed form would pass 17 significant digits; empty when it is not finite.
 std::string cell(int decimals, double v) {
-  return std::isfinite(v) ? con::format("%.*f", decimals, std::fabs(v) < 0.005 ? 0.0 : v) : "";
+  if (!std::isfinite(v)) return "";
+  if (v == 0) v = 0;  // -0 too
+  std::string fixed = con::format("%.*f", decimals, v);
+  std::size_t first = fixed.find_first_of("123456789");
+  std::size_t digits = 0;
+  if (first != std::string::npos)
+    for (std::size_t k = first; k < fixed.size(); ++k) digits += fixed[k] != '.';
+  if (digits <= 17) return fixed;
+  char buf[32];
+  auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr;
+  return std::string(buf, end);
+}
+
+// A text field, quoted (RFC 4180: a quote inside doubled).
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
 }
 
 }  // namespace
@@ -146,7 +168,7 @@ std::string help_text() {
 }
 
 void add_print_page(const std::string& name, PrintPage draw) {
-  print_pages()[name] = std::move(draw);
+  print_pages()[name].push_back(std::move(draw));
 }
 
 bool print_page_known(const std::string& name) {
@@ -162,10 +184,19 @@ std::string print_text(const Snapshot& model, const std::string& name, const std
   } catch (const con::InputEnded&) {
   }
   // run_from has detached; the screen it drew stays in the console.
-  auto found = print_pages().find(page);
-  if (found != print_pages().end()) found->second();
   // Row 25 is the dated footer that Ctrl+P writes, not the key bar.
-  std::string text = con::hard_copy_text(con::hard_copy_screen());
+  std::string text;
+  auto found = print_pages().find(page);
+  if (found == print_pages().end()) {
+    text = con::hard_copy_text(con::hard_copy_screen());
+  } else {
+    const con::Screen data_screen = con::screen();
+    for (const PrintPage& draw : found->second) {
+      con::screen() = data_screen;
+      draw();
+      text += con::hard_copy_text(con::hard_copy_screen());
+    }
+  }
   end_session();
   return text;
 }
@@ -173,30 +204,32 @@ std::string print_text(const Snapshot& model, const std::string& name, const std
 std::string csv_text(const Snapshot& model) {
   apply_snapshot(model);
   std::array<PointResult, 4> results = calc_results();
-  std::string t = "point,freq_mhz,r_ohms,x_ohms,vswr,phase_deg,r_in_ohms,x_in_ohms\r\n";
+  NetworkDetails d = compute_details();
+  std::string t =
+      "point,freq_mhz,r_ohms,x_ohms,vswr,phase_deg,r_in_ohms,x_in_ohms,current_phase_deg,"
+      "voltage_phase_deg\r\n";
   for (int p = 1; p <= kLoadPoints; ++p) {
     if (freq[p] == 0) continue;
     const PointResult& res = results[static_cast<std::size_t>(p)];
-    // Results only where the screen shows them: while Z0 is set.
-    std::string shown = res.has_swr ? cell(2, res.swr) + "," + cell(2, res.del) + "," +
+    const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
+    // Results only where the screen shows them: while Z0 is set. The VSWR
+    // is the details page's, which keeps its digits at any mismatch.
+    std::string shown = res.has_swr ? cell(2, pd.vswr) + "," + cell(2, res.del) + "," +
                                           cell(2, res.r_in) + "," + cell(2, res.x_in)
                                     : ",,,";
     t += std::to_string(p) + "," + cell(3, freq[p]) + "," + cell(2, r[p]) + "," + cell(2, x[p]) +
-         "," + shown + "\r\n";
+         "," + shown + "," + cell(2, pd.current_phase_deg) + "," + cell(2, pd.voltage_phase_deg) +
+         "\r\n";
   }
   t += "\r\nelement,kind,x_ohms,freq_mhz,value,unit\r\n";
   for (int j = 1; j <= elem_no; ++j) {
-    std::string value = component_value_text(elem_react[j], elem_freq[j]);
-    std::string unit = value.size() >= 2 ? value.substr(value.size() - 2) : "";
-    value = value.substr(0, value.size() - unit.size());
-    value.erase(0, value.find_first_not_of(' '));
-    unit = unit == "uh" ? "uH" : unit == "pf" ? "pF" : unit;
+    PartValue part = part_value(elem_react[j], elem_freq[j]);
     t += std::to_string(j) + "," + (elem_type[j] == par ? "parallel" : "series") + "," +
-         cell(2, elem_react[j]) + "," + cell(3, elem_freq[j]) + "," + value + "," + unit + "\r\n";
+         cell(2, elem_react[j]) + "," + cell(3, elem_freq[j]) + "," +
+         cell(part.decimals, part.value) + "," + part.unit + "\r\n";
   }
   // The details page's nodes and stress: node 0 is the load, node k the
   // impedance after element k, whose current and voltage share its row.
-  NetworkDetails d = compute_details();
   t += "\r\npoint,node,kind,r_ohms,x_ohms,i_rms_a,v_peak_v,power_kw\r\n";
   for (int p = 1; p <= kLoadPoints; ++p) {
     const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
@@ -213,6 +246,11 @@ std::string csv_text(const Snapshot& model) {
            cell(3, d.power_kw) + "\r\n";
     }
   }
+  // The network's own settings, last, so that the blocks above keep their
+  // places for the scripts that read them.
+  t += "\r\nlabel,z0_ohms,reactance_mode,power_kw\r\n";
+  t += quoted(store::label_to_utf8(label)) + "," + (line_zo == 0 ? "" : cell(1, line_zo)) + "," +
+       (follow_frequency ? "follow_frequency" : "as_entered") + "," + cell(3, power_kw) + "\r\n";
   return t;
 }
 

@@ -27,7 +27,9 @@ std::string help_text();
 
 // A page --print can show instead of the data screen: draws itself into the
 // console's screen over the data screen already drawn there, as its key
-// does in a run. The pages register themselves; "data" is always there.
+// does in a run. The pages register themselves; "data" is always there. A
+// name registered more than once prints each of its drawings in turn, one
+// hard copy after the other.
 using PrintPage = std::function<void()>;
 void add_print_page(const std::string& name, PrintPage draw);
 bool print_page_known(const std::string& name);

@@ -7,6 +7,7 @@
 #include "pages/canvas.h"
 #include "pages/page_text.h"
 #include "pages/smith.h"
+#include "pages/stress.h"
 
 namespace vespad {
 namespace {
@@ -59,8 +60,7 @@ void point_block(con::Screen& s, int row, int p, const std::vector<Complex>& nod
   put_at(s, kPanelCol, row + 2, " load  " + impedance_text(r[p], x[p], 9));
   Complex in = nodes.back();
   put_at(s, kPanelCol, row + 3, " input " + impedance_text(in.real(), in.imag(), 9));
-  double m = std::abs(reflection(in / line_zo));
-  put_at(s, kPanelCol, row + 4, " VSWR  " + fit_number(vswr_of(m), 9, 2));
+  put_at(s, kPanelCol, row + 4, " VSWR  " + fit_number(mismatch_of(in, line_zo).vswr, 9, 2));
 }
 
 }  // namespace
@@ -104,13 +104,15 @@ void draw_chart_page(con::Screen& s, bool utf8) {
 
   std::vector<Complex> nodes[kLoadPoints + 1];
   int worst = 0;
-  double worst_m = -1;
+  double worst_m = -1, worst_vswr = 0;
   for (int p = 1; p <= kLoadPoints; ++p) {
     if (freq[p] == 0) continue;
     nodes[p] = node_impedances(p);
-    double m = std::abs(reflection(nodes[p].back() / line_zo));
-    if (m > worst_m) {
-      worst_m = m;
+    // By the VSWR, which tells apart mismatches whose |Γ| both round to 1.
+    Mismatch m = mismatch_of(nodes[p].back(), line_zo);
+    if (worst == 0 || m.vswr > worst_vswr) {
+      worst_m = std::abs(m.gamma);
+      worst_vswr = m.vswr;
       worst = p;
     }
   }
@@ -143,7 +145,7 @@ void draw_chart_page(con::Screen& s, bool utf8) {
     int col = kPanelCol;
     for (int k = 0; k < 2; ++k, ++col)
       s.at(col, 23) = {utf8 ? static_cast<std::uint16_t>(0x2809) : std::uint16_t{':'}, kVswrAttr};
-    std::string v = fit_number(vswr_of(worst_m), 9, 2);
+    std::string v = fit_number(worst_vswr, 9, 2);
     v.erase(0, v.find_first_not_of(' '));
     put_at(s, col + 1, 23, "worst VSWR " + v + " (" + std::to_string(worst) + ")", kVswrAttr);
   } else {

@@ -2,8 +2,9 @@
 // help pages: each saves the screen, draws its page into the same 80x25 cell
 // screen and reads keys until Esc, then puts the screen back exactly as it
 // was (cells, cursor, cursor shape). On either page F2 shows the chart and F3
-// the details; on the details page P asks for the transmitter power. Ctrl+P
-// makes a hard copy of the page as anywhere. Other keys are ignored.
+// the details; on the details page PgDn and PgUp turn between its two pages
+// and P asks for the transmitter power. Ctrl+P makes a hard copy of the page
+// shown, as anywhere. Other keys are ignored.
 #pragma once
 
 #include <string>
@@ -17,7 +18,7 @@ bool chart_page(bool utf8);
 bool details_page(bool utf8);
 
 // Registers the chart and details pages for `vespad --print --page=NAME`
-// ("chart", "details"); the chart is drawn in braille when the locale's
+// ("chart", "details": both its pages); the chart is drawn in braille when the locale's
 // character set is UTF-8, as on the terminal.
 void add_pages_to_print();
 

@@ -35,6 +35,7 @@
 
 #include "console/cp437.h"
 #include "model/limits.h"
+#include "text/escape.h"
 
 namespace store {
 namespace {
@@ -106,8 +107,15 @@ struct Refusal {
   std::string what;
 };
 
+// A key as a message shows it: a bare key of a sensible length as it is,
+// any other quoted, escaped and cut as text::quoted does.
 std::string key_text(const toml::key& k) {
-  return std::string(k.str());
+  const std::string_view key = k.str();
+  bool bare = !key.empty() && key.size() <= text::kQuoteMax;
+  for (char c : key)
+    bare = bare && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '-');
+  return bare ? std::string(key) : text::quoted(key);
 }
 
 // The number at `node`, an integer or a float, as a double.
@@ -284,7 +292,24 @@ void read_document(const toml::table& doc, std::string_view text, Snapshot& s) {
 }
 
 std::string position_text(const std::string& name, toml::source_position at) {
-  return name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": ";
+  return text::escaped(name) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+         ": ";
+}
+
+// The parser library's description of an error, which quotes the file's
+// text between single quotes (a key, a character): escaped, and the quoted
+// part cut as text::quoted cuts it.
+std::string description_text(std::string_view d) {
+  const std::size_t open = d.find('\'');
+  const std::size_t close = d.rfind('\'');
+  if (open == std::string_view::npos || close == open) return text::escaped(d);
+  const std::string_view inside = d.substr(open + 1, close - open - 1);
+  const std::string_view shown = text::first_chars(inside, text::kQuoteMax);
+  if (shown.size() == inside.size()) return text::escaped(d);
+  return text::escaped(d.substr(0, open + 1)) + text::escaped(shown) +
+         "' (cut: " + std::to_string(text::kQuoteMax) + " of " +
+         std::to_string(text::char_count(inside)) + " characters)" +
+         text::escaped(d.substr(close + 1));
 }
 
 // A string as a TOML basic string: quotes, backslashes and control codes escaped.
@@ -397,6 +422,150 @@ std::optional<toml::source_position> forbidden_control(std::string_view text) {
   return std::nullopt;
 }
 
+// How deep keys, tables and arrays may nest: a network file needs 3 (an
+// [[element]]'s keys, or element = [{ kind = ... }]), and this leaves room
+// for the messages about a key that is merely misplaced.
+constexpr int kMaxNesting = 8;
+
+// The position of the character at `index` (lines and columns from 1, a
+// column a character, not a byte).
+toml::source_position position_of(std::string_view text, std::size_t index) {
+  toml::source_position at{1, 1};
+  for (std::size_t k = 0; k < index && k < text.size(); ++k) {
+    if (text[k] == '\n') {
+      ++at.line;
+      at.column = 1;
+    } else if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) {
+      ++at.column;
+    }
+  }
+  return at;
+}
+
+// The index just past the string that starts at text[i] (a quote): basic or
+// literal, on one line or several. A one-line string ends at the line's end
+// at the latest, as the parser's error would end it.
+std::size_t past_string(std::string_view text, std::size_t i) {
+  const char quote = text[i];
+  const bool basic = quote == '"';
+  const std::string_view triple = basic ? std::string_view("\"\"\"") : std::string_view("'''");
+  if (text.substr(i, 3) == triple) {
+    for (i += 3; i < text.size(); ++i) {
+      if (basic && text[i] == '\\') {
+        ++i;
+        continue;
+      }
+      if (text[i] != quote) continue;
+      std::size_t run = 0;
+      while (i + run < text.size() && text[i + run] == quote) ++run;
+      if (run >= 3) return i + std::min<std::size_t>(run, 5);  // up to two quotes of its own
+      i += run - 1;
+    }
+    return text.size();
+  }
+  for (++i; i < text.size() && text[i] != '\n'; ++i) {
+    if (basic && text[i] == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
+      ++i;
+      continue;
+    }
+    if (text[i] == quote) return i + 1;
+  }
+  return i;
+}
+
+// Where keys, tables and arrays first nest deeper than kMaxNesting, if they
+// do. The parser library recurses as it parses and as it frees what it
+// built, so a file of a quarter of a million dotted keys ("a.a.a...")
+// would overflow the stack; this scan, which skips strings and comments,
+// runs first. A key of n parts nests n deep below its table, an array one
+// more than the value it is, an inline table's keys as a key's parts do; a
+// [table] header sets the depth of the keys below it, an [[array]] header
+// one more. Where the text is not TOML the parser stops there, so the scan
+// only has to be right (or deeper) for what the parser would take.
+std::optional<toml::source_position> too_deep(std::string_view text) {
+  struct Level {
+    bool array;  // an array, or else a table (the top one or an inline one)
+    int depth;   // of the keys in a table, of the values in an array
+  };
+  Level levels[kMaxNesting + 2];
+  int top = 0;
+  levels[0] = {false, 0};
+  bool in_key = true;      // reading a key (a table's) or a value
+  bool line_start = true;  // nothing but blanks yet on this line of the top table
+  int parts = 1;           // of the key being read
+  int value_depth = 0;     // of the value being read
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const Level& here = levels[top];
+    if (c == '"' || c == '\'') {
+      i = past_string(text, i) - 1;
+      line_start = false;
+      continue;
+    }
+    if (c == '#') {
+      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+      continue;
+    }
+    if (c == '\n') {
+      if (top == 0) {
+        in_key = true;
+        line_start = true;
+        parts = 1;
+      }
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    if (in_key && line_start && top == 0 && c == '[') {
+      // A [table] or [[array of tables]] header, to its end.
+      const bool array = i + 1 < text.size() && text[i + 1] == '[';
+      int header = array ? 2 : 1;
+      for (i += array ? 2 : 1; i < text.size() && text[i] != ']' && text[i] != '\n'; ++i) {
+        if (text[i] == '"' || text[i] == '\'') {
+          i = past_string(text, i) - 1;
+        } else if (text[i] == '.' && ++header > kMaxNesting) {
+          return position_of(text, i);
+        }
+      }
+      if (header > kMaxNesting) return position_of(text, i);
+      levels[0].depth = header;
+      in_key = false;  // the rest of the line is no key
+      line_start = false;
+      if (i < text.size() && text[i] == '\n') --i;
+      continue;
+    }
+    line_start = false;
+    if (in_key) {
+      if (c == '.') {
+        if (here.depth + ++parts > kMaxNesting) return position_of(text, i);
+      } else if (c == '=') {
+        value_depth = here.depth + parts;
+        if (value_depth > kMaxNesting) return position_of(text, i);
+        in_key = false;
+      } else if (c == '}' && top > 0 && !here.array) {
+        --top;  // an empty inline table, or one that ends with a comma
+        in_key = false;
+        value_depth = levels[top].depth;
+      }
+      continue;
+    }
+    if (c == '[' || c == '{') {
+      if (value_depth + 1 > kMaxNesting || top + 1 > kMaxNesting) return position_of(text, i);
+      levels[top + 1] = {c == '[', c == '[' ? value_depth + 1 : value_depth};
+      ++top;
+      value_depth = levels[top].depth;
+      in_key = c == '{';
+      parts = 1;
+    } else if ((c == ']' && here.array) || (c == '}' && !here.array && top > 0)) {
+      --top;
+      value_depth = levels[top].depth;
+    } else if (c == ',' && !here.array && top > 0) {
+      in_key = true;
+      parts = 1;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool parse_network(std::string_view text, const std::string& name, Snapshot& out,
@@ -411,12 +580,18 @@ bool parse_network(std::string_view text, const std::string& name, Snapshot& out
             "not a network file: a control character (only tab and line ends are allowed)";
     return false;
   }
+  if (auto at = too_deep(text)) {
+    error = position_text(name, *at) +
+            "not a network file: keys, tables and arrays nest more than " +
+            std::to_string(kMaxNesting) + " deep (a network file needs 3)";
+    return false;
+  }
   try {
     toml::table doc = toml::parse(text, name);
     read_document(doc, text, s);
   } catch (const toml::parse_error& e) {
     error = position_text(name, e.source().begin) +
-            "not a network file: " + std::string(e.description());
+            "not a network file: " + description_text(e.description());
     return false;
   } catch (const Refusal& r) {
     error = position_text(name, r.where) + r.what;

@@ -273,13 +273,20 @@ freq_mhz = 1.0
                        env=env, timeout=DEADLINE)
     check_equal((p.returncode, p.stderr), (0, b""), "--csv status and stderr")
     rows = p.stdout.decode().split("\r\n")
-    check_equal(rows[1], "1,1.000,50.00,10.00,2.00,-45.00,100.00,0.00",
+    # The last two columns, by hand for point 1: the input is 100 ohms, the
+    # load current 100 / (50 + j50) = 1 - j1 times the input current (-45
+    # degrees), the load voltage (1 - j1)(50 + j10) / 100 times the input
+    # voltage (-45 + 11.31 degrees).
+    check_equal(rows[1], "1,1.000,50.00,10.00,2.00,-45.00,100.00,0.00,-45.00,-33.69",
                 "load point 1, at the elements' frequency, as without the mode")
-    check_equal(rows[2], "3,1.500,30.00,-10.00,2.27,-60.95,113.21,-3.77", "load point 3 follows")
-    check_equal(rows[-4:], ["3,0,,30.00,-10.00,,,1.000",
+    check_equal(rows[2], "3,1.500,30.00,-10.00,2.27,-60.95,113.21,-3.77,-60.95,-77.47",
+                "load point 3 follows")
+    check_equal(rows[-7:], ["3,0,,30.00,-10.00,,,1.000",
                             "3,1,series,30.00,50.00,5.774,489.9,1.000",
-                            "3,2,parallel,113.21,-3.77,5.050,476.1,1.000", ""],
-                "the nodes and stress of load point 3, and the CSV's last line end")
+                            "3,2,parallel,113.21,-3.77,5.050,476.1,1.000", "",
+                            "label,z0_ohms,reactance_mode,power_kw",
+                            '"",50.0,follow_frequency,1.000', ""],
+                "the nodes and stress of load point 3, the settings, and the last line end")
     # --print shows the mode on row 2, as the terminal does.
     p = subprocess.run([vespad, "--print", "-"], input=net.encode(), capture_output=True, cwd=work,
                        env=env, timeout=DEADLINE)

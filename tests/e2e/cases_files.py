@@ -237,9 +237,10 @@ def print_and_csv(vespad, work):
     status, out, err = run(vespad, work, "--csv", "net.toml")
     check_equal((status, err), (0, ""), "--csv status and stderr")
     check_equal(out.decode(),
-                "point,freq_mhz,r_ohms,x_ohms,vswr,phase_deg,r_in_ohms,x_in_ohms\r\n"
-                "1,1.000,50.00,10.00,2.00,-45.00,100.00,0.00\r\n"
-                "3,1.500,30.00,-10.00,1.50,-23.20,51.72,20.69\r\n"
+                "point,freq_mhz,r_ohms,x_ohms,vswr,phase_deg,r_in_ohms,x_in_ohms,"
+                "current_phase_deg,voltage_phase_deg\r\n"
+                "1,1.000,50.00,10.00,2.00,-45.00,100.00,0.00,-45.00,-33.69\r\n"
+                "3,1.500,30.00,-10.00,1.50,-23.20,51.72,20.69,-23.20,-63.43\r\n"
                 "\r\n"
                 "element,kind,x_ohms,freq_mhz,value,unit\r\n"
                 "1,series,40.00,1.000,6.366,uH\r\n"
@@ -251,10 +252,14 @@ def print_and_csv(vespad, work):
                 "1,2,parallel,100.00,0.00,3.162,447.2,1.000\r\n"
                 "3,0,,30.00,-10.00,,,1.000\r\n"
                 "3,1,series,30.00,30.00,5.774,326.6,1.000\r\n"
-                "3,2,parallel,51.72,20.69,2.449,346.4,1.000\r\n", "the CSV")
+                "3,2,parallel,51.72,20.69,2.449,346.4,1.000\r\n"
+                "\r\n"
+                "label,z0_ohms,reactance_mode,power_kw\r\n"
+                "\"Tower 2, day pattern \u00b5\",50.0,as_entered,1.000\r\n", "the CSV")
     # Without Z0 the screen shows no results, and neither does the CSV.
     status, out, err = run(vespad, work, "--csv", "-", stdin=NETWORK.replace("z0 = 50.0", "").encode())
-    check_equal(out.decode().split("\r\n")[1], "1,1.000,50.00,10.00,,,,", "a CSV row without Z0")
+    check_equal(out.decode().split("\r\n")[1], "1,1.000,50.00,10.00,,,,,-45.00,-33.69",
+                "a CSV row without Z0: the phases need none")
     check_equal(os.listdir(work), ["net.toml"], "--print and --csv write no file")
 
     # A full standard output is an error, not a silent loss.

@@ -11,6 +11,7 @@
 
 #include "model/network.h"
 #include "options.h"
+#include "text/escape.h"
 
 namespace {
 
@@ -272,6 +273,127 @@ TEST(NetworkFile, ScreenCodesOfUtf8) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(store::screen_codes_of_utf8(c.text), c.codes);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char kTooDeep[] =
+    ": not a network file: keys, tables and arrays nest more than 8 deep (a network file "
+    "needs 3)";
+
+std::string repeated(const std::string& s, int n, const std::string& between = "") {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += (i ? between : "") + s;
+  return out;
+}
+
+// Nesting beyond what a network file holds is refused before the parser
+// runs, which would overflow the stack on it (it recurses as it parses and
+// as it frees); brackets and dots inside strings and comments are no
+// nesting, and nesting up to the limit gets the parser's own messages.
+TEST(NetworkFile, NestingDeeperThanAFileHoldsIsRefusedFirst) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string refused_at;  // "LINE:COLUMN" of the refusal, or "" when not refused for depth
+  };
+  const Case cases[] = {
+      {"a quarter of a million dotted keys", "format = 1\n" + repeated("a", 250000, ".") + " = 1\n",
+       "2:16"},
+      {"dotted keys 8 deep", "format = 1\n" + repeated("a", 8, ".") + " = 1\n", ""},
+      {"dotted keys 9 deep, with blanks", "format = 1\n" + repeated("a", 9, " . ") + " = 1\n",
+       "2:31"},
+      {"a table header 9 deep", "format = 1\n[" + repeated("a", 9, ".") + "]\n", "2:17"},
+      {"an array of tables header 8 deep", "format = 1\n[[" + repeated("a", 8, ".") + "]]\n",
+       "2:16"},
+      {"a header sets the depth of its keys",
+       "format = 1\n[[element]]\n" + repeated("b", 7, ".") + " = 1\n", "3:12"},
+      {"a new header sets it again",
+       "format = 1\n[a.b.c.d.e.f]\n[x]\n" + repeated("b", 7, ".") + " = 1\n", ""},
+      {"arrays 100000 deep",
+       "format = 1\nx = " + std::string(100000, '[') + std::string(100000, ']'), "2:12"},
+      {"arrays over several lines", "format = 1\nx = [\n[\n[[[[[[[1]]]]]]]]]\n", "4:6"},
+      {"inline tables",
+       "format = 1\nx = " + repeated("{a = ", 20000) + "1" + std::string(20000, '}'), "2:40"},
+      {"arrays of inline tables",
+       "format = 1\nx = " + repeated("[{a = ", 5) + "1" + repeated("}]", 5) + "\n", "2:24"},
+      {"the inline form of a network", "format = 1\nelement = [{kind = \"series\", x = 1.0}]\n",
+       ""},
+      {"brackets and dots in strings and comments",
+       "format = 1 # [[[[[[[[[[ a.a.a.a.a.a.a.a.a.a\nlabel = \"[[[[[[[[[[{{{{{{{{{{\\\"[[[[\"\n"
+       "\"a.a.a.a.a.a.a.a.a.a\" = '[[[[[[[[[[['\nx = \"\"\"\n[[[[[[[[[[\n\"\"\"\n"
+       "y = '''\n{{{{{{{{{{\n'''\n",
+       ""},
+      {"a multi-line string ending in quotes of its own",
+       "format = 1\nx = [\"\"\"a\"\"\"\", " + std::string(10, '[') + "\n", "2:22"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Snapshot s = full_network();
+    std::string error;
+    const bool read = store::parse_network(c.text, "net.toml", s, error);
+    if (c.refused_at.empty()) {
+      EXPECT_EQ(error.find("nest more than"), std::string::npos) << error;
+    } else {
+      EXPECT_FALSE(read);
+      EXPECT_EQ(error, "net.toml:" + c.refused_at + kTooDeep);
+      EXPECT_EQ(s, full_network()) << "a refused file changes nothing";
+    }
+  }
+  Snapshot s;
+  std::string error;
+  ASSERT_TRUE(
+      store::parse_network("format = 1\nelement = [{kind = \"series\", x = 1.0, "
+                           "freq_mhz = 2.0}]\n",
+                           "net.toml", s, error))
+      << error;
+  EXPECT_EQ(s.elem_count, 1);
+}
+
+// No byte of a message that quotes the file (a key, the parser's view of
+// it) or its name can act on a terminal, and a key is quoted at most 60
+// characters long.
+TEST(NetworkFile, MessagesShowControlCharactersEscapedAndLongKeysCut) {
+  const std::string long_key = std::string(200, 'k') + "\\u001b";
+  struct Case {
+    const char* name;
+    std::string file_name, text, message;
+  };
+  const Case cases[] = {
+      {"a clipboard write in a key", "net.toml", "format = 1\n\"\\u001b]52;c;aGk=\\u0007\" = 1\n",
+       "net.toml:2:1: unknown key \"\\u001B]52;c;aGk=\\u0007\" (known: format, label, z0, "
+       "follow_frequency, power_kw, load, element)"},
+      {"a C1 character in a key", "net.toml",
+       "format = 1\n[[load]]\n\"\xc2\x9b"
+       "2J\" = 1\n",
+       "net.toml:3:1: unknown key \"\\u009B2J\" in [[load]] (known: point, freq_mhz, r, x)"},
+      {"a key too long", "net.toml", "format = 1\n" + std::string(1000, 'k') + " = 1\n",
+       "net.toml:2:1: unknown key \"" + std::string(60, 'k') +
+           "\" (cut: 60 of 1000 characters) (known: format, label, z0, follow_frequency, "
+           "power_kw, load, element)"},
+      {"escape codes and a raw C1 byte in the name", "a\x1b[2J\x9b.toml", "label = 1\n",
+       "a\\u001B[2J\\x9B.toml:1:1: format is missing (format = 1)"},
+      {"the parser quoting a long key with an escape code", "net.toml",
+       "format = 1\n\"" + long_key + "\" = 1\n\"" + long_key + "\" = 2\n", "net.toml:3:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Snapshot s;
+    std::string error;
+    EXPECT_FALSE(store::parse_network(c.text, c.file_name, s, error));
+    if (c.message.back() == ':')
+      EXPECT_EQ(error.substr(0, c.message.size()), c.message) << error;
+    else
+      EXPECT_EQ(error, c.message);
+    for (char ch : error) {
+      auto u = static_cast<unsigned char>(ch);
+      EXPECT_FALSE(u < 0x20 || u == 0x7F) << "a control character in: " << error;
+    }
+    EXPECT_EQ(text::escaped(error), error) << "a C1 code or a stray byte in: " << error;
+    EXPECT_EQ(error.find(std::string(61, 'k')), std::string::npos) << "not cut: " << error;
   }
 }
 
