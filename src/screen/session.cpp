@@ -1,5 +1,6 @@
 #include "screen/session.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "console/console.h"
@@ -110,16 +111,12 @@ std::string refusal_text(store::Refusal why, const std::string& name, int width)
   std::string tail = why == store::Refusal::read_only
                          ? " is read-only: changes kept in session, vespad --resume"
                          : " changed by another program: kept in session, vespad --resume";
-  if (width < static_cast<int>(tail.size()) + 8) width = static_cast<int>(tail.size()) + 8;
-  auto room = static_cast<std::size_t>(width) - tail.size();
-  std::string shown = name;
-  if (shown.size() > room) {
-    // The name's end says most; cut at a character's start.
-    std::size_t from = shown.size() - (room - 3);
-    while (from < shown.size() && (static_cast<unsigned char>(shown[from]) & 0xC0) == 0x80) ++from;
-    shown = "..." + shown.substr(from);
-  }
-  return shown + tail;
+  // The name as row 2 shows it, in the PC's codes ('?' for what the row
+  // cannot show), its end kept.
+  std::string text;
+  for (std::uint16_t c : file_name_cells(name, std::max(width - static_cast<int>(tail.size()), 8)))
+    text += c < 256 ? static_cast<char>(c) : '?';
+  return text + tail;
 }
 
 std::string finish_run() {

@@ -42,8 +42,9 @@ std::string finish_run();
 std::string save_failure_text(const std::string& why, int width = 79);
 // The standing notice of a save refused for `why` (not none): "NAME changed
 // by another program: kept in session, vespad --resume" or "NAME is
-// read-only: changes kept in session, vespad --resume", the name shortened
-// from the left with "..." so the text keeps to `width` bytes.
+// read-only: changes kept in session, vespad --resume", in PC codes: the
+// name as file_name_cells() gives it, shortened from the left with "..." so
+// the text keeps to `width` columns.
 std::string refusal_text(store::Refusal why, const std::string& name, int width = 79);
 // Forgets the session (tests, the end of a run); the document's lock goes.
 void end_session();

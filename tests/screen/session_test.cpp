@@ -391,8 +391,10 @@ TEST(RefusalText, NamesTheFileWithinTheRow) {
       {"net.toml", "net.toml" + tail},
       {std::string(18, 'n'), std::string(18, 'n') + tail},  // 79 exactly
       {"/home/user/networks/" + std::string(15, 'n'), "..." + std::string(15, 'n') + tail},
-      // A multibyte character is not split by the cut.
-      {"/home/\xC3\xA9" + std::string(15, 'n'), "..." + std::string(15, 'n') + tail},
+      // Shown in the PC's codes; a control code or a character the PC set
+      // lacks as '?', never raw.
+      {"\xC3\xA9t\xC3\xA9.toml", "\x82t\x82.toml" + tail},
+      {"a\x1b]52;b\x07\xE2\x82\xAC", "a?]52;b??" + tail},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
