@@ -9,12 +9,13 @@
 
 namespace vespad {
 
-enum class Command { run, resume, print, csv, help, version };
+enum class Command { run, resume, sessions, print, csv, help, version };
 
 struct Options {
   Command command = Command::run;
   std::string file;           // FILE to open (empty: none), or to print
   std::string page = "data";  // what --print shows
+  int resume_number = 0;      // --resume=N (0: the newest free session)
 };
 
 // Parses the command line by getopt_long's rules (--opt=value, -- ends the

@@ -646,6 +646,25 @@ int TerminalBackend::show_and_wait(const Screen& screen) {
   }
 }
 
+int TerminalBackend::show_and_poll(const Screen& screen) {
+  TakenTerminal& t = *terminal_;
+  if (t.keys.empty() && t.active) {
+    t.present(screen);
+    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe(), POLLIN, 0}};
+    if (::poll(fds, 2, 0) > 0) {
+      if (fds[1].revents & POLLIN) {
+        t.handle_signals();
+        return -1;
+      }
+      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) t.read_input();
+    }
+  }
+  if (t.keys.empty()) return -1;
+  int code = t.keys.front();
+  t.keys.pop_front();
+  return code;
+}
+
 void TerminalBackend::on_signal_end(std::function<std::string()> last_words) {
   if (terminal_) terminal_->last_words = std::move(last_words);
 }

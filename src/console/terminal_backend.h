@@ -23,6 +23,7 @@ class TerminalBackend : public Backend {
   ~TerminalBackend() override;
 
   int show_and_wait(const Screen& screen) override;
+  int show_and_poll(const Screen& screen) override;
   void bell() override;
 
   // Called when a signal ends the run (Ctrl+C, SIGTERM, SIGHUP, ...), before

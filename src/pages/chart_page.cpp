@@ -33,6 +33,30 @@ void circle(BrailleCanvas& c, double cx, double radius, std::uint8_t attr, char 
   }
 }
 
+struct CanvasPlace {
+  int col, row;  // 0-based cell of the canvas
+};
+
+// The cell nearest (col, row) that holds no number yet, within the chart:
+// two inputs in one cell put the later number beside the earlier (right,
+// left, below, above, then further out), never off the chart, so a number
+// at the rim is not lost. Three numbers always find a cell among the
+// neighbours.
+CanvasPlace free_cell_near(const BrailleCanvas& c, int col, int row) {
+  auto is_free = [&](int cc, int rr) {
+    return cc >= 0 && cc < kChartCols && rr >= 0 && rr < kChartRows && c.char_at(cc, rr) == 0;
+  };
+  for (int d = 0; d < kChartCols; ++d)
+    for (int dy = 0; dy <= d; ++dy)
+      for (int dx = dy == d ? 0 : d; dx <= d; ++dx)
+        for (int sy : {1, -1})
+          for (int sx : {1, -1}) {
+            int cc = col + sx * dx, rr = row + sy * dy;
+            if (is_free(cc, rr)) return {cc, rr};
+          }
+  return {col, row};  // no free cell at all: never with three numbers
+}
+
 std::string z0_text() {
   char buf[40];
   std::snprintf(buf, sizeof buf, "Z0 = %.1f ohms", line_zo);
@@ -127,11 +151,8 @@ void draw_chart_page(con::Screen& s, bool utf8) {
     if (freq[p] == 0) continue;
     Complex g = reflection(nodes[p].back() / line_zo);
     Dot d = chart_dot(g.real(), g.imag());
-    // Two inputs in one cell: the later number goes next to the earlier.
-    int col = d.x / 2, row = d.y / 4;
-    for (int shift : {1, -1, 2, -2})
-      if (canvas.char_at(col, row) != 0) col = d.x / 2 + shift;
-    canvas.put_char(col, row, static_cast<std::uint16_t>('0' + p), point_attr(p));
+    CanvasPlace at = free_cell_near(canvas, d.x / 2, d.y / 4);
+    canvas.put_char(at.col, at.row, static_cast<std::uint16_t>('0' + p), point_attr(p));
   }
   canvas.draw(s, 1, 1, utf8);
 

@@ -12,8 +12,10 @@
 namespace vespad {
 
 // utf8: whether the terminal shows Unicode (braille, Γ, °); ASCII otherwise.
-// Both return whether the power was changed on the details page (P), which
-// the caller records as a command once the data screen is back.
+// Both return whether a setting was changed on a page (the power on the
+// details page, the offsets and the line on the band page), which the
+// caller records as a command once the data screen is back. B on either
+// opens the band page (band_page.h); F2 and F3 lead back.
 bool chart_page(bool utf8);
 bool details_page(bool utf8);
 

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,7 +12,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -383,9 +381,12 @@ std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapsh
     // a vespad holds it to write.
     bool read_only = !user_may_write(st);
     if (::flock(fd.fd, (read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-      error = errno == EWOULDBLOCK ? path + " is open in another vespad: " + lock_holder(fd.fd)
-                                   : path + ": cannot be locked: " + reason(errno);
-      return nullptr;
+      if (errno == EWOULDBLOCK) {
+        error = path + " is open in another vespad: " + lock_holder(fd.fd);
+        return nullptr;
+      }
+      doc->lock_problem_ = {ErrorCode::lock_unsupported,
+                            path + " cannot be locked (" + reason(errno) + ")"};
     }
     if (::stat(path.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev)
       continue;
@@ -413,12 +414,6 @@ std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapsh
   return nullptr;
 }
 
-std::unique_ptr<Document> Document::fresh(const std::string& path) {
-  std::unique_ptr<Document> doc(new Document(path));
-  doc->replace_any_ = true;
-  return doc;
-}
-
 Document::~Document() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -431,18 +426,6 @@ void Document::remember(int fd) {
   known_ino_ = st.st_ino;
   known_size_ = st.st_size;
   known_mtime_ns_ = mtime_ns(st);
-}
-
-bool Document::lock_existing(std::string& error) {
-  Fd fd(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (fd.fd < 0) return errno == ENOENT || (error = reason(errno), false);
-  if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno == EWOULDBLOCK ? "it is open in another vespad: " + lock_holder(fd.fd)
-                                 : "it cannot be locked: " + reason(errno);
-    return false;
-  }
-  fd_ = fd.release();
-  return true;
 }
 
 bool Document::refuse(Refusal why, std::string& error) {
@@ -486,14 +469,17 @@ bool Document::save(const vespad::Snapshot& model, std::string& error) {
     } else if (now.st_nlink > 1 || now.st_uid != ::geteuid()) {
       return save_in_place(data, error);
     }
-  } else if (fd_ < 0) {
-    if (replace_any_) {
-      if (!lock_existing(error)) return false;
-    }
+  } else {
     must_not_exist = fd_ < 0;
   }
+  // Where the file system cannot lock, the new file is not locked either.
   int locked = -1;
-  bool ok = write_atomically(path_, data, fd_, must_not_exist, &locked, error);
+  bool ok =
+      write_atomically(path_, data, fd_, must_not_exist, lock_problem_ ? nullptr : &locked, error);
+  if (ok && lock_problem_) {
+    // Nothing locked to hand back: the new file as it is at the path now.
+    locked = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  }
   if (locked >= 0) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = locked;
@@ -557,64 +543,6 @@ bool Document::save_in_place(std::string_view data, std::string& error) {
   ::unlink(backup.c_str());
   remember(out.fd);
   return true;
-}
-
-// ---------------------------------------------------------------------------
-// The session file
-
-namespace {
-
-// Makes `dir` (and its missing parents) with mode 0700.
-bool make_private_dirs(const std::string& dir, std::string& error) {
-  struct stat st;
-  if (::lstat(dir.c_str(), &st) == 0) return true;
-  std::string parent, base;
-  split_path(dir, parent, base);
-  if (parent != dir && !make_private_dirs(parent, error)) return false;
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    error = dir + ": " + reason(errno);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::string session_path(bool create_dir, std::string& error) {
-  std::string base;
-  const char* state = std::getenv("XDG_STATE_HOME");
-  // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
-  if (state && state[0] == '/') {
-    base = state;
-  } else {
-    const char* home = std::getenv("HOME");
-    std::string h = home && home[0] == '/' ? home : "";
-    if (h.empty()) {
-      if (struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) h = pw->pw_dir;
-    }
-    if (h.empty()) {
-      error = "no home directory for the session file";
-      return {};
-    }
-    base = h + "/.local/state";
-  }
-  std::string dir = base + "/vespad";
-  if (create_dir && !make_private_dirs(dir, error)) return {};
-  struct stat st;
-  if (::lstat(dir.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) {
-      error = dir + ": not a directory";
-      return {};
-    }
-    if (st.st_uid != ::geteuid()) {
-      error = dir + ": belongs to another user";
-      return {};
-    }
-  } else if (create_dir) {
-    error = dir + ": " + reason(errno);
-    return {};
-  }
-  return dir + "/session.toml";
 }
 
 }  // namespace store

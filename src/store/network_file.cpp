@@ -189,9 +189,55 @@ toml::source_index column_of_char(std::string_view text, toml::source_position s
   return col;
 }
 
+// A Q: 0 is lossless, else kQLimit.
+double checked_q(const toml::node& node, const std::string& key, const std::string& whose) {
+  std::optional<double> v = number_of(node);
+  if (v && *v == 0) return 0;
+  return checked_number(node, key, vespad::kQLimit, whose);
+}
+
+// The band, the line to the transmitter, the parts' Q and ratings, and the
+// measurement: all optional, each with its default.
+void read_band_and_parts(const toml::table& doc, Snapshot& s) {
+  if (const toml::node* offsets = doc.get("band_offsets_khz")) {
+    auto array = offsets->as_array();
+    if (!array || array->empty() || array->size() > vespad::kMaxBandOffsets)
+      throw Refusal{offsets->source().begin, "band_offsets_khz must be a list of 1 to 6 offsets: " +
+                                                 vespad::kOffsetLimit.describe()};
+    s.band_offsets_khz.clear();
+    for (const toml::node& o : *array)
+      s.band_offsets_khz.push_back(checked_number(o, "band_offsets_khz", vespad::kOffsetLimit, ""));
+  }
+  if (const toml::node* n = doc.get("line_degrees"))
+    s.line_degrees = checked_number(*n, "line_degrees", vespad::kLineDegreesLimit, "");
+  if (const toml::node* n = doc.get("line_z0")) {
+    std::optional<double> v = number_of(*n);
+    s.line_z0 = v && *v == 0 ? 0 : checked_number(*n, "line_z0", vespad::kLineZ0Limit, "");
+  }
+  if (const toml::node* n = doc.get("q_inductor")) s.q_inductor = checked_q(*n, "q_inductor", "");
+  if (const toml::node* n = doc.get("q_capacitor"))
+    s.q_capacitor = checked_q(*n, "q_capacitor", "");
+  if (const toml::node* n = doc.get("modulation_peak_pct"))
+    s.modulation_peak_pct = checked_number(*n, "modulation_peak_pct", vespad::kModulationLimit, "");
+  if (const toml::node* n = doc.get("margin_voltage_pct"))
+    s.margin_voltage_pct = checked_number(*n, "margin_voltage_pct", vespad::kMarginLimit, "");
+  if (const toml::node* n = doc.get("margin_current_pct"))
+    s.margin_current_pct = checked_number(*n, "margin_current_pct", vespad::kMarginLimit, "");
+  if (const toml::node* m = doc.get("measurement")) {
+    auto str = m->as_string();
+    if (!str || str->get().empty())
+      throw Refusal{m->source().begin, "measurement must be the path of a sweep file"};
+    s.measurement = str->get();
+  }
+}
+
 void read_document(const toml::table& doc, std::string_view text, Snapshot& s) {
   refuse_unknown_keys(
-      doc, {"format", "label", "z0", "follow_frequency", "power_kw", "load", "element"}, "");
+      doc,
+      {"format", "label", "z0", "follow_frequency", "power_kw", "band_offsets_khz", "line_degrees",
+       "line_z0", "q_inductor", "q_capacitor", "modulation_peak_pct", "margin_voltage_pct",
+       "margin_current_pct", "measurement", "load", "element"},
+      "");
   const toml::node* format = doc.get("format");
   if (!format) throw Refusal{{1, 1}, "format is missing (format = 1)"};
   auto version = format->as_integer();
@@ -234,6 +280,7 @@ void read_document(const toml::table& doc, std::string_view text, Snapshot& s) {
   }
   if (const toml::node* power = doc.get("power_kw"))
     s.power_kw = checked_number(*power, "power_kw", vespad::kPowerLimit, "");
+  read_band_and_parts(doc, s);
 
   if (const toml::node* loads = doc.get("load")) {
     auto array = loads->as_array();
@@ -256,8 +303,12 @@ void read_document(const toml::table& doc, std::string_view text, Snapshot& s) {
       vespad::LoadValue v;
       v.freq =
           checked_number(require(t, "freq_mhz", whose), "freq_mhz", vespad::kLoadFreqLimit, whose);
-      v.r = checked_number(require(t, "r", whose), "r", vespad::kLoadRLimit, whose);
-      v.x = checked_number(require(t, "x", whose), "x", vespad::kLoadXLimit, whose);
+      // With a measurement, R and X come from it at the point's frequency.
+      bool measured = !s.measurement.empty();
+      if (!measured || t.get("r"))
+        v.r = checked_number(require(t, "r", whose), "r", vespad::kLoadRLimit, whose);
+      if (!measured || t.get("x"))
+        v.x = checked_number(require(t, "x", whose), "x", vespad::kLoadXLimit, whose);
       s.loads[slot] = v;
     }
   }
@@ -271,7 +322,7 @@ void read_document(const toml::table& doc, std::string_view text, Snapshot& s) {
       const toml::table& t = *entry.as_table();
       if (n == vespad::kMaxElements)
         throw Refusal{t.source().begin, "a seventh element: a network has at most 6 elements"};
-      refuse_unknown_keys(t, {"kind", "x", "freq_mhz"}, " in [[element]]");
+      refuse_unknown_keys(t, {"kind", "x", "freq_mhz", "q", "fixed"}, " in [[element]]");
       std::string whose = "element " + std::to_string(n + 1) + ": ";
       const toml::node& kind = require(t, "kind", whose);
       auto k = kind.as_string();
@@ -285,6 +336,12 @@ void read_document(const toml::table& doc, std::string_view text, Snapshot& s) {
       e.react = checked_number(require(t, "x", whose), "x", vespad::kElemReactLimit, whose);
       e.freq =
           checked_number(require(t, "freq_mhz", whose), "freq_mhz", vespad::kElemFreqLimit, whose);
+      if (const toml::node* q = t.get("q")) e.q = checked_q(*q, "q", whose);
+      if (const toml::node* fixed = t.get("fixed")) {
+        auto b = fixed->as_boolean();
+        if (!b) throw Refusal{fixed->source().begin, whose + "fixed must be true or false"};
+        e.fixed = b->get();
+      }
       s.elements[static_cast<std::size_t>(n++)] = e;
     }
     s.elem_count = n;
@@ -608,11 +665,32 @@ std::string format_network(const Snapshot& s) {
   t += "z0 = " + format_number(s.z0) + "\n";
   t += std::string("follow_frequency = ") + (s.follow_frequency ? "true" : "false") + "\n";
   t += "power_kw = " + format_number(s.power_kw) + "\n";
+  // The band and the parts only where they differ from the defaults, so a
+  // network that uses neither reads as it always has.
+  const Snapshot defaults;
+  if (s.band_offsets_khz != defaults.band_offsets_khz) {
+    t += "band_offsets_khz = [";
+    for (std::size_t k = 0; k < s.band_offsets_khz.size(); ++k)
+      t += (k ? ", " : "") + format_number(s.band_offsets_khz[k]);
+    t += "]\n";
+  }
+  auto optional_number = [&](const char* key, double v, double d) {
+    if (v != d) t += std::string(key) + " = " + format_number(v) + "\n";
+  };
+  optional_number("line_degrees", s.line_degrees, defaults.line_degrees);
+  optional_number("line_z0", s.line_z0, defaults.line_z0);
+  optional_number("q_inductor", s.q_inductor, defaults.q_inductor);
+  optional_number("q_capacitor", s.q_capacitor, defaults.q_capacitor);
+  optional_number("modulation_peak_pct", s.modulation_peak_pct, defaults.modulation_peak_pct);
+  optional_number("margin_voltage_pct", s.margin_voltage_pct, defaults.margin_voltage_pct);
+  optional_number("margin_current_pct", s.margin_current_pct, defaults.margin_current_pct);
+  if (!s.measurement.empty()) t += "measurement = " + quoted(s.measurement) + "\n";
   for (int p = 0; p < vespad::kLoadPoints; ++p) {
     const vespad::LoadValue& l = s.loads[static_cast<std::size_t>(p)];
     if (l.freq == 0) continue;
     t += "\n[[load]]\npoint = " + std::to_string(p + 1) + "\n";
     t += "freq_mhz = " + format_number(l.freq) + "\n";
+    if (!s.measurement.empty()) continue;  // R and X come from the measurement
     t += "r = " + format_number(l.r) + "\n";
     t += "x = " + format_number(l.x) + "\n";
   }
@@ -622,6 +700,8 @@ std::string format_network(const Snapshot& s) {
     t += std::string("kind = \"") + (e.type == vespad::par ? "parallel" : "series") + "\"\n";
     t += "x = " + format_number(e.react) + "\n";
     t += "freq_mhz = " + format_number(e.freq) + "\n";
+    if (e.q != 0) t += "q = " + format_number(e.q) + "\n";
+    if (e.fixed) t += "fixed = true\n";
   }
   return t;
 }

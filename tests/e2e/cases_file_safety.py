@@ -50,9 +50,9 @@ def check_resumed(vespad, work, name, what):
 @test("file_changed_under_vespad")
 def file_changed_under_vespad(vespad, work):
     """While vespad holds the file, another program renames its own version
-    over it, or edits it in place. The next save does not overwrite it: row
-    25 says so and stands, and at the end the work is kept in the session,
-    which --resume brings back."""
+    over it, or edits it in place. The next save does not overwrite it: the
+    work goes to a session of the run's own, row 25 says so and stands, and
+    --resume brings the work back."""
     def renamed_over(path):
         write(os.path.dirname(path), "copy.toml", THEIRS)
         os.rename(os.path.join(os.path.dirname(path), "copy.toml"), path)
@@ -61,7 +61,7 @@ def file_changed_under_vespad(vespad, work):
         with open(path, "w") as f:  # truncated and written: the same inode
             f.write(THEIRS)
 
-    notice = "net.toml changed by another program: kept in session, vespad --resume"
+    notice = "KEPT IN A SESSION: net.toml was changed by another program"
     for k, (way, change) in enumerate([("renamed over", renamed_over),
                                        ("edited in place", edited_in_place)]):
         t = tmux_at_home(work, f"{k}-run")
@@ -82,9 +82,9 @@ def file_changed_under_vespad(vespad, work):
             t.send("x")
             t.wait_text(lambda r: r[24] == notice, f"{way}: the notice stands")
             t.send("q")
-            check_equal(t.wait_status(), 1, f"{way}: the status")
-            t.wait_text(lambda r: "net.toml (it was changed by another program; it is not "
-                        "overwritten); kept in " in "".join(r), f"{way}: the word on stderr")
+            check_equal(t.wait_status(), 0, f"{way}: the status: all the work is kept")
+            t.wait_text(lambda r: "vespad: not saved to net.toml (net.toml was changed by another "
+                        "program); kept in " in "".join(r), f"{way}: the word on stderr")
             check_equal(contents(path), THEIRS, f"{way}: their version kept at the end")
         finally:
             t.kill_server()
@@ -94,22 +94,22 @@ def file_changed_under_vespad(vespad, work):
 @test("read_only_file")
 def read_only_file(vespad, work):
     """A file of mode 0444 opens for reading (row 2 says so), even for
-    root; a change says on row 25 that it is kept in the session, and the
-    file is never replaced."""
+    root; its changes go to a session of the run's own (row 25 says so from
+    the start), and the file is never replaced."""
     t = tmux_at_home(work, "run")
     path = write(t.workdir, "net.toml", NETWORK)
     os.chmod(path, 0o444)
     before = os.stat(path)
     try:
         start_on_file(t, vespad, "net.toml")
+        notice = "KEPT IN A SESSION: net.toml is read-only"
         t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[1] == "net.toml [read-only]"
-                    and r[24] == KEY_BAR, "row 2 says it is read-only")
+                    and r[24] == notice, "rows 2 and 25 say it is read-only")
         enter_second_point(t, "a change")
-        t.wait_text(lambda r: r[24] == "net.toml is read-only: changes kept in session, "
-                    "vespad --resume", "the notice on row 25")
+        t.wait_text(lambda r: r[24] == notice, "the notice stands")
         t.send("Enter", "q")
-        check_equal(t.wait_status(), 1, "the status")
-        t.wait_text(lambda r: "(it is read-only (mode 0444); it is not replaced); kept in "
+        check_equal(t.wait_status(), 0, "the status: all the work is kept")
+        t.wait_text(lambda r: "vespad: not saved to net.toml (net.toml is read-only); kept in "
                     in "".join(r), "the word on stderr")
     finally:
         t.kill_server()

@@ -17,6 +17,7 @@
 #include "pages/fixture.h"
 #include "pages/page_text.h"
 #include "screen/main_menu.h"
+#include "screen/status_line.h"
 #include "support/run_program.h"
 
 namespace {
@@ -38,6 +39,11 @@ struct PageRun {
 PageRun run_page(bool details, const Keys& k, bool utf8 = true) {
   con::ScriptedBackend backend(k);
   con::attach(backend);
+  // No notice of an earlier run left over; the hard copy keeps the page's
+  // own row 25.
+  vespad::attach_status_line();
+  con::set_hard_copy_footer(nullptr);
+  con::on_hard_copy(nullptr);
   PageRun run;
   vespad::draw_data_screen();
   con::go_to(70, 24);  // where the main menu's prompt leaves the cursor
@@ -69,9 +75,10 @@ con::Screen expected_page(bool details, bool utf8, int page = 1) {
   else
     vespad::draw_chart_page(s, utf8);
   vespad::put_at(s, 1, con::kRows,
-                 !details    ? "Esc back   F3 details   Ctrl+P hard copy"
-                 : page == 1 ? "Esc back   P power   PgDn page 2   F2 chart   Ctrl+P hard copy"
-                             : "Esc back   P power   PgUp page 1   F2 chart   Ctrl+P hard copy");
+                 !details ? "Esc back   F3 details   B band   Ctrl+P hard copy"
+                 : page == 1
+                     ? "Esc back   P power   PgDn page 2   F2 chart   B band   Ctrl+P hard copy"
+                     : "Esc back   P power   PgUp page 1   F2 chart   B band   Ctrl+P hard copy");
   return s;
 }
 
