@@ -36,6 +36,7 @@
 #include "median_table.h"
 #include "model/network.h"
 #include "model/snapshot.h"
+#include "pages/band_page.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
 #include "pages/pages.h"
@@ -88,6 +89,18 @@ void BM_draw_details_page(benchmark::State& state) {
 }
 BENCHMARK(BM_draw_details_page);
 
+void BM_draw_band_page(benchmark::State& state) {
+  set_up_network();
+  vespad::follow_frequency = true;
+  con::Screen s;
+  for (auto _ : state) {
+    vespad::draw_band_page(s, true);
+    benchmark::DoNotOptimize(s.cells.data());
+  }
+  vespad::follow_frequency = false;
+}
+BENCHMARK(BM_draw_band_page);
+
 // What the chart is compared with: the data screen drawn whole from the
 // model (frame, label, elements, load points, the calculation and results).
 void BM_draw_data_screen(benchmark::State& state) {
@@ -118,6 +131,8 @@ int probe() {
       int code = con::read_key();
       if (code == 'c') vespad::chart_page(vespad::utf8_locale());
       if (code == 'd') vespad::details_page(vespad::utf8_locale());
+      // The chart, where b then opens the band page.
+      if (code == 'b') vespad::chart_page(vespad::utf8_locale());
       if (code == 'q') break;
     }
   } catch (const con::InputEnded&) {
@@ -214,6 +229,14 @@ int bytes(const char* self) {
   std::size_t details_repaint = full_repaint(c);
   send(c, "\x1b");
   std::size_t details_left = read_until_quiet(c);
+  // The band page is opened from the chart (B): counted from the chart shown.
+  send(c, "b");
+  read_until_quiet(c);
+  send(c, "b");
+  std::size_t band = read_until_quiet(c);
+  std::size_t band_repaint = full_repaint(c);
+  send(c, "\x1b");
+  read_until_quiet(c);
   send(c, "q");
   int status = 0;
   waitpid(c.pid, &status, 0);
@@ -228,6 +251,7 @@ int bytes(const char* self) {
   row("details page shown over the data screen", details, details_repaint,
       "full repaint of the details page");
   row("details left, data screen back", details_left, repaint, "full repaint of the data screen");
+  row("band page shown over the chart (B)", band, band_repaint, "full repaint of the band page");
   return 0;
 }
 
@@ -236,7 +260,7 @@ constexpr int kRepetitions = 9;
 int table(const char* self) {
   const std::map<std::string, bench::Median> m = bench::run_medians(self, kRepetitions);
   const char* names[] = {"BM_draw_chart_page_utf8", "BM_draw_chart_page_ascii",
-                         "BM_draw_details_page", "BM_draw_data_screen"};
+                         "BM_draw_details_page", "BM_draw_data_screen", "BM_draw_band_page"};
   for (const char* name : names)
     if (m.find(name) == m.end()) die(std::string(name) + " gave no result");
   const double data = m.at("BM_draw_data_screen").real_ns;
@@ -250,6 +274,7 @@ int table(const char* self) {
   row("chart page, braille (UTF-8)", names[0]);
   row("chart page, ASCII", names[1]);
   row("details page", names[2]);
+  row("band page, braille (UTF-8): table and plot", names[4]);
   return bytes(self);
 }
 

@@ -1,4 +1,4 @@
-// The text of the eight help pages: 24 lines a page, every line exactly 80
+// The text of the nine help pages: 24 lines a page, every line exactly 80
 // characters, blanks included, so that each fills its row of the screen.
 
 #include "help/pages.h"
@@ -9,7 +9,7 @@ namespace vespad {
 const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     // Page 1: what the program is for
     {
-        "  VESPAD  -  CALCULATING RF NETWORKS BY TRIAL AND ERROR            Page 1 of 8  ",
+        "  VESPAD  -  CALCULATING RF NETWORKS BY TRIAL AND ERROR            Page 1 of 9  ",
         "  ============================================================================  ",
         "                                                                                ",
         "  WHAT THE PROGRAM IS FOR                                                       ",
@@ -36,7 +36,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 2: the method
     {
-        "  THE METHOD                                                       Page 2 of 8  ",
+        "  THE METHOD                                                       Page 2 of 9  ",
         "  ============================================================================  ",
         "                                                                                ",
         "  The calculation starts at the load. A load point is the load resistance R and ",
@@ -63,7 +63,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 3: the screen and the menus
     {
-        "  USING THE SCREEN AND THE MENUS                                   Page 3 of 8  ",
+        "  USING THE SCREEN AND THE MENUS                                   Page 3 of 9  ",
         "  The data screen is laid out like a spreadsheet: elements on top, loads and    ",
         "  results below, the menus on row 24. Every choice is one key, the first        ",
         "  letter of the item in <>; an empty Enter leads back to the menu before.       ",
@@ -90,7 +90,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 4: entering and editing elements
     {
-        "  ENTERING AND EDITING ELEMENTS                                    Page 4 of 8  ",
+        "  ENTERING AND EDITING ELEMENTS                                    Page 4 of 9  ",
         "  E on the main menu opens the element sub-menu, whose prompt reads:            ",
         "     <E>nter, <C>hange, <I>nsert, <D>elete ELEMENT, or <ENTER>: < >             ",
         "  E       enters the next element, at the input end of the network.             ",
@@ -117,7 +117,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 5: keeping and resuming the work
     {
-        "  KEEPING AND RESUMING THE WORK                                    Page 5 of 8  ",
+        "  KEEPING AND RESUMING THE WORK                                    Page 5 of 9  ",
         "  ============================================================================  ",
         "  vespad FILE   opens the network file FILE and writes every change back to     ",
         "                it; a FILE not there yet is made at the first change.           ",
@@ -144,7 +144,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 6
     {
-        "  COMMANDS ON FUNCTION KEYS: THE CHART AND THE DETAILS             Page 6 of 8  ",
+        "  COMMANDS ON FUNCTION KEYS: THE CHART AND THE DETAILS             Page 6 of 9  ",
         "  ============================================================================  ",
         "                                                                                ",
         "  At the main menu and the element sub-menu (not in the load sub-menu, never    ",
@@ -171,7 +171,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 7
     {
-        "  F4 TUNE AND F6 DESIGN                                            Page 7 of 8  ",
+        "  F4 TUNE AND F6 DESIGN                                            Page 7 of 9  ",
         "  F4  TUNE: row 24 becomes the tune line, for example TUNE #3 series 1.234uh:   ",
         "      and the keys; the chosen element's column shows in reverse video (with    ",
         "      a > before its number in a hard copy). Up and Down change the part's      ",
@@ -198,7 +198,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 8
     {
-        "  F5 REACTANCES FOLLOW FREQUENCY; THE THREE PHASES                 Page 8 of 8  ",
+        "  F5 REACTANCES FOLLOW FREQUENCY; THE THREE PHASES                 Page 8 of 9  ",
         "  ============================================================================  ",
         "  Off, the default and the classic calculation: every load point sees each      ",
         "  element's reactance exactly as entered. Right for a network given by its      ",
@@ -221,6 +221,33 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "  the phase shift is the current phase where element 1 is series (a tee), the   ",
         "  voltage phase where it is parallel (a pi, whose current phase is then the     ",
         "  phase shift less the load's angle). F6 designs a pi for either.               ",
+        "  Enter, Down arrow or PgDn: next page.  Up arrow or PgUp: back.  Esc: leave.   ",
+    },
+    // Page 9
+    {
+        "  THE BAND, MEASURED LOADS AND THE FIT                             Page 9 of 9  ",
+        "  ============================================================================  ",
+        "  MEASURED LOADS  vespad --measured SWEEP FILE attaches an analyzer's sweep     ",
+        "      (Touchstone 1.x or 2.0 one-port, or CSV with frequency, R and X columns); ",
+        "      FILE keeps it as measurement = \"PATH\". A load point is then its frequency ",
+        "      alone: R and X come from the sweep, linear between its samples; a         ",
+        "      frequency outside the sweep is refused, its range named. Row 2 names it.  ",
+        "  THE BAND  B on the chart or details page. The carrier is load point 1's       ",
+        "      frequency, the band its offsets below and above (5, 10 and 15 kHz unless  ",
+        "      O sets 1 to 6 of them, up to 100 kHz). The parts are the coils and        ",
+        "      capacitors of their reactances, whatever F5 says. The load comes from the ",
+        "      sweep, else from the load points (quadratic through three, linear through ",
+        "      two, one taken as constant); e marks a figure beyond the points, -- none. ",
+        "      The symmetry |G(f0+d) - conj G(f0-d)| is 0 for a band that is symmetric   ",
+        "      about the carrier. L sets a line to the transmitter (its length at the    ",
+        "      carrier in degrees), Z its impedance (0: Z0); its end is then shown too.  ",
+        "  THE FIT  F6, then F: the reactances that make the worst VSWR lowest, over the ",
+        "      load points (P, in the present F5 mode) or over the band (B). Kinds, order",
+        "      and L or C stay, each value within 1/20 to 20 times its present one; F in ",
+        "      F4 tune marks an element fixed (row 4 says so). Row 25 shows the best so  ",
+        "      far, Esc stops; then Enter keeps the fit, Esc restores the network. Batch:",
+        "      vespad --fit[=band] FILE writes the fitted network to standard output.    ",
+        "                                                                                ",
         "  Up arrow or PgUp: previous page.  Esc: back to the data screen.               ",
     },
 };

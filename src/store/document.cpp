@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "store/network_file.h"
+#include "store/sweep_file.h"
 
 namespace store {
 namespace {
@@ -353,7 +354,7 @@ std::string lock_holder(int fd) {
 // Document
 
 std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapshot& model,
-                                         std::string& error) {
+                                         std::string& error, bool measured_loads) {
   std::unique_ptr<Document> doc(new Document(path));
   std::string dir, base;
   split_path(path, dir, base);
@@ -403,7 +404,7 @@ std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapsh
     remove_dead_temps(dir, base);
     if (!settle_backup(path, text, error)) return nullptr;
     vespad::Snapshot read;
-    if (!parse_network(text, path, read, error)) return nullptr;
+    if (!parse_network(text, path, read, error, measured_loads)) return nullptr;
     model = read;
     doc->fd_ = fd.release();
     doc->read_only_ = read_only;
@@ -449,7 +450,7 @@ bool Document::refuse(Refusal why, std::string& error) {
 bool Document::save(const vespad::Snapshot& model, std::string& error) {
   if (refusal_ != Refusal::none || read_only_)
     return refuse(refusal_ != Refusal::none ? refusal_ : Refusal::read_only, error);
-  std::string data = format_network(model);
+  std::string data = format_network(rebased(model, path_));
   bool must_not_exist = false;
   if (known_set_) {
     struct stat now;

@@ -75,8 +75,10 @@ class Document {
   // open is refused, naming the backup that holds the whole earlier version.
   // A read-only file opens (read_only(); a shared lock, so several may read
   // it) and every save of it is refused.
+  // With `measured_loads` (a sweep given on the command line), load points
+  // may leave out R and X, as parse_network says.
   static std::unique_ptr<Document> open(const std::string& path, vespad::Snapshot& model,
-                                        std::string& error);
+                                        std::string& error, bool measured_loads = false);
   // Where the file system cannot lock (ENOLCK, EOPNOTSUPP), open() reads
   // the file all the same and says so here: nothing then stops a second
   // vespad, so the run keeps its work elsewhere.
