@@ -112,6 +112,8 @@ bool user_may_write(const struct stat& st) {
   return (st.st_mode & S_IWOTH) != 0;
 }
 
+// The umask can only be read by setting it; no other thread runs to create
+// a file in the instant it is 0.
 mode_t new_file_mode() {
   mode_t mask = ::umask(0);
   ::umask(mask);
