@@ -107,6 +107,10 @@ void save_if_owed() {
     // FILE changed by another program, or made read-only: it is not
     // written again this run, and the session takes the work.
     if (store::Refusal refused = s.file->refusal(); refused != store::Refusal::none) {
+      // Another program's version is not written over by a resume either:
+      // the session keeps the work without owing FILE a save. (A read-only
+      // FILE is owed it still, for when it can be written.)
+      if (refused == store::Refusal::changed && s.kept) s.kept->set_owed_file("");
       beep();
       keep_in_own_session(refusal_cause(refused, s.shown_name));
       return;

@@ -89,6 +89,7 @@ def file_changed_under_vespad(vespad, work):
         finally:
             t.kill_server()
         check_resumed(vespad, work, f"{k}-resume", f"{way}: the work resumed")
+        check_equal(contents(path), THEIRS, f"{way}: their version kept after the resume too")
 
 
 @test("read_only_file")

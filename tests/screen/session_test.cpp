@@ -452,6 +452,12 @@ TEST_F(SessionTest, RefusedSaveKeepsTheWorkInASessionAndSaysSo) {
     std::string kept = vespad::session_file_path();
     ASSERT_NE(kept, "");
     EXPECT_EQ(kept_model(kept), vespad::take_snapshot());
+    // A resume would write FILE again: right for a read-only one made
+    // writable, never over another program's version.
+    vespad::Snapshot model;
+    std::string owed, error;
+    ASSERT_TRUE(store::parse_session(read_bytes(kept), kept, model, owed, error)) << error;
+    EXPECT_EQ(owed, c.read_only ? file : "");
     enter_element(20);
     EXPECT_EQ(backend.bells(), bells + (c.read_only ? 0 : 1)) << "said once";
     EXPECT_FALSE(vespad::save_pending());
