@@ -119,7 +119,6 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     {
         "  KEEPING AND RESUMING THE WORK                                    Page 5 of 9  ",
         "  ============================================================================  ",
-        "                                                                                ",
         "  vespad FILE   opens the network file FILE and writes every change back to     ",
         "                it; a FILE not there yet is made at the first change.           ",
         "  vespad        without FILE keeps the work in a session of the run's own, in   ",
@@ -136,10 +135,11 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "  Ctrl+U        at a menu undoes the last command, start over included, up to   ",
         "  Ctrl+R        100 of them; Ctrl+R does it again. Row 25 names what was        ",
         "                undone or redone. Inside a typed value both keys do nothing.    ",
+        "  NOT WRITTEN   A file another program changed, or a read-only one (row 2 says  ",
+        "                so), is never written: row 25 says the work is kept in session. ",
         "  ONE AT A TIME A second vespad on the same file is refused, naming the first;  ",
         "                where files cannot be locked, the work goes to a session.       ",
         "  NO TERMINAL   vespad --print FILE, --csv FILE; vespad --help, vespad(1).      ",
-        "                                                                                ",
         "  Enter, Down arrow or PgDn: next page.  Up arrow or PgUp: back.  Esc: leave.   ",
     },
     // Page 6
