@@ -41,6 +41,7 @@
 #include "pages/details_page.h"
 #include "pages/pages.h"
 #include "pages/stress.h"
+#include "screen/data_screen.h"
 #include "screen/main_menu.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "pages/details_page.h"
 #include "pages/fixture.h"
 #include "pages/page_text.h"
+#include "screen/data_screen.h"
 #include "screen/main_menu.h"
 #include "screen/status_line.h"
 #include "support/run_program.h"
