@@ -2,8 +2,11 @@
 
 #include <langinfo.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/conversion.h"
@@ -26,24 +29,94 @@ enum class Page { chart, details };
 constexpr int kPromptRow = 24;
 constexpr int kPowerField = 10;
 
-// The key legend of each page, on row 25.
-const char* key_legend(Page page, int details_page_no) {
-  if (page == Page::chart) return "Esc back   F3 details   Ctrl+P hard copy";
-  return details_page_no == 1 ? "Esc back   P power   PgDn page 2   F2 chart   Ctrl+P hard copy"
-                              : "Esc back   P power   PgUp page 1   F2 chart   Ctrl+P hard copy";
+constexpr int kValueField = 10;
+
+}  // namespace
+
+std::string details_key_legend(int page_no) {
+  std::string turn = page_no == 1               ? "PgDn page 2"
+                     : page_no == kDetailsPages ? "PgUp page " + std::to_string(page_no - 1)
+                                                : "PgUp PgDn";
+  return "Esc back  P power  Q Q  E element Q  M peak  V I margins  " + turn + "  F2 chart";
 }
 
-void draw(Page page, int details_page_no, bool utf8) {
+namespace {
+
+// The key legend of each page, on row 25.
+std::string key_legend(Page page, int details_page_no) {
+  if (page == Page::chart) return "Esc back   F3 details   Ctrl+P hard copy";
+  return details_key_legend(details_page_no);
+}
+
+// keep_notice: the notice on row 25 stays there in the legend's place until
+// the next key.
+void draw(Page page, int details_page_no, bool utf8, bool keep_notice = false) {
   con::Screen& s = con::screen();
+  std::vector<con::Cell> row25;
+  for (int c = 1; c <= con::kCols; ++c) row25.push_back(s.at(c, con::kRows));
   if (page == Page::chart)
     draw_chart_page(s, utf8);
   else
     draw_details_page(s, utf8, details_page_no);
-  put_at(s, 1, con::kRows, key_legend(page, details_page_no));
+  if (keep_notice && notice_showing()) {
+    for (int c = 1; c <= con::kCols; ++c)
+      s.at(c, con::kRows) = row25[static_cast<std::size_t>(c - 1)];
+  } else {
+    put_at(s, 1, con::kRows, key_legend(page, details_page_no));
+  }
 }
 
-bool show_pages(Page page, bool utf8) {
-  bool power_changed = false;
+// The text of row 24 is wholly one number (blanks around it allowed).
+bool only_a_number(const char* text) {
+  std::size_t n = number_length(text);
+  return n > 0 && std::strspn(text + n, " ") == std::strlen(text + n);
+}
+
+bool blank(const char* text) {
+  return std::strspn(text, " ") == std::strlen(text);
+}
+
+// Runs the key of the details page that sets a value; returns the name of
+// the change (its undo step), empty when nothing changed.
+std::string set_on_details_page(int code) {
+  switch (code) {
+    case 'P':
+      return ask_power() ? "set power" : "";
+    case 'Q': {
+      bool changed = ask_setting("Q of every coil", kQLimit, "none", q_inductor);
+      changed = ask_setting("Q of every capacitor", kQLimit, "none", q_capacitor) || changed;
+      return changed ? "set Q" : "";
+    }
+    case 'E': {
+      int j = ask_element();
+      if (j == 0) return "";
+      return ask_setting(("Own Q of element " + std::to_string(j)).c_str(), kQLimit,
+                         "the network's", elem_q[j])
+                 ? "set Q of element " + std::to_string(j)
+                 : "";
+    }
+    case 'M':
+      return ask_setting("Modulation's positive peak in %", kModulationLimit, nullptr,
+                         modulation_peak_pct)
+                 ? "set modulation peak"
+                 : "";
+    case 'V':
+      return ask_setting("Margin on the peak voltage in %", kMarginLimit, nullptr,
+                         margin_voltage_pct)
+                 ? "set voltage margin"
+                 : "";
+    case 'I':
+      return ask_setting("Margin on the RMS current in %", kMarginLimit, nullptr,
+                         margin_current_pct)
+                 ? "set current margin"
+                 : "";
+    default:
+      return "";
+  }
+}
+
+bool show_pages(Page page, bool utf8, const ChangeDone& done) {
+  bool changed = false;
   const con::Screen saved = con::screen();
   // The details page comes back at the page it was left on (F2, then F3).
   int details_page_no = 1;
@@ -68,24 +141,32 @@ bool show_pages(Page page, bool utf8) {
         continue;
       }
       draw(page, details_page_no, utf8);
-    } else if ((code == 'P' || code == 'p') && page == Page::details) {
-      power_changed = ask_power() || power_changed;
+    } else if (page == Page::details && std::strchr("PQEMVIpqemvi", code) != nullptr) {
+      std::string what = set_on_details_page(std::toupper(code));
+      // A notice the change itself raised (a save that failed) stays.
+      bool keep_notice = false;
+      if (!what.empty()) {
+        changed = true;
+        bool before = notice_showing();
+        if (done) done(what);
+        keep_notice = notice_showing() && !before;
+      }
       curoff();
-      draw(page, details_page_no, utf8);
+      draw(page, details_page_no, utf8, keep_notice);
     }
   }
   con::screen() = saved;
-  return power_changed;
+  return changed;
 }
 
 }  // namespace
 
-bool chart_page(bool utf8) {
-  return show_pages(Page::chart, utf8);
+bool chart_page(bool utf8, const ChangeDone& done) {
+  return show_pages(Page::chart, utf8, done);
 }
 
-bool details_page(bool utf8) {
-  return show_pages(Page::details, utf8);
+bool details_page(bool utf8, const ChangeDone& done) {
+  return show_pages(Page::details, utf8, done);
 }
 
 void add_pages_to_print() {
@@ -107,7 +188,7 @@ bool ask_power() {
     con::clear_eol();
     con::put_text("Transmitter power in kW, 0.001 to 1000 (empty keeps it): ");
     get_kybrd(text, kPowerField);
-    if (std::strspn(text, " ") == std::strlen(text)) return false;
+    if (blank(text)) return false;
     double value = text_to_double(text);
     if (kPowerLimit.allows(value)) {
       bool changed = value != power_kw;
@@ -116,6 +197,62 @@ bool ask_power() {
     }
     beep();
     show_notice(kPowerLimit.describe());
+  }
+}
+
+}  // namespace vespad
+
+namespace vespad {
+
+bool ask_setting(const char* what, const Limit& limit, const char* zero_means, double& value) {
+  char text[kValueField + 1];
+  const bool zero_is_none = zero_means != nullptr;
+  std::string range = con::format("%.10g to %.10g", limit.low, limit.high);
+  std::string refusal =
+      limit.describe() + (zero_is_none ? std::string(", or 0 for ") + zero_means : "");
+  std::string kept =
+      zero_is_none && value == 0 ? std::string(zero_means) : con::format("%.10g", value);
+  std::string prompt = std::string(what) + ", " + range +
+                       (zero_is_none ? std::string(", 0 ") + zero_means : "") + " (empty keeps " +
+                       kept + "): ";
+  curon();
+  for (;;) {
+    con::go_to(1, kPromptRow);
+    con::clear_eol();
+    con::put_text(prompt.c_str());
+    get_kybrd(text, kValueField);
+    if (blank(text)) return false;
+    double v = text_to_double(text);
+    if (only_a_number(text) && ((zero_is_none && v == 0) || limit.allows(v))) {
+      bool changed = v != value;
+      value = v == 0 ? 0.0 : v;
+      return changed;
+    }
+    beep();
+    show_notice(refusal);
+  }
+}
+
+int ask_element() {
+  if (elem_no == 0) {
+    beep();
+    show_notice("No elements yet: E sets the own Q of one of them");
+    return 0;
+  }
+  char text[kValueField + 1];
+  std::string prompt = "Element number, 1 to " + std::to_string(elem_no) + " (empty: none): ";
+  curon();
+  for (;;) {
+    con::go_to(1, kPromptRow);
+    con::clear_eol();
+    con::put_text(prompt.c_str());
+    get_kybrd(text, kValueField);
+    if (blank(text)) return 0;
+    double v = text_to_double(text);
+    if (only_a_number(text) && v >= 1 && v <= elem_no && v == std::floor(v))
+      return static_cast<int>(v);
+    beep();
+    show_notice("The element must be a whole number 1 to " + std::to_string(elem_no));
   }
 }
 

@@ -99,9 +99,9 @@ NetworkDetails compute_details(bool with_losses) {
   for (int p = 1; p <= kLoadPoints; ++p)
     if (freq[p] != 0) loads.push_back({freq[p], {r[p], x[p]}});
   out.settings = {power_kw, modulation_peak_pct, margin_voltage_pct, margin_current_pct};
-  Ratings ratings = compute_ratings(parts, loads, line_zo,
-                                    follow_frequency ? Reactances::as_parts : Reactances::as_entered,
-                                    out.settings);
+  Ratings ratings = compute_ratings(
+      parts, loads, line_zo, follow_frequency ? Reactances::as_parts : Reactances::as_entered,
+      out.settings);
   out.lossy = ratings.lossy;
   out.ratings = std::move(ratings.parts);
   std::size_t next = 0;

@@ -36,11 +36,14 @@ void run_command_key(int scan_code, Place where) {
   // element sub-menu, not in the load sub-menu.
   if (where != Place::main_menu && where != Place::elements) return;
   switch (scan_code) {
+    // Each change on the pages is its own undo step; once the data screen
+    // is back, its row 2 is brought up to date (no step: nothing changed
+    // since).
     case key::kScanF2:
-      if (chart_page(utf8_locale())) done("set power");
+      if (chart_page(utf8_locale(), done)) command_done("details page");
       break;
     case key::kScanF3:
-      if (details_page(utf8_locale())) done("set power");
+      if (details_page(utf8_locale(), done)) command_done("details page");
       break;
     case key::kScanF4:
       done(run_tune());

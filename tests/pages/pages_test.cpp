@@ -69,9 +69,8 @@ con::Screen expected_page(bool details, bool utf8, int page = 1) {
   else
     vespad::draw_chart_page(s, utf8);
   vespad::put_at(s, 1, con::kRows,
-                 !details    ? "Esc back   F3 details   Ctrl+P hard copy"
-                 : page == 1 ? "Esc back   P power   PgDn page 2   F2 chart   Ctrl+P hard copy"
-                             : "Esc back   P power   PgUp page 1   F2 chart   Ctrl+P hard copy");
+                 details ? vespad::details_key_legend(page)
+                         : std::string("Esc back   F3 details   Ctrl+P hard copy"));
   return s;
 }
 
@@ -84,7 +83,7 @@ TEST(Pages, OpenOverTheDataScreenAndEscPutsItBackAsItWas) {
     SCOPED_TRACE(details ? "details" : "chart");
     set_network();
     // Keys that mean nothing on a page change nothing and ring nothing.
-    PageRun open = run_page(details, keys("xq1\r") + extended_key(72) + extended_key(key::kScanF1));
+    PageRun open = run_page(details, keys("xz1\r") + extended_key(72) + extended_key(key::kScanF1));
     EXPECT_FALSE(open.returned);
     EXPECT_TRUE(same_cells(open.screen, expected_page(details, true)));
     EXPECT_TRUE(open.screen.cursor_hidden());
@@ -124,7 +123,9 @@ TEST(Pages, PgDnAndPgUpTurnTheDetailsPage) {
     int page;
   } rows[] = {
       {"PgDn", true, down, true, 2},
-      {"PgDn twice", true, down + down, true, 2},
+      {"PgDn twice", true, down + down, true, 3},
+      {"PgDn three times", true, down + down + down, true, 3},
+      {"to the end and back", true, down + down + up, true, 2},
       {"PgUp on page 1", true, up, true, 1},
       {"PgDn then PgUp", true, down + up, true, 1},
       {"page 2, the chart, F3", true,
