@@ -88,7 +88,7 @@ std::string set_on_details_page(int code) {
       return changed ? "set Q" : "";
     }
     case 'E': {
-      int j = ask_element();
+      int j = ask_element();  // 0 with no element: rings and says why
       if (j == 0) return "";
       return ask_setting(("Own Q of element " + std::to_string(j)).c_str(), kQLimit,
                          "the network's", elem_q[j])
@@ -142,9 +142,11 @@ bool show_pages(Page page, bool utf8, const ChangeDone& done) {
       }
       draw(page, details_page_no, utf8);
     } else if (page == Page::details && std::strchr("PQEMVIpqemvi", code) != nullptr) {
-      std::string what = set_on_details_page(std::toupper(code));
-      // A notice the change itself raised (a save that failed) stays.
-      bool keep_notice = false;
+      code = std::toupper(code);
+      std::string what = set_on_details_page(code);
+      // A notice the key or its change raised after the last key typed (no
+      // element for E, a save that failed) stays.
+      bool keep_notice = code == 'E' && elem_no == 0;
       if (!what.empty()) {
         changed = true;
         bool before = notice_showing();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "console/console.h"
@@ -182,6 +183,70 @@ TEST(Pages, PAsksForThePowerWithTheRangeChecked) {
       EXPECT_TRUE(same_cells(run.screen, expected_page(true, true)));
     }
   }
+}
+
+// The keys that set what the figures are worked with: each asks on row 24,
+// keeps the value on an empty text, and refuses what is not allowed with a
+// bell and a notice that says what is, asking again.
+TEST(Pages, TheSettingKeysAskWithTheirRanges) {
+  struct Row {
+    const char* name;
+    Keys k;
+    std::function<bool()> model;
+    int bells;
+    const char* notice;  // while still asking when the keys ran out; else null
+  } rows[] = {
+      {"Q sets both", keys("Q200\r2000\r"),
+       [] { return vespad::q_inductor == 200 && vespad::q_capacitor == 2000; }, 0, nullptr},
+      {"Q empty keeps both", keys("q\r\r"),
+       [] { return vespad::q_inductor == 0 && vespad::q_capacitor == 0; }, 0, nullptr},
+      {"Q 0 is lossless", keys("Q300\r0\r"),
+       [] { return vespad::q_inductor == 300 && vespad::q_capacitor == 0; }, 0, nullptr},
+      {"Q below 1", keys("Q0.5\r"), [] { return vespad::q_inductor == 0; }, 1,
+       "Q must be 1 to 1000000, or 0 for none"},
+      {"Q above a million", keys("Q2e6\r"), [] { return vespad::q_inductor == 0; }, 1,
+       "Q must be 1 to 1000000, or 0 for none"},
+      {"Q not a number", keys("Qabc\r"), [] { return vespad::q_inductor == 0; }, 1,
+       "Q must be 1 to 1000000, or 0 for none"},
+      {"Q a number and more", keys("Q200x\r"), [] { return vespad::q_inductor == 0; }, 1,
+       "Q must be 1 to 1000000, or 0 for none"},
+      {"E chooses element 2", keys("E2\r150\r"),
+       [] { return vespad::elem_q[2] == 150 && vespad::elem_q[1] == 0; }, 0, nullptr},
+      {"E, no element beyond the last", keys("E4\r"), [] { return true; }, 1,
+       "The element must be a whole number 1 to 3"},
+      {"E, a whole number", keys("E1.5\r"), [] { return true; }, 1,
+       "The element must be a whole number 1 to 3"},
+      {"E empty chooses none", keys("E\r"), [] { return vespad::elem_q[1] == 0; }, 0, nullptr},
+      {"M sets the peak", keys("M100\r"), [] { return vespad::modulation_peak_pct == 100; }, 0,
+       nullptr},
+      {"M above 300", keys("M301\r"), [] { return vespad::modulation_peak_pct == 125; }, 1,
+       "modulation peak must be 0 to 300 %"},
+      {"V 0", keys("V0\r"), [] { return vespad::margin_voltage_pct == 0; }, 0, nullptr},
+      {"I 300", keys("I300\r"), [] { return vespad::margin_current_pct == 300; }, 0, nullptr},
+      {"V below 0", keys("V-1\r"), [] { return vespad::margin_voltage_pct == 40; }, 1,
+       "margin must be 0 to 300 %"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    set_network();
+    PageRun run = run_page(true, row.k);
+    EXPECT_TRUE(row.model());
+    EXPECT_EQ(run.bells, row.bells);
+    if (row.notice) {
+      EXPECT_EQ(test::trimmed_row(run.screen, 25), row.notice);
+    } else {
+      // The page drawn again with what it has now, the prompt gone.
+      EXPECT_TRUE(same_cells(run.screen, expected_page(true, true)));
+    }
+  }
+  // Without an element E rings and says so.
+  pages_test::set_network({}, {{1, 50, 0}}, 50);
+  PageRun run = run_page(true, keys("E"));
+  EXPECT_EQ(run.bells, 1);
+  EXPECT_EQ(test::trimmed_row(run.screen, 25), "No elements yet: E sets the own Q of one of them");
+  // Every page's key legend fits its row.
+  for (int page = 1; page <= vespad::kDetailsPages; ++page)
+    EXPECT_LE(vespad::details_key_legend(page).size(), 80U);
 }
 
 TEST(Pages, CtrlPPrintsThePage) {
