@@ -35,7 +35,9 @@ PointDetails point_details(const Flow& f, const std::vector<int>& slots,
   d.efficiency_pct = f.efficiency_pct();
   double current_turn = 0;
   d.elements.resize(parts.size());
-  for (std::size_t k = 0; k < parts.size(); ++k) {
+  // From the input to the load, the order the angles have always been
+  // summed in.
+  for (std::size_t k = parts.size(); k-- > 0;) {
     const PartFlow& pf = f.parts[k];
     ElementStress& s = d.elements[k];
     s.slot = slots[k];
