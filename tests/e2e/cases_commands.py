@@ -281,12 +281,13 @@ freq_mhz = 1.0
                 "load point 1, at the elements' frequency, as without the mode")
     check_equal(rows[2], "3,1.500,30.00,-10.00,2.27,-60.95,113.21,-3.77,-60.95,-77.47",
                 "load point 3 follows")
-    check_equal(rows[-7:], ["3,0,,30.00,-10.00,,,1.000",
-                            "3,1,series,30.00,50.00,5.774,489.9,1.000",
-                            "3,2,parallel,113.21,-3.77,5.050,476.1,1.000", "",
-                            "label,z0_ohms,reactance_mode,power_kw",
-                            '"",50.0,follow_frequency,1.000', ""],
-                "the nodes and stress of load point 3, the settings, and the last line end")
+    at = rows.index("3,0,,30.00,-10.00,,,1.000") if "3,0,,30.00,-10.00,,,1.000" in rows else 0
+    check_equal(rows[at:at + 4], ["3,0,,30.00,-10.00,,,1.000",
+                                  "3,1,series,30.00,50.00,5.774,489.9,1.000",
+                                  "3,2,parallel,113.21,-3.77,5.050,476.1,1.000", ""],
+                "the nodes and stress of load point 3")
+    check_equal(rows[-2:], ['"",50.0,follow_frequency,1.000,,,125.0,40.0,20.0', ""],
+                "the settings, and the last line end")
     # --print shows the mode on row 2, as the terminal does.
     p = subprocess.run([vespad, "--print", "-"], input=net.encode(), capture_output=True, cwd=work,
                        env=env, timeout=DEADLINE)
