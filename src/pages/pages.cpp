@@ -90,8 +90,8 @@ std::string set_on_details_page(int code) {
     case 'E': {
       int j = ask_element();  // 0 with no element: rings and says why
       if (j == 0) return "";
-      return ask_setting(("Own Q of element " + std::to_string(j)).c_str(), kQLimit,
-                         "the network's", elem_q[j])
+      return ask_setting(("Q of element " + std::to_string(j)).c_str(), kQLimit, "the network's",
+                         elem_q[j])
                  ? "set Q of element " + std::to_string(j)
                  : "";
     }
@@ -212,11 +212,11 @@ bool ask_setting(const char* what, const Limit& limit, const char* zero_means, d
   std::string range = con::format("%.10g to %.10g", limit.low, limit.high);
   std::string refusal =
       limit.describe() + (zero_is_none ? std::string(", or 0 for ") + zero_means : "");
-  std::string kept =
-      zero_is_none && value == 0 ? std::string(zero_means) : con::format("%.10g", value);
-  std::string prompt = std::string(what) + ", " + range +
-                       (zero_is_none ? std::string(", 0 ") + zero_means : "") + " (empty keeps " +
-                       kept + "): ";
+  std::string now =
+      zero_is_none && value == 0 ? std::string(zero_means) : con::format("%.7g", value);
+  // At most 69 columns, so that the entry's 10 fit on the row.
+  std::string prompt = std::string(what) + " (now " + now + "), " + range +
+                       (zero_is_none ? std::string(", 0 ") + zero_means : "") + ": ";
   curon();
   for (;;) {
     con::go_to(1, kPromptRow);

@@ -46,8 +46,8 @@ bool utf8_locale();
 // power_kw changed.
 bool ask_power();
 
-// A prompt on row 24 for one setting: "WHAT, LOW to HIGH[, 0 ZERO_MEANS]
-// (empty keeps NOW): ". Asks until the text is empty (the value stays) or a
+// A prompt on row 24 for one setting: "WHAT (now NOW), LOW to HIGH[, 0
+// ZERO_MEANS]: ". Asks until the text is empty (the value stays) or a
 // number within `limit` (or 0, where zero_means names what 0 is); anything
 // else rings and says on row 25 what is allowed. Returns whether `value`
 // changed.

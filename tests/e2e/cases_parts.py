@@ -56,7 +56,7 @@ def parts_q_on_the_details_page(vespad, work):
         # coil and 1 W in the capacitor, 98.91 % of the kilowatt reaching the
         # load.
         t.send("Q")
-        t.wait_text(lambda r: r[23].startswith("Q of every coil, 1 to 1000000"), "the coil prompt")
+        t.wait_text(lambda r: r[23].startswith("Q of every coil (now none), 1 to 1000000"), "the coil prompt")
         t.type("200")
         t.send("Enter")
         t.wait_text(lambda r: r[23].startswith("Q of every capacitor"), "the capacitor prompt")

@@ -249,6 +249,34 @@ TEST(Pages, TheSettingKeysAskWithTheirRanges) {
     EXPECT_LE(vespad::details_key_legend(page).size(), 80U);
 }
 
+// Each prompt says what it sets, what it is now and what is allowed, and
+// leaves the entry's 10 columns on the row, whatever the value now.
+TEST(Pages, TheSettingPromptsSayWhatTheySetAndFitTheRow) {
+  struct Row {
+    Keys k;
+    std::function<void()> before;
+    const char* prompt;
+  } rows[] = {
+      {keys("Q"), [] {}, "Q of every coil (now none), 1 to 1000000, 0 none: "},
+      {keys("Q\r"), [] { vespad::q_capacitor = 123456.789; },
+       "Q of every capacitor (now 123456.8), 1 to 1000000, 0 none: "},
+      {keys("E"), [] {}, "Element number, 1 to 3 (empty: none): "},
+      {keys("E3\r"), [] {}, "Q of element 3 (now the network's), 1 to 1000000, 0 the network's: "},
+      {keys("M"), [] {}, "Modulation's positive peak in % (now 125), 0 to 300: "},
+      {keys("V"), [] { vespad::margin_voltage_pct = 100.0 / 3; },
+       "Margin on the peak voltage in % (now 33.33333), 0 to 300: "},
+      {keys("I"), [] {}, "Margin on the RMS current in % (now 20), 0 to 300: "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.prompt);
+    set_network();
+    row.before();
+    PageRun run = run_page(true, row.k);
+    EXPECT_EQ(run.screen.row_text(24).rfind(row.prompt, 0), 0U) << run.screen.row_text(24);
+    EXPECT_LE(std::string(row.prompt).size() + 10, 80U);
+  }
+}
+
 TEST(Pages, CtrlPPrintsThePage) {
   std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("vespad-pages-" + std::to_string(::getpid()));
