@@ -14,6 +14,7 @@
 #include "model/network.h"
 #include "model/snapshot.h"
 #include "options.h"
+#include "pages/chart_page.h"
 #include "pages/details_page.h"
 #include "pages/fixture.h"
 #include "support/abcd.h"
@@ -227,6 +228,27 @@ TEST(Parts, TheCsvBlocksOfPartsAndPoints) {
     }
     // The data screen's VSWR in the first block: the lossless network's.
     EXPECT_EQ(fields(b[0][1])[4], fixed(2, vswr_of(lossless.z_in, 50)));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The chart stays the data screen's lossless network, and says so once any
+// Q is set: the network's or one element's own.
+TEST(Parts, TheChartSaysItIsLosslessWhenAQIsSet) {
+  struct Row {
+    const char* name;
+    double q_coil, own_q;
+    bool says;
+  } rows[] = {{"no Q", 0, 0, false}, {"coils' Q", 200, 0, true}, {"one element's", 0, 300, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    set_tee(tee(90), row.q_coil, 0, row.own_q);
+    con::Screen s;
+    vespad::draw_chart_page(s, true);
+    EXPECT_EQ(s.row_text(4).find("LOSSLESS") != std::string::npos, row.says) << s.row_text(4);
   }
 }
 
