@@ -37,6 +37,7 @@
 #include "model/network.h"
 #include "model/snapshot.h"
 #include "options.h"
+#include "pages/band_page.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
 #include "pages/pages.h"
@@ -142,6 +143,18 @@ void BM_print_details_lossy(benchmark::State& state) {
 BENCHMARK(BM_print_details_lossless);
 BENCHMARK(BM_print_details_lossy);
 
+void BM_draw_band_page(benchmark::State& state) {
+  set_up_network();
+  vespad::follow_frequency = true;
+  con::Screen s;
+  for (auto _ : state) {
+    vespad::draw_band_page(s, true);
+    benchmark::DoNotOptimize(s.cells.data());
+  }
+  vespad::follow_frequency = false;
+}
+BENCHMARK(BM_draw_band_page);
+
 // What the chart is compared with: the data screen drawn whole from the
 // model (frame, label, elements, load points, the calculation and results).
 void BM_draw_data_screen(benchmark::State& state) {
@@ -172,6 +185,8 @@ int probe() {
       int code = con::read_key();
       if (code == 'c') vespad::chart_page(vespad::utf8_locale());
       if (code == 'd') vespad::details_page(vespad::utf8_locale());
+      // The chart, where b then opens the band page.
+      if (code == 'b') vespad::chart_page(vespad::utf8_locale());
       if (code == 'q') break;
     }
   } catch (const con::InputEnded&) {
@@ -268,6 +283,14 @@ int bytes(const char* self) {
   std::size_t details_repaint = full_repaint(c);
   send(c, "\x1b");
   std::size_t details_left = read_until_quiet(c);
+  // The band page is opened from the chart (B): counted from the chart shown.
+  send(c, "b");
+  read_until_quiet(c);
+  send(c, "b");
+  std::size_t band = read_until_quiet(c);
+  std::size_t band_repaint = full_repaint(c);
+  send(c, "\x1b");
+  read_until_quiet(c);
   send(c, "q");
   int status = 0;
   waitpid(c.pid, &status, 0);
@@ -282,6 +305,7 @@ int bytes(const char* self) {
   row("details page shown over the data screen", details, details_repaint,
       "full repaint of the details page");
   row("details left, data screen back", details_left, repaint, "full repaint of the data screen");
+  row("band page shown over the chart (B)", band, band_repaint, "full repaint of the band page");
   return 0;
 }
 
@@ -289,10 +313,10 @@ constexpr int kRepetitions = 9;
 
 int table(const char* self) {
   const std::map<std::string, bench::Median> m = bench::run_medians(self, kRepetitions);
-  const char* names[] = {"BM_draw_chart_page_utf8",   "BM_draw_chart_page_ascii",
-                         "BM_draw_details_page",      "BM_draw_data_screen",
-                         "BM_details_pages_lossless", "BM_details_pages_lossy",
-                         "BM_print_details_lossless", "BM_print_details_lossy"};
+  const char* names[] = {
+      "BM_draw_chart_page_utf8", "BM_draw_chart_page_ascii",  "BM_draw_details_page",
+      "BM_draw_data_screen",     "BM_draw_band_page",         "BM_details_pages_lossless",
+      "BM_details_pages_lossy",  "BM_print_details_lossless", "BM_print_details_lossy"};
   for (const char* name : names)
     if (m.find(name) == m.end()) die(std::string(name) + " gave no result");
   const double data = m.at("BM_draw_data_screen").real_ns;
@@ -306,6 +330,7 @@ int table(const char* self) {
   row("chart page, braille (UTF-8)", names[0]);
   row("chart page, ASCII", names[1]);
   row("details page", names[2]);
+  row("band page, braille (UTF-8): table and plot", names[4]);
   // With the parts' losses against the same network lossless.
   auto lossy_row = [&](const char* what, const char* lossy, const char* lossless) {
     const double t = m.at(lossy).real_ns, base = m.at(lossless).real_ns;
@@ -313,8 +338,8 @@ int table(const char* self) {
         "| %s, with losses (median of %d) | %.1f us | the same, lossless: %.1f us | %.2f |\n", what,
         kRepetitions, t / 1e3, base / 1e3, t / base);
   };
-  lossy_row("Drawing the details page's three pages", names[5], names[4]);
-  lossy_row("`--print --page=details` on the scripted console", names[7], names[6]);
+  lossy_row("Drawing the details page's three pages", names[6], names[5]);
+  lossy_row("`--print --page=details` on the scripted console", names[8], names[7]);
   return bytes(self);
 }
 

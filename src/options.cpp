@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "band/band.h"
 #include "band/from_model.h"
 #include "console/console.h"
 #include "console/hard_copy.h"
@@ -23,8 +24,9 @@ namespace vespad {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vespad [FILE] | --resume | --print [--page=data|chart|details] FILE | --csv FILE | "
-    "--help | --version";
+    "usage: vespad [--measured SWEEP] [FILE] | --resume[=N] | --sessions | "
+    "--print [--page=data|chart|details|band] FILE | --csv FILE | --fit[=points|band] FILE | "
+    "-h | --help | --version";
 
 std::map<std::string, std::vector<PrintPage>>& print_pages() {
   static std::map<std::string, std::vector<PrintPage>> pages;
@@ -105,13 +107,16 @@ std::string points_block(const NetworkDetails& d) {
 }  // namespace
 
 int parse_options(int argc, char* argv[], Options& out, std::string& error) {
-  enum { kResume = 1000, kPrint, kCsv, kPage, kHelp, kVersion };
-  static const option kLong[] = {{"resume", no_argument, nullptr, kResume},
+  enum { kResume = 1000, kPrint, kCsv, kPage, kHelp, kVersion, kSessions, kMeasured, kFit };
+  static const option kLong[] = {{"resume", optional_argument, nullptr, kResume},
+                                 {"sessions", no_argument, nullptr, kSessions},
                                  // Flags: FILE is the operand, wherever it
                                  // stands; --print=FILE is still taken.
                                  {"print", optional_argument, nullptr, kPrint},
                                  {"csv", optional_argument, nullptr, kCsv},
                                  {"page", required_argument, nullptr, kPage},
+                                 {"measured", required_argument, nullptr, kMeasured},
+                                 {"fit", optional_argument, nullptr, kFit},
                                  {"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersion},
                                  {nullptr, 0, nullptr, 0}};
@@ -128,11 +133,23 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
   for (;;) {
     // Options and operands in any order (getopt_long permutes); -- ends
     // the options.
-    int c = getopt_long(argc, argv, ":", kLong, nullptr);
+    int c = getopt_long(argc, argv, ":h", kLong, nullptr);
     if (c == -1) break;
     switch (c) {
       case kResume:
         o.command = Command::resume;
+        if (optarg) {
+          // The number --sessions shows: 1 to 9999.
+          std::string n = optarg;
+          if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos ||
+              std::stoi(n) == 0)
+            return usage("--resume=N takes a number from vespad --sessions, not " + n);
+          o.resume_number = std::stoi(n);
+        }
+        ++commands;
+        break;
+      case kSessions:
+        o.command = Command::sessions;
         ++commands;
         break;
       case kPrint:
@@ -145,6 +162,20 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
         o.page = optarg;
         page_given = true;
         break;
+      case kMeasured:
+        if (!*optarg) return usage("--measured needs a SWEEP file");
+        o.measured = optarg;
+        break;
+      case kFit:
+        o.command = Command::fit;
+        if (optarg) {
+          o.fit_over = optarg;
+          if (o.fit_over != "points" && o.fit_over != "band")
+            return usage("--fit is --fit=points or --fit=band, not --fit=" + o.fit_over);
+        }
+        ++commands;
+        break;
+      case 'h':
       case kHelp:
         o.command = Command::help;
         ++commands;
@@ -167,7 +198,8 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
       }
     }
   }
-  if (commands > 1) return usage("one of --resume, --print, --csv, --help, --version at a time");
+  if (commands > 1)
+    return usage("one of --resume, --sessions, --print, --csv, --fit, --help, --version at a time");
   for (int k = optind; k < argc; ++k) files.emplace_back(argv[k]);
   if (o.command == Command::run) {
     if (files.size() > 1) return usage("one FILE at most, not also " + files[1]);
@@ -175,8 +207,11 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
       if (files[0].empty()) return usage("FILE must not be empty");
       o.file = files[0];
     }
-  } else if (o.command == Command::print || o.command == Command::csv) {
-    const char* name = o.command == Command::print ? "--print" : "--csv";
+  } else if (o.command == Command::print || o.command == Command::csv ||
+             o.command == Command::fit) {
+    const char* name = o.command == Command::print ? "--print"
+                       : o.command == Command::csv ? "--csv"
+                                                   : "--fit";
     if (files.empty()) return usage(std::string(name) + " needs a FILE (- for standard input)");
     if (files.size() > 1) return usage("one FILE only, not also " + files[1]);
     if (files[0].empty()) return usage("FILE must not be empty");
@@ -185,8 +220,12 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
     return usage("unexpected argument " + files[0]);
   }
   if (page_given && o.command != Command::print) return usage("--page goes with --print");
-  if (o.command == Command::print && o.page != "data" && o.page != "chart" && o.page != "details")
-    return usage("--page must be data, chart or details, not " + o.page);
+  if (o.command == Command::print && o.page != "data" && o.page != "chart" && o.page != "details" &&
+      o.page != "band")
+    return usage("--page must be data, chart, details or band, not " + o.page);
+  if (!o.measured.empty() && o.command != Command::run && o.command != Command::print &&
+      o.command != Command::csv && o.command != Command::fit)
+    return usage("--measured goes with FILE, --print, --csv or --fit");
   out = o;
   return 0;
 }
@@ -196,21 +235,30 @@ std::string help_text() {
          "\n\n"
          "Calculates RF coupling networks by trial and error, on one 80x25 screen.\n"
          "\n"
-         "  vespad              start with an empty network; the work is kept in the\n"
-         "                      session file after every command\n"
+         "  vespad              start with an empty network; the work is kept in a\n"
+         "                      session of this run's own after every command\n"
          "  vespad FILE         open the network file FILE (created at the first change)\n"
          "                      and write every change back to it\n"
-         "  --resume            bring back the network of the last run that changed one\n"
+         "  --resume            bring back the newest session no running vespad holds\n"
+         "  --resume=N          bring back the N-th session that --sessions lists\n"
+         "  --sessions          list the sessions, newest first\n"
          "  --print FILE        write the hard copy of FILE's network to standard output\n"
          "                      (FILE - is standard input; options and FILE in any order)\n"
-         "  --page=PAGE         with --print: data (the default), chart or details\n"
+         "  --page=PAGE         with --print: data (the default), chart, details or band\n"
          "  --csv FILE          write FILE's load points and elements as CSV\n"
-         "  --help              show this text\n"
+         "  --measured SWEEP    attach the analyzer sweep SWEEP (Touchstone .s1p or CSV):\n"
+         "                      the load points take R and X from it; with FILE it is\n"
+         "                      kept in the file, with --print, --csv, --fit only used\n"
+         "  --fit[=OVER] FILE   fit FILE's reactances to the lowest worst VSWR over the\n"
+         "                      load points (points, the default) or the band (band);\n"
+         "                      the fitted network to standard output, one line to stderr\n"
+         "  -h, --help          show this text\n"
          "  --version           show the version\n"
          "\n"
          "Ctrl+U undoes the last command at a menu, Ctrl+R redoes it; Ctrl+P appends\n"
-         "the screen to vespad-print.txt. The session file is\n"
-         "$XDG_STATE_HOME/vespad/session.toml (~/.local/state/vespad/session.toml).\n"
+         "the screen to vespad-print.txt. Sessions are kept in\n"
+         "$XDG_STATE_HOME/vespad/sessions/ (~/.local/state/vespad/sessions/), the\n"
+         "newest 30 and all that owe a save to a FILE.\n"
          "See vespad(1).\n";
 }
 
@@ -246,6 +294,37 @@ std::string print_text(const Snapshot& model, const std::string& name, const std
   }
   end_session();
   return text;
+}
+
+// The band about load point 1 and its symmetry, when load point 1 and Z0
+// are set: a row for the carrier and each offset below and above it; an
+// offset outside a sweep (or an extrapolation to R <= 0) has empty figures.
+std::string band_blocks() {
+  if (freq[1] == 0 || line_zo == 0) return "";
+  band::Figures f = band::compute(band::parts_of_network(), band::load_model_of_network(), freq[1],
+                                  line_zo, band::settings_of_network());
+  std::string t =
+      "\r\noffset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,load_from\r\n";
+  for (const band::BandPoint& p : f.points) {
+    t += cell(3, p.offset_khz) + "," + cell(6, p.f_mhz) + ",";
+    if (p.load.has_value())
+      t += cell(2, p.load.z.real()) + "," + cell(2, p.load.z.imag()) + "," +
+           cell(2, p.z_in.real()) + "," + cell(2, p.z_in.imag()) + "," + cell(3, p.vswr) + ",";
+    else
+      t += ",,,,,";
+    t += std::string(band::load_from_name(p.load.from)) + "\r\n";
+  }
+  t += "\r\noffset_khz,vswr_below,vswr_above,symmetry,symmetry_tx\r\n";
+  for (const band::SymmetryRow& row : f.symmetry) {
+    t += cell(3, row.offset_khz) + ",";
+    if (row.has_value)
+      t += cell(3, row.vswr_below) + "," + cell(3, row.vswr_above) + "," + cell(4, row.symmetry) +
+           "," + (f.has_line ? cell(4, row.symmetry_tx) : "");
+    else
+      t += ",,,";
+    t += "\r\n";
+  }
+  return t;
 }
 
 std::string csv_text(const Snapshot& model) {
@@ -295,6 +374,7 @@ std::string csv_text(const Snapshot& model) {
            cell(3, d.power_kw) + "\r\n";
     }
   }
+  t += band_blocks();
   t += parts_block(d) + points_block(d);
   // The network's own settings, last, so that the blocks above keep their
   // places for the scripts that read them.

@@ -210,7 +210,8 @@ TextKey read_text_key() {
       starts = false;
       continue;
     }
-    tell_key_listener();
+    // A paste is one key to the listener: its first code tells it.
+    if (!g_in_paste || starts) tell_key_listener();
     return TextKey{code, g_in_paste, starts};
   }
 }

@@ -59,7 +59,8 @@ struct TextKey {
 TextKey read_text_key();
 
 // Called once for every code read_key or read_text_key hands out, before it
-// is handed out: the status line clears a notice at the next key.
+// is handed out (once for a whole paste, at its first code): the status line
+// clears a notice at the next key.
 void on_key(std::function<void()> listener);
 
 void set_window(int left, int top, int right, int bottom);

@@ -18,6 +18,7 @@
 #include "pages/canvas.h"
 #include "pages/chart_page.h"
 #include "pages/page_text.h"
+#include "screen/status_line.h"
 
 namespace vespad {
 namespace {
@@ -182,7 +183,7 @@ std::string ask(const char* prompt, std::int16_t width) {
   con::go_to(1, kPromptRow);
   con::clear_eol();
   con::put_text(prompt);
-  get_kybrd(text, width);
+  get_kybrd(text, width, PastedText::whole);  // a pasted list stays whole
   std::string t(text);
   while (!t.empty() && t.back() == ' ') t.pop_back();
   t.erase(0, t.find_first_not_of(' '));
@@ -208,11 +209,11 @@ bool numbers_of(const std::string& text, std::vector<double>& out) {
   return true;
 }
 
+// A refused entry rings and says on row 25 what is allowed; the prompt
+// asks again.
 void refuse(const std::string& why) {
   beep();
-  con::go_to(1, kPromptRow);
-  con::clear_eol();
-  con::put_text(why.c_str());
+  show_notice(why);
 }
 
 }  // namespace
@@ -231,8 +232,7 @@ bool ask_band_offsets() {
       band_offsets_khz = v;
       return changed;
     }
-    refuse("1 to 6 offsets apart by spaces: " + kOffsetLimit.describe() + " (any key)");
-    con::read_key();
+    refuse("1 to 6 offsets apart by spaces; " + kOffsetLimit.describe());
   }
 }
 
@@ -247,8 +247,7 @@ bool ask_line_degrees() {
       line_degrees = v;
       return changed;
     }
-    refuse(kLineDegreesLimit.describe() + " (any key)");
-    con::read_key();
+    refuse(kLineDegreesLimit.describe());
   }
 }
 
@@ -263,8 +262,7 @@ bool ask_line_z0() {
       tx_line_z0 = v;
       return changed;
     }
-    refuse(kLineZ0Limit.describe() + ", or 0 for Z0 (any key)");
-    con::read_key();
+    refuse(kLineZ0Limit.describe() + ", or 0 for Z0");
   }
 }
 

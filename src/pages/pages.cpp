@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "console/console.h"
 #include "console/conversion.h"
@@ -16,6 +15,7 @@
 #include "model/limits.h"
 #include "model/network.h"
 #include "options.h"
+#include "pages/band_page.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
 #include "pages/page_text.h"
@@ -24,46 +24,38 @@
 namespace vespad {
 namespace {
 
-enum class Page { chart, details };
+enum class Page { chart, details, band };
 
 constexpr int kPromptRow = 24;
 constexpr int kPowerField = 10;
-
 constexpr int kValueField = 10;
 
 }  // namespace
 
 std::string details_key_legend(int page_no) {
-  std::string turn = page_no == 1               ? "PgDn page 2"
-                     : page_no == kDetailsPages ? "PgUp page " + std::to_string(page_no - 1)
-                                                : "PgUp PgDn";
-  return "Esc back  P power  Q Q  E element Q  M peak  V I margins  " + turn + "  F2 chart";
+  std::string turn = page_no == 1 ? "PgDn" : page_no == kDetailsPages ? "PgUp" : "PgUp PgDn";
+  return "Esc  P power  Q Q  E element Q  M peak  V I margins  " + turn + "  F2 chart  B band";
 }
 
 namespace {
 
 // The key legend of each page, on row 25.
 std::string key_legend(Page page, int details_page_no) {
-  if (page == Page::chart) return "Esc back   F3 details   Ctrl+P hard copy";
+  if (page == Page::chart) return "Esc back   F3 details   B band   Ctrl+P hard copy";
+  if (page == Page::band)
+    return "Esc back  O offsets  L line  Z line's Z0  F2 chart  F3 details  Ctrl+P hard copy";
   return details_key_legend(details_page_no);
 }
 
-// keep_notice: the notice on row 25 stays there in the legend's place until
-// the next key.
-void draw(Page page, int details_page_no, bool utf8, bool keep_notice = false) {
+void draw(Page page, int details_page_no, bool utf8) {
   con::Screen& s = con::screen();
-  std::vector<con::Cell> row25;
-  for (int c = 1; c <= con::kCols; ++c) row25.push_back(s.at(c, con::kRows));
   if (page == Page::chart)
     draw_chart_page(s, utf8);
+  else if (page == Page::band)
+    draw_band_page(s, utf8);
   else
     draw_details_page(s, utf8, details_page_no);
-  if (keep_notice && notice_showing()) {
-    for (int c = 1; c <= con::kCols; ++c)
-      s.at(c, con::kRows) = row25[static_cast<std::size_t>(c - 1)];
-  } else {
-    put_at(s, 1, con::kRows, key_legend(page, details_page_no));
-  }
+  put_at(s, 1, con::kRows, key_legend(page, details_page_no));
 }
 
 // The text of row 24 is wholly one number (blanks around it allowed).
@@ -142,19 +134,27 @@ bool show_pages(Page page, bool utf8, const ChangeDone& done) {
       }
       draw(page, details_page_no, utf8);
     } else if (page == Page::details && std::strchr("PQEMVIpqemvi", code) != nullptr) {
-      code = std::toupper(code);
-      std::string what = set_on_details_page(code);
-      // A notice the key or its change raised after the last key typed (no
-      // element for E, a save that failed) stays.
-      bool keep_notice = code == 'E' && elem_no == 0;
+      // Each change its own undo step, made while the page is still shown.
+      std::string what = set_on_details_page(std::toupper(code));
       if (!what.empty()) {
         changed = true;
-        bool before = notice_showing();
         if (done) done(what);
-        keep_notice = notice_showing() && !before;
       }
       curoff();
-      draw(page, details_page_no, utf8, keep_notice);
+      draw(page, details_page_no, utf8);
+      show_notice_again();  // what an entry read, why it was refused, a failed save
+    } else if ((code == 'B' || code == 'b') && page != Page::band) {
+      page = Page::band;
+      draw(page, details_page_no, utf8);
+    } else if (page == Page::band && (code == 'O' || code == 'o' || code == 'L' || code == 'l' ||
+                                      code == 'Z' || code == 'z')) {
+      bool set = code == 'O' || code == 'o'   ? ask_band_offsets()
+                 : code == 'L' || code == 'l' ? ask_line_degrees()
+                                              : ask_line_z0();
+      changed = set || changed;
+      curoff();
+      draw(page, details_page_no, utf8);
+      show_notice_again();  // why an entry was refused
     }
   }
   con::screen() = saved;
@@ -173,7 +173,8 @@ bool details_page(bool utf8, const ChangeDone& done) {
 
 void add_pages_to_print() {
   add_print_page("chart", [] { draw_chart_page(con::screen(), utf8_locale()); });
-  // Both details pages, one hard copy after the other.
+  add_print_page("band", [] { draw_band_page(con::screen(), utf8_locale()); });
+  // Every details page, one hard copy after the other.
   for (int n = 1; n <= kDetailsPages; ++n)
     add_print_page("details", [n] { draw_details_page(con::screen(), utf8_locale(), n); });
 }
@@ -192,12 +193,14 @@ bool ask_power() {
     get_kybrd(text, kPowerField);
     if (blank(text)) return false;
     double value = text_to_double(text);
+    if (std::string note = reading_note(text); !note.empty()) show_notice(note);
     if (kPowerLimit.allows(value)) {
       bool changed = value != power_kw;
       power_kw = value;
       return changed;
     }
     beep();
+    drop_rest_of_paste();
     show_notice(kPowerLimit.describe());
   }
 }
@@ -231,6 +234,7 @@ bool ask_setting(const char* what, const Limit& limit, const char* zero_means, d
       return changed;
     }
     beep();
+    drop_rest_of_paste();
     show_notice(refusal);
   }
 }
@@ -254,6 +258,7 @@ int ask_element() {
     if (only_a_number(text) && v >= 1 && v <= elem_no && v == std::floor(v))
       return static_cast<int>(v);
     beep();
+    drop_rest_of_paste();
     show_notice("The element must be a whole number 1 to " + std::to_string(elem_no));
   }
 }

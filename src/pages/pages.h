@@ -2,8 +2,8 @@
 // help pages: each saves the screen, draws its page into the same 80x25 cell
 // screen and reads keys until Esc, then puts the screen back exactly as it
 // was (cells, cursor, cursor shape). On either page F2 shows the chart and F3
-// the details; on the details page PgDn and PgUp turn between its two pages
-// and its letter keys set what its figures are worked with: P the
+// the details; on the details page PgDn and PgUp turn between its three
+// pages and its letter keys set what its figures are worked with: P the
 // transmitter power, Q the Q of every coil and every capacitor, E one
 // element's own Q (its number asked first), M the modulation's positive peak,
 // V and I the margins on the peak voltage and the RMS current. Each asks on
@@ -23,8 +23,11 @@ namespace vespad {
 using ChangeDone = std::function<void(const std::string& what)>;
 
 // utf8: whether the terminal shows Unicode (braille, Γ, °); ASCII otherwise.
-// Both return whether anything was changed on the details page; `done` is
-// called at each change, while the page is still shown.
+// Both return whether a setting was changed on a page. The details page's
+// changes are each reported to `done` as they are made, while the page is
+// still shown (each its own undo step); the band page's (the offsets and the
+// line) the caller records as one command once the data screen is back. B
+// on either opens the band page (band_page.h); F2 and F3 lead back.
 bool chart_page(bool utf8, const ChangeDone& done = {});
 bool details_page(bool utf8, const ChangeDone& done = {});
 
@@ -32,7 +35,7 @@ bool details_page(bool utf8, const ChangeDone& done = {});
 std::string details_key_legend(int page_no);
 
 // Registers the chart and details pages for `vespad --print --page=NAME`
-// ("chart", "details": both its pages); the chart is drawn in braille when the locale's
+// ("chart", "band", "details": its three pages); the chart is drawn in braille when the locale's
 // character set is UTF-8, as on the terminal.
 void add_pages_to_print();
 

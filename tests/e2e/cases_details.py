@@ -32,7 +32,7 @@ def details_second_page(vespad, work):
         start_on_file(t, vespad, "net.toml")
         before = t.wait_text(lambda r: r[1] == "net.toml" and r[23] == MAIN_PROMPT, "the network")
         t.send("F3")
-        t.wait_text(lambda r: r[0].endswith("page 1 of 3") and "PgDn page 2" in r[24], "page 1")
+        t.wait_text(lambda r: r[0].endswith("page 1 of 3") and "PgDn  F2" in r[24], "page 1")
         t.send("NPage")
         rows = t.wait_text(lambda r: r[0].endswith("page 2 of 3") and "PgUp PgDn" in r[24],
                            "page 2 after PgDn")

@@ -107,8 +107,10 @@ def parts_q_on_the_details_page(vespad, work):
     check_equal((status, err), (0, ""), "--csv: status and stderr")
     blocks = out.decode().split("\r\n\r\n")
     heads = [b.split("\r\n")[0] for b in blocks]
-    check_equal(heads[3], "element,kind,value,unit,q,loss_w,i_rms_a,i_rms_mod_a,i_rating_a,"
+    # Told apart by their headers: the parts and the points with their
+    # losses come just before the settings, which stay last.
+    check_equal(heads[-3], "element,kind,value,unit,q,loss_w,i_rms_a,i_rms_mod_a,i_rating_a,"
                 "v_peak_v,v_peak_mod_v,v_rating_v,kvar", "the parts block's header")
-    point = blocks[4].split("\r\n")[1].split(",")
+    point = blocks[-2].split("\r\n")[1].split(",")
     check_equal(point[5], "98.91", "the point's efficiency in the CSV")
-    check(heads[5].startswith("label,"), "the settings block stays last")
+    check(heads[-1].startswith("label,"), "the settings block stays last")

@@ -18,6 +18,7 @@
 #include "pages/fixture.h"
 #include "pages/page_text.h"
 #include "screen/main_menu.h"
+#include "screen/status_line.h"
 #include "support/run_program.h"
 
 namespace {
@@ -39,6 +40,11 @@ struct PageRun {
 PageRun run_page(bool details, const Keys& k, bool utf8 = true) {
   con::ScriptedBackend backend(k);
   con::attach(backend);
+  // No notice of an earlier run left over; the hard copy keeps the page's
+  // own row 25.
+  vespad::attach_status_line();
+  con::set_hard_copy_footer(nullptr);
+  con::on_hard_copy(nullptr);
   PageRun run;
   vespad::draw_data_screen();
   con::go_to(70, 24);  // where the main menu's prompt leaves the cursor
@@ -71,7 +77,7 @@ con::Screen expected_page(bool details, bool utf8, int page = 1) {
     vespad::draw_chart_page(s, utf8);
   vespad::put_at(s, 1, con::kRows,
                  details ? vespad::details_key_legend(page)
-                         : std::string("Esc back   F3 details   Ctrl+P hard copy"));
+                         : std::string("Esc back   F3 details   B band   Ctrl+P hard copy"));
   return s;
 }
 

@@ -193,9 +193,12 @@ TEST(Parts, TheCsvBlocksOfPartsAndPoints) {
     test::RefFlow ref = reference(t, q, q, q);
     test::RefFlow lossless = reference(t, 0, 0, 0);
     std::vector<Rows> b = blocks_of(vespad::csv_text(vespad::take_snapshot()));
-    ASSERT_EQ(b.size(), 6U);
-    ASSERT_EQ(b[3].size(), 4U);
-    std::vector<std::string> coil = fields(b[3][1]), cap = fields(b[3][2]);
+    // The parts and the points are the two blocks before the settings.
+    ASSERT_GE(b.size(), 6U);
+    const Rows &parts = b[b.size() - 3], &points = b[b.size() - 2];
+    ASSERT_EQ(parts.size(), 4U);
+    ASSERT_EQ(parts[0].rfind("element,kind,value,unit,q,", 0), 0U) << parts[0];
+    std::vector<std::string> coil = fields(parts[1]), cap = fields(parts[2]);
     ASSERT_EQ(coil.size(), 13U);
     EXPECT_EQ(coil[1], "series");
     EXPECT_EQ(cap[1], "parallel");
@@ -210,8 +213,8 @@ TEST(Parts, TheCsvBlocksOfPartsAndPoints) {
     EXPECT_EQ(cap[5], fixed(1, ref.part_loss_w[1]));
     EXPECT_EQ(cap[6], fixed(3, std::abs(ref.part_current[1])));
 
-    ASSERT_EQ(b[4].size(), 2U);
-    std::vector<std::string> point = fields(b[4][1]);
+    ASSERT_EQ(points.size(), 2U);
+    std::vector<std::string> point = fields(points[1]);
     ASSERT_EQ(point.size(), 10U);
     EXPECT_EQ(point[2], fixed(2, ref.z_in.real()));
     // Near 0 either walk may round to a sign of its own: the value, then.

@@ -49,7 +49,7 @@ const std::vector<Command>& commands() {
       {"F2 chart", key::kScanF2,
        [](const test::Run& r) { return r.row(25).rfind("Esc back   F3 details", 0) == 0; }},
       {"F3 details", key::kScanF3,
-       [](const test::Run& r) { return r.row(25).rfind("Esc back  P power", 0) == 0; }},
+       [](const test::Run& r) { return r.row(25).rfind("Esc  P power", 0) == 0; }},
       {"F4 tune", key::kScanF4,
        [](const test::Run& r) { return r.row(24).rfind("TUNE #1", 0) == 0; }},
       {"F5 follow", key::kScanF5,
