@@ -335,8 +335,9 @@ void draw_third_page(con::Screen& s, const NetworkDetails& d) {
     put_at(s, col, kLossEfficiencyRow, "  " + fit_number(pd.efficiency_pct, 9, 2) + " %");
   }
   put_at(s, 1, kLossNoteRow,
-         d.lossy ? "A part of reactance X loses in |X|/Q, in series with it, at its frequency."
-                 : "Lossless: no Q is set. Q sets every coil's and capacitor's, E one element's.");
+         d.lossy
+             ? "A part of reactance X loses in |X|/Q, in series with it, at its frequency."
+             : "Lossless: no part has a Q. Q sets every coil's and capacitor's, E one element's.");
   put_at(s, 1, kLossNoteRow + 1,
          "Efficiency: the power into the load over the power into the input.");
   put_at(s, 1, kLossNoteRow + 2,
