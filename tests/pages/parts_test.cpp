@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
 #include "pages/fixture.h"
+#include "pages/stress.h"
 #include "support/abcd.h"
 
 namespace {
@@ -252,6 +254,44 @@ TEST(Parts, TheChartSaysItIsLosslessWhenAQIsSet) {
     con::Screen s;
     vespad::draw_chart_page(s, true);
     EXPECT_EQ(s.row_text(4).find("LOSSLESS") != std::string::npos, row.says) << s.row_text(4);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Over random lossy networks, some elements with a Q of their own: every
+// element's loss is its current squared through |X|/Q, with the Q it should
+// have (its own, else its kind's), and the power into the input is the
+// load's plus every loss.
+TEST(Parts, EachElementLosesByItsOwnQAndThePowerBalances) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int n = 0; n < 200; ++n) {
+    SCOPED_TRACE("network " + std::to_string(n));
+    pages_test::set_random_network(rng, n % 2 == 1);
+    vespad::q_inductor = u(rng) < 0.2 ? 0 : 5 + 1000 * u(rng);
+    vespad::q_capacitor = u(rng) < 0.2 ? 0 : 50 + 10000 * u(rng);
+    for (int j = 1; j <= vespad::elem_no; ++j)
+      vespad::elem_q[j] = u(rng) < 0.3 ? 1 + 99 * u(rng) : 0;
+    vespad::NetworkDetails d = vespad::compute_details();
+    for (int p = 1; p <= vespad::kLoadPoints; ++p) {
+      const vespad::PointDetails& pd = d.points[static_cast<std::size_t>(p)];
+      if (!pd.computed) continue;
+      double losses = 0;
+      for (const vespad::ElementStress& e : pd.elements) {
+        int j = e.slot;
+        double q = vespad::elem_q[j] > 0       ? vespad::elem_q[j]
+                   : vespad::elem_react[j] > 0 ? vespad::q_inductor
+                                               : vespad::q_capacitor;
+        double expected = q > 0 ? e.i_rms * e.i_rms * std::fabs(e.react) / q : 0.0;
+        EXPECT_NEAR(e.loss_w, expected, 1e-9 * std::fmax(expected, 1e-300)) << "element " << j;
+        losses += e.loss_w;
+      }
+      EXPECT_NEAR(pd.p_in_w, pd.p_load_w + losses, 1e-9 * pd.p_in_w) << "point " << p;
+      EXPECT_NEAR(pd.efficiency_pct, 100 * pd.p_load_w / pd.p_in_w, 1e-9);
+    }
   }
 }
 
