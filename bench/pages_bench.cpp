@@ -40,10 +40,10 @@
 #include "pages/band_page.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
-#include "pages/pages.h"
 #include "pages/stress.h"
 #include "screen/data_screen.h"
 #include "screen/main_menu.h"
+#include "screen/pages.h"
 
 namespace {
 
@@ -184,10 +184,10 @@ int probe() {
   try {
     for (;;) {
       int code = con::read_key();
-      if (code == 'c') vespad::chart_page(vespad::utf8_locale());
-      if (code == 'd') vespad::details_page(vespad::utf8_locale());
+      if (code == 'c') vespad::chart_page(con::utf8_locale());
+      if (code == 'd') vespad::details_page(con::utf8_locale());
       // The chart, where b then opens the band page.
-      if (code == 'b') vespad::chart_page(vespad::utf8_locale());
+      if (code == 'b') vespad::chart_page(con::utf8_locale());
       if (code == 'q') break;
     }
   } catch (const con::InputEnded&) {

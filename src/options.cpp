@@ -13,6 +13,9 @@
 #include "console/hard_copy.h"
 #include "console/scripted_backend.h"
 #include "model/calc.h"
+#include "pages/band_page.h"
+#include "pages/chart_page.h"
+#include "pages/details_page.h"
 #include "pages/part_value.h"
 #include "pages/stress.h"
 #include "screen/elem_display.h"
@@ -228,6 +231,14 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
     return usage("--measured goes with FILE, --print, --csv or --fit");
   out = o;
   return 0;
+}
+
+void add_pages_to_print() {
+  add_print_page("chart", [] { draw_chart_page(con::screen(), con::utf8_locale()); });
+  add_print_page("band", [] { draw_band_page(con::screen(), con::utf8_locale()); });
+  // Every details page, one hard copy after the other.
+  for (int n = 1; n <= kDetailsPages; ++n)
+    add_print_page("details", [n] { draw_details_page(con::screen(), con::utf8_locale(), n); });
 }
 
 std::string help_text() {

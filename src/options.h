@@ -35,6 +35,10 @@ std::string help_text();
 // hard copy after the other.
 using PrintPage = std::function<void()>;
 void add_print_page(const std::string& name, PrintPage draw);
+// Registers the chart, band and details pages (the details page's pages one
+// after the other); the chart and the band are drawn in braille when the
+// locale's character set is UTF-8, as on the terminal.
+void add_pages_to_print();
 bool print_page_known(const std::string& name);
 
 // The hard copy of `model` (the 25 lines and the form feed that Ctrl+P

@@ -6,9 +6,9 @@
 #include "console/key_codes.h"
 #include "help/pager.h"
 #include "model/snapshot.h"
-#include "pages/pages.h"
 #include "screen/design_prompt.h"
 #include "screen/modes.h"
+#include "screen/pages.h"
 #include "screen/session.h"
 #include "screen/tune.h"
 
@@ -42,7 +42,7 @@ void page_command(bool (*page)(bool utf8, const ChangeDone& done)) {
     done(what);
     before = take_snapshot();
   };
-  if (page(utf8_locale(), each)) {
+  if (page(con::utf8_locale(), each)) {
     std::string what = page_change_name(before, take_snapshot());
     command_done(what.empty() ? "pages" : what);
   }

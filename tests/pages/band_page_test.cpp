@@ -17,7 +17,7 @@
 #include "options.h"
 #include "pages/fixture.h"
 #include "pages/page_text.h"
-#include "pages/pages.h"
+#include "screen/pages.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
 #include "support/key_script.h"

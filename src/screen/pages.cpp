@@ -1,11 +1,12 @@
-#include "pages/pages.h"
+#include "screen/pages.h"
 
-#include <langinfo.h>
-
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/conversion.h"
@@ -14,7 +15,6 @@
 #include "console/keyboard.h"
 #include "model/limits.h"
 #include "model/network.h"
-#include "options.h"
 #include "pages/band_page.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
@@ -171,18 +171,6 @@ bool details_page(bool utf8, const ChangeDone& done) {
   return show_pages(Page::details, utf8, done);
 }
 
-void add_pages_to_print() {
-  add_print_page("chart", [] { draw_chart_page(con::screen(), utf8_locale()); });
-  add_print_page("band", [] { draw_band_page(con::screen(), utf8_locale()); });
-  // Every details page, one hard copy after the other.
-  for (int n = 1; n <= kDetailsPages; ++n)
-    add_print_page("details", [n] { draw_details_page(con::screen(), utf8_locale(), n); });
-}
-
-bool utf8_locale() {
-  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-}
-
 bool ask_power() {
   char text[kPowerField + 1];
   curon();
@@ -260,6 +248,98 @@ int ask_element() {
     beep();
     drop_rest_of_paste();
     show_notice("The element must be a whole number 1 to " + std::to_string(elem_no));
+  }
+}
+
+namespace {
+
+// Reads a text of at most `width` characters after `prompt` on row 24.
+std::string ask(const char* prompt, std::int16_t width) {
+  char text[64];
+  curon();
+  con::go_to(1, kPromptRow);
+  con::clear_eol();
+  con::put_text(prompt);
+  get_kybrd(text, width, PastedText::whole);  // a pasted list stays whole
+  std::string t(text);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  t.erase(0, t.find_first_not_of(' '));
+  return t;
+}
+
+// The numbers of `text` apart by spaces or commas; false for anything else.
+bool numbers_of(const std::string& text, std::vector<double>& out) {
+  out.clear();
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    if (*p == ' ' || *p == ',') {
+      ++p;
+      continue;
+    }
+    double v = 0;
+    auto [next, ec] = std::from_chars(p, end, v);
+    if (ec != std::errc() || (next < end && *next != ' ' && *next != ',')) return false;
+    out.push_back(v);
+    p = next;
+  }
+  return true;
+}
+
+// A refused entry rings and says on row 25 what is allowed; the prompt
+// asks again.
+void refuse(const std::string& why) {
+  beep();
+  show_notice(why);
+}
+
+}  // namespace
+
+bool ask_band_offsets() {
+  for (;;) {
+    std::string t = ask("Offsets in kHz, 1 to 6, e.g. 5 10 15 (empty keeps them): ", 20);
+    if (t.empty()) return false;
+    std::vector<double> v;
+    bool good = numbers_of(t, v) && !v.empty() && v.size() <= kMaxBandOffsets &&
+                std::all_of(v.begin(), v.end(), [](double o) { return kOffsetLimit.allows(o); });
+    if (good) {
+      std::sort(v.begin(), v.end());
+      v.erase(std::unique(v.begin(), v.end()), v.end());
+      bool changed = v != band_offsets_khz;
+      band_offsets_khz = v;
+      return changed;
+    }
+    refuse("1 to 6 offsets apart by spaces; " + kOffsetLimit.describe());
+  }
+}
+
+bool ask_line_degrees() {
+  for (;;) {
+    std::string t = ask("Line to the transmitter in degrees at the carrier, 0 to 360: ", 10);
+    if (t.empty()) return false;
+    double v = text_to_double(t.c_str());
+    std::vector<double> parsed;
+    if (numbers_of(t, parsed) && parsed.size() == 1 && kLineDegreesLimit.allows(v)) {
+      bool changed = v != line_degrees;
+      line_degrees = v;
+      return changed;
+    }
+    refuse(kLineDegreesLimit.describe());
+  }
+}
+
+bool ask_line_z0() {
+  for (;;) {
+    std::string t = ask("Line impedance in ohms (0 or empty: Z0): ", 10);
+    std::vector<double> parsed;
+    double v = t.empty() ? 0 : text_to_double(t.c_str());
+    if (t.empty() ||
+        (numbers_of(t, parsed) && parsed.size() == 1 && (v == 0 || kLineZ0Limit.allows(v)))) {
+      bool changed = v != tx_line_z0;
+      tx_line_z0 = v;
+      return changed;
+    }
+    refuse(kLineZ0Limit.describe() + ", or 0 for Z0");
   }
 }
 

@@ -1,4 +1,4 @@
-#include "pages/pages.h"
+#include "screen/pages.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

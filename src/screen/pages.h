@@ -34,15 +34,6 @@ bool details_page(bool utf8, const ChangeDone& done = {});
 // Row 25 of the details page `page_no`: its keys, at most 80 columns.
 std::string details_key_legend(int page_no);
 
-// Registers the chart and details pages for `vespad --print --page=NAME`
-// ("chart", "band", "details": its three pages); the chart is drawn in braille when the locale's
-// character set is UTF-8, as on the terminal.
-void add_pages_to_print();
-
-// Whether the locale's character set (LC_CTYPE, as the program set it) is
-// UTF-8: what the terminal backend decides its glyphs by.
-bool utf8_locale();
-
 // The power prompt of the details page, on row 24: asks until the text is
 // empty (the power stays) or a power within 0.001 to 1000 kW (power_kw takes
 // it); a value outside rings and says the range on row 25. Returns whether
@@ -58,5 +49,13 @@ bool ask_setting(const char* what, const Limit& limit, const char* zero_means, d
 // Asks for an element's number, 1 to elem_no; 0 when the text is empty or
 // there is no element (which rings and says so).
 int ask_element();
+
+// The band page's entries on row 24; each returns whether the model changed.
+// The offsets: one to six numbers above 0 and at most 100 kHz, apart by
+// spaces or commas; the line's length at the carrier, 0 to 360 degrees
+// (0: no line); its impedance (0 or empty: Z0).
+bool ask_band_offsets();
+bool ask_line_degrees();
+bool ask_line_z0();
 
 }  // namespace vespad
