@@ -17,8 +17,8 @@
 #include "options.h"
 #include "pages/fixture.h"
 #include "pages/page_text.h"
-#include "screen/pages.h"
 #include "screen/main_menu.h"
+#include "screen/pages.h"
 #include "screen/session.h"
 #include "support/key_script.h"
 
