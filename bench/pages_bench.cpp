@@ -29,6 +29,7 @@
 #include <map>
 #include <string>
 
+#include "batch/print.h"
 #include "console/console.h"
 #include "console/screen.h"
 #include "console/scripted_backend.h"
@@ -36,7 +37,6 @@
 #include "median_table.h"
 #include "model/network.h"
 #include "model/snapshot.h"
-#include "options.h"
 #include "pages/band_page.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"

@@ -9,6 +9,8 @@
 
 #include "band/from_model.h"
 #include "band/measured.h"
+#include "batch/csv.h"
+#include "batch/print.h"
 #include "console/console.h"
 #include "console/terminal_backend.h"
 #include "fit/from_model.h"

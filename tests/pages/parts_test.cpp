@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "batch/csv.h"
 #include "console/screen.h"
 #include "model/network.h"
 #include "model/snapshot.h"
-#include "options.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
 #include "pages/fixture.h"

@@ -1,3 +1,5 @@
+#include "batch/csv.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -6,7 +8,6 @@
 
 #include "model/network.h"
 #include "model/snapshot.h"
-#include "options.h"
 #include "pages/fixture.h"
 
 namespace {
