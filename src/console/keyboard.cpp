@@ -16,10 +16,8 @@ void get_kybrd(char* inputs, std::int16_t limit) {
   bool done = false;
   bool paste_rang = false;  // this paste has already rung for overflowing
   while (!done) {
-    while (!con::key_waiting()) {
-    }
-    con::TextKey got = con::read_text_key();
-    if (got.code > 255) {  // kUnshowable: a character the screen lacks
+    con::TextKey got = con::read_text_key();  // waits for the key
+    if (got.code > 255) {                     // kUnshowable: a character the screen lacks
       beep();
       continue;
     }

@@ -8,10 +8,6 @@
 #include "console/console.h"
 #include "console/cp437.h"
 
-#ifndef VESPAD_VERSION
-#define VESPAD_VERSION "unknown"
-#endif
-
 namespace vespad {
 namespace {
 
