@@ -188,7 +188,7 @@ std::string csv_text(const Snapshot& model) {
   for (int j = 1; j <= elem_no; ++j) {
     std::string value = component_value_text(elem_react[j], elem_freq[j]);
     std::string unit = value.size() >= 2 ? value.substr(value.size() - 2) : "";
-    value = value.substr(0, value.size() - unit.size());
+    value.resize(value.size() - unit.size());
     value.erase(0, value.find_first_not_of(' '));
     unit = unit == "uh" ? "uH" : unit == "pf" ? "pF" : unit;
     t += std::to_string(j) + "," + (elem_type[j] == par ? "parallel" : "series") + "," +

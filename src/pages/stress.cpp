@@ -24,7 +24,7 @@ PointDetails point_details(int p, double power_w) {
   // figure is a small difference of large ones (a network of high Q would
   // lose its digits), and the power |I|² Re Z is handed on intact, since a
   // series element keeps Re Z and a parallel one Re 1/Z.
-  Complex i = d.i_in;
+  Complex current = d.i_in;
   d.elements.resize(elems.size());
   for (std::size_t k = elems.size(); k-- > 0;) {
     const SeenElement& e = elems[k];
@@ -32,19 +32,19 @@ PointDetails point_details(int p, double power_w) {
     s.slot = e.slot;
     s.series = e.series;
     s.react = e.react;
-    Complex v = i * d.nodes[k + 1];
+    Complex v = current * d.nodes[k + 1];
     if (e.series) {
-      s.i_rms = std::abs(i);
+      s.i_rms = std::abs(current);
       s.v_peak = kSqrt2 * s.i_rms * std::fabs(e.react);
     } else {
       s.v_peak = kSqrt2 * std::abs(v);
       s.i_rms = std::abs(v) / std::fabs(e.react);
-      i = v / d.nodes[k];
+      current = v / d.nodes[k];
     }
   }
-  Complex v = i * d.nodes[0];
+  Complex v = current * d.nodes[0];
   d.v_load = v;
-  d.i_load = i;
+  d.i_load = current;
   d.p_in_w = (d.v_in * std::conj(d.i_in)).real();
   d.p_load_w = (d.v_load * std::conj(d.i_load)).real();
 

@@ -50,17 +50,17 @@ char ask_form() {
 // which abandons it). A 0 typed (or text that reads as 0) is out of range
 // like 200: the bell, the range on row 25, and the question again.
 double ask_phase(const char* form_name) {
-  char inputs[130];
+  char entry[130];
   for (;;) {
     clear_prompt_line();
     con::print("%s phase shift in degrees <-170 to 170, not 0>: ", form_name);
-    get_kybrd(inputs, 10);
-    std::string typed(inputs);
+    get_kybrd(entry, 10);
+    std::string typed(entry);
     if (typed.find_first_not_of(' ') == std::string::npos) {
       beep();
       return 0;
     }
-    double phase = text_to_double(inputs);
+    double phase = text_to_double(entry);
     if (phase != 0 && kPhaseLimit.allows(phase)) return phase;
     beep();
     show_notice(kPhaseLimit.describe());
@@ -127,10 +127,12 @@ std::string run_design() {
   design::Result res = form == 'L'   ? design::design_l(r[1], x[1], line_zo)
                        : form == 'T' ? design::design_tee(r[1], x[1], line_zo, phase)
                                      : design::design_pi(r[1], x[1], line_zo, phase);
+  bool unusable = false;
   for (const design::Network& n : res.networks)
     for (const design::Part& p : n)
       if (!kElemReactLimit.allows(p.react) || n.size() > static_cast<std::size_t>(kMaxElements))
-        res.networks.clear();
+        unusable = true;
+  if (unusable) res.networks.clear();
   clear_prompt_line();
   if (res.networks.empty()) {
     beep();

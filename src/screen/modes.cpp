@@ -27,7 +27,7 @@ void draw_mode_markers() {
 
 std::string toggle_follow_frequency() {
   follow_frequency = !follow_frequency;
-  con::Screen& s = con::screen();
+  const con::Screen& s = con::screen();
   int col = s.col, row = s.row;
   calc_net();
   draw_mode_markers();

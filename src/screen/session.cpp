@@ -51,9 +51,10 @@ void save_if_owed() {
   if (s.doc->save(s.current, error)) {
     s.dirty = false;
     // The failure's notice gives way to word that the work is safe again.
-    if (s.save_failed) set_standing_notice("");
-    if (s.save_failed)
+    if (s.save_failed) {
+      set_standing_notice("");
       show_notice("saved: " + (s.shown_name.empty() ? s.doc->path() : s.shown_name));
+    }
     s.save_failed = false;
     return;
   }

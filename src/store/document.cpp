@@ -257,7 +257,11 @@ Document::~Document() {
 
 bool Document::lock_existing(std::string& error) {
   Fd fd(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (fd.fd < 0) return errno == ENOENT || (error = reason(errno), false);
+  if (fd.fd < 0) {
+    if (errno == ENOENT) return true;
+    error = reason(errno);
+    return false;
+  }
   if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) {
     error = errno == EWOULDBLOCK ? "it is open in another vespad: " + lock_holder(fd.fd)
                                  : "it cannot be locked: " + reason(errno);
