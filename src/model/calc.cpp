@@ -87,16 +87,31 @@ std::array<PointResult, 4> calc_results() {
   return out;
 }
 
+namespace {
+
+// Two cells between borders, built by appending: gcc 12 at -O3 takes
+// "|" + std::string for an overlapping copy (a false -Wrestrict).
+std::string bordered_cells(const std::string& left, const std::string& right) {
+  std::string t = "|";
+  t += left;
+  t += '|';
+  t += right;
+  t += '|';
+  return t;
+}
+
+}  // namespace
+
 std::string swr_cells_text(double swr_value, double phase) {
-  return "|" + cell_text(CellKind::vswr, swr_value) + "|" + cell_text(CellKind::phase, phase) + "|";
+  return bordered_cells(cell_text(CellKind::vswr, swr_value), cell_text(CellKind::phase, phase));
 }
 
 std::string input_cells_text(double r_value, double x_value) {
   bool finite = std::isfinite(r_value) && std::isfinite(x_value);
   if (!finite || (r_value >= kOverflow && std::fabs(x_value) >= kOverflow))
     return "| ****OVER | FLOW**** |";
-  return "|" + cell_text(CellKind::input_r, r_value) + "|" + cell_text(CellKind::input_x, x_value) +
-         "|";
+  return bordered_cells(cell_text(CellKind::input_r, r_value),
+                        cell_text(CellKind::input_x, x_value));
 }
 
 bool calc_net() {

@@ -64,13 +64,13 @@ void draw_details_page(con::Screen& s, bool utf8) {
     const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
     int col = details_column(p);
     std::string head = " POINT " + std::to_string(p);
-    head += pd.computed ? " " + fit_number(freq[p], 8, 3) + " MHz" : "   empty";
+    head += pd.computed ? std::string(" ").append(fit_number(freq[p], 8, 3)) + " MHz" : "   empty";
     put_at(s, col, kHeadRow, head);
     if (!pd.computed) continue;
     elements = static_cast<int>(pd.elements.size());
     for (std::size_t k = 0; k < pd.nodes.size(); ++k)
       put_at(s, col, kFirstNodeRow + static_cast<int>(k),
-             " " + impedance_text(pd.nodes[k].real(), pd.nodes[k].imag(), 8));
+             std::string(" ").append(impedance_text(pd.nodes[k].real(), pd.nodes[k].imag(), 8)));
     if (pd.has_z0) {
       double m = std::abs(pd.gamma);
       double angle = m < 0.00005 ? 0.0 : std::arg(pd.gamma) * 180 / 3.14159265358979323846;

@@ -37,7 +37,10 @@ void show_label_text(const char* text) {
 // Writes a load cell's value at (pos, line) with its borders: 12 columns.
 void show_cell(CellKind kind, double value) {
   con::go_to(pos, line);
-  con::put_text(("|" + cell_text(kind, value) + "|").c_str());
+  std::string cell = "|";
+  cell += cell_text(kind, value);
+  cell += '|';
+  con::put_text(cell.c_str());
 }
 
 void blank_cell() {
