@@ -40,6 +40,10 @@
 // The oracle's own branches tell the fuzzer nothing about the program, and
 // tracing them would cost most of each run.
 #define ORACLE __attribute__((no_sanitize("coverage")))
+// Its reads of the whole screen at every wait, which stay within the cells
+// by their construction, need no sanitizer checks: those would cost more
+// than the program's own work at that key.
+#define SCREEN_READER __attribute__((no_sanitize("coverage", "address", "undefined")))
 
 namespace {
 
@@ -49,7 +53,7 @@ namespace key = con::key;
 // `text` (a Unicode code point shows as '?'); no allocation, which under
 // AddressSanitizer would cost more than the reading.
 using RowText = std::array<char, con::kCols>;
-ORACLE std::string_view row_text(const con::Screen& s, int r, RowText& text) {
+SCREEN_READER std::string_view row_text(const con::Screen& s, int r, RowText& text) {
   const con::Cell* row = s.cells.data() + (r - 1) * con::kCols;
   for (std::size_t c = 0; c < text.size(); ++c)
     text[c] = row[c].ch < con::kFirstUnicodeCode ? static_cast<char>(row[c].ch) : '?';
@@ -214,15 +218,40 @@ ORACLE void check_row(const con::Screen& s, int row) {
   }
 }
 
-// Row 2's left part, where the file's name stands: no control code (the
-// name's own are shown as '?'), nothing that is no screen code.
-ORACLE void check_name_row(const con::Screen& s) {
-  for (int c = 1; c <= vespad::kFileNameWidth; ++c) {
-    std::uint16_t ch = s.cells[static_cast<std::size_t>(con::kCols + c - 1)].ch;
-    if (ch < 32 || ch == 127)
-      fail("file name", "control code " + std::to_string(ch) + " in column " + std::to_string(c),
-           s);
+// Row 2: the file's name keeps to its kFileNameWidth columns, then blanks up
+// to the mode marker, which is whole or blank. A name of printable ASCII
+// shows as itself, or, when longer, as "..." and its end.
+ORACLE void check_name_row(const con::Screen& s, const std::string& name) {
+  RowText text;
+  std::string_view row = row_text(s, 2, text);
+  const auto width = static_cast<std::size_t>(vespad::kFileNameWidth);
+  constexpr std::string_view kMarker = "REACTANCES FOLLOW FREQUENCY";
+  const std::size_t marker_at = con::kCols - kMarker.size();
+  if (!blank(row.substr(width, marker_at - width)))
+    fail("file name", "row 2 holds more than the name's columns", s);
+  std::string_view marker = row.substr(marker_at);
+  if (!blank(marker) && marker != kMarker) fail("file name", "the mode marker is not whole", s);
+  bool ascii = true;
+  for (char c : name) ascii = ascii && c >= 32 && c < 127;
+  if (!ascii) return;
+  std::string shown = name.size() <= width ? name : "..." + name.substr(name.size() - (width - 3));
+  shown.resize(width, ' ');
+  if (row.substr(0, width) != shown) fail("file name", "row 2 does not show [" + shown + "]", s);
+}
+
+// A hash of the cells of rows 1 to 24 (FNV-1a over 64-bit words): what the
+// hard copy shows above its footer, which takes row 25's place.
+SCREEN_READER std::uint64_t screen_hash(const con::Screen& s) {
+  constexpr std::size_t kBytes = sizeof(con::Cell) * con::kCols * (con::kRows - 1);
+  static_assert(kBytes % sizeof(std::uint64_t) == 0);
+  const auto* p = reinterpret_cast<const unsigned char*>(s.cells.data());
+  std::uint64_t h = 0xcbf29ce484222325u;
+  for (std::size_t k = 0; k < kBytes; k += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    __builtin_memcpy(&word, p + k, sizeof word);
+    h = (h ^ word) * 0x100000001b3u;
   }
+  return h;
 }
 
 // The hard copy Ctrl+P makes: 25 lines of UTF-8 (each ended by a line feed)
@@ -282,11 +311,16 @@ class FuzzBackend : public con::Backend {
       std::string broken = vespad::check_invariants();
       if (!broken.empty()) fail("invariant", broken, s);
       check_changed_rows(s);
-      if (named_) check_name_row(s);
+      if (!name_.empty()) check_name_row(s, name_);
     }
     const bool typed = !in_paste_;
     int code = next_code();
-    if (code == key::kCtrlP) check_hard_copy(s);
+    // The hard copy of a screen already checked is the same text again.
+    if (code == key::kCtrlP) {
+      std::uint64_t h = screen_hash(s);
+      if (h != copied_hash_) check_hard_copy(s);
+      copied_hash_ = h;
+    }
     // A menu drops a paste whole: a pasted E or L leads nowhere.
     expected_ = Menu::none;
     if (typed && menu == Menu::main && (code == 'E' || code == 'e')) expected_ = Menu::elements;
@@ -296,14 +330,12 @@ class FuzzBackend : public con::Backend {
   void bell() override {}
 
   // The file's name, when the input begins with one; the keys follow it.
-  ORACLE std::string take_file_name() {
-    if (size_ < 2 || data_[0] != kEscape || data_[1] != 'N') return {};
-    std::string name;
+  ORACLE const std::string& take_file_name() {
+    if (size_ < 2 || data_[0] != kEscape || data_[1] != 'N') return name_;
     next_ = 2;
-    while (next_ < size_ && data_[next_] != 0) name += static_cast<char>(data_[next_++]);
+    while (next_ < size_ && data_[next_] != 0) name_ += static_cast<char>(data_[next_++]);
     if (next_ < size_) ++next_;  // the 0
-    named_ = !name.empty();
-    return name;
+    return name_;
   }
 
   bool done() const { return next_ >= size_ && !in_paste_; }
@@ -314,24 +346,32 @@ class FuzzBackend : public con::Backend {
 
   // Compared and copied a word at a time: memcmp and memcpy would go
   // through AddressSanitizer's interceptors, which cost more than the work.
-  ORACLE void check_changed_rows(const con::Screen& s) {
+  // Notes in `changed` the rows that changed since the last check (all of
+  // them at a run's start), and keeps them for the next.
+  SCREEN_READER void find_changed_rows(const con::Screen& s, bool* changed) {
     static_assert(sizeof(con::Cell) * con::kCols % sizeof(std::uint64_t) == 0);
     constexpr std::size_t kWords = sizeof(con::Cell) * con::kCols / sizeof(std::uint64_t);
-    for (int row = kFirstCheckedRow; row <= kLastCheckedRow; ++row) {
-      const auto* now =
-          reinterpret_cast<const unsigned char*>(s.cells.data() + (row - 1) * con::kCols);
-      std::uint64_t* then =
-          checked_.data() + static_cast<std::size_t>(row - kFirstCheckedRow) * kWords;
+    const auto* now = reinterpret_cast<const unsigned char*>(s.cells.data()) +
+                      (kFirstCheckedRow - 1) * con::kCols * sizeof(con::Cell);
+    std::uint64_t* then = checked_.data();
+    for (int k = 0; k <= kLastCheckedRow - kFirstCheckedRow; ++k) {
       bool same = checked_valid_;
-      for (std::size_t w = 0; w < kWords; ++w) {
+      for (std::size_t w = 0; w < kWords; ++w, now += sizeof(std::uint64_t), ++then) {
         std::uint64_t word;
-        __builtin_memcpy(&word, now + w * sizeof word, sizeof word);
-        same = same && word == then[w];
-        then[w] = word;
+        __builtin_memcpy(&word, now, sizeof word);
+        same = same && word == *then;
+        *then = word;
       }
-      if (!same) check_row(s, row);
+      changed[k] = !same;
     }
     checked_valid_ = true;
+  }
+
+  ORACLE void check_changed_rows(const con::Screen& s) {
+    bool changed[kLastCheckedRow - kFirstCheckedRow + 1];
+    find_changed_rows(s, changed);
+    for (int row = kFirstCheckedRow; row <= kLastCheckedRow; ++row)
+      if (changed[row - kFirstCheckedRow]) check_row(s, row);
   }
 
   // The next code: a byte, or what an escape stands for; inside a paste
@@ -374,7 +414,8 @@ class FuzzBackend : public con::Backend {
   Menu expected_ = Menu::none;
   bool in_paste_ = false;
   int pasted_ = 0;
-  bool named_ = false;
+  std::string name_;
+  std::uint64_t copied_hash_ = 0;  // of the screen whose hard copy was last checked
   // The cells of rows kFirstCheckedRow to kLastCheckedRow as last checked.
   std::array<std::uint64_t, (kLastCheckedRow - kFirstCheckedRow + 1) * con::kCols *
                                 sizeof(con::Cell) / sizeof(std::uint64_t)>
