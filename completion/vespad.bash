@@ -12,6 +12,10 @@ _vespad() {
       mapfile -t COMPREPLY < <(compgen -W 'data chart details' -- "$cur")
       return
       ;;
+    --resume)
+      # N, the number --sessions shows: nothing to offer.
+      return
+      ;;
     --print | --csv)
       # FILE, or - for standard input.
       [[ $split == false && $cur == - ]] && COMPREPLY=(-) && return
@@ -22,7 +26,7 @@ _vespad() {
   $split && return
 
   if [[ $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W '--resume --print --page= --csv --help --version' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W '--resume --resume= --sessions --print --page= --csv --help -h --version' -- "$cur")
     [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace
     return
   fi

@@ -1,5 +1,6 @@
-// The network file reader on any bytes: either a refusal with a position,
-// or a model that keeps the program's invariants and survives a round trip
+// The network file reader on any bytes: either a refusal with a position
+// whose text no terminal would act on (no control character of the file
+// comes through), or a model that keeps the program's invariants and survives a round trip
 // through the writer bit for bit.
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "model/network.h"
 #include "model/snapshot.h"
 #include "store/network_file.h"
+#include "text/escape.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -19,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // "fuzz.toml:LINE:COLUMN: what is wrong"
     if (error.rfind("fuzz.toml:", 0) != 0 || error.find(": ", 10) == std::string::npos)
       std::abort();
+    for (char c : error)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();
+    if (text::escaped(error) != error) std::abort();  // a C1 code or a stray byte
     return 0;
   }
   vespad::apply_snapshot(model);

@@ -12,11 +12,14 @@
 #include "model/snapshot.h"
 #include "options.h"
 #include "pages/pages.h"
+#include "screen/keeping.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
 #include "store/document.h"
 #include "store/network_file.h"
+#include "store/sessions.h"
+#include "text/escape.h"
 
 namespace {
 
@@ -36,17 +39,18 @@ int batch(const vespad::Options& o) {
   std::setlocale(LC_CTYPE, "");
   vespad::add_pages_to_print();
   if (o.command == vespad::Command::print && !vespad::print_page_known(o.page)) {
-    std::fprintf(stderr, "vespad: the %s page is not available in this version\n", o.page.c_str());
+    std::fprintf(stderr, "vespad: the %s page is not available in this version\n",
+                 text::escaped(o.page).c_str());
     return 2;
   }
   std::string text, error;
   if (!store::read_network_text(o.file, text, error)) {
-    std::fprintf(stderr, "vespad: %s\n", error.c_str());
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 1;
   }
   vespad::Snapshot model;
   if (!store::parse_network(text, o.file == "-" ? "<stdin>" : o.file, model, error)) {
-    std::fprintf(stderr, "vespad: %s\n", error.c_str());
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 1;
   }
   std::string out = o.command == vespad::Command::print
@@ -55,13 +59,41 @@ int batch(const vespad::Options& o) {
   return write_stdout(out) ? 0 : 1;
 }
 
+// The sessions' directory, tidied when it is there (the single session of
+// earlier versions taken into the list, the list pruned).
+std::string sessions_dir(store::Error& error) {
+  std::string state = store::state_dir(error);
+  if (state.empty()) return {};
+  std::string dir = store::sessions_dir(state, error);
+  struct stat st;
+  if (!dir.empty() && ::stat(state.c_str(), &st) == 0) store::tidy_sessions(state, dir);
+  return dir;
+}
+
+// --sessions: the list, newest first.
+int list_sessions() {
+  store::Error error;
+  std::string dir = sessions_dir(error);
+  if (dir.empty()) {
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error.text).c_str());
+    return 1;
+  }
+  std::string text = store::session_list_text(store::list_sessions(dir));
+  if (text.empty()) text = "no session is kept in " + dir + "\n";
+  return write_stdout(text) ? 0 : 1;
+}
+
+void report_end(const vespad::RunEnd& end) {
+  if (!end.line.empty()) std::fprintf(stderr, "vespad: %s\n", text::escaped(end.line).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   vespad::Options options;
   std::string error;
   if (vespad::parse_options(argc, argv, options, error) != 0) {
-    std::fprintf(stderr, "vespad: %s\n", error.c_str());
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 2;
   }
   switch (options.command) {
@@ -72,6 +104,8 @@ int main(int argc, char* argv[]) {
     case vespad::Command::print:
     case vespad::Command::csv:
       return batch(options);
+    case vespad::Command::sessions:
+      return list_sessions();
     case vespad::Command::run:
     case vespad::Command::resume:
       break;
@@ -79,96 +113,44 @@ int main(int argc, char* argv[]) {
 
   // Where the work is kept, settled (and a bad file refused) before the
   // terminal is touched.
-  vespad::Snapshot model;
-  std::unique_ptr<store::Document> doc;
-  std::string shown_name, why_not_kept, in_use_notice;
-  bool from_model = true, session_kept = false;
-  if (!options.file.empty()) {
-    // A file that could never be saved is refused before any work is done.
-    std::string::size_type slash = options.file.rfind('/');
-    std::string dir = slash == std::string::npos ? "."
-                      : slash == 0               ? "/"
-                                                 : options.file.substr(0, slash);
-    struct stat dst;
-    if (::stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) {
-      bool exists = ::stat(dir.c_str(), &dst) == 0;
-      std::fprintf(stderr, "vespad: %s: the directory %s %s\n", options.file.c_str(), dir.c_str(),
-                   exists ? "is not a directory" : "does not exist");
-      return 1;
-    }
-    doc = store::Document::open(options.file, model, error);
-    if (!doc) {
-      std::fprintf(stderr, "vespad: %s\n", error.c_str());
-      return 1;
-    }
-    shown_name = options.file;
-  } else if (options.command == vespad::Command::resume) {
-    std::string path = store::session_path(false, error);
-    struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
-      std::fprintf(stderr, "vespad: no session is kept%s%s\n", path.empty() ? ": " : " in ",
-                   path.empty() ? error.c_str() : path.c_str());
-      return 1;
-    }
-    doc = store::Document::open(path, model, error);
-    if (!doc) {
-      std::fprintf(stderr, "vespad: %s\n", error.c_str());
-      return 1;
-    }
-  } else {
-    from_model = false;
-    std::string path = store::session_path(true, error);
-    if (path.empty()) {
-      why_not_kept = error;
-    } else {
-      struct stat st;
-      session_kept = ::stat(path.c_str(), &st) == 0;
-      doc = store::Document::fresh(path);
-      // Another vespad keeps the session: this run may still calculate, but
-      // keeps nothing and tries no saves.
-      std::string lock_error;
-      const std::string held = "it is open in another vespad: ";
-      if (!doc->lock_now(lock_error) && lock_error.compare(0, held.size(), held) == 0) {
-        doc.reset();
-        session_kept = false;
-        // Row 25 holds 79 columns; a long process name gives way.
-        in_use_notice = "session in use by " + lock_error.substr(held.size()) +
-                        ": run not kept; vespad FILE keeps it";
-        if (in_use_notice.size() > 79)
-          in_use_notice = "session in use by another vespad: run not kept; vespad FILE keeps it";
-      }
-    }
+  vespad::StartRequest request;
+  request.file = options.file;
+  request.resume = options.command == vespad::Command::resume;
+  request.resume_number = options.resume_number;
+  store::Error where_error;
+  request.sessions_dir = sessions_dir(where_error);
+  request.sessions_error = where_error.text;
+  request.started_ms = store::clock_ms();
+  request.pid = static_cast<long>(::getpid());
+  vespad::StartPlan plan = vespad::plan_start(request);
+  if (plan.status != 0) {
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(plan.error).c_str());
+    return plan.status;
   }
 
   std::unique_ptr<con::TerminalBackend> terminal = con::TerminalBackend::open(error);
   if (!terminal) {
-    std::fprintf(stderr, "vespad: %s\n", error.c_str());
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 1;
   }
   // Each command saves as it completes; a signal that ends the run gets
   // one more try of a save a failure left owed.
-  terminal->on_signal_end([] {
-    std::string line = vespad::finish_run();
-    if (!line.empty()) std::fprintf(stderr, "vespad: %s\n", line.c_str());
-  });
+  terminal->on_signal_end([] { return vespad::finish_run().line; });
   con::set_hard_copy_path("vespad-print.txt");
-  if (from_model) vespad::apply_snapshot(model);
+  if (plan.from_model) vespad::apply_snapshot(plan.model);
   int status = 1;
   try {
-    status = vespad::run_from(*terminal, from_model, [&] {
-      vespad::begin_session(std::move(doc), shown_name, why_not_kept);
+    status = vespad::run_from(*terminal, plan.from_model, [&] {
+      vespad::begin_session(std::move(plan.keeping));
       vespad::show_file_name();
-      if (session_kept) vespad::announce_kept_session();
-      if (!in_use_notice.empty()) vespad::show_notice(in_use_notice);
     });
   } catch (const con::InputEnded&) {
     status = 1;  // the terminal went away
   }
   terminal.reset();
-  if (std::string line = vespad::finish_run(); !line.empty()) {
-    std::fprintf(stderr, "vespad: %s\n", line.c_str());
-    status = 1;
-  }
+  vespad::RunEnd end = vespad::finish_run();
+  report_end(end);
+  if (end.lost) status = 1;
   vespad::end_session();
   return status;
 }

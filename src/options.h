@@ -9,12 +9,13 @@
 
 namespace vespad {
 
-enum class Command { run, resume, print, csv, help, version };
+enum class Command { run, resume, sessions, print, csv, help, version };
 
 struct Options {
   Command command = Command::run;
   std::string file;           // FILE to open (empty: none), or to print
   std::string page = "data";  // what --print shows
+  int resume_number = 0;      // --resume=N (0: the newest free session)
 };
 
 // Parses the command line by getopt_long's rules (--opt=value, -- ends the
@@ -27,7 +28,9 @@ std::string help_text();
 
 // A page --print can show instead of the data screen: draws itself into the
 // console's screen over the data screen already drawn there, as its key
-// does in a run. The pages register themselves; "data" is always there.
+// does in a run. The pages register themselves; "data" is always there. A
+// name registered more than once prints each of its drawings in turn, one
+// hard copy after the other.
 using PrintPage = std::function<void()>;
 void add_print_page(const std::string& name, PrintPage draw);
 bool print_page_known(const std::string& name);

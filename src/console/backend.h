@@ -24,6 +24,15 @@ class Backend {
   // signal arrived), and callers simply ask again.
   virtual int show_and_wait(const Screen& screen) = 0;
 
+  // Brings the display up to date with `screen` and returns at once: a code
+  // that has already arrived, as show_and_wait would return it, or -1. For
+  // work that runs a while and must show its progress and hear Esc. A
+  // backend that cannot tell (the scripted one) never has a code waiting.
+  virtual int show_and_poll(const Screen& screen) {
+    (void)screen;
+    return -1;
+  }
+
   // Sounds the bell once.
   virtual void bell() = 0;
 };

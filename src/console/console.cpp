@@ -155,6 +155,19 @@ void print(const char* format, ...) {
   put_text(text.c_str());
 }
 
+bool key_arrived() {
+  if (g_waiting_code) return true;
+  if (!g_backend) throw InputEnded("no console attached");
+  int code = g_backend->show_and_poll(g_screen);
+  if (code < 0) return false;
+  if (code == key::kCtrlP) {
+    serve_print_screen();
+    return false;
+  }
+  g_waiting_code = code;
+  return true;
+}
+
 bool key_waiting() {
   if (!g_waiting_code) receive_code();
   return g_waiting_code.has_value();
@@ -197,7 +210,8 @@ TextKey read_text_key() {
       starts = false;
       continue;
     }
-    tell_key_listener();
+    // A paste is one key to the listener: its first code tells it.
+    if (!g_in_paste || starts) tell_key_listener();
     return TextKey{code, g_in_paste, starts};
   }
 }

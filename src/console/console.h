@@ -39,6 +39,9 @@ std::string format(const char* format, ...) __attribute__((format(printf, 1, 2))
 // Key codes keep their full range: 0 to 255 for keys, and the markers of
 // key_codes.h (kPasteBegin, kPasteEnd, kUnshowable) above that.
 bool key_waiting();  // waits until something arrives; true when a key is queued
+// Shows the screen and returns at once: true when a key has arrived (the
+// next read_key gets it), false when none has. Ctrl+P is served as always.
+bool key_arrived();
 // Next key code without echo, for menus and one-key prompts: a paste is not
 // a key there, so the whole of it is dropped with one bell.
 int read_key();
@@ -56,7 +59,8 @@ struct TextKey {
 TextKey read_text_key();
 
 // Called once for every code read_key or read_text_key hands out, before it
-// is handed out: the status line clears a notice at the next key.
+// is handed out (once for a whole paste, at its first code): the status line
+// clears a notice at the next key.
 void on_key(std::function<void()> listener);
 
 void set_window(int left, int top, int right, int bottom);

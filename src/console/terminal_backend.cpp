@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "console/render.h"
 #include "console/terminal_output.h"
 #include "console/terminal_signals.h"
+#include "text/escape.h"
 
 // curses and terminfo define macros with common names (bell, lines, columns,
 // clear, move, refresh...): they are included here and nowhere else.
@@ -122,8 +124,13 @@ constexpr std::string_view kPasteModeOn = "\033[?2004h";
 constexpr std::string_view kPasteModeOff = "\033[?2004l";
 
 // How long a terminal that takes nothing is waited for as the terminal is
-// given back (at the end, at Ctrl+Z); then what is left is given up on.
+// given back (at the end, at Ctrl+Z), all the writes together; then what is
+// left is given up on. A signal that ends the run has the work saved first
+// and the run over within 3 s: a second for the terminal, half a second for
+// the line on stderr.
 constexpr int kGiveBackTimeoutMs = 2000;
+constexpr int kGiveBackAtSignalMs = 1000;
+constexpr int kLastLineMs = 500;
 
 // curses writes into a pipe (terminal_output.h), which it cannot ask for the
 // window's size: newterm takes its size from LINES and COLUMNS instead. For
@@ -200,8 +207,10 @@ struct TerminalBackend::TakenTerminal {
   // suspension gives back (bracketed paste, our modes, curses' screen).
   std::size_t depth_at_open = 0;
   std::size_t depth_before_taking = 0;
-  bool our_own_stop = false;         // the next SIGCONT ends a suspension we made
-  std::function<void()> last_words;  // before dying by a signal
+  bool our_own_stop = false;                // the next SIGCONT ends a suspension we made
+  std::function<std::string()> last_words;  // before dying by a signal
+  // Until when the terminal is waited for as it is given back.
+  std::chrono::steady_clock::time_point give_back_by{};
 
   KeyDecoder decoder;
   std::deque<int> keys;
@@ -225,7 +234,8 @@ struct TerminalBackend::TakenTerminal {
   bool colours_usable = false;
 
   void take_terminal(bool first);
-  void give_terminal_back();
+  void give_terminal_back(int budget_ms = kGiveBackTimeoutMs);
+  int give_back_ms_left() const;
   void set_modes();
   void take_modes();
   void leave_paste_mode();
@@ -239,7 +249,7 @@ struct TerminalBackend::TakenTerminal {
   void suspend();
   void read_input();
   void queue_visible_keys(std::vector<int>& codes);
-  void leave();
+  void leave(int budget_ms = kGiveBackTimeoutMs);
 };
 
 // Makes the changes that a suspension gives back, pushing the undo of each,
@@ -251,27 +261,37 @@ struct TerminalBackend::TakenTerminal {
 void TerminalBackend::TakenTerminal::take_terminal(bool first) {
   depth_before_taking = changes_made();
   output.queue(kPasteModeOn);  // goes out with the first frame, ahead of it
-  push_undo([this] { leave_paste_mode(); }, {STDOUT_FILENO, kPasteModeOff});
+  push_undo([this] { leave_paste_mode(); }, {output.fd(), kPasteModeOff});
   if (first)
     set_modes();
   else
     take_modes();
-  push_undo([this] { ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes); },
+  // Set at once, not after the output drains (TCSADRAIN), which a terminal
+  // that takes nothing would make a wait for ever. The bytes already sent
+  // were shaped by our modes as they were written, so they show the same.
+  push_undo([this] { ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes); },
             {-1, {}, STDIN_FILENO, &saved_modes});
   // The crash path cannot drain the pipe through curses' stream: it writes
   // the precomputed restore text straight to the terminal instead.
   push_undo(
       [this] {
         endwin();
-        output.flush(-1, kGiveBackTimeoutMs);
+        output.flush(-1, give_back_ms_left());
       },
-      {STDOUT_FILENO, curses_restore_text});
+      {output.fd(), curses_restore_text});
   redraw_all = true;
   cursor_visibility = -1;
 }
 
-void TerminalBackend::TakenTerminal::give_terminal_back() {
+void TerminalBackend::TakenTerminal::give_terminal_back(int budget_ms) {
+  give_back_by = std::chrono::steady_clock::now() + std::chrono::milliseconds(budget_ms);
   undo_changes_to(depth_before_taking);
+}
+
+int TerminalBackend::TakenTerminal::give_back_ms_left() const {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      give_back_by - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<long long>(left.count(), 0));
 }
 
 // After a terminal that took nothing for the whole wait as curses left, the
@@ -279,7 +299,7 @@ void TerminalBackend::TakenTerminal::give_terminal_back() {
 void TerminalBackend::TakenTerminal::leave_paste_mode() {
   const bool stalled = output.pending();
   output.queue(kPasteModeOff);
-  output.flush(-1, stalled ? 0 : kGiveBackTimeoutMs);
+  output.flush(-1, stalled ? 0 : give_back_ms_left());
 }
 
 // The terminal's modes while the program runs. curses is told what it
@@ -461,8 +481,12 @@ void TerminalBackend::TakenTerminal::suspend() {
 void TerminalBackend::TakenTerminal::handle_signals() {
   while (int sig = next_noted_signal()) {
     if (ends_the_run(sig)) {
-      leave();
-      if (last_words) last_words();
+      // The work is kept first, whatever the terminal then does; the
+      // terminal gets a bounded wait; the line is said once it is back.
+      std::string line = last_words ? last_words() : std::string();
+      leave(kGiveBackAtSignalMs);
+      if (!line.empty())
+        write_within(STDERR_FILENO, "vespad: " + text::escaped(line) + "\n", kLastLineMs);
       die_by(sig);
     }
     if (sig == SIGTSTP) {
@@ -507,9 +531,10 @@ void TerminalBackend::TakenTerminal::read_input() {
 // Undoes every change made since open, last first: curses' screen (and its
 // last bytes sent), our modes, bracketed paste, curses itself, the output
 // pipe, the signal handlers, the signal pipe.
-void TerminalBackend::TakenTerminal::leave() {
+void TerminalBackend::TakenTerminal::leave(int budget_ms) {
   if (!active) return;
   active = false;
+  give_back_by = std::chrono::steady_clock::now() + std::chrono::milliseconds(budget_ms);
   undo_changes_to(depth_at_open);
   term = nullptr;
 }
@@ -621,7 +646,26 @@ int TerminalBackend::show_and_wait(const Screen& screen) {
   }
 }
 
-void TerminalBackend::on_signal_end(std::function<void()> last_words) {
+int TerminalBackend::show_and_poll(const Screen& screen) {
+  TakenTerminal& t = *terminal_;
+  if (t.keys.empty() && t.active) {
+    t.present(screen);
+    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe(), POLLIN, 0}};
+    if (::poll(fds, 2, 0) > 0) {
+      if (fds[1].revents & POLLIN) {
+        t.handle_signals();
+        return -1;
+      }
+      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) t.read_input();
+    }
+  }
+  if (t.keys.empty()) return -1;
+  int code = t.keys.front();
+  t.keys.pop_front();
+  return code;
+}
+
+void TerminalBackend::on_signal_end(std::function<std::string()> last_words) {
   if (terminal_) terminal_->last_words = std::move(last_words);
 }
 

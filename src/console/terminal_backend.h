@@ -23,13 +23,15 @@ class TerminalBackend : public Backend {
   ~TerminalBackend() override;
 
   int show_and_wait(const Screen& screen) override;
+  int show_and_poll(const Screen& screen) override;
   void bell() override;
 
-  // Called when a signal ends the run (Ctrl+C, SIGTERM, SIGHUP, ...), with
-  // the terminal already given back and just before the process dies by the
-  // signal: the run's last chance to save what it still owes. It runs in
-  // the program's wait, not in a signal handler.
-  void on_signal_end(std::function<void()> last_words);
+  // Called when a signal ends the run (Ctrl+C, SIGTERM, SIGHUP, ...), before
+  // the terminal is given back and the process dies by the signal: the run's
+  // last chance to save what it still owes, however long a stalled terminal
+  // then takes. It runs in the program's wait, not in a signal handler, and
+  // returns a line for stderr (said once the terminal is back), or nothing.
+  void on_signal_end(std::function<std::string()> last_words);
 
  private:
   struct TakenTerminal;  // curses, the saved terminal modes, the key queue

@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
+
+#include "console/terminal_signals.h"
 
 namespace con {
 
@@ -17,6 +21,26 @@ namespace {
 // The default of 64 kB is already ten times the largest frame of 80x25;
 // a larger pipe costs nothing until it is used.
 constexpr int kPipeBytes = 1 << 20;
+
+// The terminal at `fd` opened again for writing, non-blocking, as an open
+// file of our own; -1 when `fd` is no terminal or it cannot be opened again.
+// The device opened must be the one at `fd`: a name can change meanwhile.
+int reopen_terminal(int fd) {
+  struct stat st;
+  if (!::isatty(fd) || ::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return -1;
+  char name[256];
+  const std::string names[] = {::ttyname_r(fd, name, sizeof name) == 0 ? name : "",
+                               "/proc/self/fd/" + std::to_string(fd)};
+  for (const std::string& path : names) {
+    if (path.empty()) continue;
+    int own = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (own < 0) continue;
+    struct stat now;
+    if (::fstat(own, &now) == 0 && S_ISCHR(now.st_mode) && now.st_rdev == st.st_rdev) return own;
+    ::close(own);
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -42,9 +66,16 @@ bool TerminalOutput::open(int terminal_fd, std::string& error) {
     return false;
   }
   read_fd_ = fds[0];
-  terminal_fd_ = terminal_fd;
+  const int own = reopen_terminal(terminal_fd);
+  own_fd_ = own >= 0;
+  terminal_fd_ = own_fd_ ? own : terminal_fd;
   unsent_.clear();
   return true;
+}
+
+long TerminalOutput::send(const char* data, std::size_t len) {
+  return own_fd_ ? ::write(terminal_fd_, data, len)
+                 : write_without_blocking(terminal_fd_, data, len);
 }
 
 void TerminalOutput::drain_pipe() {
@@ -70,7 +101,7 @@ bool TerminalOutput::flush(int wake_fd, int timeout_ms) {
   std::size_t done = 0;
   bool sent_all = true;
   while (done < unsent_.size()) {
-    ssize_t n = ::write(terminal_fd_, unsent_.data() + done, unsent_.size() - done);
+    long n = send(unsent_.data() + done, unsent_.size() - done);
     if (n > 0) {
       ++writes_;
       done += static_cast<std::size_t>(n);
@@ -79,6 +110,8 @@ bool TerminalOutput::flush(int wake_fd, int timeout_ms) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The terminal takes nothing now: wait for room, a wake-up or the
+      // deadline, never in write().
       int wait = -1;
       if (timeout_ms >= 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -133,6 +166,8 @@ void TerminalOutput::close() {
     read_fd_ = -1;
   }
   unsent_.clear();
+  if (own_fd_) ::close(terminal_fd_);
+  own_fd_ = false;
   terminal_fd_ = -1;
 }
 

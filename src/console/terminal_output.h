@@ -10,6 +10,14 @@
 // descriptor loses the output. The pipe's descriptor takes what curses sends
 // whole (a frame is a few kB, the pipe holds far more), and curses never sees
 // the terminal: the terminal's modes are the backend's business alone.
+//
+// No write to the terminal ever blocks, so a signal is never kept waiting by
+// a terminal whose reader stopped. The terminal is opened a second time, non-
+// blocking, for our writes alone: O_NONBLOCK belongs to the open file, and
+// the one on standard output is the shell's too (and standard input's), so it
+// stays as the shell left it. Where the terminal cannot be opened again (it
+// belongs to another user after su), each write sets O_NONBLOCK on the shared
+// descriptor for that call only and puts it back.
 #pragma once
 
 #include <cstdio>
@@ -25,9 +33,13 @@ class TerminalOutput {
   TerminalOutput& operator=(const TerminalOutput&) = delete;
   ~TerminalOutput();
 
-  // Makes the pipe; the bytes go to `terminal_fd` at each flush. False, with
-  // the reason in `error`, when no pipe can be made.
+  // Makes the pipe; the bytes go to the terminal at `terminal_fd` at each
+  // flush. False, with the reason in `error`, when no pipe can be made.
   bool open(int terminal_fd, std::string& error);
+
+  // The descriptor the bytes go to: the terminal opened again, or
+  // `terminal_fd` itself. -1 when closed.
+  int fd() const { return terminal_fd_; }
 
   // The stream to give curses (newterm): its descriptor is the pipe's end.
   // Write to the descriptor, as curses does: the stream's own buffer is
@@ -65,8 +77,10 @@ class TerminalOutput {
 
  private:
   void drain_pipe();
+  long send(const char* data, std::size_t len);
 
   int terminal_fd_ = -1;
+  bool own_fd_ = false;  // terminal_fd_ is ours, opened non-blocking
   int read_fd_ = -1;
   FILE* stream_ = nullptr;  // owns the pipe's write end
   std::string unsent_;

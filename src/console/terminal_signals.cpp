@@ -4,7 +4,11 @@
 #include "console/terminal_signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +16,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,15 +48,44 @@ std::vector<std::function<void()>>& undos() {
   return list;
 }
 
-// Writes all of text, or as much as the terminal takes; async-signal-safe.
-void write_all(int fd, const char* text, std::size_t len) {
-  while (len > 0) {
-    ssize_t n = ::write(fd, text, len);
+long long monotonic_ms() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Writes as much of text as the descriptor takes before `deadline` (of
+// monotonic_ms); async-signal-safe.
+std::size_t write_until(int fd, const char* text, std::size_t len, long long deadline) {
+  std::size_t done = 0;
+  while (done < len) {
+    long n = write_without_blocking(fd, text + done, len - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text += n;
-    len -= static_cast<std::size_t>(n);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const long long left = deadline - monotonic_ms();
+      if (left <= 0) break;
+      struct pollfd p = {fd, POLLOUT, 0};
+      if (::poll(&p, 1, static_cast<int>(std::min(left, 60000LL))) < 0 && errno != EINTR) break;
+      continue;
+    }
+    break;  // failed or closed: nobody will see the rest
   }
+  return done;
+}
+
+// The crash path of the undo stack, with one deadline for all its writes.
+void undo_until(long long deadline) {
+  int saved_errno = errno;
+  for (auto i = static_cast<std::size_t>(g_crash_count); i-- > 0;) {
+    const CrashEntry& e = g_crash[i];
+    if (e.text_fd >= 0) write_until(e.text_fd, e.text, e.text_len, deadline);
+    if (e.modes_fd >= 0) ::tcsetattr(e.modes_fd, TCSANOW, &e.modes);
+  }
+  errno = saved_errno;
 }
 
 // ---------------------------------------------------------------------------
@@ -86,6 +121,17 @@ constexpr int kNotedSignals[] = {
 // forbidden system call): the program cannot wait for the loop, so the
 // handler gives the terminal back itself.
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// Their names in the crash line, in the same order.
+constexpr const char* kCrashNames[] = {
+    "SIGSEGV (segmentation fault)", "SIGBUS (bus error)", "SIGFPE (arithmetic error)",
+    "SIGILL (illegal instruction)", "SIGABRT (aborted)",  "SIGTRAP (trace trap)",
+    "SIGSYS (bad system call)"};
+static_assert(std::size(kCrashNames) == std::size(kCrashSignals));
+
+// How long the crash path gives a terminal that takes nothing: for the
+// changes undone together, then for the crash line.
+constexpr long long kCrashWriteMs = 1000;
+constexpr long long kCrashLineMs = 250;
 
 // Ignored, so that a write that hits them fails with EPIPE or EFBIG and is
 // handled where it is made (a hard copy on a full file system, say).
@@ -100,6 +146,84 @@ struct sigaction g_old_crash[std::size(kCrashSignals)];
 // A stack of its own for the crash handler, so that a stack overflow too
 // gives the terminal back.
 alignas(16) char g_alt_stack[64 * 1024];
+
+// Where a crash leaves its core dump, worked out as the signals are caught
+// (the handler may not read files or allocate): "core dump: ./core.123".
+char g_core_where[512];
+std::size_t g_core_where_len = 0;
+
+// What would be in the file, its first line without the line end.
+std::string first_line_of(const char* path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+std::string where_the_core_goes() {
+  const std::string pid = std::to_string(::getpid());
+  if (::prctl(PR_GET_DUMPABLE) == 0) return "no core dump (the process may not make one)";
+  std::string pattern = first_line_of("/proc/sys/kernel/core_pattern");
+  if (pattern.empty()) pattern = "core";
+  if (pattern[0] == '|') {
+    std::string program = pattern.substr(1, pattern.find(' ') - 1);
+    if (program.find("systemd-coredump") != std::string::npos)
+      return "core dump: kept by systemd-coredump (coredumpctl info " + pid + ")";
+    if (program.find("apport") != std::string::npos) return "crash report: in /var/crash (apport)";
+    return "core dump: handed to " + program;
+  }
+  struct rlimit core {};
+  if (::getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_cur == 0)
+    return "no core dump (ulimit -c is 0; ulimit -c unlimited allows one)";
+  std::string path;
+  bool has_pid = false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%' || i + 1 == pattern.size()) {
+      path += pattern[i];
+      continue;
+    }
+    const char spec = pattern[++i];
+    if (spec == 'p' || spec == 'P' || spec == 'i' || spec == 'I') {
+      path += pid;
+      has_pid = true;
+    } else if (spec == 'e') {
+      path += first_line_of("/proc/self/comm");
+    } else if (spec == '%') {
+      path += '%';
+    } else {
+      path += '%';  // known only at the crash: shown as the pattern says
+      path += spec;
+    }
+  }
+  if (!has_pid && first_line_of("/proc/sys/kernel/core_uses_pid") == "1") path += "." + pid;
+  if (path[0] != '/') {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) != nullptr) path = std::string(cwd) + "/" + path;
+  }
+  return "core dump: " + path;
+}
+
+// The crash line, put together in the handler from fixed pieces.
+struct LineBuffer {
+  char text[1024];
+  std::size_t len = 0;
+  void add(const char* s, std::size_t n) {
+    n = std::min(n, sizeof text - len);
+    std::memcpy(text + len, s, n);
+    len += n;
+  }
+  void add(const char* s) { add(s, std::strlen(s)); }
+  void add_number(long v) {
+    char digits[24];
+    std::size_t n = 0;
+    unsigned long u = v < 0 ? 0 : static_cast<unsigned long>(v);
+    do {
+      digits[sizeof digits - 1 - n++] = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u != 0 && n < sizeof digits);
+    add(digits + sizeof digits - n, n);
+  }
+};
 
 void note_signal(int sig) {
   int saved_errno = errno;
@@ -119,7 +243,32 @@ void on_crash(int sig, siginfo_t* info, void*) {
   // Ignored when we started: a signal sent stays ignored. A fault cannot be
   // ignored (it would happen again at once), and the kernel knows it.
   if (sent && old.sa_handler == SIG_IGN) return;
-  undo_for_crash();
+  const int saved_errno = errno;
+  const long long deadline = monotonic_ms() + kCrashWriteMs;
+  undo_until(deadline);
+  LineBuffer line;
+  line.add("vespad " VESPAD_VERSION);
+  if (sent) {
+    line.add(" ended by ");
+    line.add(kCrashNames[i]);
+    line.add(" sent by process ");
+    line.add_number(info->si_pid);
+  } else {
+    line.add(" crashed: ");
+    line.add(kCrashNames[i]);
+  }
+  line.add("; ");
+  // A sanitizer's handler (or another's) has its say next.
+  const bool handled_before =
+      (old.sa_flags & SA_SIGINFO) != 0 || (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN);
+  if (handled_before)
+    line.add("a report follows");
+  else
+    line.add(g_core_where, g_core_where_len);
+  line.add("\n");
+  write_until(STDERR_FILENO, line.text, line.len,
+              std::max(deadline, monotonic_ms() + kCrashLineMs));
+  errno = saved_errno;
   if (old.sa_handler == SIG_IGN) old.sa_handler = SIG_DFL;
   ::sigaction(sig, &old, nullptr);
   // A fault happens again as soon as the faulting instruction runs again,
@@ -167,13 +316,26 @@ void undo_changes_to(std::size_t depth) {
 }
 
 void undo_for_crash() {
-  int saved_errno = errno;
-  for (auto i = static_cast<std::size_t>(g_crash_count); i-- > 0;) {
-    const CrashEntry& e = g_crash[i];
-    if (e.text_fd >= 0) write_all(e.text_fd, e.text, e.text_len);
-    if (e.modes_fd >= 0) ::tcsetattr(e.modes_fd, TCSANOW, &e.modes);
-  }
+  undo_until(monotonic_ms() + kCrashWriteMs);
+}
+
+// ---------------------------------------------------------------------------
+// Writes that never block
+
+long write_without_blocking(int fd, const void* data, std::size_t len) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return -1;
+  if (flags & O_NONBLOCK) return ::write(fd, data, len);
+  if (::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return -1;
+  const ssize_t n = ::write(fd, data, len);
+  const int saved_errno = errno;
+  ::fcntl(fd, F_SETFL, flags);
   errno = saved_errno;
+  return n;
+}
+
+std::size_t write_within(int fd, std::string_view text, int timeout_ms) {
+  return write_until(fd, text.data(), text.size(), monotonic_ms() + std::max(timeout_ms, 0));
 }
 
 // ---------------------------------------------------------------------------
@@ -188,6 +350,9 @@ bool catch_signals(std::string& error) {
     error = std::string("cannot make a pipe: ") + std::strerror(errno);
     return false;
   }
+  const std::string core_where = where_the_core_goes();
+  g_core_where_len = std::min(core_where.size(), sizeof g_core_where);
+  std::memcpy(g_core_where, core_where.data(), g_core_where_len);
   push_undo([] {
     ::close(g_signal_pipe[0]);
     ::close(g_signal_pipe[1]);

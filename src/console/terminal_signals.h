@@ -43,8 +43,27 @@ std::size_t changes_made();
 void undo_changes_to(std::size_t depth);
 
 // The crash path of every recorded change, last first. Async-signal-safe:
-// write and tcsetattr only, no allocation, no lock; nothing is popped.
+// write, poll and tcsetattr only, no allocation, no lock; nothing is popped.
+// A terminal that takes nothing gets one second in all, not one a write.
 void undo_for_crash();
+
+// ---------------------------------------------------------------------------
+// Writes that never block
+//
+// A terminal whose reader stopped takes nothing, and a blocking write() to it
+// waits for ever, a signal or not. These never block, even on a descriptor
+// that was opened blocking and is shared with the shell: O_NONBLOCK (which
+// belongs to the open file, not to our descriptor) is set for the one call
+// and put back at once. Both are async-signal-safe.
+
+// One write() of up to `len` bytes that does not wait: what write() returns,
+// with EAGAIN when the descriptor takes nothing now.
+long write_without_blocking(int fd, const void* data, std::size_t len);
+
+// Writes `text` to `fd`, waiting in poll() for room, until all of it is
+// written or `timeout_ms` has passed or the descriptor fails. Returns the
+// bytes written.
+std::size_t write_within(int fd, std::string_view text, int timeout_ms);
 
 // ---------------------------------------------------------------------------
 // Signals
@@ -52,7 +71,9 @@ void undo_for_crash();
 // A noted signal's handler only writes the signal's number into a pipe; the
 // wait for a key polls that pipe and does the work (resize, suspend, leave)
 // outside the handler. A crash signal's handler undoes the terminal changes
-// for the crash itself and lets the signal end the process.
+// for the crash itself, says on stderr in one line what happened (the
+// program's version, the signal, where the core dump or a report is) and
+// lets the signal end the process.
 
 // Makes the self-pipe and installs the handlers: noted for the resize and
 // job-control signals and for every signal whose default action ends the

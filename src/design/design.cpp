@@ -1,13 +1,12 @@
 #include "design/design.h"
 
 #include <cmath>
+#include <complex>
 
 namespace vespad::design {
 namespace {
 
 constexpr double kDegrees = 180 / 3.14159265358979323846;
-// Relative size below which a first element is rounding, not design.
-constexpr double kNegligible = 1e-12;
 
 // The running impedance as the program's calculation computes it, step for
 // step, so that each designed element is chosen for the impedance the
@@ -35,27 +34,69 @@ struct Walk {
   double shunt_for(double target) const { return 1 / (b() - target); }
 };
 
-// Appends a part unless its reactance is 0 (the element is not needed), and
-// takes it into the walk.
-void add(Network& n, Walk& w, integer type, double react) {
-  if (react == 0) return;
-  n.push_back({type, react});
-  if (type == ser)
-    w.series(react);
-  else
-    w.shunt(react);
+// An arm smaller than this, against the resistance (series) or conductance
+// (shunt) where it stands, is an ideal short or open: a part in 1e9 moves
+// no figure shown, and what is left of it is rounding.
+constexpr double kArmNegligible = 1e-9;
+
+// Within rounding of the circle R = Z0 or G = 1/Z0 a square root of the gap
+// is 0: the root would turn a rounding of 1e-16 into an arm of 1e-8. Taken
+// as 0 below this share of the circle's value, the gap costs no more than
+// that share of the match.
+constexpr double kGapRounding = 1e-12;
+
+// sqrt(a (b - a)) for 0 < a, and 0 where b - a is within rounding of 0 (or
+// below it).
+double root_of_gap(double a, double b) {
+  double gap = b - a;
+  return gap <= kGapRounding * b ? 0 : std::sqrt(a * gap);
+}
+
+bool series_negligible(const Walk& w, double react) {
+  return std::fabs(react) <= kArmNegligible * w.r;
+}
+
+// A shunt arm bringing the susceptance from w.b() to `target`.
+bool shunt_negligible(const Walk& w, double target) {
+  return std::fabs(w.b() - target) <= kArmNegligible * w.g();
+}
+
+// Appends the series arm unless it is negligible, and takes it into the walk.
+void add_series(Network& n, Walk& w, double react) {
+  if (series_negligible(w, react)) return;
+  n.push_back({ser, react});
+  w.series(react);
+}
+
+// Appends the shunt arm that leaves the susceptance `target`, unless it is
+// negligible.
+void add_shunt(Network& n, Walk& w, double target) {
+  if (shunt_negligible(w, target)) return;
+  double react = w.shunt_for(target);
+  n.push_back({par, react});
+  w.shunt(react);
 }
 
 bool all_finite(const Network& n) {
   for (const Part& p : n)
-    if (!std::isfinite(p.react)) return false;
+    if (!std::isfinite(p.react) || p.react == 0) return false;
+  return true;
+}
+
+bool alike(const Network& a, const Network& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (a[k].type != b[k].type ||
+        std::fabs(a[k].react - b[k].react) >
+            kArmNegligible * std::fmax(std::fabs(a[k].react), std::fabs(b[k].react)))
+      return false;
   return true;
 }
 
 void offer(Result& out, const Network& n) {
   if (n.empty() || !all_finite(n)) return;
   for (const Network& seen : out.networks)
-    if (seen == n) return;
+    if (alike(seen, n)) return;
   out.networks.push_back(n);
 }
 
@@ -69,21 +110,27 @@ double sign_of(double v) {
   return v < 0 ? -1 : 1;
 }
 
+double load_angle(double r, double x) {
+  return std::atan2(x, r) * kDegrees;
+}
+
 }  // namespace
 
 Result design_l(double r, double x, double z0) {
   Result out;
+  bool matched = false;  // a way in needed no arm at all
   const double sign[2] = {1, -1};
   // Series first: the series element brings R + jX to R + jXa, whose
   // admittance has the conductance 1/Z0 when Xa^2 = R (Z0 - R); the shunt
   // element then cancels the susceptance.
   if (r <= z0) {
-    double q = std::sqrt(r * (z0 - r));
+    double q = root_of_gap(r, z0);
     for (double s : sign) {
       Walk w{r, x};
       Network n;
-      add(n, w, ser, s * q - x);
-      if (w.b() != 0) add(n, w, par, w.shunt_for(0));
+      add_series(n, w, s * q - x);
+      add_shunt(n, w, 0);
+      matched = matched || n.empty();
       offer(out, n);
     }
   }
@@ -92,20 +139,26 @@ Result design_l(double r, double x, double z0) {
   // the series element then cancels the reactance.
   Walk load{r, x};
   double g = load.g();
-  if (g * z0 <= 1 + kNegligible) {  // on the circle G = 1/Z0 within rounding too
-    double q = std::sqrt(std::fmax(0.0, g * (1 / z0 - g)));
+  if (g * z0 <= 1 + kGapRounding) {  // on the circle G = 1/Z0 within rounding too
+    double q = root_of_gap(g, 1 / z0);
     for (double s : sign) {
       Walk w = load;
       Network n;
-      if (w.b() != s * q) add(n, w, par, w.shunt_for(s * q));
-      add(n, w, ser, -w.x);
+      add_shunt(n, w, s * q);
+      add_series(n, w, -w.x);
+      matched = matched || n.empty();
       offer(out, n);
     }
   }
   if (out.networks.empty())
-    out.why_not = r == z0 && x == 0 ? "The load already matches Z0: no network is needed"
-                                    : "No L network reaches Z0 from this load";
+    out.why_not = matched ? "The load already matches Z0: no network is needed"
+                          : "No L network reaches Z0 from this load";
   return out;
+}
+
+PhaseRange pi_phase_range(double r, double x, PhaseKind kind) {
+  double shift = kind == PhaseKind::current ? -load_angle(r, x) : 0;
+  return {-170 + shift, 170 + shift, shift};
 }
 
 Result design_tee(double r, double x, double z0, double phase) {
@@ -114,62 +167,71 @@ Result design_tee(double r, double x, double z0, double phase) {
   // series run ends at Z0, angle 0). The shunt keeps the conductance, so
   // cos^2(alpha) / R = cos^2(beta) / Z0, and with beta = alpha + phase:
   // tan(alpha) = (cos(phase) - sqrt(Z0 / R)) / sin(phase).
+  // Where the first arm comes out 0 it is left out; the network is then the
+  // same, and so are its current and voltage phases, but it begins with a
+  // shunt, so its classic phase leaves out the load's angle.
   double phi = phase / kDegrees;
   double alpha = std::atan((std::cos(phi) - std::sqrt(z0 / r)) / std::sin(phi));
   double beta = alpha + phi;
-  double x1 = r * std::tan(alpha) - x;
-  // A resistive load whose tee needs next to no first element goes without:
-  // the shunt is chosen for the impedance really there, and the phase term
-  // left out is that of an angle within rounding of 0.
-  if (x == 0 && std::fabs(x1) < kNegligible * (r + z0)) x1 = 0;
-  if (x1 == 0 && x != 0)
-    return refuse("This tee would need a first element of 0 ohms: try another phase shift");
   Walk w{r, x};
   Network n;
-  add(n, w, ser, x1);
+  add_series(n, w, r * std::tan(alpha) - x);
   // The shunt leaves the susceptance whose impedance has the resistance Z0:
   // B^2 = G (1/Z0 - G), with the sign of -tan(beta).
   double g = w.g();
-  double target = -sign_of(beta) * std::sqrt(std::fmax(0.0, g * (1 / z0 - g)));
-  if (target == w.b()) return refuse("No tee gives a phase shift of 0");
-  add(n, w, par, w.shunt_for(target));
-  add(n, w, ser, -w.x);
+  double target = -sign_of(beta) * root_of_gap(g, 1 / z0);
+  if (shunt_negligible(w, target)) return refuse("No tee gives a phase shift this near 0");
+  add_shunt(n, w, target);
+  add_series(n, w, -w.x);
   Result out;
   offer(out, n);
   if (out.networks.empty()) out.why_not = "No tee with finite elements reaches Z0 from this load";
   return out;
 }
 
-Result design_pi(double r, double x, double z0, double phase) {
+Result design_pi(double r, double x, double z0, double phase, PhaseKind kind) {
   // With alpha the angle after the first shunt and beta the angle after the
-  // series element, the phase shift is alpha - beta (the last parallel run
+  // series element, the classic phase is alpha - beta (the last parallel run
   // ends at Z0, angle 0). The first shunt keeps the load's conductance G, so
   // the resistance there is cos^2(alpha) / G; the series element keeps it, and
   // the last shunt needs a conductance of 1/Z0 there: cos^2(beta) = that
   // resistance / Z0. With beta = alpha - phase:
   // tan(alpha) = (1 / sqrt(G Z0) - cos(phase)) / sin(phase).
+  // A current phase is the classic phase less the load's angle.
+  if (kind == PhaseKind::current) phase += load_angle(r, x);
   Walk w{r, x};
   double g = w.g();
   double phi = phase / kDegrees;
   double alpha = std::atan((1 / std::sqrt(g * z0) - std::cos(phi)) / std::sin(phi));
   double beta = alpha - phi;
-  double target = -g * std::tan(alpha);  // the susceptance after the first shunt
-  if (x == 0 && std::fabs(target) < kNegligible * g) target = 0;  // as for the tee
-  if (target == w.b() && x != 0)
-    return refuse("This pi would need a first element of 0 ohms: try another phase shift");
   Network n;
-  if (target != w.b()) add(n, w, par, w.shunt_for(target));
+  add_shunt(n, w, -g * std::tan(alpha));
   // The series element brings the reactance to Xb with Xb^2 = Ra (Z0 - Ra),
   // where the conductance is 1/Z0; Xb has the sign of beta.
   double ra = w.r;
-  double xb = sign_of(beta) * std::sqrt(std::fmax(0.0, ra * (z0 - ra)));
-  if (xb == w.x) return refuse("No pi gives a phase shift of 0");
-  add(n, w, ser, xb - w.x);
-  if (w.b() != 0) add(n, w, par, w.shunt_for(0));
+  double xb = sign_of(beta) * root_of_gap(ra, z0);
+  if (series_negligible(w, xb - w.x)) return refuse("No pi gives a phase shift this near 0");
+  add_series(n, w, xb - w.x);
+  add_shunt(n, w, 0);
   Result out;
   offer(out, n);
   if (out.networks.empty()) out.why_not = "No pi with finite elements reaches Z0 from this load";
   return out;
+}
+
+Phases network_phases(double r, double x, const Network& n) {
+  // Walked from the load with a load current of 1: a series arm adds its
+  // voltage, a shunt arm its current.
+  using C = std::complex<double>;
+  const C load_v(r, x);
+  C v = load_v, current = 1;
+  for (const Part& p : n) {
+    if (p.type == ser)
+      v += C(0, p.react) * current;
+    else
+      current += v / C(0, p.react);
+  }
+  return {std::arg(1.0 / current) * kDegrees, std::arg(load_v / v) * kDegrees};
 }
 
 }  // namespace vespad::design

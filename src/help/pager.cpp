@@ -1,7 +1,5 @@
 #include "help/pager.h"
 
-#include <cstdint>
-
 #include "console/console.h"
 #include "console/cursor.h"
 #include "console/key_codes.h"
@@ -36,8 +34,9 @@ void page(int pg) {
 void help() {
   int pg = 0;
   con::set_window(1, 1, con::kCols, con::kRows);
-  std::uint8_t scrn_buff[con::kCols * con::kRows * 2];
-  con::save_rect(1, 1, con::kCols, con::kRows, scrn_buff);
+  // The whole cell, code and attribute: a code of 256 and up (a braille dot,
+  // a letter of a file name the PC lacks) would not survive two bytes a cell.
+  const auto saved = con::screen().cells;
   page(pg);
   namespace key = con::key;
   for (;;) {
@@ -58,7 +57,7 @@ void help() {
         break;
       case key::kEsc:
         curon();
-        con::restore_rect(1, 1, con::kCols, con::kRows, scrn_buff);
+        con::screen().cells = saved;
         return;
       default:
         break;

@@ -5,7 +5,7 @@ namespace vespad {
 
 // Shows the pages from the first until Esc, then puts the screen back.
 void help();
-// Clears the screen, hides the cursor and draws page pg (0 to 3) with the
+// Clears the screen, hides the cursor and draws page pg (0 to kHelpPages - 1) with the
 // key legend on row 25.
 void page(int pg);
 

@@ -31,7 +31,7 @@ std::string Limit::describe() const {
     text += "above " + number_text(low) + " and at most " + number_text(high);
   else
     text += number_text(low) + " to " + number_text(high);
-  text += std::string(" ") + unit;
+  if (*unit != 0) text += std::string(" ") + unit;
   if (!zero_allowed) text += ", not 0";
   return text;
 }

@@ -30,5 +30,15 @@ inline constexpr Limit kElemReactLimit{
     "reactance", "ohms", -1.7976931348623157e308, 1.7976931348623157e308, false, false};
 inline constexpr Limit kPowerLimit{"power", "kW", 0.001, 1000};
 inline constexpr Limit kPhaseLimit{"phase shift", "degrees", -170, 170, false, false};
+// The band: each offset from the carrier, and the line to the transmitter
+// (its impedance 0 means Z0, as z0 = 0 means "not set").
+inline constexpr Limit kOffsetLimit{"offset", "kHz", 0, 100, true};
+inline constexpr Limit kLineDegreesLimit{"line length", "degrees", 0, 360};
+inline constexpr Limit kLineZ0Limit{"line Z0", "ohms", 0, 1000, true};
+// Real parts: a Q (0 in a file means lossless), the modulation's peak and
+// the margins, in %.
+inline constexpr Limit kQLimit{"Q", "", 1, 1000000};
+inline constexpr Limit kModulationLimit{"modulation peak", "%", 0, 300};
+inline constexpr Limit kMarginLimit{"margin", "%", 0, 300};
 
 }  // namespace vespad

@@ -30,12 +30,23 @@ char label[kLabelMax + 1];
 bool follow_frequency;
 double power_kw = 1;
 
+double elem_q[7];
+bool elem_fixed[7];
+std::vector<double> band_offsets_khz{5.0, 10.0, 15.0};
+double line_degrees;
+double tx_line_z0;
+double q_inductor, q_capacitor;
+double modulation_peak_pct = 125, margin_voltage_pct = 40, margin_current_pct = 20;
+std::string measurement;
+
 void reset_model() {
   elem_no = 0;
   for (int s = 0; s < 7; ++s) {
     elem_type[s] = none;
     elem_react[s] = 0;
     elem_freq[s] = 0;
+    elem_q[s] = 0;
+    elem_fixed[s] = false;
   }
   for (int s = 0; s < 5; ++s) freq[s] = r[s] = x[s] = 0;
   line_zo = 0;
@@ -46,6 +57,13 @@ void reset_model() {
   std::memset(label, 0, sizeof label);
   follow_frequency = false;
   power_kw = 1;
+  band_offsets_khz = {5.0, 10.0, 15.0};
+  line_degrees = tx_line_z0 = 0;
+  q_inductor = q_capacitor = 0;
+  modulation_peak_pct = 125;
+  margin_voltage_pct = 40;
+  margin_current_pct = 20;
+  measurement.clear();
 }
 
 std::string check_invariants() {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vespad {
 
@@ -56,6 +57,30 @@ extern char label[kLabelMax + 1];
 // power_kw: the transmitter power the details page rates the parts at.
 extern bool follow_frequency;
 extern double power_kw;
+
+// Beside each element: its own Q (0: the network's q_inductor or
+// q_capacitor holds) and whether the fit leaves it as it is. Both move with
+// the element through insert and delete, and stay through a change.
+extern double elem_q[7];
+extern bool elem_fixed[7];
+
+// The band about load point 1's frequency: its offsets (1 to
+// kMaxBandOffsets, each above 0 and at most 100 kHz), and the line to the
+// transmitter: its electrical length at the carrier (0: none) and its
+// impedance (0: Z0).
+inline constexpr int kMaxBandOffsets = 6;
+extern std::vector<double> band_offsets_khz;
+extern double line_degrees;
+extern double tx_line_z0;
+
+// Real parts: the Q of every coil and every capacitor (0: lossless), the
+// modulation's positive peak and the margins of the ratings to order, in %.
+extern double q_inductor, q_capacitor;
+extern double modulation_peak_pct, margin_voltage_pct, margin_current_pct;
+
+// The measurement the load points' R and X come from, as the network file
+// names it (empty: none); its samples live beside the network.
+extern std::string measurement;
 
 // Zeroes every value, as at program start (the power goes back to 1 kW).
 void reset_model();

@@ -8,13 +8,23 @@ Snapshot take_snapshot() {
   Snapshot s;
   s.elem_count = elem_no;
   for (int j = 1; j <= elem_no; ++j)
-    s.elements[static_cast<std::size_t>(j - 1)] = {elem_type[j], elem_react[j], elem_freq[j]};
+    s.elements[static_cast<std::size_t>(j - 1)] = {elem_type[j], elem_react[j], elem_freq[j],
+                                                   elem_q[j], elem_fixed[j]};
   for (int p = 1; p <= kLoadPoints; ++p)
     s.loads[static_cast<std::size_t>(p - 1)] = {freq[p], r[p], x[p]};
   s.z0 = line_zo;
   s.label = label;
   s.follow_frequency = follow_frequency;
   s.power_kw = power_kw;
+  s.band_offsets_khz = band_offsets_khz;
+  s.line_degrees = line_degrees;
+  s.line_z0 = tx_line_z0;
+  s.q_inductor = q_inductor;
+  s.q_capacitor = q_capacitor;
+  s.modulation_peak_pct = modulation_peak_pct;
+  s.margin_voltage_pct = margin_voltage_pct;
+  s.margin_current_pct = margin_current_pct;
+  s.measurement = measurement;
   return s;
 }
 
@@ -26,6 +36,8 @@ void apply_snapshot(const Snapshot& s) {
     elem_type[j] = e.type;
     elem_react[j] = e.react;
     elem_freq[j] = e.freq;
+    elem_q[j] = e.q;
+    elem_fixed[j] = e.fixed;
   }
   for (int p = 1; p <= kLoadPoints; ++p) {
     const LoadValue& l = s.loads[static_cast<std::size_t>(p - 1)];
@@ -38,6 +50,15 @@ void apply_snapshot(const Snapshot& s) {
   std::strncpy(label, s.label.c_str(), kLabelMax);
   follow_frequency = s.follow_frequency;
   power_kw = s.power_kw;
+  band_offsets_khz = s.band_offsets_khz;
+  line_degrees = s.line_degrees;
+  tx_line_z0 = s.line_z0;
+  q_inductor = s.q_inductor;
+  q_capacitor = s.q_capacitor;
+  modulation_peak_pct = s.modulation_peak_pct;
+  margin_voltage_pct = s.margin_voltage_pct;
+  margin_current_pct = s.margin_current_pct;
+  measurement = s.measurement;
 }
 
 }  // namespace vespad

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "model/network.h"
 
@@ -14,6 +15,8 @@ struct ElementValue {
   integer type = none;  // ser or par
   double react = 0;     // ohms at freq: + inductive, - capacitive
   double freq = 0;      // MHz
+  double q = 0;         // its own Q; 0: the network's
+  bool fixed = false;   // the fit leaves it as it is
   bool operator==(const ElementValue&) const = default;
 };
 
@@ -31,6 +34,11 @@ struct Snapshot {
   std::string label;
   bool follow_frequency = false;
   double power_kw = 1;
+  std::vector<double> band_offsets_khz{5.0, 10.0, 15.0};
+  double line_degrees = 0, line_z0 = 0;
+  double q_inductor = 0, q_capacitor = 0;
+  double modulation_peak_pct = 125, margin_voltage_pct = 40, margin_current_pct = 20;
+  std::string measurement;
   bool operator==(const Snapshot&) const = default;
 };
 

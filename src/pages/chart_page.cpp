@@ -7,6 +7,7 @@
 #include "pages/canvas.h"
 #include "pages/page_text.h"
 #include "pages/smith.h"
+#include "pages/stress.h"
 
 namespace vespad {
 namespace {
@@ -30,6 +31,30 @@ void circle(BrailleCanvas& c, double cx, double radius, std::uint8_t attr, char 
     double a = kTwoPi * k / steps;
     plot(c, Complex(cx + radius * std::cos(a), radius * std::sin(a)), attr, ascii);
   }
+}
+
+struct CanvasPlace {
+  int col, row;  // 0-based cell of the canvas
+};
+
+// The cell nearest (col, row) that holds no number yet, within the chart:
+// two inputs in one cell put the later number beside the earlier (right,
+// left, below, above, then further out), never off the chart, so a number
+// at the rim is not lost. Three numbers always find a cell among the
+// neighbours.
+CanvasPlace free_cell_near(const BrailleCanvas& c, int col, int row) {
+  auto is_free = [&](int cc, int rr) {
+    return cc >= 0 && cc < kChartCols && rr >= 0 && rr < kChartRows && c.char_at(cc, rr) == 0;
+  };
+  for (int d = 0; d < kChartCols; ++d)
+    for (int dy = 0; dy <= d; ++dy)
+      for (int dx = dy == d ? 0 : d; dx <= d; ++dx)
+        for (int sy : {1, -1})
+          for (int sx : {1, -1}) {
+            int cc = col + sx * dx, rr = row + sy * dy;
+            if (is_free(cc, rr)) return {cc, rr};
+          }
+  return {col, row};  // no free cell at all: never with three numbers
 }
 
 std::string z0_text() {
@@ -59,8 +84,7 @@ void point_block(con::Screen& s, int row, int p, const std::vector<Complex>& nod
   put_at(s, kPanelCol, row + 2, " load  " + impedance_text(r[p], x[p], 9));
   Complex in = nodes.back();
   put_at(s, kPanelCol, row + 3, " input " + impedance_text(in.real(), in.imag(), 9));
-  double m = std::abs(reflection(in / line_zo));
-  put_at(s, kPanelCol, row + 4, " VSWR  " + fit_number(vswr_of(m), 9, 2));
+  put_at(s, kPanelCol, row + 4, " VSWR  " + fit_number(mismatch_of(in, line_zo).vswr, 9, 2));
 }
 
 }  // namespace
@@ -104,13 +128,15 @@ void draw_chart_page(con::Screen& s, bool utf8) {
 
   std::vector<Complex> nodes[kLoadPoints + 1];
   int worst = 0;
-  double worst_m = -1;
+  double worst_m = -1, worst_vswr = 0;
   for (int p = 1; p <= kLoadPoints; ++p) {
     if (freq[p] == 0) continue;
     nodes[p] = node_impedances(p);
-    double m = std::abs(reflection(nodes[p].back() / line_zo));
-    if (m > worst_m) {
-      worst_m = m;
+    // By the VSWR, which tells apart mismatches whose |Γ| both round to 1.
+    Mismatch m = mismatch_of(nodes[p].back(), line_zo);
+    if (worst == 0 || m.vswr > worst_vswr) {
+      worst_m = std::abs(m.gamma);
+      worst_vswr = m.vswr;
       worst = p;
     }
   }
@@ -125,11 +151,8 @@ void draw_chart_page(con::Screen& s, bool utf8) {
     if (freq[p] == 0) continue;
     Complex g = reflection(nodes[p].back() / line_zo);
     Dot d = chart_dot(g.real(), g.imag());
-    // Two inputs in one cell: the later number goes next to the earlier.
-    int col = d.x / 2, row = d.y / 4;
-    for (int shift : {1, -1, 2, -2})
-      if (canvas.char_at(col, row) != 0) col = d.x / 2 + shift;
-    canvas.put_char(col, row, static_cast<std::uint16_t>('0' + p), point_attr(p));
+    CanvasPlace at = free_cell_near(canvas, d.x / 2, d.y / 4);
+    canvas.put_char(at.col, at.row, static_cast<std::uint16_t>('0' + p), point_attr(p));
   }
   canvas.draw(s, 1, 1, utf8);
 
@@ -143,7 +166,7 @@ void draw_chart_page(con::Screen& s, bool utf8) {
     int col = kPanelCol;
     for (int k = 0; k < 2; ++k, ++col)
       s.at(col, 23) = {utf8 ? static_cast<std::uint16_t>(0x2809) : std::uint16_t{':'}, kVswrAttr};
-    std::string v = fit_number(vswr_of(worst_m), 9, 2);
+    std::string v = fit_number(worst_vswr, 9, 2);
     v.erase(0, v.find_first_not_of(' '));
     put_at(s, col + 1, 23, "worst VSWR " + v + " (" + std::to_string(worst) + ")", kVswrAttr);
   } else {

@@ -4,24 +4,34 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "model/calc.h"
 #include "pages/page_text.h"
+#include "pages/part_value.h"
 #include "pages/stress.h"
 
 namespace vespad {
 namespace {
 
-// Rows of the layout. Up to 7 nodes (the load and six elements), the four
+// Rows of page 1. Up to 7 nodes (the load and six elements), the four
 // figures of the input, the worst VSWR; up to 6 elements of stress; the
 // notes. Rows 24 and 25 stay for the prompt and the key legend.
 constexpr int kTitleRow = 1, kLabelRow = 2, kHeadRow = 3, kFirstNodeRow = 4;
 constexpr int kGammaRow = 11, kReturnRow = 12, kMismatchRow = 13, kVswrRow = 14, kWorstRow = 15;
 constexpr int kStressHeadRow = 16, kFirstStressRow = 17, kNoteRow = 23;
 
+// Rows of page 2: the phases, then rows 8 to 20 free for figures to come,
+// then what the phases are.
+constexpr int kClassicPhaseRow = 4, kCurrentPhaseRow = 5, kVoltagePhaseRow = 6;
+constexpr int kFirstDefinitionRow = 21;
+
 constexpr unsigned char kGamma = 0xE2;   // Γ in the PC's character set
 constexpr unsigned char kDegree = 0xF8;  // °
+constexpr unsigned char kMicro = 0xE6;   // µ
+
+constexpr double kPi = 3.14159265358979323846;
 
 // A PC glyph, or where the terminal has no UTF-8 the ASCII stand-in it
-// would show for it (G, o), so that --print writes what the screen shows.
+// would show for it (G, o, u), so that --print writes what the screen shows.
 char glyph(unsigned char code, bool utf8) {
   return utf8 ? static_cast<char>(code) : con::cp437_ascii(code);
 }
@@ -35,20 +45,32 @@ std::string element_name(const ElementStress& e) {
   return std::to_string(e.slot) + (e.series ? " series" : " parallel");
 }
 
+// "1 ser  10.849µH": the element and its part, in the 16 columns before the
+// first point's.
+std::string element_part_name(const ElementStress& e, bool utf8) {
+  PartValue part = part_value(elem_react[e.slot], elem_freq[e.slot]);
+  std::string unit = part.unit;
+  if (unit[0] == 'u') unit[0] = glyph(kMicro, utf8);
+  return std::to_string(e.slot) + (e.series ? " ser " : " par ") + part.text + unit;
+}
+
 std::string power_text(double kw) {
   return trimmed(fit_number(kw, 8, 3)) + " kW";
 }
 
-}  // namespace
+std::string angle_text(double degrees, int width, int decimals, bool utf8) {
+  return fit_number(degrees, width, decimals) + glyph(kDegree, utf8);
+}
 
-void draw_details_page(con::Screen& s, bool utf8) {
-  blank_screen(s);
-  NetworkDetails d = compute_details();
-
+// Rows 1 to 3, alike on both pages: the title with Z0 and the power, the
+// label and the mode, and the heading of each load point's column.
+void draw_heading(con::Screen& s, const NetworkDetails& d, int page, const char* first_column) {
   std::string title = "DETAILS";
   if (line_zo != 0) title += "   Z0 = " + trimmed(fit_number(line_zo, 7, 1)) + " ohms";
   title += "   " + power_text(d.power_kw) + " into the input";
   put_at(s, 1, kTitleRow, title);
+  const std::string which = "page " + std::to_string(page) + " of " + std::to_string(kDetailsPages);
+  put_at(s, con::kCols + 1 - static_cast<int>(which.size()), kTitleRow, which);
   std::string text(label);
   if (follow_frequency) {
     const std::string marker = "REACTANCES FOLLOW FREQUENCY";
@@ -56,26 +78,39 @@ void draw_details_page(con::Screen& s, bool utf8) {
     put_at(s, con::kCols + 1 - static_cast<int>(marker.size()), kLabelRow, marker);
   }
   put_at(s, 1, kLabelRow, text);
+  put_at(s, 1, kHeadRow, first_column);
+  for (int p = 1; p <= kLoadPoints; ++p) {
+    const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
+    std::string head = " POINT " + std::to_string(p);
+    head += pd.computed ? " " + fit_number(freq[p], 8, 3) + " MHz" : "   empty";
+    put_at(s, details_column(p), kHeadRow, head);
+  }
+}
 
-  put_at(s, 1, kHeadRow, "NODE");
+bool any_point(const NetworkDetails& d) {
+  for (int p = 1; p <= kLoadPoints; ++p)
+    if (d.points[static_cast<std::size_t>(p)].computed) return true;
+  return false;
+}
+
+void draw_first_page(con::Screen& s, const NetworkDetails& d, bool utf8) {
+  draw_heading(s, d, 1, "NODE");
   put_at(s, 1, kFirstNodeRow, "load");
   int elements = 0;
   for (int p = 1; p <= kLoadPoints; ++p) {
     const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
     int col = details_column(p);
-    std::string head = " POINT " + std::to_string(p);
-    head += pd.computed ? std::string(" ").append(fit_number(freq[p], 8, 3)) + " MHz" : "   empty";
-    put_at(s, col, kHeadRow, head);
     if (!pd.computed) continue;
     elements = static_cast<int>(pd.elements.size());
     for (std::size_t k = 0; k < pd.nodes.size(); ++k)
       put_at(s, col, kFirstNodeRow + static_cast<int>(k),
-             std::string(" ").append(impedance_text(pd.nodes[k].real(), pd.nodes[k].imag(), 8)));
+             " " + impedance_text(pd.nodes[k].real(), pd.nodes[k].imag(), 8));
     if (pd.has_z0) {
       double m = std::abs(pd.gamma);
-      double angle = m < 0.00005 ? 0.0 : std::arg(pd.gamma) * 180 / 3.14159265358979323846;
+      // The angle wherever the return loss is a number; a match has none.
+      double angle = m < kMatchedGamma ? 0.0 : std::arg(pd.gamma) * 180 / kPi;
       put_at(s, col, kGammaRow,
-             "  " + fit_number(m, 8, 4) + " at " + fit_number(angle, 6, 1) + glyph(kDegree, utf8));
+             "  " + fit_number(m, 8, 4) + " at " + angle_text(angle, 6, 1, utf8));
       put_at(
           s, col, kReturnRow,
           "  " +
@@ -85,12 +120,14 @@ void draw_details_page(con::Screen& s, bool utf8) {
       put_at(s, col, kVswrRow, "  " + fit_number(pd.vswr, 8, 2));
     }
     put_at(s, col, kStressHeadRow, "    I RMS     V PEAK");
+    // Each figure has a blank before it, so that a mark never touches the
+    // next number, however wide: " II.III A* VVVVV.V V*".
     for (std::size_t k = 0; k < pd.elements.size(); ++k) {
       const ElementStress& e = pd.elements[k];
       auto slot = static_cast<std::size_t>(e.slot);
-      std::string cell = fit_number(e.i_rms, 7, 3) + " A" +
-                         (is_largest(e.i_rms, d.max_i_rms[slot]) ? "*" : " ") +
-                         fit_number(e.v_peak, 8, 1) + " V" +
+      std::string cell = " " + fit_number(e.i_rms, 6, 3) + " A" +
+                         (is_largest(e.i_rms, d.max_i_rms[slot]) ? "*" : " ") + " " +
+                         fit_number(e.v_peak, 7, 1) + " V" +
                          (is_largest(e.v_peak, d.max_v_peak[slot]) ? "*" : " ");
       put_at(s, col, kFirstStressRow + static_cast<int>(k), cell);
     }
@@ -103,7 +140,7 @@ void draw_details_page(con::Screen& s, bool utf8) {
     for (std::size_t k = 0; k < pd.elements.size(); ++k) {
       put_at(s, 1, kFirstNodeRow + 1 + static_cast<int>(k),
              "after " + element_name(pd.elements[k]));
-      put_at(s, 1, kFirstStressRow + static_cast<int>(k), element_name(pd.elements[k]));
+      put_at(s, 1, kFirstStressRow + static_cast<int>(k), element_part_name(pd.elements[k], utf8));
     }
     break;
   }
@@ -122,10 +159,7 @@ void draw_details_page(con::Screen& s, bool utf8) {
   }
 
   put_at(s, 1, kStressHeadRow, "AT " + power_text(d.power_kw));
-  bool any = false;
-  for (int p = 1; p <= kLoadPoints; ++p)
-    any = any || d.points[static_cast<std::size_t>(p)].computed;
-  if (!any) {
+  if (!any_point(d)) {
     put_at(s, details_column(1), kFirstNodeRow, "  No load point yet: L at the main menu, then 1.");
   } else if (elements == 0) {
     put_at(s, 1, kFirstStressRow, "No elements: the load takes the power as it is.");
@@ -133,6 +167,47 @@ void draw_details_page(con::Screen& s, bool utf8) {
   put_at(s, 1, kNoteRow,
          "* the largest over the load points.  Lossless: all " + power_text(d.power_kw) +
              " reaches the load.");
+}
+
+void draw_second_page(con::Screen& s, const NetworkDetails& d, bool utf8) {
+  draw_heading(s, d, 2, "PHASE");
+  put_at(s, 1, kClassicPhaseRow, "PHASE SHIFT");
+  put_at(s, 1, kCurrentPhaseRow, "current phase");
+  put_at(s, 1, kVoltagePhaseRow, "voltage phase");
+  std::array<PointResult, 4> classic = calc_results();
+  for (int p = 1; p <= kLoadPoints; ++p) {
+    const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
+    if (!pd.computed) continue;
+    int col = details_column(p);
+    const PointResult& res = classic[static_cast<std::size_t>(p)];
+    if (res.has_swr) put_at(s, col, kClassicPhaseRow, "  " + angle_text(res.del, 9, 2, utf8));
+    put_at(s, col, kCurrentPhaseRow, "  " + angle_text(pd.current_phase_deg, 9, 2, utf8));
+    put_at(s, col, kVoltagePhaseRow, "  " + angle_text(pd.voltage_phase_deg, 9, 2, utf8));
+  }
+  if (!any_point(d)) {
+    put_at(s, details_column(1), kClassicPhaseRow,
+           "  No load point yet: L at the main menu, then 1.");
+  } else if (line_zo == 0) {
+    put_at(s, details_column(1), kClassicPhaseRow,
+           "  needs Z0, which is not set: L at the main menu, then S.");
+  }
+  put_at(s, 1, kFirstDefinitionRow,
+         "PHASE SHIFT      the data screen's column: a sum of node angles");
+  put_at(s, 1, kFirstDefinitionRow + 1,
+         "current phase    of the load current against the input current");
+  put_at(s, 1, kFirstDefinitionRow + 2,
+         "voltage phase    of the load voltage against the input voltage (< 0: it lags)");
+}
+
+}  // namespace
+
+void draw_details_page(con::Screen& s, bool utf8, int page) {
+  blank_screen(s);
+  NetworkDetails d = compute_details();
+  if (page == 2)
+    draw_second_page(s, d, utf8);
+  else
+    draw_first_page(s, d, utf8);
 }
 
 }  // namespace vespad

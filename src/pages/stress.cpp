@@ -6,6 +6,12 @@ namespace vespad {
 namespace {
 
 const double kSqrt2 = std::sqrt(2.0);
+constexpr double kPi = 3.14159265358979323846;
+
+// An angle in radians as degrees from -180 to 180.
+double degrees(double radians) {
+  return std::remainder(radians, 2 * kPi) * 180 / kPi;
+}
 
 PointDetails point_details(int p, double power_w) {
   PointDetails d;
@@ -25,6 +31,10 @@ PointDetails point_details(int p, double power_w) {
   // lose its digits), and the power |I|² Re Z is handed on intact, since a
   // series element keeps Re Z and a parallel one Re 1/Z.
   Complex current = d.i_in;
+  // The phases by angles rather than by the phasors, so that they hold
+  // where a current or a voltage is beyond a double: the load current is the
+  // input's times nodes[k+1] / nodes[k] for each parallel element k.
+  double current_turn = 0;
   d.elements.resize(elems.size());
   for (std::size_t k = elems.size(); k-- > 0;) {
     const SeenElement& e = elems[k];
@@ -40,6 +50,7 @@ PointDetails point_details(int p, double power_w) {
       s.v_peak = kSqrt2 * std::abs(v);
       s.i_rms = std::abs(v) / std::fabs(e.react);
       current = v / d.nodes[k];
+      current_turn += std::arg(d.nodes[k + 1]) - std::arg(d.nodes[k]);
     }
   }
   Complex v = current * d.nodes[0];
@@ -47,19 +58,44 @@ PointDetails point_details(int p, double power_w) {
   d.i_load = current;
   d.p_in_w = (d.v_in * std::conj(d.i_in)).real();
   d.p_load_w = (d.v_load * std::conj(d.i_load)).real();
+  d.current_phase_deg = degrees(current_turn);
+  d.voltage_phase_deg = degrees(current_turn + std::arg(d.nodes[0]) - std::arg(z_in));
 
   if (line_zo != 0) {
     d.has_z0 = true;
-    d.gamma = reflection(z_in / line_zo);
-    double m = std::abs(d.gamma);
-    d.return_loss_db = -20 * std::log10(m);
-    d.mismatch_loss_db = -10 * std::log10(1 - m * m);
-    d.vswr = vswr_of(m);
+    Mismatch m = mismatch_of(z_in, line_zo);
+    d.gamma = m.gamma;
+    d.return_loss_db = m.return_loss_db;
+    d.mismatch_loss_db = m.mismatch_loss_db;
+    d.vswr = m.vswr;
   }
   return d;
 }
 
 }  // namespace
+
+Mismatch mismatch_of(Complex z, double z0) {
+  Mismatch out;
+  Complex zn = z / z0;
+  out.gamma = reflection(zn);
+  double re = zn.real();
+  double m = std::abs(out.gamma);
+  out.return_loss_db = -20 * std::log10(m);
+  if (!std::isfinite(re) || !std::isfinite(zn.imag()) || !(re > 0)) {
+    out.vswr = out.mismatch_loss_db = HUGE_VAL;
+    return out;
+  }
+  // 1 - |Γ|² = 4 re / |z + 1|² = re / h² with h = |z + 1| / 2 (no overflow
+  // where |z| is large), so the VSWR is ((1 + |Γ|) h)² / re.
+  double h = std::abs(zn + 1.0) / 2;
+  double t = (1 + m) * h;
+  out.vswr = std::fmax(1, t * (t / re));
+  // Near a match 1 - |Γ|² is nearly 1 and log1p keeps the small loss's
+  // digits; elsewhere the loss is 20 log10 h - 10 log10 re.
+  out.mismatch_loss_db = m * m < 0.5 ? -10 * std::log1p(-m * m) / std::log(10.0)
+                                     : 20 * std::log10(h) - 10 * std::log10(re);
+  return out;
+}
 
 NetworkDetails compute_details() {
   NetworkDetails out;

@@ -30,6 +30,9 @@ struct PointDetails {
   // at the load, and the real power each side takes, in watts.
   Complex v_in, i_in, v_load, i_load;
   double p_in_w = 0, p_load_w = 0;
+  // Degrees, -180 to 180: arg(I load / I input) and arg(V load / V input).
+  // Negative where the load's figure lags the input's.
+  double current_phase_deg = 0, voltage_phase_deg = 0;
   // With Z0 set: the reflection at the input and what follows from it.
   bool has_z0 = false;
   Complex gamma;
@@ -46,6 +49,20 @@ struct NetworkDetails {
   // Per element slot: the largest current and voltage over the load points.
   std::array<double, kMaxElements + 1> max_i_rms{}, max_v_peak{};
 };
+
+// The reflection at an input of impedance z on a line of z0 (> 0), and what
+// follows from it. None of the figures is a difference of nearly equal
+// numbers: 1 - |Γ|² is 4 R Z0 / |Z + Z0|², so the VSWR (1 + |Γ|)² / (1 - |Γ|²)
+// and the mismatch loss keep their digits however near |Γ| is to 1. An input
+// with no resistance (or a negative one), or too large to be finite, reflects
+// everything: VSWR and mismatch loss are infinite.
+struct Mismatch {
+  Complex gamma;
+  double return_loss_db = 0;    // -20 log10 |Γ|, infinite for a perfect match
+  double mismatch_loss_db = 0;  // -10 log10 (1 - |Γ|²)
+  double vswr = 1;
+};
+Mismatch mismatch_of(Complex z, double z0);
 
 // Computes everything from the tables, Z0 and power_kw.
 NetworkDetails compute_details();

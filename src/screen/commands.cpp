@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "help/pager.h"
+#include "model/snapshot.h"
 #include "pages/pages.h"
 #include "screen/design_prompt.h"
 #include "screen/modes.h"
@@ -17,6 +18,24 @@ namespace {
 // A command that changed the model is one undo step and is saved.
 void done(const std::string& what) {
   if (!what.empty()) command_done(what);
+}
+
+// The undo step's name for what the pages changed.
+std::string page_change_name(const Snapshot& before, const Snapshot& after) {
+  std::string what;
+  auto add = [&](bool changed, const char* name) {
+    if (changed) what += (what.empty() ? "" : ", ") + std::string(name);
+  };
+  add(before.power_kw != after.power_kw, "power");
+  add(before.band_offsets_khz != after.band_offsets_khz, "band offsets");
+  add(before.line_degrees != after.line_degrees || before.line_z0 != after.line_z0, "line");
+  return what.empty() ? "" : "set " + what;
+}
+
+// A page shown over the data screen; what it changed is one command.
+void page_command(bool (*page)(bool utf8)) {
+  const Snapshot before = take_snapshot();
+  if (page(utf8_locale())) done(page_change_name(before, take_snapshot()));
 }
 
 }  // namespace
@@ -37,10 +56,10 @@ void run_command_key(int scan_code, Place where) {
   if (where != Place::main_menu && where != Place::elements) return;
   switch (scan_code) {
     case key::kScanF2:
-      if (chart_page(utf8_locale())) done("set power");
+      page_command(chart_page);
       break;
     case key::kScanF3:
-      if (details_page(utf8_locale())) done("set power");
+      page_command(details_page);
       break;
     case key::kScanF4:
       done(run_tune());

@@ -10,6 +10,7 @@
 #include "model/network.h"
 #include "model/snapshot.h"
 #include "screen/elem_display.h"
+#include "screen/fit_prompt.h"
 #include "screen/main_menu.h"
 #include "screen/status_line.h"
 
@@ -17,7 +18,7 @@ namespace vespad {
 namespace {
 
 constexpr const char* kFormPrompt =
-    "DESIGN for load point 1: <L> two elements, <T> tee, <P> pi, or <ENTER>: ";
+    "DESIGN for load point 1: <L> two elements, <T> tee, <P> pi; <F> fit; <ENTER>: ";
 
 void clear_prompt_line() {
   con::go_to(1, 24);
@@ -38,7 +39,7 @@ char ask_form() {
       continue;
     }
     char upper = static_cast<char>(key >= 'a' && key <= 'z' ? key - 32 : key);
-    if (upper == 'L' || upper == 'T' || upper == 'P') {
+    if (upper == 'L' || upper == 'T' || upper == 'P' || upper == 'F') {
       con::put_char(upper);
       return upper;
     }
@@ -46,24 +47,89 @@ char ask_form() {
   }
 }
 
-// Asks for the phase shift; 0 when the user gave up (an empty entry, or S,
-// which abandons it). A 0 typed (or text that reads as 0) is out of range
-// like 200: the bell, the range on row 25, and the question again.
-double ask_phase(const char* form_name) {
+// For the pi on a reactive load, whose classic phase shift and current phase
+// differ: which of them to design for. Enter (or C) answers; false when the
+// user gave up with Esc.
+bool ask_phase_kind(design::PhaseKind& kind) {
+  for (;;) {
+    clear_prompt_line();
+    con::put_text("PI phase to design for: <ENTER> the PHASE SHIFT, <C> the current phase: ");
+    int key = con::read_key();
+    if (key == con::key::kEsc) return false;
+    if (key == con::key::kEnter || key == 'c' || key == 'C') {
+      kind = key == con::key::kEnter ? design::PhaseKind::classic : design::PhaseKind::current;
+      return true;
+    }
+    if (key == con::key::kExtended) con::read_key();  // the scan code
+    beep();
+  }
+}
+
+// A phase as its prompt shows it: two decimals at most, no trailing zeros.
+std::string phase_text(double degrees) {
+  std::string text = con::format("%.2f", degrees);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
+  return text == "-0" ? "0" : text;
+}
+
+// What the phase prompt asks for: the classic phase shift, -170 to 170, not
+// 0 (the limits table's), or the pi's current phase in the range that
+// follows from it, shown to two decimals and rounded inwards, so that every
+// value the prompt names is one it takes.
+struct PhaseQuestion {
+  design::PhaseKind kind = design::PhaseKind::classic;
+  double low = kPhaseLimit.low, high = kPhaseLimit.high, refused = 0;
+
+  const char* name() const {
+    return kind == design::PhaseKind::classic ? "phase shift" : "current phase";
+  }
+  // "-170 to 170" + unit + ", not 0"
+  std::string range(const char* unit = "") const {
+    return phase_text(low) + " to " + phase_text(high) + unit + ", not " + phase_text(refused);
+  }
+  // The value to design for, or NaN when `typed` is refused. A current
+  // phase outside the range is taken 360 degrees up or down where that
+  // brings it in; one that shows as the refused value is refused.
+  double read(double typed) const {
+    if (kind == design::PhaseKind::classic)
+      return typed != 0 && kPhaseLimit.allows(typed) ? typed : NAN;
+    for (double v : {typed, typed + 360, typed - 360})
+      if (v >= low && v <= high) return std::fabs(v - refused) < 0.005 ? NAN : v;
+    return NAN;
+  }
+};
+
+PhaseQuestion current_phase_question(double rr, double xx) {
+  design::PhaseRange range = design::pi_phase_range(rr, xx, design::PhaseKind::current);
+  return {design::PhaseKind::current, std::ceil(range.low * 100) / 100,
+          std::floor(range.high * 100) / 100, std::round(range.refused * 100) / 100};
+}
+
+// Asks for the phase; NaN when the user gave up (an empty entry, or S,
+// which abandons it). A value refused (out of the range, or the refused
+// value: for the phase shift 0, and text that reads as 0, like 200) rings,
+// shows the range on row 25 and asks again.
+double ask_phase(const char* form_name, const PhaseQuestion& q) {
   char entry[130];
   for (;;) {
     clear_prompt_line();
-    con::print("%s phase shift in degrees <-170 to 170, not 0>: ", form_name);
+    con::print("%s %s in degrees <%s>: ", form_name, q.name(), q.range().c_str());
     get_kybrd(entry, 10);
     std::string typed(entry);
     if (typed.find_first_not_of(' ') == std::string::npos) {
       beep();
-      return 0;
+      return NAN;
     }
-    double phase = text_to_double(entry);
-    if (phase != 0 && kPhaseLimit.allows(phase)) return phase;
+    double phase = q.read(text_to_double(entry));
+    if (std::string note = reading_note(entry); !note.empty()) show_notice(note);
+    if (!std::isnan(phase)) return phase;
     beep();
-    show_notice(kPhaseLimit.describe());
+    drop_rest_of_paste();
+    if (q.kind == design::PhaseKind::classic)
+      show_notice(kPhaseLimit.describe());
+    else
+      show_notice(con::format("%s must be %s (or +-360)", q.name(), q.range(" degrees").c_str()));
   }
 }
 
@@ -87,6 +153,31 @@ bool matches_z0() {
   return res.has_swr && res.swr < 1.005;
 }
 
+// The notice of a tee or pi taken, and its name in the undo history. The
+// phase shift is the data screen's. The current phase is told too where it
+// is not the same: for the pi on a reactive load, and where an arm was left
+// out (an ideal short or open, after which the classic phase may leave out
+// the load's angle).
+std::string taken_notice(const char* name, design::PhaseKind kind, double phase) {
+  design::Network n;
+  for (int j = 1; j <= elem_no; ++j) n.push_back({elem_type[j], elem_react[j]});
+  double shift = calc_results()[1].del;
+  double current = design::network_phases(r[1], x[1], n).current;
+  if (n.size() < 3)
+    show_notice(
+        con::format("%s became an L (a 0-ohm or open arm left out): phase %.2f, current %.2f", name,
+                    shift, current));
+  else if (n[0].type == par && x[1] != 0)
+    show_notice(
+        con::format("%s taken: load point 1 matches Z0, phase shift %.2f, current phase %.2f", name,
+                    shift, current));
+  else
+    show_notice(con::format("%s taken: load point 1 matches Z0, phase shift %.2f", name, shift));
+  if (kind == design::PhaseKind::current)
+    return con::format("design a %s, current phase %g", name, std::remainder(phase, 360.0));
+  return con::format("design a %s, phase shift %g", name, phase);
+}
+
 }  // namespace
 
 void take_network(const design::Network& n) {
@@ -96,6 +187,8 @@ void take_network(const design::Network& n) {
     elem_type[j] = used ? n[static_cast<std::size_t>(j - 1)].type : none;
     elem_react[j] = used ? n[static_cast<std::size_t>(j - 1)].react : 0;
     elem_freq[j] = used ? freq[1] : 0;
+    elem_q[j] = 0;  // a designed element is a new one
+    elem_fixed[j] = false;
   }
   draw_data_screen();
 }
@@ -116,17 +209,26 @@ std::string run_design() {
     clear_prompt_line();
     return "";
   }
+  if (form == 'F') return run_fit();
   double phase = 0;
+  PhaseQuestion question;
+  if (form == 'P' && x[1] != 0) {
+    if (!ask_phase_kind(question.kind)) {
+      clear_prompt_line();
+      return "";
+    }
+    if (question.kind == design::PhaseKind::current) question = current_phase_question(r[1], x[1]);
+  }
   if (form != 'L') {
-    phase = ask_phase(form == 'T' ? "TEE" : "PI");
-    if (phase == 0) {
+    phase = ask_phase(form == 'T' ? "TEE" : "PI", question);
+    if (std::isnan(phase)) {
       clear_prompt_line();
       return "";
     }
   }
   design::Result res = form == 'L'   ? design::design_l(r[1], x[1], line_zo)
                        : form == 'T' ? design::design_tee(r[1], x[1], line_zo, phase)
-                                     : design::design_pi(r[1], x[1], line_zo, phase);
+                                     : design::design_pi(r[1], x[1], line_zo, phase, question.kind);
   bool unusable = false;
   for (const design::Network& n : res.networks)
     for (const design::Part& p : n)
@@ -179,11 +281,7 @@ std::string run_design() {
     show_notice("L network taken: load point 1 matches Z0");
     return "design an L network";
   }
-  PointResult p1 = calc_results()[1];
-  std::string name = form == 'T' ? "tee" : "pi";
-  show_notice(
-      con::format("%s taken: load point 1 matches Z0, phase shift %.2f", name.c_str(), p1.del));
-  return con::format("design a %s, phase shift %g", name.c_str(), phase);
+  return taken_notice(form == 'T' ? "tee" : "pi", question.kind, phase);
 }
 
 }  // namespace vespad

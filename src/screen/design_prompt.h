@@ -16,17 +16,22 @@ void take_network(const design::Network& n);
 // Runs the design command from a menu. Needs Z0 and load point 1 (otherwise
 // the bell and a notice on row 25 saying what to enter). Asks on row 24 for
 // the form: <L> two elements, <T> tee or <P> pi (Enter or Esc: nothing is
-// done); for the tee and the pi then for the phase shift in degrees, with
-// the bell and a notice of the allowed range for a value outside -170 to
-// 170 or 0 (an empty entry ends the command with the bell). The L solutions
+// done). For the pi on a reactive load, whose classic phase shift and
+// current phase differ, it asks which to design for: Enter the phase shift,
+// C the current phase (Esc: nothing is done). The tee and the pi then ask
+// for the phase in degrees, with the bell and a notice of the allowed range
+// for a value outside it (the phase shift -170 to 170, not 0; the current
+// phase that less the load's angle, or 360 degrees more or less); an empty
+// entry ends the command with the bell. The L solutions
 // are shown one at a time, each in place on the data screen with its
 // results: Left/Right go through them, Enter takes the one shown, Esc puts
 // back the network as it was. A tee or pi is taken at once. A design that
 // cannot be made says why on row 25, with the bell, and changes nothing.
 //
 // Returns what was done, for the undo history, when a design was taken
-// ("design an L network", "design a tee, phase shift 45"); an empty text
-// otherwise. The caller records a non-empty text as one undo step.
+// ("design an L network", "design a tee, phase shift 45", "design a pi,
+// current phase -90"); an empty text otherwise. The caller records a
+// non-empty text as one undo step.
 std::string run_design();
 
 }  // namespace vespad

@@ -22,6 +22,13 @@ void draw_input_marker() {
   con::put_text("<INPUT>");
 }
 
+// Row 4, blank on the classic screen, says above an element's column that
+// the fit leaves it as it is.
+void draw_fixed_mark(int elem_x) {
+  con::go_to(first_column(elem_x), 4);
+  con::put_text(elem_fixed[elem_x] ? "  fixed   " : "          ");
+}
+
 }  // namespace
 
 std::string component_value_text(double react, double frequency) {
@@ -56,12 +63,15 @@ void disp_elem(int elem_x) {
   con::put_text(cell_text(CellKind::elem_freq, frequency).c_str());
   con::go_to(col, 13);
   con::put_text(component_value_text(react, frequency).c_str());
+  draw_fixed_mark(elem_x);
 }
 
 void clear_elem(int elem_x) {
   elem_type[elem_x] = none;
   elem_react[elem_x] = 0.0;
   elem_freq[elem_x] = 0.0;
+  elem_q[elem_x] = 0.0;
+  elem_fixed[elem_x] = false;
   int col = first_column(elem_x);
   draw_input_marker();
   for (int row : {7, 9, 11, 13}) {
@@ -70,6 +80,7 @@ void clear_elem(int elem_x) {
   }
   con::go_to(col, 8);
   con::put_text("---    ---");
+  draw_fixed_mark(elem_x);
 }
 
 }  // namespace vespad

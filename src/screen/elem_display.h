@@ -5,8 +5,9 @@
 
 namespace vespad {
 
-// Draws element column elem_x (1 to 6) from its slot and moves the input
-// marker to the end of the network.
+// Draws element column elem_x (1 to 6) from its slot, with "fixed" above it
+// on row 4 when the fit leaves it as it is, and moves the input marker to
+// the end of the network.
 void disp_elem(int elem_x);
 
 // Empties slot elem_x, moves the input marker and blanks the column.

@@ -24,6 +24,14 @@ void copy_slot(int to, int from) {
   elem_type[to] = elem_type[from];
   elem_react[to] = elem_react[from];
   elem_freq[to] = elem_freq[from];
+  elem_q[to] = elem_q[from];
+  elem_fixed[to] = elem_fixed[from];
+}
+
+// A new element has neither a Q of its own nor the fit's fixed mark.
+void start_new_slot(int slot) {
+  elem_q[slot] = 0;
+  elem_fixed[slot] = false;
 }
 
 // Asks for a position 1 to elem_no with `prompt`. Returns 0 when the user
@@ -111,6 +119,7 @@ int elem_data(int elem_x) {
     }
     if (kElemReactLimit.allows(react)) break;
     beep();  // beyond the range of a double: asked again
+    drop_rest_of_paste();
     show_notice(kElemReactLimit.describe());
   }
 
@@ -129,6 +138,7 @@ int elem_data(int elem_x) {
     }
     if (kElemFreqLimit.allows(frequency)) break;
     beep();
+    drop_rest_of_paste();
     show_notice(kElemFreqLimit.describe());
   }
 
@@ -165,6 +175,7 @@ int ins_elem() {
       con::format("INSERT ELEMENT at number <1 ... %d> : ", static_cast<int>(elem_no)));
   if (n == 0) return 0;
   for (i = elem_no; i >= n; --i) copy_slot(i + 1, i);
+  start_new_slot(n);
   if (elem_data(n) == not_ok) {
     for (i = static_cast<integer>(n); i <= elem_no; ++i) copy_slot(i, i + 1);
     return 0;
@@ -193,6 +204,7 @@ void net_elem() {
           break;
         }
         elem_no = static_cast<integer>(elem_no + 1);
+        start_new_slot(elem_no);
         if (elem_data(elem_no) == not_ok) {
           elem_no = static_cast<integer>(elem_no - 1);
         } else {

@@ -95,6 +95,19 @@ void recalculate(Place where) {
   if (line_zo == 0 && some_point) show_notice(results_need_z0_text(where));
 }
 
+namespace {
+
+// S (or Del, whose scan code is an S) starts over; row 25 says what went.
+void tell_start_over_removes() {
+  std::string removed;
+  if (elem_no > 0) removed = con::format("%d element%s", elem_no, elem_no == 1 ? "" : "s");
+  if (label[0] != '\0') removed += removed.empty() ? "the label" : " and the label";
+  start_sequence();
+  if (!removed.empty()) show_notice("start over removed " + removed + ": Ctrl+U brings it back");
+}
+
+}  // namespace
+
 int main_menu() {
   namespace key = con::key;
   int pending = -1;
@@ -138,7 +151,7 @@ int main_menu() {
         break;
       case 'S':
       case 's':
-        start_sequence();
+        tell_start_over_removes();
         command_done("start over");
         break;
       case key::kCtrlU:

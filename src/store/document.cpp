@@ -1,7 +1,6 @@
 #include "store/document.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -9,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -222,9 +220,12 @@ std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapsh
       return nullptr;
     }
     if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) {
-      error = errno == EWOULDBLOCK ? path + " is open in another vespad: " + lock_holder(fd.fd)
-                                   : path + ": cannot be locked: " + reason(errno);
-      return nullptr;
+      if (errno == EWOULDBLOCK) {
+        error = path + " is open in another vespad: " + lock_holder(fd.fd);
+        return nullptr;
+      }
+      doc->lock_problem_ = {ErrorCode::lock_unsupported,
+                            path + " cannot be locked (" + reason(errno) + ")"};
     }
     if (::stat(path.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev)
       continue;
@@ -245,42 +246,15 @@ std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapsh
   return nullptr;
 }
 
-std::unique_ptr<Document> Document::fresh(const std::string& path) {
-  std::unique_ptr<Document> doc(new Document(path));
-  doc->replace_any_ = true;
-  return doc;
-}
-
 Document::~Document() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool Document::lock_existing(std::string& error) {
-  Fd fd(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (fd.fd < 0) {
-    if (errno == ENOENT) return true;
-    error = reason(errno);
-    return false;
-  }
-  if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno == EWOULDBLOCK ? "it is open in another vespad: " + lock_holder(fd.fd)
-                                 : "it cannot be locked: " + reason(errno);
-    return false;
-  }
-  fd_ = fd.release();
-  return true;
-}
-
 bool Document::save(const vespad::Snapshot& model, std::string& error) {
-  bool must_not_exist = false;
-  if (fd_ < 0) {
-    if (replace_any_) {
-      if (!lock_existing(error)) return false;
-    }
-    must_not_exist = fd_ < 0;
-  }
+  bool must_not_exist = fd_ < 0;
   int locked = -1;
-  bool ok = write_atomically(path_, format_network(model), fd_, must_not_exist, &locked, error);
+  bool ok = write_atomically(path_, format_network(model), fd_, must_not_exist,
+                             lock_problem_ ? nullptr : &locked, error);
   if (!ok && must_not_exist && error == reason(EEXIST))
     error = "a file of that name appeared meanwhile; it is not overwritten";
   if (locked >= 0) {
@@ -288,64 +262,6 @@ bool Document::save(const vespad::Snapshot& model, std::string& error) {
     fd_ = locked;
   }
   return ok;
-}
-
-// ---------------------------------------------------------------------------
-// The session file
-
-namespace {
-
-// Makes `dir` (and its missing parents) with mode 0700.
-bool make_private_dirs(const std::string& dir, std::string& error) {
-  struct stat st;
-  if (::lstat(dir.c_str(), &st) == 0) return true;
-  std::string parent, base;
-  split_path(dir, parent, base);
-  if (parent != dir && !make_private_dirs(parent, error)) return false;
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    error = dir + ": " + reason(errno);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::string session_path(bool create_dir, std::string& error) {
-  std::string base;
-  const char* state = std::getenv("XDG_STATE_HOME");
-  // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
-  if (state && state[0] == '/') {
-    base = state;
-  } else {
-    const char* home = std::getenv("HOME");
-    std::string h = home && home[0] == '/' ? home : "";
-    if (h.empty()) {
-      if (struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) h = pw->pw_dir;
-    }
-    if (h.empty()) {
-      error = "no home directory for the session file";
-      return {};
-    }
-    base = h + "/.local/state";
-  }
-  std::string dir = base + "/vespad";
-  if (create_dir && !make_private_dirs(dir, error)) return {};
-  struct stat st;
-  if (::lstat(dir.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) {
-      error = dir + ": not a directory";
-      return {};
-    }
-    if (st.st_uid != ::geteuid()) {
-      error = dir + ": belongs to another user";
-      return {};
-    }
-  } else if (create_dir) {
-    error = dir + ": " + reason(errno);
-    return {};
-  }
-  return dir + "/session.toml";
 }
 
 }  // namespace store

@@ -1,5 +1,5 @@
-// Network files on disk: the open document with its lock, the atomic and
-// durable write, and the session file's place. No terminal here.
+// Network files on disk: the open document with its lock, and the atomic
+// and durable write. No terminal here.
 #pragma once
 
 #include <memory>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "model/snapshot.h"
+#include "store/error.h"
 
 namespace store {
 
@@ -49,15 +50,10 @@ class Document {
   // untouched.
   static std::unique_ptr<Document> open(const std::string& path, vespad::Snapshot& model,
                                         std::string& error);
-  // A document that starts empty and overwrites whatever is at `path` at
-  // the first save, unread (the session of a run without a file); a lock
-  // held by another vespad still stops the save.
-  static std::unique_ptr<Document> fresh(const std::string& path);
-
-  // Takes the lock now on a file already at the path (nothing to lock when
-  // there is none yet). False with "it is open in another vespad: process
-  // 1234 (vespad)" or another reason in `error`.
-  bool lock_now(std::string& error) { return fd_ >= 0 || lock_existing(error); }
+  // Where the file system cannot lock (ENOLCK, EOPNOTSUPP), open() reads
+  // the file all the same and says so here: nothing then stops a second
+  // vespad, so the run keeps its work elsewhere.
+  const Error& lock_problem() const { return lock_problem_; }
 
   ~Document();
   Document(const Document&) = delete;
@@ -72,18 +68,10 @@ class Document {
 
  private:
   explicit Document(std::string path) : path_(std::move(path)) {}
-  bool lock_existing(std::string& error);
 
   std::string path_;
   int fd_ = -1;  // the locked file; -1 until the file exists
-  bool replace_any_ = false;
+  Error lock_problem_;
 };
-
-// The session file, $XDG_STATE_HOME/vespad/session.toml (by default
-// ~/.local/state/vespad/session.toml). With `create_dir`, its directory is
-// made (0700, and its parents 0700) when missing. Empty with the reason in
-// `error` when there is no home or the directory cannot be made or is not
-// a directory of this user's.
-std::string session_path(bool create_dir, std::string& error);
 
 }  // namespace store

@@ -35,6 +35,7 @@
 
 #include "console/cp437.h"
 #include "model/limits.h"
+#include "text/escape.h"
 
 namespace store {
 namespace {
@@ -106,8 +107,15 @@ struct Refusal {
   std::string what;
 };
 
+// A key as a message shows it: a bare key of a sensible length as it is,
+// any other quoted, escaped and cut as text::quoted does.
 std::string key_text(const toml::key& k) {
-  return std::string(k.str());
+  const std::string_view key = k.str();
+  bool bare = !key.empty() && key.size() <= text::kQuoteMax;
+  for (char c : key)
+    bare = bare && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '-');
+  return bare ? std::string(key) : text::quoted(key);
 }
 
 // The number at `node`, an integer or a float, as a double.
@@ -181,9 +189,55 @@ toml::source_index column_of_char(std::string_view text, toml::source_position s
   return col;
 }
 
+// A Q: 0 is lossless, else kQLimit.
+double checked_q(const toml::node& node, const std::string& key, const std::string& whose) {
+  std::optional<double> v = number_of(node);
+  if (v && *v == 0) return 0;
+  return checked_number(node, key, vespad::kQLimit, whose);
+}
+
+// The band, the line to the transmitter, the parts' Q and ratings, and the
+// measurement: all optional, each with its default.
+void read_band_and_parts(const toml::table& doc, Snapshot& s) {
+  if (const toml::node* offsets = doc.get("band_offsets_khz")) {
+    auto array = offsets->as_array();
+    if (!array || array->empty() || array->size() > vespad::kMaxBandOffsets)
+      throw Refusal{offsets->source().begin, "band_offsets_khz must be a list of 1 to 6 offsets: " +
+                                                 vespad::kOffsetLimit.describe()};
+    s.band_offsets_khz.clear();
+    for (const toml::node& o : *array)
+      s.band_offsets_khz.push_back(checked_number(o, "band_offsets_khz", vespad::kOffsetLimit, ""));
+  }
+  if (const toml::node* n = doc.get("line_degrees"))
+    s.line_degrees = checked_number(*n, "line_degrees", vespad::kLineDegreesLimit, "");
+  if (const toml::node* n = doc.get("line_z0")) {
+    std::optional<double> v = number_of(*n);
+    s.line_z0 = v && *v == 0 ? 0 : checked_number(*n, "line_z0", vespad::kLineZ0Limit, "");
+  }
+  if (const toml::node* n = doc.get("q_inductor")) s.q_inductor = checked_q(*n, "q_inductor", "");
+  if (const toml::node* n = doc.get("q_capacitor"))
+    s.q_capacitor = checked_q(*n, "q_capacitor", "");
+  if (const toml::node* n = doc.get("modulation_peak_pct"))
+    s.modulation_peak_pct = checked_number(*n, "modulation_peak_pct", vespad::kModulationLimit, "");
+  if (const toml::node* n = doc.get("margin_voltage_pct"))
+    s.margin_voltage_pct = checked_number(*n, "margin_voltage_pct", vespad::kMarginLimit, "");
+  if (const toml::node* n = doc.get("margin_current_pct"))
+    s.margin_current_pct = checked_number(*n, "margin_current_pct", vespad::kMarginLimit, "");
+  if (const toml::node* m = doc.get("measurement")) {
+    auto str = m->as_string();
+    if (!str || str->get().empty())
+      throw Refusal{m->source().begin, "measurement must be the path of a sweep file"};
+    s.measurement = str->get();
+  }
+}
+
 void read_document(const toml::table& doc, std::string_view text, Snapshot& s) {
   refuse_unknown_keys(
-      doc, {"format", "label", "z0", "follow_frequency", "power_kw", "load", "element"}, "");
+      doc,
+      {"format", "label", "z0", "follow_frequency", "power_kw", "band_offsets_khz", "line_degrees",
+       "line_z0", "q_inductor", "q_capacitor", "modulation_peak_pct", "margin_voltage_pct",
+       "margin_current_pct", "measurement", "load", "element"},
+      "");
   const toml::node* format = doc.get("format");
   if (!format) throw Refusal{{1, 1}, "format is missing (format = 1)"};
   auto version = format->as_integer();
@@ -226,6 +280,7 @@ void read_document(const toml::table& doc, std::string_view text, Snapshot& s) {
   }
   if (const toml::node* power = doc.get("power_kw"))
     s.power_kw = checked_number(*power, "power_kw", vespad::kPowerLimit, "");
+  read_band_and_parts(doc, s);
 
   if (const toml::node* loads = doc.get("load")) {
     auto array = loads->as_array();
@@ -248,8 +303,12 @@ void read_document(const toml::table& doc, std::string_view text, Snapshot& s) {
       vespad::LoadValue v;
       v.freq =
           checked_number(require(t, "freq_mhz", whose), "freq_mhz", vespad::kLoadFreqLimit, whose);
-      v.r = checked_number(require(t, "r", whose), "r", vespad::kLoadRLimit, whose);
-      v.x = checked_number(require(t, "x", whose), "x", vespad::kLoadXLimit, whose);
+      // With a measurement, R and X come from it at the point's frequency.
+      bool measured = !s.measurement.empty();
+      if (!measured || t.get("r"))
+        v.r = checked_number(require(t, "r", whose), "r", vespad::kLoadRLimit, whose);
+      if (!measured || t.get("x"))
+        v.x = checked_number(require(t, "x", whose), "x", vespad::kLoadXLimit, whose);
       s.loads[slot] = v;
     }
   }
@@ -263,7 +322,7 @@ void read_document(const toml::table& doc, std::string_view text, Snapshot& s) {
       const toml::table& t = *entry.as_table();
       if (n == vespad::kMaxElements)
         throw Refusal{t.source().begin, "a seventh element: a network has at most 6 elements"};
-      refuse_unknown_keys(t, {"kind", "x", "freq_mhz"}, " in [[element]]");
+      refuse_unknown_keys(t, {"kind", "x", "freq_mhz", "q", "fixed"}, " in [[element]]");
       std::string whose = "element " + std::to_string(n + 1) + ": ";
       const toml::node& kind = require(t, "kind", whose);
       auto k = kind.as_string();
@@ -277,6 +336,12 @@ void read_document(const toml::table& doc, std::string_view text, Snapshot& s) {
       e.react = checked_number(require(t, "x", whose), "x", vespad::kElemReactLimit, whose);
       e.freq =
           checked_number(require(t, "freq_mhz", whose), "freq_mhz", vespad::kElemFreqLimit, whose);
+      if (const toml::node* q = t.get("q")) e.q = checked_q(*q, "q", whose);
+      if (const toml::node* fixed = t.get("fixed")) {
+        auto b = fixed->as_boolean();
+        if (!b) throw Refusal{fixed->source().begin, whose + "fixed must be true or false"};
+        e.fixed = b->get();
+      }
       s.elements[static_cast<std::size_t>(n++)] = e;
     }
     s.elem_count = n;
@@ -284,7 +349,24 @@ void read_document(const toml::table& doc, std::string_view text, Snapshot& s) {
 }
 
 std::string position_text(const std::string& name, toml::source_position at) {
-  return name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": ";
+  return text::escaped(name) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+         ": ";
+}
+
+// The parser library's description of an error, which quotes the file's
+// text between single quotes (a key, a character): escaped, and the quoted
+// part cut as text::quoted cuts it.
+std::string description_text(std::string_view d) {
+  const std::size_t open = d.find('\'');
+  const std::size_t close = d.rfind('\'');
+  if (open == std::string_view::npos || close == open) return text::escaped(d);
+  const std::string_view inside = d.substr(open + 1, close - open - 1);
+  const std::string_view shown = text::first_chars(inside, text::kQuoteMax);
+  if (shown.size() == inside.size()) return text::escaped(d);
+  return text::escaped(d.substr(0, open + 1)) + text::escaped(shown) +
+         "' (cut: " + std::to_string(text::kQuoteMax) + " of " +
+         std::to_string(text::char_count(inside)) + " characters)" +
+         text::escaped(d.substr(close + 1));
 }
 
 // A string as a TOML basic string: quotes, backslashes and control codes escaped.
@@ -397,6 +479,150 @@ std::optional<toml::source_position> forbidden_control(std::string_view text) {
   return std::nullopt;
 }
 
+// How deep keys, tables and arrays may nest: a network file needs 3 (an
+// [[element]]'s keys, or element = [{ kind = ... }]), and this leaves room
+// for the messages about a key that is merely misplaced.
+constexpr int kMaxNesting = 8;
+
+// The position of the character at `index` (lines and columns from 1, a
+// column a character, not a byte).
+toml::source_position position_of(std::string_view text, std::size_t index) {
+  toml::source_position at{1, 1};
+  for (std::size_t k = 0; k < index && k < text.size(); ++k) {
+    if (text[k] == '\n') {
+      ++at.line;
+      at.column = 1;
+    } else if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) {
+      ++at.column;
+    }
+  }
+  return at;
+}
+
+// The index just past the string that starts at text[i] (a quote): basic or
+// literal, on one line or several. A one-line string ends at the line's end
+// at the latest, as the parser's error would end it.
+std::size_t past_string(std::string_view text, std::size_t i) {
+  const char quote = text[i];
+  const bool basic = quote == '"';
+  const std::string_view triple = basic ? std::string_view("\"\"\"") : std::string_view("'''");
+  if (text.substr(i, 3) == triple) {
+    for (i += 3; i < text.size(); ++i) {
+      if (basic && text[i] == '\\') {
+        ++i;
+        continue;
+      }
+      if (text[i] != quote) continue;
+      std::size_t run = 0;
+      while (i + run < text.size() && text[i + run] == quote) ++run;
+      if (run >= 3) return i + std::min<std::size_t>(run, 5);  // up to two quotes of its own
+      i += run - 1;
+    }
+    return text.size();
+  }
+  for (++i; i < text.size() && text[i] != '\n'; ++i) {
+    if (basic && text[i] == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
+      ++i;
+      continue;
+    }
+    if (text[i] == quote) return i + 1;
+  }
+  return i;
+}
+
+// Where keys, tables and arrays first nest deeper than kMaxNesting, if they
+// do. The parser library recurses as it parses and as it frees what it
+// built, so a file of a quarter of a million dotted keys ("a.a.a...")
+// would overflow the stack; this scan, which skips strings and comments,
+// runs first. A key of n parts nests n deep below its table, an array one
+// more than the value it is, an inline table's keys as a key's parts do; a
+// [table] header sets the depth of the keys below it, an [[array]] header
+// one more. Where the text is not TOML the parser stops there, so the scan
+// only has to be right (or deeper) for what the parser would take.
+std::optional<toml::source_position> too_deep(std::string_view text) {
+  struct Level {
+    bool array;  // an array, or else a table (the top one or an inline one)
+    int depth;   // of the keys in a table, of the values in an array
+  };
+  Level levels[kMaxNesting + 2];
+  int top = 0;
+  levels[0] = {false, 0};
+  bool in_key = true;      // reading a key (a table's) or a value
+  bool line_start = true;  // nothing but blanks yet on this line of the top table
+  int parts = 1;           // of the key being read
+  int value_depth = 0;     // of the value being read
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const Level& here = levels[top];
+    if (c == '"' || c == '\'') {
+      i = past_string(text, i) - 1;
+      line_start = false;
+      continue;
+    }
+    if (c == '#') {
+      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+      continue;
+    }
+    if (c == '\n') {
+      if (top == 0) {
+        in_key = true;
+        line_start = true;
+        parts = 1;
+      }
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    if (in_key && line_start && top == 0 && c == '[') {
+      // A [table] or [[array of tables]] header, to its end.
+      const bool array = i + 1 < text.size() && text[i + 1] == '[';
+      int header = array ? 2 : 1;
+      for (i += array ? 2 : 1; i < text.size() && text[i] != ']' && text[i] != '\n'; ++i) {
+        if (text[i] == '"' || text[i] == '\'') {
+          i = past_string(text, i) - 1;
+        } else if (text[i] == '.' && ++header > kMaxNesting) {
+          return position_of(text, i);
+        }
+      }
+      if (header > kMaxNesting) return position_of(text, i);
+      levels[0].depth = header;
+      in_key = false;  // the rest of the line is no key
+      line_start = false;
+      if (i < text.size() && text[i] == '\n') --i;
+      continue;
+    }
+    line_start = false;
+    if (in_key) {
+      if (c == '.') {
+        if (here.depth + ++parts > kMaxNesting) return position_of(text, i);
+      } else if (c == '=') {
+        value_depth = here.depth + parts;
+        if (value_depth > kMaxNesting) return position_of(text, i);
+        in_key = false;
+      } else if (c == '}' && top > 0 && !here.array) {
+        --top;  // an empty inline table, or one that ends with a comma
+        in_key = false;
+        value_depth = levels[top].depth;
+      }
+      continue;
+    }
+    if (c == '[' || c == '{') {
+      if (value_depth + 1 > kMaxNesting || top + 1 > kMaxNesting) return position_of(text, i);
+      levels[top + 1] = {c == '[', c == '[' ? value_depth + 1 : value_depth};
+      ++top;
+      value_depth = levels[top].depth;
+      in_key = c == '{';
+      parts = 1;
+    } else if ((c == ']' && here.array) || (c == '}' && !here.array && top > 0)) {
+      --top;
+      value_depth = levels[top].depth;
+    } else if (c == ',' && !here.array && top > 0) {
+      in_key = true;
+      parts = 1;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool parse_network(std::string_view text, const std::string& name, Snapshot& out,
@@ -411,12 +637,18 @@ bool parse_network(std::string_view text, const std::string& name, Snapshot& out
             "not a network file: a control character (only tab and line ends are allowed)";
     return false;
   }
+  if (auto at = too_deep(text)) {
+    error = position_text(name, *at) +
+            "not a network file: keys, tables and arrays nest more than " +
+            std::to_string(kMaxNesting) + " deep (a network file needs 3)";
+    return false;
+  }
   try {
     toml::table doc = toml::parse(text, name);
     read_document(doc, text, s);
   } catch (const toml::parse_error& e) {
     error = position_text(name, e.source().begin) +
-            "not a network file: " + std::string(e.description());
+            "not a network file: " + description_text(e.description());
     return false;
   } catch (const Refusal& r) {
     error = position_text(name, r.where) + r.what;
@@ -433,11 +665,32 @@ std::string format_network(const Snapshot& s) {
   t += "z0 = " + format_number(s.z0) + "\n";
   t += std::string("follow_frequency = ") + (s.follow_frequency ? "true" : "false") + "\n";
   t += "power_kw = " + format_number(s.power_kw) + "\n";
+  // The band and the parts only where they differ from the defaults, so a
+  // network that uses neither reads as it always has.
+  const Snapshot defaults;
+  if (s.band_offsets_khz != defaults.band_offsets_khz) {
+    t += "band_offsets_khz = [";
+    for (std::size_t k = 0; k < s.band_offsets_khz.size(); ++k)
+      t += (k ? ", " : "") + format_number(s.band_offsets_khz[k]);
+    t += "]\n";
+  }
+  auto optional_number = [&](const char* key, double v, double d) {
+    if (v != d) t += std::string(key) + " = " + format_number(v) + "\n";
+  };
+  optional_number("line_degrees", s.line_degrees, defaults.line_degrees);
+  optional_number("line_z0", s.line_z0, defaults.line_z0);
+  optional_number("q_inductor", s.q_inductor, defaults.q_inductor);
+  optional_number("q_capacitor", s.q_capacitor, defaults.q_capacitor);
+  optional_number("modulation_peak_pct", s.modulation_peak_pct, defaults.modulation_peak_pct);
+  optional_number("margin_voltage_pct", s.margin_voltage_pct, defaults.margin_voltage_pct);
+  optional_number("margin_current_pct", s.margin_current_pct, defaults.margin_current_pct);
+  if (!s.measurement.empty()) t += "measurement = " + quoted(s.measurement) + "\n";
   for (int p = 0; p < vespad::kLoadPoints; ++p) {
     const vespad::LoadValue& l = s.loads[static_cast<std::size_t>(p)];
     if (l.freq == 0) continue;
     t += "\n[[load]]\npoint = " + std::to_string(p + 1) + "\n";
     t += "freq_mhz = " + format_number(l.freq) + "\n";
+    if (!s.measurement.empty()) continue;  // R and X come from the measurement
     t += "r = " + format_number(l.r) + "\n";
     t += "x = " + format_number(l.x) + "\n";
   }
@@ -447,6 +700,8 @@ std::string format_network(const Snapshot& s) {
     t += std::string("kind = \"") + (e.type == vespad::par ? "parallel" : "series") + "\"\n";
     t += "x = " + format_number(e.react) + "\n";
     t += "freq_mhz = " + format_number(e.freq) + "\n";
+    if (e.q != 0) t += "q = " + format_number(e.q) + "\n";
+    if (e.fixed) t += "fixed = true\n";
   }
   return t;
 }

@@ -7,11 +7,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <thread>
+
+#include "console/terminal_signals.h"
 
 namespace {
 
@@ -171,6 +175,58 @@ TEST(TerminalOutput, DiscardDropsWhatWasWritten) {
   write_like_curses(out.stream(), "later");
   EXPECT_TRUE(out.flush());
   EXPECT_EQ(read_all(terminal.fd[0]), "later");
+}
+
+// A terminal opened blocking, as a shell hands it on, whose reader stopped:
+// a pseudo-terminal (which the output opens again, non-blocking, for its
+// own writes) and a pipe (which cannot be opened again: each write sets
+// O_NONBLOCK for itself and puts it back). Neither a flush nor a write with
+// a deadline waits past its deadline, and the descriptor is left blocking.
+TEST(TerminalOutput, ABlockingTerminalThatStallsNeverBlocksAndStaysBlocking) {
+  struct Case {
+    const char* what;
+    bool pty;
+  };
+  for (const Case& c : {Case{"pseudo-terminal", true}, Case{"pipe", false}}) {
+    SCOPED_TRACE(c.what);
+    int reader = -1, terminal = -1;
+    if (c.pty) {
+      ASSERT_EQ(::openpty(&reader, &terminal, nullptr, nullptr, nullptr), 0);
+    } else {
+      int fds[2];
+      ASSERT_EQ(::pipe(fds), 0);
+      reader = fds[0];
+      terminal = fds[1];
+    }
+    const int flags = ::fcntl(terminal, F_GETFL);
+    ASSERT_FALSE(flags & O_NONBLOCK);
+    const std::string chunk = frame_text(4096);
+    while (con::write_without_blocking(terminal, chunk.data(), chunk.size()) > 0) {
+    }
+    EXPECT_EQ(errno, EAGAIN) << "the terminal did not fill";
+    EXPECT_EQ(::fcntl(terminal, F_GETFL), flags) << "filling it left it non-blocking";
+
+    con::TerminalOutput out;
+    std::string error;
+    ASSERT_TRUE(out.open(terminal, error)) << error;
+    EXPECT_EQ(out.fd() != terminal, c.pty) << "opened again: only a terminal can be";
+    write_like_curses(out.stream(), frame_text(20000));
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start = Clock::now();
+    EXPECT_FALSE(out.flush(-1, 100));
+    EXPECT_TRUE(out.pending());
+    int wake[2];
+    ASSERT_EQ(::pipe(wake), 0);
+    ASSERT_EQ(::write(wake[1], "x", 1), 1);
+    EXPECT_FALSE(out.flush(wake[0])) << "no deadline, but a wake-up";
+    EXPECT_EQ(con::write_within(terminal, "last words\n", 100), 0u);
+    const auto waited = Clock::now() - start;
+    // Bounds a wait that never ends, not a speed: the deadlines add up to 0.2 s.
+    EXPECT_LT(waited, std::chrono::seconds(2));
+    EXPECT_EQ(::fcntl(terminal, F_GETFL), flags) << "the shared descriptor left non-blocking";
+    out.close();
+    for (int fd : {reader, terminal, wake[0], wake[1]}) ::close(fd);
+  }
 }
 
 }  // namespace

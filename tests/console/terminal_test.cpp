@@ -84,6 +84,15 @@ int run_child(const std::function<void()>& child, Pty* pty = nullptr, std::strin
     if (r == pid) break;
     if (!pty) continue;
   }
+  // What the child wrote just before it ended.
+  if (pty) {
+    pollfd p{pty->master, POLLIN, 0};
+    char buf[4096];
+    ssize_t n = 0;
+    while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) &&
+           (n = ::read(pty->master, buf, sizeof buf)) > 0)
+      if (output) output->append(buf, static_cast<std::size_t>(n));
+  }
   return status;
 }
 
@@ -331,16 +340,19 @@ TEST(TerminalBackend, RealFaultGivesTheTerminalBackAndDiesByTheSignal) {
     const char* name;
     int sig;
     void (*crash)();
+    const char* line;  // the start of the line on stderr
   };
   const Case cases[] = {
       {"write to a read-only page", SIGSEGV,
        [] {
          void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
          *static_cast<volatile char*>(page) = 1;
-       }},
-      {"abort", SIGABRT, [] { std::abort(); }},
+       },
+       "crashed: SIGSEGV (segmentation fault); "},
+      {"abort", SIGABRT, [] { std::abort(); }, "crashed: SIGABRT (aborted); "},
       // The handler runs on a stack of its own.
-      {"stack overflow", SIGSEGV, [] { recurse_without_end(0); }},
+      {"stack overflow", SIGSEGV, [] { recurse_without_end(0); },
+       "crashed: SIGSEGV (segmentation fault); "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -348,6 +360,7 @@ TEST(TerminalBackend, RealFaultGivesTheTerminalBackAndDiesByTheSignal) {
     std::string out;
     int status = run_child(
         [&] {
+          ::dup2(pty.slave, STDERR_FILENO);
           auto backend = open_on(pty);
           backend->show_and_wait(text_screen(con::kDefaultAttr));
           c.crash();
@@ -361,6 +374,18 @@ TEST(TerminalBackend, RealFaultGivesTheTerminalBackAndDiesByTheSignal) {
     const std::string tail = after_last(out, "TRIAL");
     EXPECT_NE(tail.find(kPasteOff), std::string::npos) << "bracketed paste left on";
     EXPECT_NE(tail.find(kLeaveAlternate), std::string::npos) << "alternate screen left on";
+    // Then one line: the version, the signal, where the core is (or why
+    // there is none), after the terminal is back.
+    const std::string said = after_last(tail, kLeaveAlternate);
+    const std::string start = std::string("vespad " VESPAD_VERSION " ") + c.line;
+    const std::size_t at = said.find(start);
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find_first_not_of("\033[?;0123456789tlhm"), at)
+        << "not after the terminal's modes";
+    EXPECT_TRUE(
+        std::regex_match(said.substr(at + start.size()),
+                         std::regex("(core dump: |no core dump \\(|crash report: )[^\r\n]+\r?\n")))
+        << said;
   }
 }
 

@@ -158,3 +158,74 @@ def paste_mode_off_after_curses_last_bytes(vespad, work):
             proc.kill()
             proc.wait()
         os.close(master)
+
+
+@test("stalled_blocking_terminal_ends_at_signal", needs_tmux=False)
+def stalled_blocking_terminal_ends_at_signal(vespad, work):
+    # An ordinary terminal (blocking, as a shell leaves it) whose reader
+    # stopped, with a save owed: SIGTERM and SIGHUP still end the run within
+    # 3 s, the owed save is written first, the modes are put back and the
+    # terminal's descriptor is left blocking, as the shell shares it.
+    for signo in (signal.SIGTERM, signal.SIGHUP):
+        name = signal.Signals(signo).name
+        home = os.path.join(work, name)
+        sub = os.path.join(home, "sub")
+        os.makedirs(sub)
+        master, slave = open_pty()
+        modes_before = termios.tcgetattr(slave)
+        env = vespad_env()
+        env["HOME"] = home
+        proc = subprocess.Popen([vespad, "sub/net.toml"], cwd=home, stdin=slave, stdout=slave,
+                                stderr=subprocess.PIPE, env=env, start_new_session=True)
+        got = b""
+        try:
+            def seen(marker):
+                def probe():
+                    nonlocal got
+                    got += read_now(master)
+                    return marker in got
+                return probe
+
+            wait_for(f"{name}: the start screen", seen(MAIN_PROMPT.encode()))
+            os.rmdir(sub)
+            os.write(master, b"L11\r50\r0\r")
+            wait_for(f"{name}: the failed save", seen(b"NOT SAVED"))
+            os.mkdir(sub)
+            for key in [b"\r", b"R"] + [PG_DN, PG_UP] * 60:
+                os.write(master, key)
+                time.sleep(0.01)
+            last = -1
+
+            def stalled():
+                nonlocal last
+                now = pending_bytes(master)
+                settled = now == last and now > 0
+                last = now
+                time.sleep(0.1)
+                return settled
+
+            wait_for(f"{name}: the terminal's buffer to fill", stalled)
+            check(proc.poll() is None, f"{name}: vespad ended while its terminal stalled")
+            start = time.monotonic()
+            os.kill(proc.pid, signo)
+            try:
+                proc.wait(timeout=3.0)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"{name}: vespad still runs 3 s after the signal, its terminal "
+                              "stalled")
+            log(f"{name}: ended {time.monotonic() - start:.2f} s after the signal")
+            check_equal(proc.returncode, -signo, f"{name}: died by")
+            check_equal(termios.tcgetattr(slave), modes_before,
+                        f"{name}: the terminal's modes after the run")
+            check(not fcntl.fcntl(slave, fcntl.F_GETFL) & os.O_NONBLOCK,
+                  f"{name}: the terminal was left non-blocking")
+            csv = subprocess.run([vespad, "--csv", "sub/net.toml"], cwd=home, env=env,
+                                 capture_output=True, timeout=DEADLINE)
+            check_equal(csv.stdout.decode().split("\r\n")[1].split(",")[:3],
+                        ["1", "1.000", "50.00"], f"{name}: the owed save in the file")
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            os.close(master)
+            os.close(slave)

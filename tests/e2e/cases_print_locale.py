@@ -15,10 +15,12 @@ def print_pages_follow_the_locale(vespad, work):
     for page in ("details", "chart"):
         status, out, err = run(vespad, work, "--print", f"--page={page}", "net.toml", env=c_locale)
         check_equal((status, err), (0, ""), f"--page={page} under C: status and stderr")
-        # The page's rows; row 25 is the hard copy's dated footer.
-        page_rows = b"\n".join(out.split(b"\n")[:23])
-        high = sorted({b for b in page_rows if b > 127})
-        check_equal(high, [], f"--page={page} under C writes its page in ASCII")
+        # Each page's rows (the details page has two); row 25 is the hard
+        # copy's dated footer.
+        for n, printed in enumerate(out.split(b"\f")[:-1]):
+            page_rows = b"\n".join(printed.split(b"\n")[:23])
+            high = sorted({b for b in page_rows if b > 127})
+            check_equal(high, [], f"--page={page} under C writes its page {n + 1} in ASCII")
     status, out, _ = run(vespad, work, "--print", "--page=details", "net.toml", env=c_locale)
     text = out.decode("utf-8")
     check("G at the input" in text, "Γ stands as G under C")

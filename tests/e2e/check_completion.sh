@@ -47,6 +47,7 @@ options="$("$vespad" --help | grep -oE -- '--[a-z]+=?' | sort -u | tr '\n' ' ')"
 expect "$options" "vespad --" vespad --
 expect "--page= --print " "vespad --p" vespad --p
 expect "--version " "vespad --v" vespad --v
+expect "-h " "vespad -h" vespad -h
 expect "chart data details " "vespad --page=" vespad --page =
 expect "chart " "vespad --page=c" vespad --page = c
 expect "data details " "vespad --print --page d" vespad --print --page d

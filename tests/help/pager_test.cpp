@@ -190,8 +190,9 @@ class PagerOnItsOwn : public ::testing::Test {
   void SetUp() override {
     con::attach(backend_);
     con::Screen& s = con::screen();
+    // Codes of the whole 16-bit range, 256 and up (braille, Cyrillic) too.
     for (int n = 0; n < con::kCols * con::kRows; ++n) {
-      s.cells[n].ch = static_cast<std::uint8_t>(n * 7 + 3);
+      s.cells[n].ch = static_cast<std::uint16_t>(n * 29 + 3);
       s.cells[n].attr = static_cast<std::uint8_t>(n * 13 + 1);
     }
     saved_ = s.cells;

@@ -4,6 +4,8 @@
 
 #include <clocale>
 #include <cmath>
+#include <complex>
+#include <initializer_list>
 #include <set>
 
 #include "console/hard_copy.h"
@@ -170,6 +172,54 @@ TEST(ChartPage, InputsInOneCellKeepBothNumbers) {
   EXPECT_EQ(s.at(col, row).ch, '1');
   EXPECT_EQ(s.at(col + 1, row).ch, '2');
   EXPECT_EQ(s.at(col - 1, row).ch, '3');
+}
+
+// Where the inputs crowd at the outer circle, the way beside the first
+// number may lead off the chart: every non-empty load point's number is on
+// the chart all the same, once, near the cell of its own input.
+TEST(ChartPage, EveryNumberStaysOnTheChartAtTheRim) {
+  struct Case {
+    const char* name;
+    std::initializer_list<pages_test::Load> loads;
+    double z0;
+  };
+  const Case cases[] = {
+      {"open end: 10 kohm and 9 kohm on 10", {{1, 10000, 0}, {1, 9000, 0}}, 10},
+      {"open end, three", {{1, 10000, 0}, {1, 9000, 0}, {1, 9500, 0}}, 10},
+      {"short end: 0.01, 0.02, 0.03 ohm", {{1, 0.01, 0}, {1, 0.02, 0}, {1, 0.03, 0}}, 50},
+      {"top of the rim", {{1, 0.01, 50}, {1, 0.02, 50}, {1, 0.01, 49}}, 50},
+      {"bottom of the rim", {{1, 0.01, -50}, {1, 0.02, -50}, {1, 0.01, -51}}, 50},
+      {"points 1 and 3, 2 empty", {{1, 0.01, 0}, {0, 0, 0}, {1, 0.02, 0}}, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pages_test::set_network({}, c.loads, c.z0);
+    for (bool utf8 : {true, false}) {
+      con::Screen s;
+      vespad::draw_chart_page(s, utf8);
+      for (int p = 1; p <= 3; ++p) {
+        SCOPED_TRACE("load point " + std::to_string(p));
+        std::vector<std::pair<int, int>> found;
+        for (int row = 1; row <= 24; ++row)
+          for (int col = 1; col <= 48; ++col)
+            if (s.at(col, row).ch == '0' + p && s.at(col, row).attr == vespad::point_attr(p))
+              found.push_back({col, row});
+        if (vespad::freq[p] == 0) {
+          EXPECT_TRUE(found.empty());
+          continue;
+        }
+        EXPECT_EQ(found.size(), 1u);
+        if (found.size() != 1) continue;
+        // The input's own cell, from Γ = (Z - Z0) / (Z + Z0), 96 dots across.
+        std::complex<double> z(vespad::r[p], vespad::x[p]);
+        std::complex<double> gamma = (z - c.z0) / (z + c.z0);
+        int col = static_cast<int>(std::lround(47.5 + 47.5 * gamma.real())) / 2 + 1;
+        int row = static_cast<int>(std::lround(47.5 - 47.5 * gamma.imag())) / 4 + 1;
+        EXPECT_LE(std::abs(found[0].first - col), 1);
+        EXPECT_LE(std::abs(found[0].second - row), 1);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -29,12 +29,39 @@ std::string cell(const con::Screen& s, int row, int p) {
                                 vespad::kDetailsColWidth);
 }
 
-TEST(DetailsPage, MatchesTheStoredPage) {
+TEST(DetailsPage, MatchesTheStoredPages) {
   set_fixed_network();
-  con::Screen s;
-  vespad::draw_details_page(s);
-  std::string text = con::hard_copy_text(s);
-  EXPECT_EQ(text, pages_test::expected_text("details.txt", text));
+  for (int page = 1; page <= vespad::kDetailsPages; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    con::Screen s;
+    vespad::draw_details_page(s, true, page);
+    std::string text = con::hard_copy_text(s);
+    std::string name = page == 1 ? "details.txt" : "details_" + std::to_string(page) + ".txt";
+    EXPECT_EQ(text, pages_test::expected_text(name, text));
+  }
+}
+
+// The second page: each point's phases as computed, the classic phase shift
+// while Z0 is set, and rows 8 to 20 left free.
+TEST(DetailsPage, TheSecondPageShowsThePhases) {
+  for (double z0 : {50.0, 0.0}) {
+    SCOPED_TRACE("Z0 " + std::to_string(z0));
+    set_fixed_network();
+    vespad::line_zo = z0;
+    con::Screen s;
+    vespad::draw_details_page(s, true, 2);
+    vespad::NetworkDetails d = vespad::compute_details();
+    for (int p = 1; p <= vespad::kLoadPoints; ++p) {
+      const vespad::PointDetails& pd = d.points[static_cast<std::size_t>(p)];
+      double current = 0, voltage = 0;
+      ASSERT_EQ(std::sscanf(cell(s, 5, p).c_str(), "%lf", &current), 1) << cell(s, 5, p);
+      ASSERT_EQ(std::sscanf(cell(s, 6, p).c_str(), "%lf", &voltage), 1) << cell(s, 6, p);
+      EXPECT_NEAR(current, pd.current_phase_deg, 0.0051);
+      EXPECT_NEAR(voltage, pd.voltage_phase_deg, 0.0051);
+    }
+    EXPECT_EQ(s.row_text(4).find("needs Z0") != std::string::npos, z0 == 0) << s.row_text(4);
+    for (int r = 8; r <= 20; ++r) EXPECT_EQ(s.row_text(r), std::string(80, ' ')) << "row " << r;
+  }
 }
 
 // Read back from the screen, every stress figure and node impedance is the
@@ -69,8 +96,14 @@ TEST(DetailsPage, ShowsTheComputedFiguresWithTheLargestMarked) {
         double amps = 0, volts = 0;
         char a = 0, v = 0;
         ASSERT_EQ(std::sscanf(text.c_str(), "%lf A%c%lf V%c", &amps, &a, &volts, &v), 4) << text;
-        EXPECT_NEAR(amps, e.i_rms, 0.00051 + 1e-3 * e.i_rms) << text;
+        // Six columns for the current: beyond 999999 A (a network that
+        // resonates hard) three digits in e-notation.
+        bool e_form = text.substr(0, 8).find('e') != std::string::npos;
+        EXPECT_NEAR(amps, e.i_rms, e_form ? 5.1e-3 * e.i_rms : 0.00051 + 1e-3 * e.i_rms) << text;
         EXPECT_NEAR(volts, e.v_peak, 0.051 + 1e-3 * e.v_peak) << text;
+        // A blank before each figure: no mark runs into the next number.
+        EXPECT_EQ(text[0], ' ') << text;
+        EXPECT_EQ(text[10], ' ') << text;
         auto slot = static_cast<std::size_t>(e.slot);
         double max_i = d.max_i_rms[slot], max_v = d.max_v_peak[slot];
         EXPECT_EQ(text[9] == '*', std::fabs(e.i_rms - max_i) <= 1e-9 * max_i) << text;
@@ -134,20 +167,26 @@ TEST(DetailsPage, AMatchShowsOneReturnLossHoweverReached) {
     vespad::draw_details_page(s);
     EXPECT_EQ(cell(s, kReturnRow, 1), "      >120 dB        ");
   }
+  // Γ's angle wherever the return loss is a number, however small |Γ|:
+  // 50 - j0.001 on 50 is Γ = -j0.001 / (100 - j0.001), at -90 degrees.
   struct Case {
     const char* name;
-    double r;
-    const char* shown;
+    double r, x;
+    const char *shown, *gamma;
   };
-  const Case cases[] = {{"exact", 50, "      >120 dB        "},
-                        {"|G| 1e-5", 50.001, "    100.00 dB        "},
-                        {"|G| 1e-2", 51.0101, "     40.00 dB        "}};
+  const Case cases[] = {
+      {"exact", 50, 0, "      >120 dB        ", "    0.0000 at    0.0\xf8"},
+      {"|G| 1e-5", 50.001, 0, "    100.00 dB        ", "    0.0000 at    0.0\xf8"},
+      {"|G| 1e-5, reactive", 50, -0.001, "    100.00 dB        ", "    0.0000 at  -90.0\xf8"},
+      {"|G| 1e-2", 51.0101, 0, "     40.00 dB        ", "    0.0100 at    0.0\xf8"},
+      {"|G| 1e-2, inductive", 50, 1.0000500, "     40.00 dB        ", "    0.0100 at   89.4\xf8"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    pages_test::set_network({}, {{1, c.r, 0}}, 50);
+    pages_test::set_network({}, {{1, c.r, c.x}}, 50);
     con::Screen s;
     vespad::draw_details_page(s);
     EXPECT_EQ(cell(s, kReturnRow, 1), c.shown);
+    EXPECT_EQ(cell(s, 11, 1), c.gamma);
   }
 }
 
@@ -161,6 +200,9 @@ TEST(DetailsPage, GlyphsFollowTheLocale) {
     vespad::draw_details_page(s, utf8);
     EXPECT_EQ(s.row_text(11).substr(0, 14), utf8 ? "\xe2 at the input" : "G at the input");
     EXPECT_EQ(cell(s, 11, 1).back(), utf8 ? '\xf8' : 'o') << cell(s, 11, 1);
+    // Each element's part beside its stress: 40 ohms at 1 MHz is 6.366 µH.
+    EXPECT_EQ(s.row_text(kFirstStressRow).substr(0, 16),
+              utf8 ? "1 ser    6.366\xe6H" : "1 ser    6.366uH");
     std::string text = con::hard_copy_text(s);
     bool any_high = false;
     for (char ch : text) any_high = any_high || static_cast<unsigned char>(ch) > 127;

@@ -17,6 +17,7 @@
 #include "pages/fixture.h"
 #include "pages/page_text.h"
 #include "screen/main_menu.h"
+#include "screen/status_line.h"
 #include "support/run_program.h"
 
 namespace {
@@ -38,6 +39,11 @@ struct PageRun {
 PageRun run_page(bool details, const Keys& k, bool utf8 = true) {
   con::ScriptedBackend backend(k);
   con::attach(backend);
+  // No notice of an earlier run left over; the hard copy keeps the page's
+  // own row 25.
+  vespad::attach_status_line();
+  con::set_hard_copy_footer(nullptr);
+  con::on_hard_copy(nullptr);
   PageRun run;
   vespad::draw_data_screen();
   con::go_to(70, 24);  // where the main menu's prompt leaves the cursor
@@ -62,15 +68,17 @@ void set_network() {
 }
 
 // What a page shows while open: its drawing and the key legend of row 25.
-con::Screen expected_page(bool details, bool utf8) {
+con::Screen expected_page(bool details, bool utf8, int page = 1) {
   con::Screen s;
   if (details)
-    vespad::draw_details_page(s);
+    vespad::draw_details_page(s, utf8, page);
   else
     vespad::draw_chart_page(s, utf8);
   vespad::put_at(s, 1, con::kRows,
-                 details ? "Esc back   P power   F2 chart   Ctrl+P hard copy"
-                         : "Esc back   F3 details   Ctrl+P hard copy");
+                 !details ? "Esc back   F3 details   B band   Ctrl+P hard copy"
+                 : page == 1
+                     ? "Esc back   P power   PgDn page 2   F2 chart   B band   Ctrl+P hard copy"
+                     : "Esc back   P power   PgUp page 1   F2 chart   B band   Ctrl+P hard copy");
   return s;
 }
 
@@ -108,6 +116,40 @@ TEST(Pages, F2AndF3SwitchBetweenThem) {
   // Without UTF-8 the chart opened from the details page is ASCII too.
   run = run_page(true, extended_key(key::kScanF2), false);
   EXPECT_TRUE(same_cells(run.screen, expected_page(false, false)));
+}
+
+// PgDn and PgUp turn the details page and stop at its ends; the page left
+// for the chart comes back with F3; on the chart they are nothing.
+TEST(Pages, PgDnAndPgUpTurnTheDetailsPage) {
+  set_network();
+  const Keys down = extended_key(key::kScanPgDn), up = extended_key(key::kScanPgUp);
+  struct Row {
+    const char* name;
+    bool details;
+    Keys keys;
+    bool details_shown;
+    int page;
+  } rows[] = {
+      {"PgDn", true, down, true, 2},
+      {"PgDn twice", true, down + down, true, 2},
+      {"PgUp on page 1", true, up, true, 1},
+      {"PgDn then PgUp", true, down + up, true, 1},
+      {"page 2, the chart, F3", true,
+       down + extended_key(key::kScanF2) + extended_key(key::kScanF3), true, 2},
+      {"PgDn on the chart", false, down, false, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PageRun run = run_page(row.details, row.keys);
+    EXPECT_FALSE(run.returned);
+    EXPECT_TRUE(same_cells(run.screen, expected_page(row.details_shown, true, row.page)))
+        << run.screen.row_text(1);
+    EXPECT_EQ(run.bells, 0);
+  }
+  // Esc from page 2 puts the data screen back as it was.
+  PageRun closed = run_page(true, down + keys("\x1b"));
+  EXPECT_TRUE(closed.returned);
+  EXPECT_EQ(closed.screen, closed.before);
 }
 
 TEST(Pages, PAsksForThePowerWithTheRangeChecked) {
@@ -155,14 +197,17 @@ TEST(Pages, CtrlPPrintsThePage) {
   std::string path = (dir / "print.txt").string();
   con::set_hard_copy_path(path);
   set_network();
-  run_page(false, keys("\x10") + extended_key(key::kScanF3) + keys("\x10"));
+  run_page(false, keys("\x10") + extended_key(key::kScanF3) + keys("\x10") +
+                      extended_key(key::kScanPgDn) + keys("\x10"));
   con::set_hard_copy_path("");
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
   std::string printed = text.str();
+  // Each copy is the page shown, the details page's second page its own.
   EXPECT_EQ(printed, con::hard_copy_text(expected_page(false, true)) +
-                         con::hard_copy_text(expected_page(true, true)));
+                         con::hard_copy_text(expected_page(true, true)) +
+                         con::hard_copy_text(expected_page(true, true, 2)));
   // The braille as its UTF-8: U+2800 to U+28FF are E2 A0 80 to E2 A3 BF.
   EXPECT_NE(printed.find("\xE2\xA0"), std::string::npos);
   std::filesystem::remove_all(dir);

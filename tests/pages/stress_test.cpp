@@ -3,10 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <random>
+#include <utility>
+#include <vector>
 
+#include "design/design.h"
+#include "model/calc.h"
 #include "model/network.h"
+#include "options.h"
+#include "pages/chart_page.h"
+#include "pages/details_page.h"
 #include "pages/fixture.h"
+#include "pages/page_text.h"
 
 namespace {
 
@@ -70,9 +79,41 @@ struct Quad {
   long double abs() const { return std::sqrt(static_cast<long double>(re * re + im * im)); }
 };
 
+// Quadruple-precision square root: Newton's steps from the double's.
+__float128 quad_sqrt(__float128 a) {
+  if (a <= 0) return 0;
+  __float128 y = std::sqrt(static_cast<double>(a));
+  for (int k = 0; k < 3; ++k) y = (y + a / y) / 2;
+  return y;
+}
+
+// The reflection figures by their textbook forms, |Γ| = |Z - Z0| / |Z + Z0|,
+// VSWR = (1 + |Γ|) / (1 - |Γ|), mismatch loss -10 log10(1 - |Γ|²), in
+// quadruple precision: 1 - |Γ| of 1e-15 keeps 19 digits there.
+struct QuadMismatch {
+  long double gamma, vswr, mismatch_db;
+};
+QuadMismatch quad_mismatch(Quad z, __float128 z0) {
+  __float128 num = (z.re - z0) * (z.re - z0) + z.im * z.im;
+  __float128 den = (z.re + z0) * (z.re + z0) + z.im * z.im;
+  __float128 m = quad_sqrt(num / den);
+  QuadMismatch out;
+  out.gamma = static_cast<long double>(m);
+  out.vswr = static_cast<long double>((1 + m) / (1 - m));
+  out.mismatch_db = -10 * std::log10(static_cast<long double>(1 - num / den));
+  return out;
+}
+
 struct Reference {
   std::vector<double> i_rms, v_peak;
+  Quad z_in;                                 // ohms
+  long double current_phase, voltage_phase;  // degrees
 };
+
+long double degrees_of(Quad ratio) {
+  return std::atan2(static_cast<long double>(ratio.im), static_cast<long double>(ratio.re)) * 180 /
+         3.14159265358979323846264338327950288L;
+}
 Reference reference_stress(int p) {
   Quad v{1, 0};
   Quad i = v / Quad{vespad::r[p], vespad::x[p]};
@@ -97,6 +138,11 @@ Reference reference_stress(int p) {
   long double taken = static_cast<long double>(v.re * i.re + v.im * i.im);
   long double scale = std::sqrt(vespad::power_kw * 1000 / taken);
   Reference out;
+  out.z_in = v / i;
+  // The load carries 1 V and 1 / Z_load A.
+  Quad i_load = Quad{1, 0} / Quad{vespad::r[p], vespad::x[p]};
+  out.current_phase = degrees_of(i_load / i);
+  out.voltage_phase = degrees_of(Quad{1, 0} / v);
   for (long double a : i_rms) out.i_rms.push_back(static_cast<double>(a * scale));
   for (long double u : v_peak)
     out.v_peak.push_back(static_cast<double>(u * scale * std::sqrt(2.0L)));
@@ -123,6 +169,18 @@ TEST(Stress, RandomNetworksAgreeWithTheReference) {
         max_i[k + 1] = std::fmax(max_i[k + 1], ref.i_rms[k]);
         max_v[k + 1] = std::fmax(max_v[k + 1], ref.v_peak[k]);
       }
+      // The phases of the load against the input, to 1e-9 degrees (apart
+      // from a whole turn).
+      EXPECT_NEAR(
+          std::remainder(pd.current_phase_deg - static_cast<double>(ref.current_phase), 360), 0,
+          1e-9);
+      EXPECT_NEAR(
+          std::remainder(pd.voltage_phase_deg - static_cast<double>(ref.voltage_phase), 360), 0,
+          1e-9);
+      QuadMismatch qm = quad_mismatch(ref.z_in, vespad::line_zo);
+      EXPECT_NEAR(pd.vswr, static_cast<double>(qm.vswr), 1e-9 * static_cast<double>(qm.vswr));
+      EXPECT_NEAR(pd.mismatch_loss_db, static_cast<double>(qm.mismatch_db),
+                  1e-9 * (1 + static_cast<double>(qm.mismatch_db)));
       // The power balance: lossless, so what goes into the input reaches the load.
       double watts = vespad::power_kw * 1000;
       EXPECT_NEAR(pd.p_in_w, watts, 1e-9 * watts);
@@ -135,6 +193,177 @@ TEST(Stress, RandomNetworksAgreeWithTheReference) {
       EXPECT_NEAR(d.max_v_peak[static_cast<std::size_t>(k)], max_v[static_cast<std::size_t>(k)],
                   1e-8 * max_v[static_cast<std::size_t>(k)]);
     }
+  }
+}
+
+// The figures against the textbook forms in quadruple precision, from a
+// match to |Γ| = 1 - 1e-15 and past it, each in relative terms: the textbook
+// forms in doubles lose every digit there (1 - |Γ| is a difference of
+// nearly equal numbers), so this is where the two calculations part.
+TEST(Mismatch, AgreesWithTheTextbookFormsUpToTheRim) {
+  struct Row {
+    const char* name;
+    double r, x, z0;
+  } rows[] = {
+      {"matched", 50, 0, 50},
+      {"|G| 1e-5, all reactive", 50, -0.001, 50},
+      {"VSWR 2", 100, 0, 50},
+      {"an ordinary load", 0.924, 8.878, 600},
+      {"|G| 1 - 1e-15 (VSWR 2e15)", 25e-15, 0, 50},
+      {"|G| 1 - 1e-15, reactive", 1e-15, 50, 50},
+      {"VSWR 2.6e17", 600 / 2.59e17, 0, 600},
+      {"beyond: |G| 1 - 4e-21", 1e-19, 50, 50},
+      {"a high resistance", 5e16, 0, 50},
+      {"high Q, far from Z0", 1e-9, 1e6, 50},
+      {"almost a short", 1e-12, 1e-9, 75},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    vespad::Mismatch m = vespad::mismatch_of(Complex(row.r, row.x), row.z0);
+    QuadMismatch q = quad_mismatch(Quad{row.r, row.x}, row.z0);
+    auto vswr = static_cast<double>(q.vswr), loss = static_cast<double>(q.mismatch_db);
+    EXPECT_NEAR(m.vswr, vswr, 1e-13 * vswr);
+    EXPECT_NEAR(m.mismatch_loss_db, loss, 1e-13 * loss + 1e-15);
+    EXPECT_NEAR(std::abs(m.gamma), static_cast<double>(q.gamma), 1e-15);
+    if (q.gamma > 0) {
+      EXPECT_NEAR(m.return_loss_db, static_cast<double>(-20 * std::log10(q.gamma)),
+                  1e-12 * (1 + m.return_loss_db));
+    }
+    // And so every digit the page shows.
+    EXPECT_EQ(vespad::fit_number(m.vswr, 8, 2), vespad::fit_number(vswr, 8, 2));
+    EXPECT_EQ(vespad::fit_number(m.mismatch_loss_db, 8, 3), vespad::fit_number(loss, 8, 3));
+  }
+  // No resistance at the input, or an open: everything reflects.
+  for (Complex z : {Complex(0, 30), Complex(HUGE_VAL, 0), Complex(-1, 5)}) {
+    vespad::Mismatch m = vespad::mismatch_of(z, 50);
+    EXPECT_TRUE(std::isinf(m.vswr)) << z;
+    EXPECT_TRUE(std::isinf(m.mismatch_loss_db)) << z;
+  }
+}
+
+// Ladders of high Q on a high Z0, where the input's resistance ends up
+// 1e-17 of Z0 for a few of them: the details page, the chart's legend and
+// the CSV show the reference's VSWR and mismatch loss to every digit.
+TEST(Mismatch, HighQLaddersShowTheReferenceFiguresEverywhere) {
+  std::mt19937 rng(18);
+  // |X| log-uniform from 1 to 3331 ohms, either sign: a small shunt behind
+  // a large series reactance divides the resistance by up to 1e7.
+  std::uniform_real_distribution<> log_x(0, std::log(3331.0));
+  auto react = [&](std::mt19937& g) {
+    return std::exp(log_x(g)) * (std::bernoulli_distribution(0.5)(g) ? 1 : -1);
+  };
+  int extreme = 0;
+  for (int n = 0; n < 1500; ++n) {
+    SCOPED_TRACE("ladder " + std::to_string(n));
+    // Series and shunt in turn, which way round by the ladder.
+    bool first = n % 2 == 0;
+    pages_test::set_network({{first, react(rng)},
+                             {!first, react(rng)},
+                             {first, react(rng)},
+                             {!first, react(rng)},
+                             {first, react(rng)},
+                             {!first, react(rng)}},
+                            {{1, 0.924, 8.878}}, 600);
+    QuadMismatch q = quad_mismatch(reference_stress(1).z_in, 600);
+    extreme += q.vswr > 1e13;
+    std::string vswr = vespad::fit_number(static_cast<double>(q.vswr), 8, 2);
+    std::string loss = vespad::fit_number(static_cast<double>(q.mismatch_db), 8, 3);
+    con::Screen page;
+    vespad::draw_details_page(page);
+    EXPECT_EQ(page.row_text(14).substr(17, 10), "  " + vswr);
+    EXPECT_EQ(page.row_text(13).substr(17, 13), "  " + loss + " dB");
+    con::Screen chart;
+    vespad::draw_chart_page(chart, true);
+    EXPECT_EQ(chart.row_text(9).substr(49, 16),
+              " VSWR  " + vespad::fit_number(static_cast<double>(q.vswr), 9, 2));
+    vespad::Snapshot model = vespad::take_snapshot();
+    std::string csv = vespad::csv_text(model);
+    std::string row = csv.substr(csv.find("\r\n") + 2);
+    // point, freq, r, x, then the VSWR.
+    std::size_t at = 0;
+    for (int k = 0; k < 4; ++k) at = row.find(',', at) + 1;
+    std::string field = row.substr(at, row.find(',', at) - at);
+    // Two decimals, or e-notation to the double's last digit.
+    double shown = std::strtod(field.c_str(), nullptr);
+    EXPECT_NEAR(shown, static_cast<double>(q.vswr), 0.0051 + 1e-13 * static_cast<double>(q.vswr))
+        << field;
+  }
+  // The table holds its extremes.
+  EXPECT_GT(extreme, 10);
+}
+
+// The phases of the load's current and voltage against the input's, by a
+// walk from the load (1 A through it; series: V grows by jX I; parallel: I
+// grows by V / jX) and by hand. For a tower behind a pi the current phase
+// is the classic phase shift minus the load's angle (22 - j35 is at -57.85
+// degrees): the tower current lags the input's by 32.15 degrees, not 90,
+// while the voltage phase is the classic one. Behind a tee it is the other
+// way round.
+TEST(Phases, LoadAgainstInputByAWalkFromTheLoad) {
+  using LComplex = std::complex<long double>;
+  auto walk = [](int p) {
+    LComplex i_load(1, 0), v_load(vespad::r[p], vespad::x[p]);
+    LComplex v = v_load, i = i_load;
+    for (int j = 1; j <= vespad::elem_no; ++j) {
+      LComplex jx(0, vespad::elem_react[j]);
+      if (vespad::elem_type[j] == vespad::ser)
+        v += jx * i;
+      else
+        i += v / jx;
+    }
+    constexpr long double kDeg = 180 / 3.14159265358979323846264338327950288L;
+    return std::pair{std::arg(i_load / i) * kDeg, std::arg(v_load / v) * kDeg};
+  };
+  auto designed = [](vespad::design::Result r) {
+    EXPECT_EQ(r.networks.size(), 1U) << r.why_not;
+    std::vector<Element> out;
+    for (const vespad::design::Part& part : r.networks.at(0))
+      out.push_back({part.type == vespad::ser, part.react});
+    return out;
+  };
+  struct Row {
+    const char* name;
+    std::vector<Element> elements;
+    Load load;
+    double current, voltage;  // degrees, by hand
+  } rows[] = {
+      // 50 + j10, series 40, parallel -100: the input is 100 ohms; the load
+      // current is 100 / (50 + j50) = 1 - j of the input's, the load voltage
+      // (1 - j)(50 + j10) / 100 of the input's.
+      {"series, parallel", {{true, 40}, {false, -100}}, {1, 50, 10}, -45, -33.690068},
+      {"pi at -90 degrees",
+       designed(vespad::design::design_pi(22, -35, 50, -90)),
+       {1, 22, -35},
+       -32.152296,
+       -90},
+      {"tee at -90 degrees",
+       designed(vespad::design::design_tee(22, -35, 50, -90)),
+       {1, 22, -35},
+       -90,
+       -147.847704},
+      {"pi at +60 degrees",
+       designed(vespad::design::design_pi(22, -35, 50, 60)),
+       {1, 22, -35},
+       117.847704,
+       60},
+      {"no elements", {}, {1, 22, -35}, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    vespad::reset_model();
+    vespad::Snapshot s;
+    for (const Element& e : row.elements)
+      s.elements[static_cast<std::size_t>(s.elem_count++)] = {e.series ? vespad::ser : vespad::par,
+                                                              e.react, 1};
+    s.loads[0] = {row.load.freq, row.load.r, row.load.x};
+    s.z0 = 50;
+    vespad::apply_snapshot(s);
+    vespad::PointDetails d = vespad::compute_details().points[1];
+    auto [current, voltage] = walk(1);
+    EXPECT_NEAR(d.current_phase_deg, static_cast<double>(current), 1e-9);
+    EXPECT_NEAR(d.voltage_phase_deg, static_cast<double>(voltage), 1e-9);
+    EXPECT_NEAR(d.current_phase_deg, row.current, 1e-5);
+    EXPECT_NEAR(d.voltage_phase_deg, row.voltage, 1e-5);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "screen/main_menu.h"
 #include "screen/modes.h"
 #include "support/key_script.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -73,8 +76,8 @@ TEST_F(DesignPromptTest, TeeAndPiAreTakenWithThePhaseAsked) {
   const Case cases[] = {
       {"tee, +45", "T45\r", ser, par, "    45.00 "},
       {"tee, lower case, -120", "t-120\r", ser, par, "  -120.00 "},
-      {"pi, +90", "P90\r", par, ser, "    90.00 "},
-      {"pi, -170", "p-170\r", par, ser, "  -170.00 "},
+      {"pi, +90", "P\r90\r", par, ser, "    90.00 "},
+      {"pi, -170", "p\r-170\r", par, ser, "  -170.00 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,8 +183,8 @@ TEST_F(DesignPromptTest, APhaseOutsideTheRangeIsAskedAgain) {
     const char* typed;
   };
   const Case cases[] = {{"above 170", "T170.5\r"},   {"below -170", "T-171\r"},
-                        {"far off", "P1e5\r"},       {"zero", "P0\r"},
-                        {"reads as zero", "Tabc\r"}, {"minus zero", "P-0.0\r"}};
+                        {"far off", "P\r1e5\r"},     {"zero", "P\r0\r"},
+                        {"reads as zero", "Tabc\r"}, {"minus zero", "P\r-0.0\r"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
@@ -198,6 +201,81 @@ TEST_F(DesignPromptTest, APhaseOutsideTheRangeIsAskedAgain) {
   EXPECT_EQ(row(20).substr(45, 10), "    30.00 ");
 }
 
+// The tower current against the input current, walked through the element
+// table from the load by Kirchhoff's laws: a load current of 1 and the load
+// voltage R + jX; a series element adds j X I to the voltage, a parallel one
+// V / (j X) to the current.
+double tower_current_phase() {
+  std::complex<double> i = 1, v(r[1], x[1]);
+  for (int j = 1; j <= elem_no; ++j) {
+    if (elem_type[j] == ser)
+      v += std::complex<double>(0, elem_react[j]) * i;
+    else
+      i += v / std::complex<double>(0, elem_react[j]);
+  }
+  return std::arg(1.0 / i) * 180 / M_PI;
+}
+
+// On 22 - j35 (an angle of -57.85 degrees) the pi asks which phase to design
+// for. The classic phase shift of -90 leaves the tower current lagging by
+// 32.15 degrees; the current phase of -90 makes it lag by 90, which the
+// data screen shows as a phase shift of -147.85.
+TEST_F(DesignPromptTest, ThePiOnAReactiveLoadIsDesignedForThePhaseChosen) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    double current;
+    const char* phase_cell;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"classic, Enter", "P\r-90\r", -32.15, "   -90.00 ", "design a pi, phase shift -90"},
+      {"current", "PC-90\r", -90, "  -147.85 ", "design a pi, current phase -90"},
+      {"current, 360 more", "pc270\r", -90, "  -147.85 ", "design a pi, current phase -90"},
+      {"current, 360 less", "PC-160\r", -160, "   142.15 ", "design a pi, current phase -160"},
+      {"the lowest shown", "PC-112.15\r", -112.15, "  -170.00 ",
+       "design a pi, current phase -112.15"},
+      {"the highest shown", "PC227.84\r", -132.16, "   169.99 ",
+       "design a pi, current phase -132.16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    set_load(1, 1, 22, -35);
+    EXPECT_EQ(design(keys(c.typed)), c.what);
+    EXPECT_EQ(bells(), 0);
+    EXPECT_EQ(elem_no, 3);
+    EXPECT_EQ(row(20).substr(33, 12), "|     1.00 |");
+    EXPECT_EQ(row(20).substr(45, 10), c.phase_cell);
+    EXPECT_NEAR(tower_current_phase(), c.current, 0.005);
+    EXPECT_NE(row(25).find(con::format("current phase %.2f", c.current)), std::string::npos)
+        << row(25);
+  }
+  // The questions, and the range that follows from the load's angle.
+  SetUp();
+  set_load(1, 1, 22, -35);
+  EXPECT_THROW(design(keys("P")), con::InputEnded);
+  EXPECT_EQ(test::trimmed_row(con::screen(), 24),
+            "PI phase to design for: <ENTER> the PHASE SHIFT, <C> the current phase:");
+  for (const char* refused : {"PC57.85\r", "PC57.849\r", "PC227.85\r", "PC-132.15\r", "PC-115\r"}) {
+    SCOPED_TRACE(refused);
+    SetUp();
+    set_load(1, 1, 22, -35);
+    EXPECT_THROW(design(keys(refused)), con::InputEnded);
+    EXPECT_EQ(bells(), 1);
+    EXPECT_EQ(test::trimmed_row(con::screen(), 24),
+              "PI current phase in degrees <-112.15 to 227.84, not 57.85>:");
+    EXPECT_EQ(test::trimmed_row(con::screen(), 25),
+              "current phase must be -112.15 to 227.84 degrees, not 57.85 (or +-360)");
+    EXPECT_EQ(elem_no, 4);
+  }
+  // A resistive load: the two phases are one, nothing more is asked.
+  SetUp();
+  set_load(1, 1, 12.5, 0);
+  EXPECT_EQ(design(keys("P45\r")), "design a pi, phase shift 45");
+  EXPECT_NEAR(tower_current_phase(), 45, 1e-6);
+}
+
 TEST_F(DesignPromptTest, GivingUpChangesNothing) {
   struct Case {
     const char* name;
@@ -210,7 +288,9 @@ TEST_F(DesignPromptTest, GivingUpChangesNothing) {
       {"unknown keys at the form ring, then Enter",
        keys("x5") + extended_key(key::kScanF6) + keys("\r"), 3},
       {"empty phase", keys("T\r"), 1},
-      {"phase of blanks", keys("P  \r"), 1},
+      {"phase of blanks", keys("P\r  \r"), 1},
+      {"Esc at the pi's choice of phase", keys("P\x1b"), 0},
+      {"other keys there ring, then Esc", keys("Px9\x1b"), 2},
       {"phase abandoned with S", keys("T4s"), 1},
   };
   for (const Case& c : cases) {

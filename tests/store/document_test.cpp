@@ -1,5 +1,6 @@
 // Network files on disk: the lock, the kept mode, refusals that leave the
-// file alone, failed saves, the session's place, and atomicity under kill -9.
+// file alone, failed saves, a file system without locks, and atomicity
+// under kill -9.
 #include "store/document.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <sstream>
 
 #include "store/network_file.h"
+#include "support/flock_switch.h"
 
 namespace {
 
@@ -154,54 +156,27 @@ TEST_F(DocumentTest, FileThatAppearsMeanwhileIsNotOverwritten) {
   EXPECT_EQ(read_bytes(file), "someone else's\n");
 }
 
-TEST_F(DocumentTest, FreshDocumentOverwritesButRespectsALock) {
-  std::string file = path("session.toml");
-  write_bytes(file, "an old session, unread\n");
-  auto doc = store::Document::fresh(file);
+// Where flock is refused (ENOLCK on a network file system), the file is
+// read all the same and the document says it is not locked; its saves then
+// need no lock either.
+TEST_F(DocumentTest, FileSystemWithoutLocksIsReadAndSaysSo) {
+  std::string file = path("net.toml");
+  write_bytes(file, store::format_network(network(50)));
+  vespad::Snapshot model;
   std::string error;
-  ASSERT_TRUE(doc->save(network(50), error)) << error;
-  EXPECT_EQ(read_bytes(file), store::format_network(network(50)));
-  auto second = store::Document::fresh(file);
-  EXPECT_FALSE(second->save(network(60), error));
-  EXPECT_NE(error.find("it is open in another vespad"), std::string::npos) << error;
-  EXPECT_EQ(read_bytes(file), store::format_network(network(50)));
-}
-
-TEST_F(DocumentTest, SessionPathFollowsXdgStateHome) {
-  const char* old_state = std::getenv("XDG_STATE_HOME");
-  const char* old_home = std::getenv("HOME");
-  std::string saved_state = old_state ? old_state : "", saved_home = old_home ? old_home : "";
-  std::string error;
-
-  ::setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
-  EXPECT_EQ(store::session_path(false, error), dir + "/state/vespad/session.toml");
-  EXPECT_FALSE(fs::exists(dir + "/state")) << "made only when asked";
-  EXPECT_EQ(store::session_path(true, error), dir + "/state/vespad/session.toml") << error;
-  struct stat st;
-  ASSERT_EQ(::stat((dir + "/state/vespad").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-
-  // A relative XDG_STATE_HOME is ignored: the default under HOME applies.
-  ::setenv("XDG_STATE_HOME", "relative", 1);
-  ::setenv("HOME", (dir + "/home").c_str(), 1);
-  EXPECT_EQ(store::session_path(true, error), dir + "/home/.local/state/vespad/session.toml")
-      << error;
-
-  // Something not a directory where the directory goes.
-  ::setenv("XDG_STATE_HOME", (dir + "/file").c_str(), 1);
-  fs::create_directory(dir + "/file");
-  write_bytes(dir + "/file/vespad", "");
-  EXPECT_EQ(store::session_path(true, error), "");
-  EXPECT_EQ(error, dir + "/file/vespad: not a directory");
-
-  if (old_state)
-    ::setenv("XDG_STATE_HOME", saved_state.c_str(), 1);
-  else
-    ::unsetenv("XDG_STATE_HOME");
-  if (old_home)
-    ::setenv("HOME", saved_home.c_str(), 1);
-  else
-    ::unsetenv("HOME");
+  {
+    test::FlockFails no_locks;
+    auto doc = store::Document::open(file, model, error);
+    ASSERT_TRUE(doc) << error;
+    EXPECT_EQ(model, network(50));
+    EXPECT_EQ(doc->lock_problem().code, store::ErrorCode::lock_unsupported);
+    EXPECT_EQ(doc->lock_problem().text, file + " cannot be locked (No locks available)");
+    EXPECT_TRUE(doc->save(network(60), error)) << error;
+  }
+  EXPECT_EQ(read_bytes(file), store::format_network(network(60)));
+  auto locked = store::Document::open(file, model, error);
+  ASSERT_TRUE(locked) << error;
+  EXPECT_FALSE(locked->lock_problem());
 }
 
 // A writer saving two versions by turns is killed at random instants; what

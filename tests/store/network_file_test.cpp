@@ -11,6 +11,7 @@
 
 #include "model/network.h"
 #include "options.h"
+#include "text/escape.h"
 
 namespace {
 
@@ -72,6 +73,19 @@ std::vector<RoundTrip> round_trips() {
   utf8.label = "L = 2.2\xe6H, R = 50\xea, 45\xf8 \xf1 \"x\" \\ ";
   utf8.label.resize(vespad::kLabelMax, '.');
   cases.push_back({"label of the PC set, 72 characters", utf8});
+
+  Snapshot parts = full_network();
+  parts.band_offsets_khz = {4.5, 9};
+  parts.line_degrees = 90;
+  parts.line_z0 = 75;
+  parts.q_inductor = 250;
+  parts.q_capacitor = 1e6;
+  parts.modulation_peak_pct = 100;
+  parts.margin_voltage_pct = 0;
+  parts.margin_current_pct = 300;
+  parts.elements[1].q = 1;
+  parts.elements[2].fixed = true;
+  cases.push_back({"band, line, Q, ratings and fixed elements", parts});
   return cases;
 }
 
@@ -92,6 +106,33 @@ TEST(NetworkFile, RoundTripIsExact) {
     EXPECT_EQ(vespad::print_text(back, "net.toml", "data"),
               vespad::print_text(c.model, "net.toml", "data"));
   }
+}
+
+// With a measurement, a load point is its frequency alone: R and X come from
+// the sweep, so the file neither needs nor keeps them.
+TEST(NetworkFile, AMeasuredLoadPointIsItsFrequency) {
+  std::string error;
+  Snapshot s;
+  ASSERT_TRUE(store::parse_network(
+      "format = 1\nmeasurement = \"sweeps/tower 2.s1p\"\n[[load]]\npoint = 1\nfreq_mhz = 1.01\n",
+      "net.toml", s, error))
+      << error;
+  EXPECT_EQ(s.measurement, "sweeps/tower 2.s1p");
+  EXPECT_EQ(s.loads[0].freq, 1.01);
+  std::string text = store::format_network(s);
+  EXPECT_EQ(text.find("\nr ="), std::string::npos) << text;
+  Snapshot back;
+  ASSERT_TRUE(store::parse_network(text, "net.toml", back, error)) << error;
+  EXPECT_EQ(back, s);
+}
+
+// A network that uses neither the band nor the parts' losses is written as
+// it always was: no key of theirs appears.
+TEST(NetworkFile, DefaultsOfTheBandAndThePartsAreNotWritten) {
+  std::string text = store::format_network(full_network());
+  for (const char* key :
+       {"band_offsets_khz", "line_", "\nq_", "pct", "measurement", "\nq =", "fixed"})
+    EXPECT_EQ(text.find(key), std::string::npos) << key << " in\n" << text;
 }
 
 TEST(NetworkFile, WrittenTextIsTheDocumentedForm) {
@@ -185,7 +226,32 @@ TEST(NetworkFile, BadFilesAreRefusedWithLineAndColumn) {
        "allowed)"},
       {"unknown key at the top", "format = 1\nlabell = \"x\"\n",
        "net.toml:2:1: unknown key labell (known: format, label, z0, follow_frequency, power_kw, "
-       "load, element)"},
+       "band_offsets_khz, line_degrees, line_z0, q_inductor, q_capacitor, modulation_peak_pct, "
+       "margin_voltage_pct, margin_current_pct, measurement, load, element)"},
+      {"an offset beyond 100 kHz", "format = 1\nband_offsets_khz = [5, 150]\n",
+       "net.toml:2:24: band_offsets_khz = 150.0 is out of range: offset must be above 0 and at "
+       "most 100 kHz"},
+      {"seven offsets", "format = 1\nband_offsets_khz = [1, 2, 3, 4, 5, 6, 7]\n",
+       "net.toml:2:20: band_offsets_khz must be a list of 1 to 6 offsets: offset must be above 0 "
+       "and at most 100 kHz"},
+      {"no offsets", "format = 1\nband_offsets_khz = []\n",
+       "net.toml:2:20: band_offsets_khz must be a list of 1 to 6 offsets: offset must be above 0 "
+       "and at most 100 kHz"},
+      {"a line longer than a wavelength", "format = 1\nline_degrees = 400\n",
+       "net.toml:2:16: line_degrees = 400.0 is out of range: line length must be 0 to 360 "
+       "degrees"},
+      {"a Q below 1", "format = 1\nq_inductor = 0.5\n",
+       "net.toml:2:14: q_inductor = 0.5 is out of range: Q must be 1 to 1000000"},
+      {"an element's Q beyond a million",
+       "format = 1\n[[element]]\nkind = \"series\"\nx = 5\nfreq_mhz = 1\nq = 2e6\n",
+       "net.toml:6:5: element 1: q = 2e+06 is out of range: Q must be 1 to 1000000"},
+      {"fixed not a boolean",
+       "format = 1\n[[element]]\nkind = \"series\"\nx = 5\nfreq_mhz = 1\nfixed = 1\n",
+       "net.toml:6:9: element 1: fixed must be true or false"},
+      {"a margin beyond 300 %", "format = 1\nmargin_current_pct = 301\n",
+       "net.toml:2:22: margin_current_pct = 301.0 is out of range: margin must be 0 to 300 %"},
+      {"a load point without R, and no measurement",
+       "format = 1\n[[load]]\npoint = 1\nfreq_mhz = 1\n", "net.toml:2:1: load point 1: has no r"},
       {"unknown key in a load point", "format = 1\n[[load]]\npoint = 1\nfreq = 1\n",
        "net.toml:4:1: unknown key freq in [[load]] (known: point, freq_mhz, r, x)"},
       {"R out of range", "format = 1\n[[load]]\npoint = 2\nfreq_mhz = 1\nr = 20000\nx = 0\n",
@@ -272,6 +338,133 @@ TEST(NetworkFile, ScreenCodesOfUtf8) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(store::screen_codes_of_utf8(c.text), c.codes);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char kTooDeep[] =
+    ": not a network file: keys, tables and arrays nest more than 8 deep (a network file "
+    "needs 3)";
+
+std::string repeated(const std::string& s, int n, const std::string& between = "") {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += (i ? between : "") + s;
+  return out;
+}
+
+// Nesting beyond what a network file holds is refused before the parser
+// runs, which would overflow the stack on it (it recurses as it parses and
+// as it frees); brackets and dots inside strings and comments are no
+// nesting, and nesting up to the limit gets the parser's own messages.
+TEST(NetworkFile, NestingDeeperThanAFileHoldsIsRefusedFirst) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string refused_at;  // "LINE:COLUMN" of the refusal, or "" when not refused for depth
+  };
+  const Case cases[] = {
+      {"a quarter of a million dotted keys", "format = 1\n" + repeated("a", 250000, ".") + " = 1\n",
+       "2:16"},
+      {"dotted keys 8 deep", "format = 1\n" + repeated("a", 8, ".") + " = 1\n", ""},
+      {"dotted keys 9 deep, with blanks", "format = 1\n" + repeated("a", 9, " . ") + " = 1\n",
+       "2:31"},
+      {"a table header 9 deep", "format = 1\n[" + repeated("a", 9, ".") + "]\n", "2:17"},
+      {"an array of tables header 8 deep", "format = 1\n[[" + repeated("a", 8, ".") + "]]\n",
+       "2:16"},
+      {"a header sets the depth of its keys",
+       "format = 1\n[[element]]\n" + repeated("b", 7, ".") + " = 1\n", "3:12"},
+      {"a new header sets it again",
+       "format = 1\n[a.b.c.d.e.f]\n[x]\n" + repeated("b", 7, ".") + " = 1\n", ""},
+      {"arrays 100000 deep",
+       "format = 1\nx = " + std::string(100000, '[') + std::string(100000, ']'), "2:12"},
+      {"arrays over several lines", "format = 1\nx = [\n[\n[[[[[[[1]]]]]]]]]\n", "4:6"},
+      {"inline tables",
+       "format = 1\nx = " + repeated("{a = ", 20000) + "1" + std::string(20000, '}'), "2:40"},
+      {"arrays of inline tables",
+       "format = 1\nx = " + repeated("[{a = ", 5) + "1" + repeated("}]", 5) + "\n", "2:24"},
+      {"the inline form of a network", "format = 1\nelement = [{kind = \"series\", x = 1.0}]\n",
+       ""},
+      {"brackets and dots in strings and comments",
+       "format = 1 # [[[[[[[[[[ a.a.a.a.a.a.a.a.a.a\nlabel = \"[[[[[[[[[[{{{{{{{{{{\\\"[[[[\"\n"
+       "\"a.a.a.a.a.a.a.a.a.a\" = '[[[[[[[[[[['\nx = \"\"\"\n[[[[[[[[[[\n\"\"\"\n"
+       "y = '''\n{{{{{{{{{{\n'''\n",
+       ""},
+      {"a multi-line string ending in quotes of its own",
+       "format = 1\nx = [\"\"\"a\"\"\"\", " + std::string(10, '[') + "\n", "2:22"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Snapshot s = full_network();
+    std::string error;
+    const bool read = store::parse_network(c.text, "net.toml", s, error);
+    if (c.refused_at.empty()) {
+      EXPECT_EQ(error.find("nest more than"), std::string::npos) << error;
+    } else {
+      EXPECT_FALSE(read);
+      EXPECT_EQ(error, "net.toml:" + c.refused_at + kTooDeep);
+      EXPECT_EQ(s, full_network()) << "a refused file changes nothing";
+    }
+  }
+  Snapshot s;
+  std::string error;
+  ASSERT_TRUE(
+      store::parse_network("format = 1\nelement = [{kind = \"series\", x = 1.0, "
+                           "freq_mhz = 2.0}]\n",
+                           "net.toml", s, error))
+      << error;
+  EXPECT_EQ(s.elem_count, 1);
+}
+
+// No byte of a message that quotes the file (a key, the parser's view of
+// it) or its name can act on a terminal, and a key is quoted at most 60
+// characters long.
+TEST(NetworkFile, MessagesShowControlCharactersEscapedAndLongKeysCut) {
+  const std::string long_key = std::string(200, 'k') + "\\u001b";
+  // The top-level keys after power_kw, as every "unknown key" message lists them.
+  const std::string kTopKeys =
+      "band_offsets_khz, line_degrees, line_z0, q_inductor, q_capacitor, modulation_peak_pct, "
+      "margin_voltage_pct, margin_current_pct, measurement, load, element)";
+  struct Case {
+    const char* name;
+    std::string file_name, text, message;
+  };
+  const Case cases[] = {
+      {"a clipboard write in a key", "net.toml", "format = 1\n\"\\u001b]52;c;aGk=\\u0007\" = 1\n",
+       "net.toml:2:1: unknown key \"\\u001B]52;c;aGk=\\u0007\" (known: format, label, z0, "
+       "follow_frequency, power_kw, " +
+           kTopKeys},
+      {"a C1 character in a key", "net.toml",
+       "format = 1\n[[load]]\n\"\xc2\x9b"
+       "2J\" = 1\n",
+       "net.toml:3:1: unknown key \"\\u009B2J\" in [[load]] (known: point, freq_mhz, r, x)"},
+      {"a key too long", "net.toml", "format = 1\n" + std::string(1000, 'k') + " = 1\n",
+       "net.toml:2:1: unknown key \"" + std::string(60, 'k') +
+           "\" (cut: 60 of 1000 characters) (known: format, label, z0, follow_frequency, "
+           "power_kw, " +
+           kTopKeys},
+      {"escape codes and a raw C1 byte in the name", "a\x1b[2J\x9b.toml", "label = 1\n",
+       "a\\u001B[2J\\x9B.toml:1:1: format is missing (format = 1)"},
+      {"the parser quoting a long key with an escape code", "net.toml",
+       "format = 1\n\"" + long_key + "\" = 1\n\"" + long_key + "\" = 2\n", "net.toml:3:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Snapshot s;
+    std::string error;
+    EXPECT_FALSE(store::parse_network(c.text, c.file_name, s, error));
+    if (c.message.back() == ':')
+      EXPECT_EQ(error.substr(0, c.message.size()), c.message) << error;
+    else
+      EXPECT_EQ(error, c.message);
+    for (char ch : error) {
+      auto u = static_cast<unsigned char>(ch);
+      EXPECT_FALSE(u < 0x20 || u == 0x7F) << "a control character in: " << error;
+    }
+    EXPECT_EQ(text::escaped(error), error) << "a C1 code or a stray byte in: " << error;
+    EXPECT_EQ(error.find(std::string(61, 'k')), std::string::npos) << "not cut: " << error;
   }
 }
 

@@ -1,0 +1,138 @@
+// The fit and the band figures, timed:
+//   build-bench/bench/fit_bench            Google Benchmark's own report
+//   build-bench/bench/fit_bench --table    the rows of the README table
+// The fit of six elements over three load points and over a band of seven
+// frequencies (goals: 100 ms and 300 ms), each against one evaluation of the
+// whole network at every target frequency, which tells how many the search
+// spent; and the band page's figures against the classic calculation.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "band/band.h"
+#include "fit/fit.h"
+#include "median_table.h"
+
+namespace {
+
+constexpr int kRepetitions = 9;
+
+vespad::Complex tower(double f) {
+  double dk = (f - 1.0) * 1000;
+  return {36 + 0.10 * dk, 0.72 * dk};
+}
+
+// A 90° tee, a series coil and capacitor, and a shunt capacitor at the input.
+vespad::fit::Problem six_elements(vespad::fit::Over over) {
+  using namespace vespad;
+  fit::Problem p;
+  p.parts = {{true, 42.43, 1.0}, {false, -42.43, 1.0}, {true, 42.43, 1.0},
+             {true, 450.0, 1.0}, {true, -450.0, 1.0},  {false, -2000.0, 1.0}};
+  p.fixed.assign(p.parts.size(), false);
+  p.z0 = 50;
+  p.over = over;
+  p.points = {{1.0, tower(1.0)}, {0.990, tower(0.990)}, {1.010, tower(1.010)}};
+  p.how = Reactances::as_parts;
+  p.band_load = band::LoadModel::from_points(p.points);
+  p.carrier_mhz = 1.0;
+  return p;
+}
+
+long last_evaluations[2];
+
+void fit_over(benchmark::State& state, vespad::fit::Over over) {
+  vespad::fit::Problem p = six_elements(over);
+  for (auto _ : state) {
+    vespad::fit::Result r = vespad::fit::fit(p);
+    benchmark::DoNotOptimize(r.worst_after);
+    last_evaluations[static_cast<int>(over)] = r.evaluations;
+  }
+}
+void BM_FitPoints(benchmark::State& state) {
+  fit_over(state, vespad::fit::Over::points);
+}
+void BM_FitBand(benchmark::State& state) {
+  fit_over(state, vespad::fit::Over::band);
+}
+BENCHMARK(BM_FitPoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitBand)->Unit(benchmark::kMillisecond);
+
+// One evaluation of the six elements at the three points or seven frequencies.
+void evaluate_over(benchmark::State& state, vespad::fit::Over over) {
+  vespad::fit::Problem p = six_elements(over);
+  for (auto _ : state) benchmark::DoNotOptimize(vespad::fit::worst_vswr(p, p.parts));
+}
+void BM_EvaluatePoints(benchmark::State& state) {
+  evaluate_over(state, vespad::fit::Over::points);
+}
+void BM_EvaluateBand(benchmark::State& state) {
+  evaluate_over(state, vespad::fit::Over::band);
+}
+BENCHMARK(BM_EvaluatePoints);
+BENCHMARK(BM_EvaluateBand);
+
+// The band page's table and its plot (a sample for each of 160 braille dot
+// columns).
+void BM_BandFigures(benchmark::State& state) {
+  vespad::fit::Problem p = six_elements(vespad::fit::Over::band);
+  for (auto _ : state) {
+    vespad::band::Figures f = vespad::band::compute(p.parts, p.band_load, 1.0, 50, p.band);
+    benchmark::DoNotOptimize(f.symmetry.data());
+    auto c = vespad::band::curve(p.parts, p.band_load, 1.0, 50, p.band, 160);
+    benchmark::DoNotOptimize(c.data());
+  }
+}
+BENCHMARK(BM_BandFigures)->Unit(benchmark::kMicrosecond);
+
+std::string fixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+int table(const char* program) {
+  const std::map<std::string, bench::Median> m = bench::run_medians(program, kRepetitions);
+  for (const char* name :
+       {"BM_FitPoints", "BM_FitBand", "BM_EvaluatePoints", "BM_EvaluateBand", "BM_BandFigures"})
+    if (m.find(name) == m.end()) {
+      std::fprintf(stderr, "fit_bench: %s gave no result\n", name);
+      return 1;
+    }
+  const std::string reps = " (median of " + std::to_string(kRepetitions) + ")";
+  struct Row {
+    const char* what;
+    const char* fit;
+    const char* eval;
+    int over;
+    double goal_ms;
+  };
+  for (Row row : {Row{"three load points", "BM_FitPoints", "BM_EvaluatePoints", 0, 100},
+                  Row{"the band (seven frequencies)", "BM_FitBand", "BM_EvaluateBand", 1, 300}}) {
+    double fit_ms = m.at(row.fit).real_ns / 1e6, eval_ns = m.at(row.eval).real_ns;
+    std::printf(
+        "| Fit of six elements over %s%s | %s ms, %ld calculations of the network | goal %s ms; "
+        "one calculation: %s ns | %s |\n",
+        row.what, reps.c_str(), fixed(fit_ms, 1).c_str(), last_evaluations[row.over],
+        fixed(row.goal_ms, 0).c_str(), fixed(eval_ns, 0).c_str(),
+        fixed(fit_ms / row.goal_ms, 2).c_str());
+  }
+  std::printf(
+      "| The band page's figures: table and a 160-sample plot%s | %s us | one calculation "
+      "over the band: %s ns | %s |\n",
+      reps.c_str(), fixed(m.at("BM_BandFigures").real_ns / 1e3, 1).c_str(),
+      fixed(m.at("BM_EvaluateBand").real_ns, 0).c_str(),
+      fixed(m.at("BM_BandFigures").real_ns / m.at("BM_EvaluateBand").real_ns, 1).c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--table") == 0) return table(argv[0]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,71 @@
+// The sweep readers on any bytes: either a refusal with a position, or a
+// sweep whose samples strictly increase in frequency, are finite and have no
+// negative resistance, and between which the impedance stays within its
+// neighbours' range.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "measure/sweep.h"
+
+namespace {
+
+// "fuzz.s1p:LINE:COLUMN: what", LINE and COLUMN numbers from 1.
+bool well_formed(const std::string& error) {
+  const std::string_view prefix = "fuzz.s1p:";
+  if (error.rfind(prefix, 0) != 0) return false;
+  std::size_t at = prefix.size();
+  for (int field = 0; field < 2; ++field) {
+    const std::size_t begin = at;
+    while (at < error.size() && error[at] >= '0' && error[at] <= '9') ++at;
+    if (at == begin || error[begin] == '0' || at == error.size() || error[at] != ':') return false;
+    ++at;
+  }
+  return error.compare(at, 1, " ") == 0 && error.size() > at + 1;
+}
+
+bool between(double v, double a, double b) {
+  return v >= std::min(a, b) - 1e-9 * std::abs(a) - 1e-9 * std::abs(b) - 1e-300 &&
+         v <= std::max(a, b) + 1e-9 * std::abs(a) + 1e-9 * std::abs(b) + 1e-300;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  measure::Sweep sweep;
+  std::string error;
+  if (!measure::read_sweep(text, "fuzz.s1p", sweep, error)) {
+    if (!well_formed(error)) std::abort();
+    return 0;
+  }
+  const auto& s = sweep.samples;
+  if (s.empty() || s.size() + sweep.left_out > measure::kMaxSamples) std::abort();
+  if (sweep.notices.size() > measure::kMaxNotices) std::abort();
+  for (const std::string& notice : sweep.notices)
+    if (notice.rfind("fuzz.s1p:", 0) != 0) std::abort();
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!std::isfinite(s[i].freq_mhz) || !std::isfinite(s[i].r) || !std::isfinite(s[i].x) ||
+        s[i].r < 0 || s[i].freq_mhz < 0)
+      std::abort();
+    if (i > 0 && !(s[i].freq_mhz > s[i - 1].freq_mhz)) std::abort();
+  }
+  measure::Impedance z;
+  for (std::size_t i = 0; i < s.size() && i < 64; ++i) {
+    // A sample's own frequency gives its own impedance.
+    if (!measure::impedance_at(sweep, "fuzz.s1p", s[i].freq_mhz, z, error)) std::abort();
+    if (z.r != s[i].r || z.x != s[i].x) std::abort();
+    if (i == 0) continue;
+    const double mid = s[i - 1].freq_mhz + (s[i].freq_mhz - s[i - 1].freq_mhz) / 2;
+    if (!measure::impedance_at(sweep, "fuzz.s1p", mid, z, error)) std::abort();
+    if (!between(z.r, s[i - 1].r, s[i].r) || !between(z.x, s[i - 1].x, s[i].x) || z.r < 0)
+      std::abort();
+  }
+  const double above = std::nextafter(s.back().freq_mhz, INFINITY);
+  if (measure::impedance_at(sweep, "fuzz.s1p", above, z, error)) std::abort();
+  return 0;
+}

@@ -1,0 +1,110 @@
+// The band about the carrier: the load at each frequency (from a measurement
+// or from the load points), the network's input and VSWR there with its
+// parts as the coils and capacitors they are, and the symmetry of the
+// reflection about the carrier, at the common point and, through a line, at
+// the transmitter. Pure: no globals, no drawing.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "model/ladder.h"
+
+namespace vespad::band {
+
+// Where the load at a frequency of the band comes from.
+enum class LoadFrom {
+  measured,      // a sweep, interpolated between its samples
+  point,         // a load point at exactly this frequency
+  interpolated,  // between the load points
+  extrapolated,  // beyond the span of the load points
+  constant,      // the one load point, taken as it is
+  outside,       // no value: beyond a sweep, or an extrapolation to R <= 0
+};
+// "measured", "point", ...: the names the CSV uses.
+std::string_view load_from_name(LoadFrom from);
+
+struct LoadAt {
+  LoadFrom from = LoadFrom::outside;
+  Complex z;  // ohms; meaningful unless outside
+  bool has_value() const { return from != LoadFrom::outside; }
+};
+
+struct LoadPointValue {
+  double freq_mhz = 0;
+  Complex z;
+};
+
+// A measured load's impedance at a frequency; nothing outside the sweep.
+using MeasuredLoad = std::function<std::optional<Complex>(double f_mhz)>;
+
+// The load across the band.
+class LoadModel {
+ public:
+  // From the load points: quadratic in frequency through three, linear
+  // through two, constant with one; points at the same frequency count once
+  // (the first of them).
+  static LoadModel from_points(std::span<const LoadPointValue> points);
+  static LoadModel from_measurement(MeasuredLoad measured);
+
+  LoadAt at(double f_mhz) const;
+  bool empty() const { return !measured_ && points_.empty(); }
+
+ private:
+  MeasuredLoad measured_;
+  std::vector<LoadPointValue> points_;  // distinct frequencies, ascending
+};
+
+struct Settings {
+  std::vector<double> offsets_khz{5.0, 10.0, 15.0};  // positive
+  double line_degrees = 0;  // the line's electrical length at the carrier; 0: none
+  double line_z0 = 0;       // the line's impedance; 0: the network's Z0
+};
+
+// The network at one frequency of the band.
+struct BandPoint {
+  double offset_khz = 0;  // from the carrier; negative below it
+  double f_mhz = 0;
+  LoadAt load;
+  // Meaningful when load.has_value():
+  Complex z_in;   // ohms at the input (the common point)
+  Complex gamma;  // against Z0
+  double vswr = 0;
+  Complex gamma_tx;  // at the transmitter's end of the line (gamma without one)
+};
+
+struct SymmetryRow {
+  double offset_khz = 0;
+  bool has_value = false;  // both sidebands have a load
+  double vswr_below = 0, vswr_above = 0;
+  double symmetry = 0;     // |Γ(f0+Δ) - conj Γ(f0-Δ)| at the common point
+  double symmetry_tx = 0;  // the same at the transmitter (with a line)
+};
+
+struct Figures {
+  double carrier_mhz = 0, z0 = 0;
+  bool has_line = false;
+  std::vector<double> offsets_khz;  // ascending, each once
+  // The carrier and each offset below and above it, ascending in frequency.
+  std::vector<BandPoint> points;
+  std::vector<SymmetryRow> symmetry;  // one per offset, ascending
+};
+
+// The network (parts as coils and capacitors, losses where a part has a Q)
+// at one frequency of the band.
+BandPoint point_at(std::span<const Part> parts, const LoadModel& load, double carrier_mhz,
+                   double offset_khz, double z0, const Settings& settings);
+
+// Everything the band page and the CSV show. z0 > 0, carrier_mhz > 0.
+Figures compute(std::span<const Part> parts, const LoadModel& load, double carrier_mhz, double z0,
+                const Settings& settings);
+
+// `samples` points (at least 2) evenly over carrier ± 1.5 times the largest
+// offset, for the plot.
+std::vector<BandPoint> curve(std::span<const Part> parts, const LoadModel& load, double carrier_mhz,
+                             double z0, const Settings& settings, int samples);
+
+}  // namespace vespad::band

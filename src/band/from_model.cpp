@@ -1,0 +1,72 @@
+#include "band/from_model.h"
+
+#include "model/network.h"
+
+namespace vespad::band {
+namespace {
+
+struct Attached {
+  MeasuredLoad measured;
+  std::string name;
+};
+
+Attached& attached() {
+  static Attached a;
+  return a;
+}
+
+}  // namespace
+
+std::vector<Part> parts_of_network() {
+  std::vector<Part> parts;
+  for (int j = 1; j <= elem_no; ++j) {
+    if (elem_type[j] != ser && elem_type[j] != par) continue;
+    double q = elem_q[j] > 0 ? elem_q[j] : elem_react[j] > 0 ? q_inductor : q_capacitor;
+    parts.push_back({elem_type[j] == ser, elem_react[j], elem_freq[j], q});
+  }
+  return parts;
+}
+
+Settings settings_of_network() {
+  Settings s;
+  s.offsets_khz = band_offsets_khz;
+  s.line_degrees = line_degrees;
+  s.line_z0 = tx_line_z0;
+  return s;
+}
+
+std::vector<LoadPointValue> load_points_of_network() {
+  std::vector<LoadPointValue> points;
+  for (int p = 1; p <= kLoadPoints; ++p)
+    if (freq[p] != 0) points.push_back({freq[p], {r[p], x[p]}});
+  return points;
+}
+
+LoadModel load_model_of_network() {
+  if (attached().measured) return LoadModel::from_measurement(attached().measured);
+  return LoadModel::from_points(load_points_of_network());
+}
+
+void attach_measurement(MeasuredLoad measured, std::string name) {
+  attached() = {std::move(measured), std::move(name)};
+}
+
+void detach_measurement() {
+  attached() = {};
+}
+
+bool measurement_attached() {
+  return static_cast<bool>(attached().measured);
+}
+
+const std::string& measurement_name() {
+  return attached().name;
+}
+
+bool network_has_losses() {
+  for (const Part& p : parts_of_network())
+    if (p.q > 0) return true;
+  return false;
+}
+
+}  // namespace vespad::band

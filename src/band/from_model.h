@@ -1,0 +1,35 @@
+// The band as the open network has it: its elements as parts with their Q,
+// its band settings, and its load across the band (the attached
+// measurement's, else the load points'). Reads the model's tables; draws
+// nothing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "band/band.h"
+#include "model/ladder.h"
+
+namespace vespad::band {
+
+// Elements 1 to elem_no, load side first, each with its own Q or, without
+// one, the network's q_inductor or q_capacitor for its kind.
+std::vector<Part> parts_of_network();
+// band_offsets_khz, line_degrees and the line's impedance.
+Settings settings_of_network();
+// The load points that are not empty, in order, as the band sees them.
+std::vector<LoadPointValue> load_points_of_network();
+// The load across the band: the measurement attached, else the load points.
+LoadModel load_model_of_network();
+
+// The measurement attached to the network: its impedance at a frequency (or
+// nothing outside it), and its name as the user gave it. None by default.
+void attach_measurement(MeasuredLoad measured, std::string name);
+void detach_measurement();
+bool measurement_attached();
+const std::string& measurement_name();
+
+// Whether any part loses power: a Q set for the network or an element.
+bool network_has_losses();
+
+}  // namespace vespad::band

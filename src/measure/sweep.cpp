@@ -1,0 +1,112 @@
+#include "measure/sweep.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "measure/sweep_text.h"
+#include "text/escape.h"
+
+namespace measure {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// Which reader the text wants, by its first line that is neither blank nor
+// begins with '!' or '#' (comments, or an option line): '[' begins version
+// 2.0, a number version 1.x, and anything else (a header row) CSV.
+SweepFormat format_of(std::string_view text) {
+  detail::Lines lines(text);
+  std::string_view line;
+  while (lines.next(line)) {
+    std::string_view body = detail::trimmed(line);
+    if (body.empty() || body[0] == '!' || body[0] == '#') continue;
+    const char c = body[0];
+    if (c == '[') return SweepFormat::touchstone2;
+    if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) return SweepFormat::touchstone1;
+    return SweepFormat::analyzer_csv;
+  }
+  return SweepFormat::touchstone1;  // comments and options alone: "no samples"
+}
+
+}  // namespace
+
+bool read_sweep(std::string_view text, std::string_view name, Sweep& out, std::string& error) {
+  Sweep sweep;
+  try {
+    if (text.size() > kMaxSweepBytes)
+      throw detail::Refusal{1, 1,
+                            "a sweep of " + std::to_string(text.size()) + " bytes: more than the " +
+                                std::to_string(kMaxSweepBytes >> 20) + " MiB read"};
+    if (text.size() >= 2 &&
+        ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
+      throw detail::Refusal{1, 1, "UTF-16 text: a sweep is read as ASCII or UTF-8"};
+    if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+    sweep.format = format_of(text);
+    switch (sweep.format) {
+      case SweepFormat::touchstone1:
+        detail::read_touchstone1(text, name, sweep);
+        break;
+      case SweepFormat::touchstone2:
+        detail::read_touchstone2(text, name, sweep);
+        break;
+      case SweepFormat::analyzer_csv:
+        detail::read_analyzer_csv(text, name, sweep);
+        break;
+    }
+  } catch (const detail::Refusal& refusal) {
+    error = text::escaped(name) + ":" + std::to_string(refusal.line) + ":" +
+            std::to_string(refusal.column) + ": " + refusal.what;
+    return false;
+  }
+  out = std::move(sweep);
+  return true;
+}
+
+bool impedance_at(const Sweep& sweep, std::string_view name, double freq_mhz, Impedance& out,
+                  std::string& error) {
+  const std::vector<Sample>& s = sweep.samples;
+  if (s.empty() || !(freq_mhz >= s.front().freq_mhz && freq_mhz <= s.back().freq_mhz)) {
+    error = text::escaped(name) + ": " + shown_number(freq_mhz) + " MHz is outside the sweep";
+    if (!s.empty())
+      error += " (" + shown_number(s.front().freq_mhz) + " to " + shown_number(s.back().freq_mhz) +
+               " MHz)";
+    return false;
+  }
+  auto above = std::lower_bound(s.begin(), s.end(), freq_mhz,
+                                [](const Sample& a, double f) { return a.freq_mhz < f; });
+  if (above->freq_mhz == freq_mhz) {
+    out = {above->r, above->x};
+    return true;
+  }
+  const Sample& below = *(above - 1);
+  const double t = (freq_mhz - below.freq_mhz) / (above->freq_mhz - below.freq_mhz);
+  // Clamped, so that rounding never takes a value past its neighbours (nor
+  // past the largest double).
+  auto between = [t](double a, double b) {
+    return std::clamp((1 - t) * a + t * b, std::min(a, b), std::max(a, b));
+  };
+  out = {between(below.r, above->r), between(below.x, above->x)};
+  return true;
+}
+
+const char* format_name(SweepFormat format) {
+  switch (format) {
+    case SweepFormat::touchstone1:
+      return "Touchstone 1.x";
+    case SweepFormat::touchstone2:
+      return "Touchstone 2.0";
+    case SweepFormat::analyzer_csv:
+      return "analyzer CSV";
+  }
+  return "?";
+}
+
+std::string shown_number(double v) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 7);
+  return ec == std::errc() ? std::string(buf, end) : std::string("?");
+}
+
+}  // namespace measure

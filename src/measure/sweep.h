@@ -1,0 +1,125 @@
+// Measured loads: a sweep of a one-port's impedance against frequency, as a
+// network analyzer or an impedance bridge wrote it. Pure: text in, samples
+// out. No file, no terminal: the caller reads the file (refusing one larger
+// than kMaxSweepBytes before reading it, if it likes) and passes its text
+// with the name the user gave.
+//
+// Three forms, told apart by their content, never by the file's name:
+//
+//   Touchstone 1.x         ! comments, also after the numbers on a line
+//                          # MHz Z RI R 75      the first option line holds
+//                          1.0   0.667 0.133    frequency and one pair
+//
+//     The option line's words come in any order and case: the frequency
+//     unit (Hz, kHz, MHz, GHz; default GHz), the parameter (S, Y, Z;
+//     default S), the pair's format (MA magnitude and angle in degrees, DB
+//     20·log10 of the magnitude and the angle, RI real and imaginary;
+//     default MA) and R with the reference resistance (default 50). Z and Y
+//     are normalised to R: Z = z·R ohms, Y = y/R siemens. Later option
+//     lines are ignored, with a notice; one after the first sample, with
+//     none before it, is refused (which units would the samples be in?).
+//
+//   Touchstone 2.0         [Version] 2.0
+//                          # MHz Y RI
+//                          [Number of Ports] 1
+//                          [Number of Frequencies] 2
+//                          [Reference] 50       (optional; else R of the option line)
+//                          [Network Data]
+//                          1.0 0.02 0.001       (a sample may wrap across lines)
+//                          1.1 0.019
+//                          0.0012
+//                          [End]
+//
+//     Keywords in any case. Z is in ohms and Y in siemens, not
+//     normalised; S is referred to the [Reference] resistance. The samples
+//     must number [Number of Frequencies]; nothing after [End] is read, and
+//     a file that stops without [End] is read to its end. A file of more
+//     than one port (or with noise data) is refused; [Begin Information]
+//     ... [End Information] and [Matrix Format] are passed over.
+//     [Version] 2.1 is read the same way.
+//
+//   Analyzer CSV           Frequency (Hz),R,X,SWR
+//                          1000000,50.2,-3.1,1.07
+//
+//     A header row, then one row a sample; lines that begin with '#' or
+//     '!' (an analyzer's notes, before the header or between rows) are
+//     comments. Fields are separated by commas, or by semicolons (and then
+//     a decimal comma is read too), or by tabs. The frequency column's name
+//     begins with "freq", is "f" or is a unit alone, and says its unit
+//     (Hz, kHz, MHz or GHz); the resistance column is R, Rs or Resistance
+//     and the reactance column X, Xs or Reactance, any case, with or
+//     without a unit after them ("Rs (ohm)"). Other columns are ignored.
+//
+// In every form: blank lines, tabs, CRLF or CR line ends and a UTF-8 byte
+// order mark are fine; numbers are read the same whatever the locale (a
+// leading '+' allowed, "inf" and "nan" not); frequencies are not negative
+// and strictly increase. A sample whose resistance comes out negative (an
+// |S11| above 1: calibration noise near a lossless load) or whose
+// impedance is infinite (an open circuit) is left out, and a notice names
+// its line; the rest of the sweep is kept.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace measure {
+
+// The largest sweep read: its text, and its samples.
+inline constexpr std::size_t kMaxSweepBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kMaxSamples = 4'000'000;
+// Notices kept one by one; any beyond are counted in one last notice.
+inline constexpr std::size_t kMaxNotices = 10;
+
+enum class SweepFormat { touchstone1, touchstone2, analyzer_csv };
+
+// One point of the sweep: the impedance at a frequency, in series form.
+struct Sample {
+  double freq_mhz = 0;
+  double r = 0;  // ohms, never negative
+  double x = 0;  // ohms: + inductive, - capacitive
+  bool operator==(const Sample&) const = default;
+};
+
+struct Sweep {
+  SweepFormat format = SweepFormat::touchstone1;
+  // The samples kept, in strictly increasing frequency; all finite, never
+  // empty once read.
+  std::vector<Sample> samples;
+  // "NAME:LINE:COLUMN: what" for each sample left out and each option line
+  // ignored (at most kMaxNotices, the last of them then counting the rest).
+  std::vector<std::string> notices;
+  std::size_t left_out = 0;  // samples left out, all of them
+};
+
+// Reads a sweep's text. On success fills `out` and returns true. Otherwise
+// returns false, leaves `out` as it was and sets `error` to
+// "NAME:LINE:COLUMN: what is wrong" (lines and columns from 1, columns in
+// characters), saying what is allowed. `name` is the sweep's name as the
+// user gave it, shown in messages with its control characters escaped
+// (text::escaped). A sweep of no usable sample is refused.
+bool read_sweep(std::string_view text, std::string_view name, Sweep& out, std::string& error);
+
+struct Impedance {
+  double r = 0;
+  double x = 0;
+  bool operator==(const Impedance&) const = default;
+};
+
+// The impedance at `freq_mhz`: a sample's own at its frequency, otherwise R
+// and X each linear between the two neighbouring samples (never past either
+// of them, and theirs exactly when they are equal). A frequency
+// outside the sweep (or not finite) returns false with `error` set to
+// "NAME: F MHz is outside the sweep (LOW to HIGH MHz)".
+bool impedance_at(const Sweep& sweep, std::string_view name, double freq_mhz, Impedance& out,
+                  std::string& error);
+
+// "Touchstone 1.x", "Touchstone 2.0", "analyzer CSV".
+const char* format_name(SweepFormat format);
+
+// A frequency or an impedance as messages show it: up to 7 significant
+// digits, the same in every locale ("1.5", "0.0001", "2.5e+09").
+std::string shown_number(double v);
+
+}  // namespace measure

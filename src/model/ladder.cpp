@@ -1,0 +1,130 @@
+#include "model/ladder.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace vespad {
+namespace {
+
+constexpr double kDegrees = 180 / std::numbers::pi;
+
+Complex part_impedance(const Part& part, double f_mhz, Reactances how) {
+  double x = reactance_at(part, f_mhz, how);
+  return {part.q > 0 ? std::fabs(x) / part.q : 0.0, x};
+}
+
+Complex next_node(Complex z, const Part& part, Complex z_part) {
+  if (part.series) return z + z_part;
+  return 1.0 / (1.0 / z + 1.0 / z_part);
+}
+
+}  // namespace
+
+double reactance_at(const Part& part, double f_mhz, Reactances how) {
+  if (how == Reactances::as_entered) return part.react;
+  return part.react > 0 ? part.react * (f_mhz / part.freq_mhz)
+                        : part.react * (part.freq_mhz / f_mhz);
+}
+
+double loss_resistance(const Part& part, double f_mhz, Reactances how) {
+  return part.q > 0 ? std::fabs(reactance_at(part, f_mhz, how)) / part.q : 0.0;
+}
+
+void node_impedances(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances how,
+                     std::vector<Complex>& nodes) {
+  nodes.clear();
+  nodes.push_back(z_load);
+  for (const Part& part : parts)
+    nodes.push_back(next_node(nodes.back(), part, part_impedance(part, f_mhz, how)));
+}
+
+Complex input_impedance(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances how) {
+  Complex z = z_load;
+  for (const Part& part : parts) z = next_node(z, part, part_impedance(part, f_mhz, how));
+  return z;
+}
+
+double PartFlow::v_peak() const {
+  return std::numbers::sqrt2 * std::abs(current) * std::fabs(react);
+}
+
+double PartFlow::kvar() const {
+  double i = std::abs(current);
+  return i * i * std::fabs(react) / 1000;
+}
+
+double Flow::efficiency_pct() const {
+  return p_in_w > 0 ? 100 * p_load_w / p_in_w : 100.0;
+}
+
+double Flow::current_phase_deg() const {
+  return std::arg(i_load * std::conj(i_in)) * kDegrees;
+}
+
+double Flow::voltage_phase_deg() const {
+  return std::arg(v_load * std::conj(v_in)) * kDegrees;
+}
+
+Flow flow(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances how,
+          double power_w) {
+  Flow out;
+  node_impedances(parts, z_load, f_mhz, how, out.nodes);
+  Complex z_in = out.nodes.back();
+  double amps = std::sqrt(power_w / z_in.real());
+  out.i_in = Complex(std::isfinite(amps) ? amps : 0.0, 0);
+  out.v_in = out.i_in * z_in;
+  out.parts.resize(parts.size());
+  Complex i = out.i_in;
+  for (std::size_t k = parts.size(); k-- > 0;) {
+    const Part& part = parts[k];
+    PartFlow& pf = out.parts[k];
+    pf.react = reactance_at(part, f_mhz, how);
+    pf.loss_r = part.q > 0 ? std::fabs(pf.react) / part.q : 0.0;
+    Complex z_part(pf.loss_r, pf.react);
+    if (part.series) {
+      pf.current = i;
+    } else {
+      Complex v = i * out.nodes[k + 1];
+      pf.current = v / z_part;
+      i = v / out.nodes[k];
+    }
+    pf.voltage = pf.current * z_part;
+    double a = std::abs(pf.current);
+    pf.loss_w = a * a * pf.loss_r;
+    out.loss_w += pf.loss_w;
+  }
+  out.i_load = i;
+  out.v_load = i * out.nodes[0];
+  out.p_in_w = (out.v_in * std::conj(out.i_in)).real();
+  out.p_load_w = (out.v_load * std::conj(out.i_load)).real();
+  return out;
+}
+
+Complex reflection_of(Complex z, double z0) {
+  if (!std::isfinite(z.real()) || !std::isfinite(z.imag())) return {1, 0};
+  return (z - z0) / (z + z0);
+}
+
+double vswr_of(Complex z, double z0) {
+  if (!(z.real() > 0) || !std::isfinite(z.real()) || !std::isfinite(z.imag())) return INFINITY;
+  // (|z + z0| + |z - z0|) / (2 √(R z0)), squared: no difference of nearly
+  // equal numbers, and no square of a huge one before the division.
+  double t = (std::abs(z + z0) + std::abs(z - z0)) / (2 * std::sqrt(z.real() * z0));
+  return t * t;
+}
+
+double mismatch_loss_db_of(Complex z, double z0) {
+  if (!(z.real() > 0) || !std::isfinite(z.real()) || !std::isfinite(z.imag())) return INFINITY;
+  double sum = std::abs(z + z0);
+  // log10 of each factor apart: the square of a huge |z + z0| may overflow.
+  return 20 * std::log10(sum) - 10 * std::log10(4 * z.real() * z0);
+}
+
+Complex through_line(Complex z, double zc, double degrees) {
+  double theta = degrees / kDegrees;
+  double c = std::cos(theta), s = std::sin(theta);
+  const Complex j(0, 1);
+  return zc * (z * c + j * zc * s) / (zc * c + j * z * s);
+}
+
+}  // namespace vespad

@@ -1,0 +1,121 @@
+#include "screen/fit_prompt.h"
+
+#include <chrono>
+
+#include "band/from_model.h"
+#include "console/console.h"
+#include "console/key_codes.h"
+#include "console/keyboard.h"
+#include "fit/from_model.h"
+#include "model/network.h"
+#include "model/snapshot.h"
+#include "screen/main_menu.h"
+#include "screen/status_line.h"
+
+namespace vespad {
+namespace {
+
+constexpr int kPromptRow = 24;
+
+void clear_prompt_line() {
+  con::go_to(1, kPromptRow);
+  con::clear_eol();
+}
+
+// Asks over what to fit: the load points or the band; false when given up.
+bool ask_over(fit::Over& over) {
+  for (;;) {
+    clear_prompt_line();
+    con::put_text("FIT the values: <P> over the load points, <B> over the band, or <ENTER>: ");
+    int key = con::read_key();
+    if (key == con::key::kEnter || key == con::key::kEsc) return false;
+    if (key == 'p' || key == 'P' || key == 'b' || key == 'B') {
+      over = key == 'p' || key == 'P' ? fit::Over::points : fit::Over::band;
+      return true;
+    }
+    if (key == con::key::kExtended) con::read_key();  // the scan code
+    beep();
+  }
+}
+
+// What to do about a network that cannot be fitted.
+std::string refusal_text(const std::string& why) {
+  if (why == "no elements") return "Fit needs elements: enter some first (E, then E)";
+  if (why == "no Z0") return "Fit matches to Z0: set Z0 first (L, then S)";
+  if (why == "no load point") return "Fit needs load point 1: enter it first (L, then 1)";
+  if (why == "every element is fixed") return "Fit: every element is fixed (F in tune unfixes)";
+  if (why == "no band") return "Fit over the band: no frequency of the band has a load";
+  return "Fit: " + why;
+}
+
+}  // namespace
+
+std::string fit_summary(double before, double after, const std::string& over, bool lossy) {
+  return con::format("worst VSWR %.3f -> %.3f %s%s", before, after, over.c_str(),
+                     lossy ? ", losses included" : "");
+}
+
+std::string run_fit() {
+  fit::Over over = fit::Over::points;
+  if (!ask_over(over)) {
+    clear_prompt_line();
+    return "";
+  }
+  fit::Problem problem = fit::problem_of_network(over);
+  if (std::string why = fit::why_not(problem); !why.empty()) {
+    clear_prompt_line();
+    beep();
+    show_notice(refusal_text(why));
+    return "";
+  }
+  clear_prompt_line();
+  con::put_text("FIT running: Esc stops it and shows the best found so far");
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last = Clock::now();
+  bool first = true;
+  fit::Result result = fit::fit(problem, [&](double best) {
+    // Drawn and asked at most every 50 ms: the display's pace, not the
+    // search's, which stays the same whatever the terminal.
+    Clock::time_point now = Clock::now();
+    if (!first && now - last < std::chrono::milliseconds(50)) return true;
+    first = false;
+    last = now;
+    show_notice(con::format("FIT: best worst VSWR so far %.4f   Esc stops", best));
+    while (con::key_arrived()) {
+      int key = con::read_key();
+      if (key == con::key::kEsc) return false;
+      if (key == con::key::kExtended) con::read_key();
+    }
+    return true;
+  });
+
+  const Snapshot before = take_snapshot();
+  fit::take_fit(result);
+  draw_data_screen();
+  std::string over_text = fit::over_text(problem);
+  std::string summary =
+      fit_summary(result.worst_before, result.worst_after, over_text, band::network_has_losses());
+  show_key_bar(Place::entry);
+  for (;;) {
+    clear_prompt_line();
+    con::put_text_in_row(
+        (std::string(result.stopped ? "FIT stopped: " : "FIT: ") + "Enter keep  Esc restore")
+            .c_str());
+    show_notice(summary);
+    int key = con::read_key();
+    if (key == con::key::kEnter) break;
+    if (key == con::key::kEsc) {
+      apply_snapshot(before);
+      draw_data_screen();
+      clear_prompt_line();
+      return "";
+    }
+    if (key == con::key::kExtended) con::read_key();
+    beep();
+  }
+  clear_prompt_line();
+  show_notice("fitted: " + summary);
+  return take_snapshot() == before ? "" : "fit " + over_text;
+}
+
+}  // namespace vespad

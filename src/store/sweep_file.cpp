@@ -1,0 +1,82 @@
+#include "store/sweep_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "text/escape.h"
+
+namespace store {
+namespace {
+
+std::string dir_of(const std::string& path) {
+  std::filesystem::path p(path);
+  std::filesystem::path dir = p.parent_path();
+  return dir.empty() ? "." : dir.string();
+}
+
+std::filesystem::path absolute_of(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path a = std::filesystem::absolute(path, ec);
+  return ec ? std::filesystem::path(path) : a.lexically_normal();
+}
+
+}  // namespace
+
+bool read_sweep_file(const std::string& path, measure::Sweep& out, std::string& error) {
+  const std::string name = text::escaped(path);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    error = name + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = name + ": not a regular file";
+    return false;
+  }
+  if (static_cast<std::size_t>(st.st_size) > measure::kMaxSweepBytes) {
+    ::close(fd);
+    error = name + ": larger than 64 MiB: not a sweep this program reads";
+    return false;
+  }
+  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = name + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;  // it shrank meanwhile: what is there is read
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
+  return measure::read_sweep(text, path, out, error);
+}
+
+std::string resolve_measurement(const std::string& measurement, const std::string& network_path) {
+  std::filesystem::path m(measurement);
+  if (m.is_absolute() || network_path.empty() || network_path == "-") return measurement;
+  return (std::filesystem::path(dir_of(network_path)) / m).lexically_normal().string();
+}
+
+std::string measurement_for(const std::string& sweep_path, const std::string& network_path) {
+  std::filesystem::path sweep = absolute_of(sweep_path);
+  if (network_path.empty() || network_path == "-") return sweep.string();
+  std::filesystem::path dir = absolute_of(dir_of(network_path));
+  std::filesystem::path rel = sweep.lexically_relative(dir);
+  if (!rel.empty() && *rel.begin() != "..") return rel.string();
+  return sweep.string();
+}
+
+}  // namespace store

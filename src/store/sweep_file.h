@@ -1,0 +1,26 @@
+// A measured sweep on disk: read whole (a regular file, at most
+// measure::kMaxSweepBytes), and where a network file names it.
+#pragma once
+
+#include <string>
+
+#include "measure/sweep.h"
+
+namespace store {
+
+// Reads and parses the sweep at `path`. False with "vespad"-less messages
+// "SWEEP: why" (missing, not a regular file, too large, unreadable) or the
+// reader's "SWEEP:LINE:COLUMN: what"; `out` is then as it was.
+bool read_sweep_file(const std::string& path, measure::Sweep& out, std::string& error);
+
+// The path of the sweep a network file at `network_path` names as
+// `measurement`: as it is when absolute, else against the network file's
+// directory.
+std::string resolve_measurement(const std::string& measurement, const std::string& network_path);
+
+// How a network file at `network_path` names the sweep at `sweep_path`:
+// relative to the file's directory when the sweep lies below it, else the
+// sweep's absolute path.
+std::string measurement_for(const std::string& sweep_path, const std::string& network_path);
+
+}  // namespace store

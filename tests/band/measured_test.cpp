@@ -1,0 +1,82 @@
+// A sweep attached to the network: load points take R and X from it, the
+// band's load is the sweep's, and its place is kept relative to the file.
+#include "band/measured.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "band/from_model.h"
+#include "model/snapshot.h"
+#include "store/sweep_file.h"
+
+namespace {
+
+using namespace vespad;
+
+measure::Sweep two_samples() {
+  measure::Sweep s;
+  std::string error;
+  EXPECT_TRUE(measure::read_sweep("# MHz Z RI R 1\n0.99 30 -10\n1.01 40 10\n", "t.s1p", s, error))
+      << error;
+  return s;
+}
+
+TEST(Measured, LoadPointsAndTheBandTakeTheSweep) {
+  band::attach_sweep(two_samples(), "t.s1p");
+  Snapshot s;
+  s.loads[0] = {1.0, 0, 0};
+  s.loads[2] = {1.005, 0, 0};
+  std::string error;
+  ASSERT_TRUE(band::fill_measured_points(s, error)) << error;
+  EXPECT_DOUBLE_EQ(s.loads[0].r, 35);  // halfway between 30 and 40
+  EXPECT_DOUBLE_EQ(s.loads[0].x, 0);
+  EXPECT_NEAR(s.loads[2].r, 37.5, 1e-12);
+  EXPECT_EQ(s.loads[1].freq, 0);  // an empty point stays empty
+  EXPECT_EQ(band::load_model_of_network().at(1.0).from, band::LoadFrom::measured);
+  EXPECT_FALSE(band::load_model_of_network().at(1.02).has_value());
+
+  Snapshot outside;
+  outside.loads[1] = {1.02, 0, 0};
+  EXPECT_FALSE(band::fill_measured_points(outside, error));
+  EXPECT_EQ(error, "t.s1p: 1.02 MHz is outside the sweep (0.99 to 1.01 MHz)");
+  band::detach_measurement();
+}
+
+TEST(Measured, ASweepValueBeyondALoadLimitIsRefusedNotCut) {
+  measure::Sweep s;
+  std::string error;
+  ASSERT_TRUE(measure::read_sweep("# MHz Z RI R 1\n1 0.001 5\n2 0.001 6\n", "low.s1p", s, error));
+  band::attach_sweep(s, "low.s1p");
+  double r = 0, x = 0;
+  EXPECT_FALSE(band::measured_load(1.5, r, x, error));
+  EXPECT_EQ(error, "low.s1p: at 1.5 MHz the sweep's R is 0.001: R must be 0.01 to 10000 ohms");
+  band::detach_measurement();
+}
+
+TEST(SweepFile, ThePathIsKeptAgainstTheNetworkFilesDirectory) {
+  struct Case {
+    std::string measurement, network, resolved;
+  } resolve[] = {
+      {"tower.s1p", "sites/a/net.toml", "sites/a/tower.s1p"},
+      {"../b/tower.s1p", "sites/a/net.toml", "sites/b/tower.s1p"},
+      {"/data/tower.s1p", "sites/a/net.toml", "/data/tower.s1p"},
+      {"tower.s1p", "net.toml", "tower.s1p"},
+      {"tower.s1p", "-", "tower.s1p"},
+  };
+  for (const Case& c : resolve)
+    EXPECT_EQ(store::resolve_measurement(c.measurement, c.network), c.resolved) << c.measurement;
+  EXPECT_EQ(store::measurement_for("/site/sweeps/t.s1p", "/site/net.toml"), "sweeps/t.s1p");
+  EXPECT_EQ(store::measurement_for("/elsewhere/t.s1p", "/site/net.toml"), "/elsewhere/t.s1p");
+}
+
+TEST(SweepFile, ASweepThatIsNotARegularFileIsRefused) {
+  measure::Sweep s;
+  std::string error;
+  EXPECT_FALSE(store::read_sweep_file("/nonexistent/t.s1p", s, error));
+  EXPECT_EQ(error, "/nonexistent/t.s1p: No such file or directory");
+  EXPECT_FALSE(store::read_sweep_file("/tmp", s, error));
+  EXPECT_EQ(error, "/tmp: not a regular file");
+}
+
+}  // namespace

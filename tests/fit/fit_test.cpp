@@ -1,0 +1,292 @@
+// The fit against an independent optimiser (a multistart simplex search
+// written here, on a long double ABCD walk), and the guarantees of every
+// result: bounds, fixed elements and kinds kept, the same result each time.
+#include "fit/fit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/abcd.h"
+
+namespace {
+
+using namespace vespad;
+
+Complex tower(double f) {
+  double dk = (f - 1.0) * 1000;
+  return {36 + 0.10 * dk, 0.72 * dk};
+}
+
+// The tower at 1 MHz, 0.990 and 1.010 MHz, Z0 50, a 90° tee and then a series
+// coil and capacitor of ±450 ohms, reactances following frequency.
+fit::Problem tower_problem(fit::Over over) {
+  fit::Problem p;
+  p.parts = {{true, 42.43, 1.0},
+             {false, -42.43, 1.0},
+             {true, 42.43, 1.0},
+             {true, 450.0, 1.0},
+             {true, -450.0, 1.0}};
+  p.fixed.assign(p.parts.size(), false);
+  p.z0 = 50;
+  p.over = over;
+  p.points = {{1.0, tower(1.0)}, {0.990, tower(0.990)}, {1.010, tower(1.010)}};
+  p.how = Reactances::as_parts;
+  p.band_load = band::LoadModel::from_points(p.points);
+  p.carrier_mhz = 1.0;
+  return p;
+}
+
+// The reflections of the parts with reactances x at every target, by the
+// reference walk.
+std::vector<long double> reference_gammas(const fit::Problem& p,
+                                          const std::vector<long double>& x) {
+  std::vector<double> fs;
+  if (p.over == fit::Over::points) {
+    for (const auto& pt : p.points) fs.push_back(pt.freq_mhz);
+  } else {
+    for (double o : {-15.0, -10.0, -5.0, 0.0, 5.0, 10.0, 15.0}) fs.push_back(1.0 + o / 1000);
+  }
+  std::vector<long double> out;
+  for (double f : fs) {
+    std::vector<test::RefPart> ref;
+    for (std::size_t k = 0; k < p.parts.size(); ++k) {
+      long double scaled =
+          x[k] > 0 ? x[k] * (f / p.parts[k].freq_mhz) : x[k] * (p.parts[k].freq_mhz / f);
+      ref.push_back({p.parts[k].series, scaled});
+    }
+    Complex zl = tower(f);
+    test::lcplx z = test::abcd_flow(ref, {zl.real(), zl.imag()}, 1).z_in;
+    out.push_back(std::abs((z - 50.0L) / (z + 50.0L)));
+  }
+  return out;
+}
+
+long double vswr(long double g) {
+  return (1 + g) / (1 - g);
+}
+
+long double reference_worst(const fit::Problem& p, const std::vector<long double>& x) {
+  std::vector<long double> g = reference_gammas(p, x);
+  return vswr(*std::max_element(g.begin(), g.end()));
+}
+
+// An optimiser of its own: Nelder and Mead's simplex on ln(X/X0), clamped
+// to the bounds, over a smooth stand-in for the worst reflection (its
+// p-norm, p raised step by step towards the maximum), from spread random
+// starts (fixed seed); then a search along random directions on the worst
+// reflection itself, halving its step, from the best.
+long double independent_optimum(const fit::Problem& p) {
+  std::size_t n = p.parts.size();
+  long double bound = std::log(20.0L);
+  auto values = [&](const std::vector<long double>& u) {
+    std::vector<long double> x(n);
+    for (std::size_t k = 0; k < n; ++k)
+      x[k] = p.parts[k].react * std::exp(std::clamp(u[k], -bound, bound));
+    return reference_gammas(p, x);
+  };
+  auto p_norm = [&](const std::vector<long double>& u, long double power) {
+    long double sum = 0;
+    for (long double g : values(u)) sum += std::pow(g, power);
+    return std::pow(sum, 1 / power);
+  };
+  auto worst = [&](const std::vector<long double>& u) {
+    std::vector<long double> g = values(u);
+    return *std::max_element(g.begin(), g.end());
+  };
+  auto simplex = [&](std::vector<long double> u, long double power) {
+    std::vector<std::vector<long double>> s(n + 1, u);
+    for (std::size_t v = 1; v <= n; ++v) s[v][v - 1] += 0.2;
+    std::vector<long double> c(n + 1);
+    for (std::size_t v = 0; v <= n; ++v) c[v] = p_norm(s[v], power);
+    for (int it = 0; it < 400; ++it) {
+      std::vector<std::size_t> order(n + 1);
+      for (std::size_t v = 0; v <= n; ++v) order[v] = v;
+      std::sort(order.begin(), order.end(), [&](auto a, auto b) { return c[a] < c[b]; });
+      std::size_t w = order[n];
+      std::vector<long double> mid(n, 0);
+      for (std::size_t v = 0; v < n; ++v)
+        for (std::size_t k = 0; k < n; ++k) mid[k] += s[order[v]][k] / n;
+      auto along = [&](long double t) {
+        std::vector<long double> q(n);
+        for (std::size_t k = 0; k < n; ++k) q[k] = mid[k] + t * (s[w][k] - mid[k]);
+        return q;
+      };
+      auto r = along(-1);
+      long double cr = p_norm(r, power);
+      if (cr < c[order[0]]) {
+        auto e = along(-2);
+        long double ce = p_norm(e, power);
+        s[w] = ce < cr ? e : r;
+        c[w] = std::min(ce, cr);
+      } else if (cr < c[order[n - 1]]) {
+        s[w] = r;
+        c[w] = cr;
+      } else {
+        auto k = along(0.5);
+        long double ck = p_norm(k, power);
+        if (ck < c[w]) {
+          s[w] = k;
+          c[w] = ck;
+        } else {
+          for (std::size_t v = 1; v <= n; ++v) {
+            std::size_t idx = order[v];
+            for (std::size_t j = 0; j < n; ++j)
+              s[idx][j] = s[order[0]][j] + 0.5 * (s[idx][j] - s[order[0]][j]);
+            c[idx] = p_norm(s[idx], power);
+          }
+        }
+      }
+    }
+    return s[static_cast<std::size_t>(std::min_element(c.begin(), c.end()) - c.begin())];
+  };
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> spread(-1.0, 1.0);
+  std::normal_distribution<double> normal;
+  std::vector<long double> best(n, 0);
+  long double best_worst = worst(best);
+  for (int start = 0; start < 16; ++start) {
+    std::vector<long double> u(n, 0);
+    if (start > 0)
+      for (long double& v : u) v = spread(gen) * bound;
+    for (long double power : {8.0L, 32.0L, 128.0L, 512.0L}) u = simplex(u, power);
+    long double w = worst(u);
+    if (w < best_worst) {
+      best_worst = w;
+      best = u;
+    }
+  }
+  for (long double step = 0.05L; step > 1e-7L; step /= 2) {
+    for (int tries = 0; tries < 40 * static_cast<int>(n); ++tries) {
+      std::vector<long double> d(n);
+      long double len = 0;
+      for (long double& v : d) {
+        v = normal(gen);
+        len += v * v;
+      }
+      std::vector<long double> u = best;
+      for (std::size_t k = 0; k < n; ++k)
+        u[k] = std::clamp(u[k] + step * d[k] / std::sqrt(len), -bound, bound);
+      long double w = worst(u);
+      if (w < best_worst) {
+        best_worst = w;
+        best = u;
+      }
+    }
+  }
+  return vswr(best_worst);
+}
+
+TEST(Fit, FindsTheOptimumAnIndependentSearchFinds) {
+  struct Case {
+    fit::Over over;
+    double before;  // worked out by the reference walk below as well
+  };
+  for (Case c : {Case{fit::Over::points, 1.098}, Case{fit::Over::band, 1.186}}) {
+    fit::Problem p = tower_problem(c.over);
+    SCOPED_TRACE(fit::over_text(p));
+    fit::Result r = fit::fit(p);
+    std::vector<long double> start, got;
+    for (const Part& part : p.parts) start.push_back(part.react);
+    for (const Part& part : r.parts) got.push_back(part.react);
+    EXPECT_NEAR(r.worst_before, static_cast<double>(reference_worst(p, start)), 1e-9);
+    EXPECT_NEAR(r.worst_before, c.before, 0.0005);
+    // The fit's own figure is the reference's for the values it returns, and
+    // no worse than the independent optimiser's best by more than 0.002.
+    EXPECT_NEAR(r.worst_after, static_cast<double>(reference_worst(p, got)), 1e-9);
+    double other = static_cast<double>(independent_optimum(p));
+    EXPECT_NEAR(r.worst_after, other, 0.002);
+    EXPECT_LT(r.worst_after, r.worst_before);
+  }
+}
+
+TEST(Fit, ASinglePointLMatchesAnyLoad) {
+  struct Case {
+    double r, x;
+    std::vector<Part> l;
+  };
+  // Each L's values are off by a factor of up to 3 from the match.
+  const std::vector<Case> cases = {
+      {10, 0, {{true, 40, 1.0}, {false, -30, 1.0}}},
+      {200, 50, {{false, -150, 1.0}, {true, 90, 1.0}}},
+      {22, -35, {{true, 90, 1.0}, {false, -20, 1.0}}},
+      {1000, 800, {{false, 900, 1.0}, {true, -200, 1.0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.r) + " " + std::to_string(c.x));
+    fit::Problem p;
+    p.parts = c.l;
+    p.fixed = {false, false};
+    p.z0 = 50;
+    p.points = {{1.0, {c.r, c.x}}};
+    fit::Result r = fit::fit(p);
+    EXPECT_LT(r.worst_after, 1.0005);
+  }
+}
+
+TEST(Fit, KeepsKindsSignsBoundsAndFixedElementsAndGivesTheSameResultEachTime) {
+  fit::Problem p = tower_problem(fit::Over::band);
+  p.fixed[1] = true;
+  fit::Result a = fit::fit(p), b = fit::fit(p);
+  ASSERT_EQ(a.parts.size(), p.parts.size());
+  for (std::size_t k = 0; k < p.parts.size(); ++k) {
+    SCOPED_TRACE("part " + std::to_string(k));
+    EXPECT_EQ(a.parts[k].series, p.parts[k].series);
+    EXPECT_EQ(a.parts[k].freq_mhz, p.parts[k].freq_mhz);
+    double ratio = a.parts[k].react / p.parts[k].react;
+    EXPECT_GT(ratio, 0);  // the sign, so L stays L and C stays C
+    EXPECT_GE(ratio, 1 / fit::kRatioBound * (1 - 1e-12));
+    EXPECT_LE(ratio, fit::kRatioBound * (1 + 1e-12));
+    EXPECT_EQ(a.parts[k].react, b.parts[k].react);
+  }
+  EXPECT_EQ(a.parts[1].react, p.parts[1].react);
+  EXPECT_EQ(a.worst_after, b.worst_after);
+  EXPECT_EQ(a.evaluations, b.evaluations);
+}
+
+TEST(Fit, StopsWhenAskedWithTheBestFoundSoFar) {
+  fit::Problem p = tower_problem(fit::Over::points);
+  int calls = 0;
+  double last = 0;
+  fit::Result r = fit::fit(p, [&](double best) {
+    last = best;
+    return ++calls < 3;
+  });
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(calls, 3);
+  EXPECT_LE(r.worst_after, r.worst_before);
+  EXPECT_NEAR(r.worst_after, last, 1e-12);
+}
+
+TEST(Fit, SaysWhyANetworkCannotBeFitted) {
+  fit::Problem base = tower_problem(fit::Over::points);
+  struct Case {
+    std::string why;
+    fit::Problem p;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"", base});
+  fit::Problem p = base;
+  p.parts.clear();
+  p.fixed.clear();
+  cases.push_back({"no elements", p});
+  p = base;
+  p.z0 = 0;
+  cases.push_back({"no Z0", p});
+  p = base;
+  p.points.clear();
+  cases.push_back({"no load point", p});
+  p = base;
+  p.fixed.assign(p.parts.size(), true);
+  cases.push_back({"every element is fixed", p});
+  p = tower_problem(fit::Over::band);
+  p.band_load = band::LoadModel::from_measurement([](double) { return std::nullopt; });
+  cases.push_back({"no band", p});
+  for (const Case& c : cases) EXPECT_EQ(fit::why_not(c.p), c.why);
+}
+
+}  // namespace

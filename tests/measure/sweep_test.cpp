@@ -1,0 +1,539 @@
+// Sweep readers: every form of file giving the same impedances, the quirks
+// of files found in the field, samples left out, refusals with their
+// positions, and the impedance between samples.
+#include "measure/sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+using measure::Impedance;
+using measure::Sample;
+using measure::Sweep;
+using measure::SweepFormat;
+using cd = std::complex<double>;
+
+// The load the files below describe, in ohms at each frequency in MHz.
+struct Point {
+  double f_mhz;
+  cd z;
+};
+const std::vector<Point> kPoints = {{0.5, {50, 10}},   {1.0, {25, -40}}, {1.5, {120, 80}},
+                                    {2.25, {0.5, 30}}, {3.0, {7.5, 0}},  {4.0, {300, -500}}};
+
+std::string num(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+// How a file writes its data, and the independent conversion from an
+// impedance to what it writes, by the formats' definitions: S = (Z - R) /
+// (Z + R) against the reference R; version 1 writes z = Z / R and y = Y·R,
+// version 2 Z in ohms and Y = 1/Z in siemens.
+struct Form {
+  const char* name;
+  const char* option_line;  // written as it is; may be empty
+  double per_mhz;           // the file's frequency unit in a megahertz
+  char parameter;           // 'S', 'Y', 'Z'
+  const char* pair;         // "RI", "MA", "DB"
+  double r;                 // reference resistance
+};
+
+std::string pair_text(const Form& form, bool version1, cd z) {
+  cd v = form.parameter == 'S'   ? (z - form.r) / (z + form.r)
+         : form.parameter == 'Z' ? (version1 ? z / form.r : z)
+                                 : (version1 ? form.r / z : 1.0 / z);
+  const std::string p = form.pair;
+  const double degrees = std::arg(v) * 180 / std::numbers::pi;
+  if (p == "RI") return num(v.real()) + " " + num(v.imag());
+  if (p == "MA") return num(std::abs(v)) + " " + num(degrees);
+  return num(20 * std::log10(std::abs(v))) + " " + num(degrees);
+}
+
+std::string touchstone1(const Form& form) {
+  std::string text = "! written by the test\n";
+  if (*form.option_line) text += std::string(form.option_line) + "\n";
+  for (const Point& p : kPoints)
+    text += num(p.f_mhz * form.per_mhz) + " " + pair_text(form, true, p.z) + "\n";
+  return text;
+}
+
+std::string touchstone2(const Form& form, bool reference_keyword) {
+  std::string text = "[Version] 2.0\n" + std::string(form.option_line) + "\n";
+  text += "[Number of Ports] 1\n[Number of Frequencies] " + std::to_string(kPoints.size()) + "\n";
+  if (reference_keyword) text += "[Reference] " + num(form.r) + "\n";
+  text += "[Network Data]\n";
+  for (const Point& p : kPoints)
+    text += num(p.f_mhz * form.per_mhz) + " " + pair_text(form, false, p.z) + "\n";
+  return text + "[End]\n";
+}
+
+void expect_points(const Sweep& sweep, double rel = 1e-9) {
+  ASSERT_EQ(sweep.samples.size(), kPoints.size());
+  for (std::size_t i = 0; i < kPoints.size(); ++i) {
+    SCOPED_TRACE("sample " + std::to_string(i));
+    const Sample& s = sweep.samples[i];
+    const double scale = std::max(1.0, std::abs(kPoints[i].z));
+    EXPECT_NEAR(s.freq_mhz, kPoints[i].f_mhz, 1e-12);
+    EXPECT_NEAR(s.r, kPoints[i].z.real(), rel * scale);
+    EXPECT_NEAR(s.x, kPoints[i].z.imag(), rel * scale);
+  }
+  EXPECT_TRUE(sweep.notices.empty()) << sweep.notices.front();
+}
+
+const std::vector<Form> kForms = {
+    {"defaults: no option line (GHz, S, MA, R 50)", "", 1e-3, 'S', "MA", 50},
+    {"bare option line", "#", 1e-3, 'S', "MA", 50},
+    {"hand-held analyzer", "# HZ S RI R 50", 1e6, 'S', "RI", 50},
+    {"words in another order", "# RI R 75 kHz S", 1e3, 'S', "RI", 75},
+    {"lower case, no space after #", "#mhz z ma r 75", 1, 'Z', "MA", 75},
+    {"non-integer R", "# MHz S DB R 50.5", 1, 'S', "DB", 50.5},
+    {"Y normalised", "# MHz Y RI R 100", 1, 'Y', "RI", 100},
+    {"Y in MA, R left to its default", "# kHz Y MA", 1e3, 'Y', "MA", 50},
+    {"Z in DB", "# GHz Z DB R 25", 1e-3, 'Z', "DB", 25},
+    {"tabs between the words", "#\tMHz\tZ\tRI\tR\t1", 1, 'Z', "RI", 1},
+    {"a comment after the options", "# MHz S MA R 50 ! port 1", 1, 'S', "MA", 50},
+};
+
+TEST(SweepForms, EveryTouchstone1OptionLineGivesTheSameImpedances) {
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    Sweep sweep;
+    std::string error;
+    ASSERT_TRUE(measure::read_sweep(touchstone1(form), "load.s1p", sweep, error)) << error;
+    EXPECT_EQ(sweep.format, SweepFormat::touchstone1);
+    expect_points(sweep);
+  }
+}
+
+TEST(SweepForms, Touchstone2GivesTheSameImpedancesWithZAndYUnnormalised) {
+  for (const Form& form : kForms) {
+    if (!*form.option_line) continue;
+    for (bool keyword : {false, true}) {
+      SCOPED_TRACE(std::string(form.name) + (keyword ? ", [Reference]" : ", R of the option line"));
+      // [Reference] overrides the option line's R: the data are then
+      // referred to 60 ohms, whatever R the option line gives.
+      Form f = form;
+      if (keyword) f.r = 60;
+      const std::string text = touchstone2(f, keyword);
+      Sweep sweep;
+      std::string error;
+      ASSERT_TRUE(measure::read_sweep(text, "load.ts", sweep, error)) << error << "\n" << text;
+      EXPECT_EQ(sweep.format, SweepFormat::touchstone2);
+      expect_points(sweep);
+    }
+  }
+}
+
+TEST(SweepForms, AnalyzerCsvGivesTheSameImpedances) {
+  struct Case {
+    const char* name;
+    const char* header;
+    std::string (*row)(const Point&);
+  };
+  const Case cases[] = {
+      {"Hz, R and X", "Frequency (Hz),R,X,SWR",
+       [](const Point& p) {
+         return num(p.f_mhz * 1e6) + "," + num(p.z.real()) + "," + num(p.z.imag()) + ",1.5";
+       }},
+      {"quoted names, Rs and Xs in another order, kHz",
+       "\"Xs (ohm)\",\"|Z|\",\"freq [kHz]\",\"rs\"",
+       [](const Point& p) {
+         return num(p.z.imag()) + ",0," + num(p.f_mhz * 1e3) + "," + num(p.z.real());
+       }},
+      {"semicolons and decimal commas, MHz", "Freq_MHz;Resistance;Reactance",
+       [](const Point& p) {
+         std::string row = num(p.f_mhz) + ";" + num(p.z.real()) + ";" + num(p.z.imag());
+         for (char& c : row)
+           if (c == '.') c = ',';
+         return row;
+       }},
+      {"tabs and spaces", "MHz\t R \t X ",
+       [](const Point& p) {
+         return num(p.f_mhz) + " \t" + num(p.z.real()) + "\t " + num(p.z.imag());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = std::string(c.header) + "\r\n";
+    for (const Point& p : kPoints) text += c.row(p) + "\r\n";
+    Sweep sweep;
+    std::string error;
+    ASSERT_TRUE(measure::read_sweep(text, "sweep.s1p", sweep, error)) << error << "\n" << text;
+    EXPECT_EQ(sweep.format, SweepFormat::analyzer_csv) << "told by content, not by the name";
+    expect_points(sweep);
+  }
+}
+
+// Files as they come from the field. `# MHz Z RI R 1` makes the pairs
+// ohms, so each expected sample reads off the text.
+TEST(SweepQuirks, FilesFromTheField) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<Sample> samples;
+  };
+  const std::vector<Case> cases = {
+      {"hand-held analyzer: Hz, S, RI; S 0 is R, S 0.2 is 1.5 R",
+       "!Hand-held analyzer export\n# HZ S RI R 50\n500000 0 0\n1000000 0.2 0\n",
+       {{0.5, 50, 0}, {1, 75, 0}}},
+      {"CRLF line ends", "# MHz Z RI R 1\r\n1 50 10\r\n2 60 -5\r\n", {{1, 50, 10}, {2, 60, -5}}},
+      {"lone CR line ends", "# MHz Z RI R 1\r1 50 10\r2 60 -5\r", {{1, 50, 10}, {2, 60, -5}}},
+      {"UTF-8 byte order mark", "\xEF\xBB\xBF# MHz Z RI R 1\n1 50 10\n", {{1, 50, 10}}},
+      {"byte order mark before CSV",
+       "\xEF\xBB\xBF"
+       "Freq(MHz),R,X\n1,50,10\n",
+       {{1, 50, 10}}},
+      {"blank lines, tabs, comments between samples and after numbers",
+       "\n\t\n# MHz Z RI R 1\n\n1\t50\t10 ! first\n! between\n  \n2 60  -5!second\n\n",
+       {{1, 50, 10}, {2, 60, -5}}},
+      {"signs and exponents",
+       "# MHz Z RI R 1\n+1.0E+00 +5.0e1 -1E1\n2. .5e2 +0\n",
+       {{1, 50, -10}, {2, 50, 0}}},
+      {"no last line end", "# MHz Z RI R 1\n1 50 10", {{1, 50, 10}}},
+      {"a later option line is ignored",
+       "# MHz Z RI R 1\n1 50 10\n# GHz S MA R 50\n2 60 -5\n",
+       {{1, 50, 10}, {2, 60, -5}}},
+      {"an underflowing number is zero", "# MHz Z RI R 1\n1 50 1e-400\n", {{1, 50, 0}}},
+      {"a frequency of 0", "# MHz Z RI R 1\n0 50 0\n1 50 10\n", {{0, 50, 0}, {1, 50, 10}}},
+      {"version 2.0: keywords in any case, data wrapped, comments, information block",
+       "! header comment\n[version] 2.0\n# MHz Z RI\n[Number  of  Ports] 1\n"
+       "[NUMBER OF FREQUENCIES] 3\n[Begin Information]\nanything at all 1 2\n"
+       "[End Information]\n[Matrix Format] Full\n[Network Data]\n1 50\n10 ! wrapped\n2\n60\n-5 3 "
+       "70 0\n[End]\nignored after the end\n",
+       {{1, 50, 10}, {2, 60, -5}, {3, 70, 0}}},
+      {"version 2.0: [Reference] on the next line",
+       "[Version] 2.0\n# Hz S RI R 75\n"
+       "[Number of Ports] 1\n[Reference]\n25\n[Number of Frequencies] 1\n[Network Data]\n"
+       "1000000 0.2 0\n[End]\n",
+       {{1, 37.5, 0}}},
+      {"version 2.0 without [End]",
+       "[Version] 2.0\n# MHz Z RI\n[Number of Ports] 1\n"
+       "[Number of Frequencies] 1\n[Network Data]\n1 50 10\n",
+       {{1, 50, 10}}},
+      {"CSV: an analyzer's notes before the header and between rows",
+       "# Antenna analyzer export\n! Port 1\nFreq(MHz),R,X\n1,50,10\n# marker 1\n2,60,-5\n",
+       {{1, 50, 10}, {2, 60, -5}}},
+      {"CSV: extra columns with words, blank rows",
+       "Freq(kHz),Note,R,X\n\n1000,ok,50,10\n\n",
+       {{1, 50, 10}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sweep sweep;
+    std::string error;
+    ASSERT_TRUE(measure::read_sweep(c.text, "field.s1p", sweep, error)) << error;
+    ASSERT_EQ(sweep.samples.size(), c.samples.size());
+    for (std::size_t i = 0; i < c.samples.size(); ++i) {
+      EXPECT_EQ(sweep.samples[i].freq_mhz, c.samples[i].freq_mhz);
+      EXPECT_NEAR(sweep.samples[i].r, c.samples[i].r, 1e-12);
+      EXPECT_NEAR(sweep.samples[i].x, c.samples[i].x, 1e-12);
+    }
+  }
+}
+
+TEST(SweepQuirks, LaterOptionLinesAreNamedInANotice) {
+  Sweep sweep;
+  std::string error;
+  ASSERT_TRUE(measure::read_sweep("# MHz Z RI R 1\n1 50 10\n  # GHz\n", "a.s1p", sweep, error));
+  EXPECT_EQ(sweep.notices,
+            std::vector<std::string>{
+                "a.s1p:3:3: a second option line is ignored: the one on line 1 holds"});
+  EXPECT_EQ(sweep.left_out, 0u);
+}
+
+// 100,000 samples of R = 20 + f/1000 and X = -30 + f/500 (f in kHz), as
+// S against 50 ohms, and the impedance between two of them.
+TEST(SweepQuirks, AHundredThousandSamples) {
+  const int n = 100000;
+  std::string text = "# kHz S RI R 50\n";
+  auto z_at = [](double f_khz) { return cd(20 + f_khz / 1000, -30 + f_khz / 500); };
+  for (int i = 0; i < n; ++i) {
+    const double f = 500 + i * 0.01;
+    const cd s = (z_at(f) - 50.0) / (z_at(f) + 50.0);
+    text += num(f) + " " + num(s.real()) + " " + num(s.imag()) + "\n";
+  }
+  Sweep sweep;
+  std::string error;
+  ASSERT_TRUE(measure::read_sweep(text, "big.s1p", sweep, error)) << error;
+  ASSERT_EQ(sweep.samples.size(), static_cast<std::size_t>(n));
+  for (int i : {0, 1, 49999, n - 1}) {
+    const double f = 500 + i * 0.01;
+    EXPECT_NEAR(sweep.samples[i].freq_mhz, f / 1000, 1e-12);
+    EXPECT_NEAR(sweep.samples[i].r, z_at(f).real(), 1e-9);
+    EXPECT_NEAR(sweep.samples[i].x, z_at(f).imag(), 1e-9);
+  }
+  // Halfway between samples 70000 and 70001: the load is linear, so the
+  // interpolation is exact up to rounding.
+  const double f = 500 + 70000.5 * 0.01;
+  Impedance z;
+  ASSERT_TRUE(measure::impedance_at(sweep, "big.s1p", f / 1000, z, error)) << error;
+  EXPECT_NEAR(z.r, z_at(f).real(), 1e-9);
+  EXPECT_NEAR(z.x, z_at(f).imag(), 1e-9);
+}
+
+// Near a lossless load, calibration noise gives an |S11| a little above 1:
+// such a sample is left out and named, and the rest of the sweep stands.
+TEST(SweepLeftOut, NegativeResistanceAndOpenCircuitsAreLeftOutAndNamed) {
+  const std::string text =
+      "# MHz S MA R 50\n"
+      "1.0 0.5 0\n"     // 150 ohms
+      "1.1 1.002 90\n"  // |S11| above 1: R < 0
+      "1.2 1 0\n"       // S = 1: an open circuit
+      "1.3 1 90\n"      // |S11| = 1 exactly: R = 0, X = 50, kept
+      "1.4 0.5 180\n";  // 50/3 ohms
+  Sweep sweep;
+  std::string error;
+  ASSERT_TRUE(measure::read_sweep(text, "noisy.s1p", sweep, error)) << error;
+  ASSERT_EQ(sweep.samples.size(), 3u);
+  EXPECT_EQ(sweep.left_out, 2u);
+  EXPECT_NEAR(sweep.samples[0].r, 150, 1e-9);
+  EXPECT_EQ(sweep.samples[1].r, 0) << "|S11| = 1 in MA is lossless, not a little negative";
+  EXPECT_NEAR(sweep.samples[1].x, 50, 1e-9);
+  EXPECT_NEAR(sweep.samples[2].r, 50.0 / 3, 1e-9);
+  ASSERT_EQ(sweep.notices.size(), 2u);
+  EXPECT_EQ(sweep.notices[0].rfind("noisy.s1p:3:1: the sample at 1.1 MHz is left out: its "
+                                   "resistance comes out negative (",
+                                   0),
+            0u)
+      << sweep.notices[0];
+  EXPECT_NE(sweep.notices[0].find("|S11| = 1.002"), std::string::npos) << sweep.notices[0];
+  EXPECT_EQ(sweep.notices[1],
+            "noisy.s1p:4:1: the sample at 1.2 MHz is left out: its impedance "
+            "is infinite (an open circuit)");
+  // Between 1.0 and 1.3 MHz the neighbours are the samples kept.
+  Impedance z;
+  ASSERT_TRUE(measure::impedance_at(sweep, "noisy.s1p", 1.1, z, error)) << error;
+  EXPECT_NEAR(z.r, 150 * 2.0 / 3, 1e-9);
+  EXPECT_NEAR(z.x, 50 * 1.0 / 3, 1e-9);
+}
+
+TEST(SweepLeftOut, ManyNoticesEndInACount) {
+  std::string text = "# MHz Z RI R 1\n1 50 0\n";
+  for (int i = 2; i <= 31; ++i) text += std::to_string(i) + " -1 0\n";
+  Sweep sweep;
+  std::string error;
+  ASSERT_TRUE(measure::read_sweep(text, "n.s1p", sweep, error)) << error;
+  EXPECT_EQ(sweep.left_out, 30u);
+  ASSERT_EQ(sweep.notices.size(), measure::kMaxNotices);
+  EXPECT_EQ(sweep.notices[measure::kMaxNotices - 2].rfind("n.s1p:11:1: the sample at 10 MHz", 0),
+            0u);
+  EXPECT_EQ(sweep.notices.back(), "n.s1p: 21 more notices like these (30 samples left out in all)");
+
+  // Exactly one too many is listed, not counted.
+  text = "# MHz Z RI R 1\n1 50 0\n";
+  for (int i = 2; i <= 11; ++i) text += std::to_string(i) + " -1 0\n";
+  ASSERT_TRUE(measure::read_sweep(text, "n.s1p", sweep, error)) << error;
+  ASSERT_EQ(sweep.notices.size(), measure::kMaxNotices);
+  EXPECT_EQ(sweep.notices.back().rfind("n.s1p:12:1: the sample at 11 MHz", 0), 0u);
+}
+
+TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;  // the whole message, or its beginning when it ends in "..."
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", "s:1:1: no samples: the sweep holds no data"},
+      {"comments alone", "! a\n! b\n", "s:2:1: no samples: the sweep holds no data"},
+      {"every sample unusable", "# MHz Z RI R 1\n1 -1 0\n2 -2 0\n",
+       "s:3:1: no usable sample: all 2 have a negative resistance or an infinite impedance"},
+      {"frequency not above the last", "# MHz Z RI R 1\n1 50 0\n0.5 50 0\n",
+       "s:3:1: frequency 0.5 MHz is not above the previous sample's 1 MHz (frequencies must "
+       "increase)"},
+      {"the same frequency twice", "# MHz Z RI R 1\n1 50 0\n  1 50 0\n",
+       "s:3:3: frequency 1 MHz is not above..."},
+      {"negative frequency", "# MHz Z RI R 1\n-1 50 0\n", "s:2:1: a frequency is not negative"},
+      {"a frequency of GHz beyond a double's MHz", "1e306 1 0\n",
+       "s:1:1: a frequency too large for any sweep"},
+      {"a word for a number", "# MHz Z RI R 1\n1 fifty 0\n", "s:2:3: \"fifty\" is not a number"},
+      {"inf", "# MHz Z RI R 1\n1 inf 0\n", "s:2:3: \"inf\" is not a number"},
+      {"nan", "# MHz Z RI R 1\n1 50 nan\n", "s:2:6: \"nan\" is not a number"},
+      {"overflow", "# MHz Z RI R 1\n1 1e999 0\n", "s:2:3: \"1e999\" is not a number"},
+      {"underflow with a tail", "# MHz Z RI R 1\n1 1e-999x 0\n",
+       "s:2:3: \"1e-999x\" is not a number"},
+      {"a decimal comma", "# MHz Z RI R 1\n1 50,5 0\n", "s:2:3: \"50,5\" is not a number"},
+      {"control character quoted escaped", "# MHz Z RI R 1\n1 5\x1b[0 0\n",
+       "s:2:3: \"5\\u001B[0\" is not a number"},
+      {"too few numbers", "# MHz Z RI R 1\n1 50\n",
+       "s:2:5: a sample is a frequency and two numbers; this line ends after 2"},
+      {"a two-port sample", "# MHz S RI R 50\n1 0 0 1 0 1 0 0 0\n",
+       "s:2:7: a one-port sample is a frequency and two numbers; this line holds 9 (a file of more "
+       "than one port? only one-port sweeps are read)"},
+      {"unknown option", "# MHz S XY\n",
+       "s:1:9: unknown \"XY\" in the option line (allowed: Hz, kHz, MHz, GHz; S, Y, Z; MA, DB, RI; "
+       "R and the reference resistance)"},
+      {"H parameters", "# MHz H RI\n",
+       "s:1:7: H and G parameters describe two-ports: a one-port sweep holds S, Y or Z"},
+      {"two units", "# MHz S GHz\n", "s:1:9: a second frequency unit in the option line"},
+      {"R without a value", "# MHz S RI R\n",
+       "s:1:13: R takes the reference resistance: a number of ohms above 0"},
+      {"R of 0", "# MHz S RI R 0\n",
+       "s:1:14: R takes the reference resistance: a number of ohms above 0"},
+      {"negative magnitude", "# MHz S MA\n1 -0.5 0\n", "s:2:3: a magnitude is not negative"},
+      {"option line after the data", "1 0 0\n# MHz\n",
+       "s:2:1: the option line comes after the first sample; it goes before"},
+      {"a keyword in version 1", "# MHz\n1 0 0\n[End]\n",
+       "s:3:1: a keyword in a Touchstone 1.x file (a version 2.0 file begins with [Version] 2.0)"},
+      {"UTF-16", std::string("\xFF\xFE#\0 \0", 6),
+       "s:1:1: UTF-16 text: a sweep is read as ASCII or UTF-8"},
+
+      {"2.0: two ports", "[Version] 2.0\n[Number of Ports] 2\n",
+       "s:2:19: a file of 2 ports: only one-port sweeps are read (one impedance against "
+       "frequency)"},
+      {"2.0: version 3", "[Version] 3.0\n",
+       "s:1:11: the version read is 2.0 (or 1.x, which has no [Version])"},
+      {"2.0: the option line before [Version]", "# MHz S RI\n[Version] 2.0\n",
+       "s:1:1: the option line comes after [Version] 2.0, which begins a Touchstone 2.0 file"},
+      {"2.0: not first", "[Number of Ports] 1\n", "s:1:1: a Touchstone 2.0 file begins with..."},
+      {"2.0: count not a number", "[Version] 2.0\n[Number of Ports] one\n",
+       "s:2:19: [Number of Ports] takes a whole number above 0"},
+      {"2.0: no frequency count", "[Version] 2.0\n[Number of Ports] 1\n[Network Data]\n",
+       "s:3:1: [Number of Frequencies] must come before [Network Data]"},
+      {"2.0: fewer samples than said",
+       "[Version] 2.0\n[Number of Ports] 1\n[Number of Frequencies] 2\n[Network Data]\n1 1 0\n"
+       "[End]\n",
+       "s:6:1: [Number of Frequencies] says 2 but [Network Data] holds 1"},
+      {"2.0: more samples than said",
+       "[Version] 2.0\n[Number of Ports] 1\n[Number of Frequencies] 1\n[Network Data]\n1 1 0\n"
+       "2 1 0\n",
+       "s:6:1: more samples than [Number of Frequencies] says (1)"},
+      {"2.0: a sample cut short",
+       "[Version] 2.0\n[Number of Ports] 1\n[Number of Frequencies] 1\n[Network Data]\n1 1\n"
+       "[End]\n",
+       "s:5:3: the last sample lacks 1 number (a sample is a frequency and two)"},
+      {"2.0: unknown keyword", "[Version] 2.0\n[Colour] blue\n",
+       "s:2:1: unknown keyword \"[colour]\"..."},
+      {"2.0: noise data",
+       "[Version] 2.0\n[Number of Ports] 1\n[Number of Frequencies] 1\n[Network Data]\n1 1 0\n"
+       "[Noise Data]\n",
+       "s:6:1: noise data belongs to two-port files; this one has one port"},
+      {"2.0: a keyword among the data, escaped",
+       "[Version] 2.0\n[Number of Ports] 1\n[Number of Frequencies] 1\n[Network Data]\n"
+       "[Bad\x1b[2J]\n",
+       "s:5:1: \"[bad\\u001B[2j]\" inside [Network Data] (only [End] may follow it)"},
+      {"2.0: data before [Network Data]", "[Version] 2.0\n[Number of Ports] 1\n1 1 0\n",
+       "s:3:1: a sample before [Network Data]"},
+      {"2.0: two references", "[Version] 2.0\n[Number of Ports] 1\n[Reference] 50 75\n",
+       "s:3:16: [Reference] gives one resistance: this file has one port"},
+      {"2.0: no [Network Data]", "[Version] 2.0\n[Number of Ports] 1\n",
+       "s:2:1: no [Network Data]: the sweep holds no data"},
+
+      {"CSV: no unit", "Frequency,R,X\n1,50,0\n",
+       "s:1:1: the frequency column \"Frequency\" names no unit (its name says Hz, kHz, MHz or "
+       "GHz)"},
+      {"CSV: no reactance", "Freq(Hz),R,SWR\n", "s:1:1: no reactance column in the header row..."},
+      {"CSV: two resistance columns", "Freq(Hz),R,X,Rs\n",
+       "s:1:14: a second resistance column: \"Rs\" after \"R\""},
+      {"CSV: no header", "\n\nhello world\n", "s:3:1: not a sweep: no field separator..."},
+      {"CSV: short row", "Freq(Hz),R,X\n1e6,50\n",
+       "s:2:7: this row has 2 fields; the header names 3 or more"},
+      {"CSV: a word for a number, columns in characters",
+       "Note,Freq(Hz),R,X\n\xC2\xB5\xC2\xB5,1e6,50,abc\n", "s:2:11: \"abc\" is not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Sample> before = {{9, 9, 9}};
+    Sweep sweep;
+    sweep.samples = before;
+    std::string error;
+    ASSERT_FALSE(measure::read_sweep(c.text, "s", sweep, error));
+    if (c.error.size() > 3 && c.error.substr(c.error.size() - 3) == "...")
+      EXPECT_EQ(error.substr(0, c.error.size() - 3), c.error.substr(0, c.error.size() - 3))
+          << error;
+    else
+      EXPECT_EQ(error, c.error);
+    EXPECT_EQ(sweep.samples, before) << "a refusal leaves the sweep alone";
+  }
+}
+
+TEST(SweepRefusals, Limits) {
+  Sweep sweep;
+  std::string error;
+  std::string text(measure::kMaxSweepBytes + 1, ' ');
+  EXPECT_FALSE(measure::read_sweep(text, "huge.s1p", sweep, error));
+  EXPECT_EQ(error, "huge.s1p:1:1: a sweep of 67108865 bytes: more than the 64 MiB read");
+  text = "[Version] 2.0\n[Number of Ports] 1\n[Number of Frequencies] " +
+         std::to_string(measure::kMaxSamples + 1) + "\n";
+  EXPECT_FALSE(measure::read_sweep(text, "many.ts", sweep, error));
+  EXPECT_EQ(error, "many.ts:3:25: more than 4000000 samples: the most a sweep may hold");
+}
+
+// The sweep's name, in every refusal and notice, and the file's words, with
+// their control characters escaped: no name or word moves the cursor.
+TEST(SweepNames, ControlCharactersAreEscapedInMessages) {
+  Sweep sweep;
+  std::string error;
+  ASSERT_FALSE(measure::read_sweep("", "a\x1b[2Jb\t.s1p", sweep, error));
+  EXPECT_EQ(error, "a\\u001B[2Jb\\t.s1p:1:1: no samples: the sweep holds no data");
+  ASSERT_TRUE(measure::read_sweep("# MHz Z RI R 1\n1 -1 0\n2 1 0\n",
+                                  "c1\xC2\x9B"
+                                  "2J",
+                                  sweep, error));
+  ASSERT_EQ(sweep.notices.size(), 1u);
+  EXPECT_EQ(sweep.notices[0].rfind("c1\\u009B2J:2:1: the sample at 1 MHz is left out", 0), 0u)
+      << sweep.notices[0];
+  Impedance z;
+  EXPECT_FALSE(measure::impedance_at(sweep,
+                                     "gr\xC3\xBC\xC3\x9F"
+                                     "e\x7f",
+                                     5, z, error));
+  EXPECT_EQ(error,
+            "gr\xC3\xBC\xC3\x9F"
+            "e\\u007F: 5 MHz is outside the sweep (2 to 2 MHz)");
+}
+
+TEST(SweepInterpolation, LinearBetweenSamplesExactAtThemRefusedOutside) {
+  Sweep sweep;
+  sweep.samples = {{1.0, 50, 10}, {1.5, 30, -10}, {2.0, 75, 0}};
+  const struct {
+    double f;
+    Impedance z;
+  } inside[] = {
+      {1.0, {50, 10}},    {1.5, {30, -10}}, {2.0, {75, 0}},  // the samples themselves
+      {1.25, {40, 0}},    {1.1, {46, 6}},                    // 1/5 of the way from 1.0 to 1.5
+      {1.75, {52.5, -5}}, {1.9, {66, -2}},
+  };
+  for (const auto& c : inside) {
+    SCOPED_TRACE(c.f);
+    Impedance z;
+    std::string error;
+    ASSERT_TRUE(measure::impedance_at(sweep, "s", c.f, z, error)) << error;
+    EXPECT_NEAR(z.r, c.z.r, 1e-12);
+    EXPECT_NEAR(z.x, c.z.x, 1e-12);
+  }
+  // Between equal neighbours the value is theirs exactly, at any
+  // magnitude: rounding takes nothing past a neighbour.
+  for (double v : {50.0, 0.1, 1e-300, DBL_MAX}) {
+    SCOPED_TRACE(v);
+    Sweep flat;
+    flat.samples = {{1.0, v, -v}, {2.0, v, -v}};
+    for (int k = 1; k < 1000; ++k) {
+      Impedance z;
+      std::string error;
+      ASSERT_TRUE(measure::impedance_at(flat, "s", 1 + k / 1000.0, z, error)) << error;
+      ASSERT_EQ(z, (Impedance{v, -v})) << "at " << 1 + k / 1000.0 << " MHz";
+    }
+  }
+  for (double f : {0.999999, 2.000001, -1.0, std::nan("")}) {
+    SCOPED_TRACE(f);
+    Impedance z{1, 2};
+    std::string error;
+    EXPECT_FALSE(measure::impedance_at(sweep, "tower.s1p", f, z, error));
+    EXPECT_EQ(error,
+              "tower.s1p: " + measure::shown_number(f) + " MHz is outside the sweep (1 to 2 MHz)");
+    EXPECT_EQ(z, (Impedance{1, 2}));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// An element's own Q and the fit's fixed mark belong to the element: they
+// move with it through insert and delete, stay through a change and come
+// back with undo; a new element has neither.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "console/key_codes.h"
+#include "console/scripted_backend.h"
+#include "model/snapshot.h"
+#include "screen/main_menu.h"
+#include "screen/session.h"
+#include "support/key_script.h"
+
+namespace {
+
+using namespace vespad;
+
+// Runs the program from `start` with `keys`, and returns the model after.
+Snapshot after_keys(const Snapshot& start, const std::string& keys) {
+  apply_snapshot(start);
+  con::ScriptedBackend backend(con::keys(keys));
+  try {
+    run_from(backend, true, [] { begin_session(nullptr, ""); });
+  } catch (const con::InputEnded&) {
+  }
+  Snapshot after = take_snapshot();
+  con::detach();
+  end_session();
+  return after;
+}
+
+TEST(ElementMarks, TravelWithTheirElement) {
+  Snapshot start;
+  start.elem_count = 3;
+  start.elements[0] = {ser, 10, 1};
+  start.elements[1] = {par, -20, 1, 200, false};
+  start.elements[2] = {ser, 30, 1, 0, true};
+  start.z0 = 50;
+  const std::string undo(1, static_cast<char>(con::key::kCtrlU));
+  struct Case {
+    const char* name;
+    std::string keys;
+    int count;
+    double q[4];
+    bool fixed[4];
+  } cases[] = {
+      {"insert before them", "EI1p10\r1\r", 4, {0, 0, 200, 0}, {false, false, false, true}},
+      {"delete the one before", "ED1", 2, {200, 0}, {false, true}},
+      {"delete the one with a Q", "ED2", 2, {0, 0}, {false, true}},
+      {"change keeps them", "EC2p-40\r1\rC3s5\r1\r", 3, {0, 200, 0}, {false, false, true}},
+      {"append a new one", "EEs7\r1\r", 4, {0, 200, 0, 0}, {false, false, true, false}},
+      {"undo a delete", "ED2" + undo, 3, {0, 200, 0}, {false, false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Snapshot s = after_keys(start, c.keys);
+    ASSERT_EQ(s.elem_count, c.count);
+    for (int k = 0; k < c.count; ++k) {
+      EXPECT_EQ(s.elements[static_cast<std::size_t>(k)].q, c.q[k]) << "element " << k + 1;
+      EXPECT_EQ(s.elements[static_cast<std::size_t>(k)].fixed, c.fixed[k]) << "element " << k + 1;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ElementMarks, TuneFMarksTheChosenElementFixedAndRowFourSaysSo) {
+  using con::operator+;
+  Snapshot start;
+  start.elem_count = 2;
+  start.elements[0] = {ser, 10, 1};
+  start.elements[1] = {par, -20, 1};
+  const std::vector<int> tune = con::extended_key(con::key::kScanF4);
+  const std::vector<int> right = con::extended_key(con::key::kScanRight);
+  apply_snapshot(start);
+  con::ScriptedBackend backend(tune + right + con::keys("F\r"));
+  try {
+    run_from(backend, true, [] { begin_session(nullptr, ""); });
+  } catch (const con::InputEnded&) {
+  }
+  EXPECT_TRUE(elem_fixed[2]);
+  EXPECT_FALSE(elem_fixed[1]);
+  // "fixed" above element 2's column (columns 24 to 33), nothing above 1's
+  // (13 to 22).
+  EXPECT_EQ(con::screen().row_text(4).substr(23, 10), "  fixed   ");
+  EXPECT_EQ(con::screen().row_text(4).substr(12, 10), std::string(10, ' '));
+  con::detach();
+  end_session();
+
+  std::string row25;
+  apply_snapshot(start);
+  con::ScriptedBackend again(tune + right + con::keys("F\r") + std::vector<int>{con::key::kCtrlU});
+  try {
+    run_from(again, true, [] { begin_session(nullptr, ""); });
+  } catch (const con::InputEnded&) {
+  }
+  row25 = con::screen().row_text(25);
+  EXPECT_FALSE(elem_fixed[2]);
+  EXPECT_EQ(row25.substr(0, 22), "undone: fix element 2 ");
+  con::detach();
+  end_session();
+}
+
+}  // namespace
