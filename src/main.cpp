@@ -7,8 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "band/from_model.h"
+#include "band/measured.h"
 #include "console/console.h"
 #include "console/terminal_backend.h"
+#include "fit/from_model.h"
+#include "measure/sweep.h"
 #include "model/snapshot.h"
 #include "options.h"
 #include "pages/pages.h"
@@ -19,6 +23,7 @@
 #include "store/document.h"
 #include "store/network_file.h"
 #include "store/sessions.h"
+#include "store/sweep_file.h"
 #include "text/escape.h"
 
 namespace {
@@ -33,7 +38,54 @@ bool write_stdout(const std::string& text) {
   return true;
 }
 
-// --print and --csv: no terminal is touched.
+// The sweep a network names (`measurement`, against the network file's
+// directory) or --measured gives, read and attached, and the load points'
+// R and X taken from it. The model keeps the sweep's absolute path; each
+// file it is written to names it as seen from there. False with the line
+// for stderr.
+bool attach_measurement(vespad::Snapshot& model, const std::string& measured,
+                        const std::string& network_path, std::string& error) {
+  std::string sweep;
+  if (!measured.empty())
+    sweep = measured;
+  else if (!model.measurement.empty())
+    sweep = store::resolve_measurement(model.measurement, network_path);
+  else
+    return true;
+  measure::Sweep samples;
+  if (!store::read_sweep_file(sweep, samples, error)) return false;
+  model.measurement = store::measurement_for(sweep, "");  // absolute
+  vespad::band::attach_sweep(std::move(samples), sweep);
+  return vespad::band::fill_measured_points(model, error);
+}
+
+// --fit: the fitted network to standard output, the worst VSWR before and
+// after to standard error; the file is not changed.
+int batch_fit(const vespad::Options& o, vespad::Snapshot& model) {
+  vespad::apply_snapshot(model);
+  vespad::fit::Over over =
+      o.fit_over == "band" ? vespad::fit::Over::band : vespad::fit::Over::points;
+  vespad::fit::Problem problem = vespad::fit::problem_of_network(over);
+  if (std::string why = vespad::fit::why_not(problem); !why.empty()) {
+    std::fprintf(stderr, "vespad: %s: cannot be fitted: %s\n", text::escaped(o.file).c_str(),
+                 why.c_str());
+    return 1;
+  }
+  vespad::fit::Result result = vespad::fit::fit(problem);
+  vespad::fit::take_fit(result);
+  vespad::Snapshot fitted = vespad::take_snapshot();
+  // Written where the output is read: the sweep named from the working
+  // directory, as a file there would name it.
+  if (!fitted.measurement.empty())
+    fitted.measurement = store::measurement_for(fitted.measurement, "./fitted.toml");
+  if (!write_stdout(store::format_network(fitted))) return 1;
+  std::fprintf(stderr, "vespad: fit %s: worst VSWR %.3f -> %.3f%s\n",
+               vespad::fit::over_text(problem).c_str(), result.worst_before, result.worst_after,
+               vespad::band::network_has_losses() ? ", losses included" : "");
+  return 0;
+}
+
+// --print, --csv and --fit: no terminal is touched.
 int batch(const vespad::Options& o) {
   // The chart is drawn in braille in a UTF-8 locale, as on the terminal.
   std::setlocale(LC_CTYPE, "");
@@ -49,10 +101,16 @@ int batch(const vespad::Options& o) {
     return 1;
   }
   vespad::Snapshot model;
-  if (!store::parse_network(text, o.file == "-" ? "<stdin>" : o.file, model, error)) {
+  if (!store::parse_network(text, o.file == "-" ? "<stdin>" : o.file, model, error,
+                            !o.measured.empty())) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 1;
   }
+  if (!attach_measurement(model, o.measured, o.file, error)) {
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
+    return 1;
+  }
+  if (o.command == vespad::Command::fit) return batch_fit(o, model);
   std::string out = o.command == vespad::Command::print
                         ? vespad::print_text(model, o.file == "-" ? "" : o.file, o.page)
                         : vespad::csv_text(model);
@@ -103,6 +161,7 @@ int main(int argc, char* argv[]) {
       return write_stdout("vespad " VESPAD_VERSION "\n") ? 0 : 1;
     case vespad::Command::print:
     case vespad::Command::csv:
+    case vespad::Command::fit:
       return batch(options);
     case vespad::Command::sessions:
       return list_sessions();
@@ -122,11 +181,20 @@ int main(int argc, char* argv[]) {
   request.sessions_error = where_error.text;
   request.started_ms = store::clock_ms();
   request.pid = static_cast<long>(::getpid());
+  request.measured_loads = !options.measured.empty();
   vespad::StartPlan plan = vespad::plan_start(request);
   if (plan.status != 0) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(plan.error).c_str());
     return plan.status;
   }
+  // The network's own measurement at open; --measured attaches one once the
+  // run has begun, as its first command (an undo step, saved).
+  vespad::Snapshot measured_model = plan.from_model ? plan.model : vespad::Snapshot{};
+  if (!attach_measurement(measured_model, options.measured, options.file, error)) {
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
+    return 1;
+  }
+  if (plan.from_model && options.measured.empty()) plan.model = measured_model;
 
   std::unique_ptr<con::TerminalBackend> terminal = con::TerminalBackend::open(error);
   if (!terminal) {
@@ -142,6 +210,11 @@ int main(int argc, char* argv[]) {
   try {
     status = vespad::run_from(*terminal, plan.from_model, [&] {
       vespad::begin_session(std::move(plan.keeping));
+      if (!options.measured.empty()) {
+        vespad::apply_snapshot(measured_model);
+        vespad::draw_data_screen();
+        vespad::command_done("attach the measurement");
+      }
       vespad::show_file_name();
     });
   } catch (const con::InputEnded&) {

@@ -24,8 +24,9 @@ namespace vespad {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vespad [FILE] | --resume[=N] | --sessions | --print [--page=data|chart|details] FILE | "
-    "--csv FILE | -h | --help | --version";
+    "usage: vespad [--measured SWEEP] [FILE] | --resume[=N] | --sessions | "
+    "--print [--page=data|chart|details|band] FILE | --csv FILE | --fit[=points|band] FILE | "
+    "-h | --help | --version";
 
 std::map<std::string, std::vector<PrintPage>>& print_pages() {
   static std::map<std::string, std::vector<PrintPage>> pages;
@@ -60,7 +61,7 @@ std::string quoted(const std::string& text) {
 }  // namespace
 
 int parse_options(int argc, char* argv[], Options& out, std::string& error) {
-  enum { kResume = 1000, kPrint, kCsv, kPage, kHelp, kVersion, kSessions };
+  enum { kResume = 1000, kPrint, kCsv, kPage, kHelp, kVersion, kSessions, kMeasured, kFit };
   static const option kLong[] = {{"resume", optional_argument, nullptr, kResume},
                                  {"sessions", no_argument, nullptr, kSessions},
                                  // Flags: FILE is the operand, wherever it
@@ -68,6 +69,8 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
                                  {"print", optional_argument, nullptr, kPrint},
                                  {"csv", optional_argument, nullptr, kCsv},
                                  {"page", required_argument, nullptr, kPage},
+                                 {"measured", required_argument, nullptr, kMeasured},
+                                 {"fit", optional_argument, nullptr, kFit},
                                  {"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersion},
                                  {nullptr, 0, nullptr, 0}};
@@ -113,6 +116,19 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
         o.page = optarg;
         page_given = true;
         break;
+      case kMeasured:
+        if (!*optarg) return usage("--measured needs a SWEEP file");
+        o.measured = optarg;
+        break;
+      case kFit:
+        o.command = Command::fit;
+        if (optarg) {
+          o.fit_over = optarg;
+          if (o.fit_over != "points" && o.fit_over != "band")
+            return usage("--fit is --fit=points or --fit=band, not --fit=" + o.fit_over);
+        }
+        ++commands;
+        break;
       case 'h':
       case kHelp:
         o.command = Command::help;
@@ -137,7 +153,7 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
     }
   }
   if (commands > 1)
-    return usage("one of --resume, --sessions, --print, --csv, --help, --version at a time");
+    return usage("one of --resume, --sessions, --print, --csv, --fit, --help, --version at a time");
   for (int k = optind; k < argc; ++k) files.emplace_back(argv[k]);
   if (o.command == Command::run) {
     if (files.size() > 1) return usage("one FILE at most, not also " + files[1]);
@@ -145,8 +161,11 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
       if (files[0].empty()) return usage("FILE must not be empty");
       o.file = files[0];
     }
-  } else if (o.command == Command::print || o.command == Command::csv) {
-    const char* name = o.command == Command::print ? "--print" : "--csv";
+  } else if (o.command == Command::print || o.command == Command::csv ||
+             o.command == Command::fit) {
+    const char* name = o.command == Command::print ? "--print"
+                       : o.command == Command::csv ? "--csv"
+                                                   : "--fit";
     if (files.empty()) return usage(std::string(name) + " needs a FILE (- for standard input)");
     if (files.size() > 1) return usage("one FILE only, not also " + files[1]);
     if (files[0].empty()) return usage("FILE must not be empty");
@@ -155,8 +174,12 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
     return usage("unexpected argument " + files[0]);
   }
   if (page_given && o.command != Command::print) return usage("--page goes with --print");
-  if (o.command == Command::print && o.page != "data" && o.page != "chart" && o.page != "details")
-    return usage("--page must be data, chart or details, not " + o.page);
+  if (o.command == Command::print && o.page != "data" && o.page != "chart" && o.page != "details" &&
+      o.page != "band")
+    return usage("--page must be data, chart, details or band, not " + o.page);
+  if (!o.measured.empty() && o.command != Command::run && o.command != Command::print &&
+      o.command != Command::csv && o.command != Command::fit)
+    return usage("--measured goes with FILE, --print, --csv or --fit");
   out = o;
   return 0;
 }
@@ -175,8 +198,14 @@ std::string help_text() {
          "  --sessions          list the sessions, newest first\n"
          "  --print FILE        write the hard copy of FILE's network to standard output\n"
          "                      (FILE - is standard input; options and FILE in any order)\n"
-         "  --page=PAGE         with --print: data (the default), chart or details\n"
+         "  --page=PAGE         with --print: data (the default), chart, details or band\n"
          "  --csv FILE          write FILE's load points and elements as CSV\n"
+         "  --measured SWEEP    attach the analyzer sweep SWEEP (Touchstone .s1p or CSV):\n"
+         "                      the load points take R and X from it; with FILE it is\n"
+         "                      kept in the file, with --print, --csv, --fit only used\n"
+         "  --fit[=OVER] FILE   fit FILE's reactances to the lowest worst VSWR over the\n"
+         "                      load points (points, the default) or the band (band);\n"
+         "                      the fitted network to standard output, one line to stderr\n"
          "  -h, --help          show this text\n"
          "  --version           show the version\n"
          "\n"

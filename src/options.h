@@ -9,13 +9,15 @@
 
 namespace vespad {
 
-enum class Command { run, resume, sessions, print, csv, help, version };
+enum class Command { run, resume, sessions, print, csv, fit, help, version };
 
 struct Options {
   Command command = Command::run;
-  std::string file;           // FILE to open (empty: none), or to print
-  std::string page = "data";  // what --print shows
-  int resume_number = 0;      // --resume=N (0: the newest free session)
+  std::string file;                 // FILE to open (empty: none), or to print
+  std::string page = "data";        // what --print shows
+  int resume_number = 0;            // --resume=N (0: the newest free session)
+  std::string measured;             // --measured SWEEP: the sweep to attach (empty: none)
+  std::string fit_over = "points";  // --fit[=points|band]
 };
 
 // Parses the command line by getopt_long's rules (--opt=value, -- ends the

@@ -36,7 +36,7 @@ StartPlan plan_file(const StartRequest& req) {
     return refused(1, problem);
   StartPlan p;
   std::string error;
-  p.keeping.file = store::Document::open(req.file, p.model, error);
+  p.keeping.file = store::Document::open(req.file, p.model, error, req.measured_loads);
   if (!p.keeping.file) return refused(1, error);
   p.from_model = true;
   p.keeping.shown_name = req.file;

@@ -21,6 +21,7 @@ struct StartRequest {
   std::string sessions_error;
   std::int64_t started_ms = 0;  // this run's start and process id, which
   long pid = 0;                 // name its own session
+  bool measured_loads = false;  // --measured: FILE's load points may lack R and X
 };
 
 struct StartPlan {

@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "band/from_model.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "model/snapshot.h"
@@ -323,9 +324,17 @@ std::vector<std::uint16_t> file_name_cells(const std::string& name, int width) {
 
 void show_file_name() {
   const Session& s = session();
-  if (s.shown_name.empty()) return;
+  std::string shown = s.shown_name;
+  // A measured load names its sweep after the file (its last part: the
+  // path is the file's business).
+  if (band::measurement_attached()) {
+    std::string sweep = band::measurement_name();
+    sweep = sweep.substr(sweep.find_last_of('/') + 1);
+    shown += (shown.empty() ? "" : "  ") + std::string("measured: ") + sweep;
+  }
+  if (shown.empty()) return;
   con::Screen& screen = con::screen();
-  std::vector<std::uint16_t> cells = file_name_cells(s.shown_name, kFileNameWidth);
+  std::vector<std::uint16_t> cells = file_name_cells(shown, kFileNameWidth);
   for (int c = 1; c <= kFileNameWidth; ++c) {
     auto k = static_cast<std::size_t>(c - 1);
     screen.at(c, 2) = {k < cells.size() ? cells[k] : std::uint16_t{' '}, screen.attr};

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "store/network_file.h"
+#include "store/sweep_file.h"
 
 namespace store {
 namespace {
@@ -198,7 +199,7 @@ std::string lock_holder(int fd) {
 // Document
 
 std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapshot& model,
-                                         std::string& error) {
+                                         std::string& error, bool measured_loads) {
   std::unique_ptr<Document> doc(new Document(path));
   // The file is locked, then checked to be still the one at the path: a save
   // by the holder renames a new file over the one we opened, and a lock won
@@ -237,7 +238,7 @@ std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapsh
       return nullptr;
     }
     vespad::Snapshot read;
-    if (!parse_network(text, path, read, error)) return nullptr;
+    if (!parse_network(text, path, read, error, measured_loads)) return nullptr;
     model = read;
     doc->fd_ = fd.release();
     return doc;
@@ -253,7 +254,7 @@ Document::~Document() {
 bool Document::save(const vespad::Snapshot& model, std::string& error) {
   bool must_not_exist = fd_ < 0;
   int locked = -1;
-  bool ok = write_atomically(path_, format_network(model), fd_, must_not_exist,
+  bool ok = write_atomically(path_, format_network(rebased(model, path_)), fd_, must_not_exist,
                              lock_problem_ ? nullptr : &locked, error);
   if (!ok && must_not_exist && error == reason(EEXIST))
     error = "a file of that name appeared meanwhile; it is not overwritten";

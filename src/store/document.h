@@ -48,8 +48,10 @@ class Document {
   // one-line error, "NAME:LINE:COLUMN: what is wrong" for a bad file or
   // "NAME is open in another vespad (process 1234 (vespad))", and the file
   // untouched.
+  // With `measured_loads` (a sweep given on the command line), load points
+  // may leave out R and X, as parse_network says.
   static std::unique_ptr<Document> open(const std::string& path, vespad::Snapshot& model,
-                                        std::string& error);
+                                        std::string& error, bool measured_loads = false);
   // Where the file system cannot lock (ENOLCK, EOPNOTSUPP), open() reads
   // the file all the same and says so here: nothing then stops a second
   // vespad, so the run keeps its work elsewhere.
