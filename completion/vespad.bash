@@ -1,5 +1,6 @@
-# bash completion for vespad: its options, the pages --page takes, and
-# network files (*.toml) and directories for FILE. Installed where
+# bash completion for vespad: its options, the pages --page takes, what
+# --fit= fits over, network files (*.toml) and directories for FILE, and
+# sweeps (*.s1p, *.csv) for --measured. Installed where
 # bash-completion looks for it: share/bash-completion/completions/vespad.
 
 _vespad() {
@@ -9,7 +10,21 @@ _vespad() {
 
   case $prev in
     --page)
-      mapfile -t COMPREPLY < <(compgen -W 'data chart details' -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W 'data chart details band' -- "$cur")
+      return
+      ;;
+    --fit)
+      # --fit=OVER, then FILE; --fit FILE takes the default.
+      if $split; then
+        mapfile -t COMPREPLY < <(compgen -W 'points band' -- "$cur")
+      else
+        _filedir toml
+      fi
+      return
+      ;;
+    --measured)
+      # SWEEP: a Touchstone one-port or an analyzer's CSV.
+      _filedir '@(s1p|S1P|csv|CSV)'
       return
       ;;
     --resume)
@@ -26,7 +41,8 @@ _vespad() {
   $split && return
 
   if [[ $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W '--resume --resume= --sessions --print --page= --csv --help -h --version' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W '--measured --resume --resume= --sessions --print --page=
+      --csv --fit --help -h --version' -- "$cur")
     [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace
     return
   fi

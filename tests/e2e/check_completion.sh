@@ -1,7 +1,8 @@
 #!/bin/bash
 # Checks the bash completion ($1) against the program ($2): at "--" it offers
 # exactly the options `vespad --help` lists, --page=... the pages, and FILE
-# network files and directories. Needs bash-completion (skips without it).
+# network files and directories, --measured sweeps. Needs bash-completion
+# (skips without it).
 completion="$(realpath "$1")"
 vespad="$(realpath "$2")"
 helpers=/usr/share/bash-completion/bash_completion
@@ -14,7 +15,7 @@ source "$completion" || { echo "$completion does not load"; exit 1; }
 work="$(mktemp -d "${TMPDIR:-/tmp}/vespad-completion-XXXXXX")" || exit 1
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-touch net.toml notes.txt
+touch net.toml notes.txt load.s1p
 mkdir designs
 
 status=0
@@ -48,9 +49,13 @@ expect "$options" "vespad --" vespad --
 expect "--page= --print " "vespad --p" vespad --p
 expect "--version " "vespad --v" vespad --v
 expect "-h " "vespad -h" vespad -h
-expect "chart data details " "vespad --page=" vespad --page =
+expect "band chart data details " "vespad --page=" vespad --page =
 expect "chart " "vespad --page=c" vespad --page = c
 expect "data details " "vespad --print --page d" vespad --print --page d
+expect "band " "vespad --fit=b" vespad --fit = b
+expect "designs net.toml " "vespad --fit " vespad --fit ""
+# --measured SWEEP: sweeps and directories.
+expect "designs load.s1p " "vespad --measured " vespad --measured ""
 # FILE: network files and directories, not other files.
 expect "designs net.toml " "vespad " vespad ""
 expect "designs net.toml " "vespad --print " vespad --print ""
