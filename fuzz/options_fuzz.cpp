@@ -3,10 +3,11 @@
 //
 // Checked: the parser says yes (0) or no (2) and nothing else; a no is one
 // line that ends with the usage, and leaves the options as they were; a yes
-// is a whole request: --print and --csv have a FILE, --page is one of the
-// three pages and goes with --print alone, a FILE given is never empty and
+// is a whole request: --print, --csv and --fit have a FILE, --page is one of the
+// four pages and goes with --print alone, a FILE given is never empty and
 // is one of the arguments as typed (or follows "--print=" or "--csv=" in
-// one); and parsing the same line again gives the same answer, since main
+// one), and so is a --measured SWEEP; --fit= and --resume=N go with their
+// command; and parsing the same line again gives the same answer, since main
 // and the tests parse more than once in a process.
 #include <cstddef>
 #include <cstdint>
@@ -57,11 +58,12 @@ Outcome parse(const std::vector<std::string>& args) {
 }
 
 bool is_page(const std::string& p) {
-  return p == "data" || p == "chart" || p == "details";
+  return p == "data" || p == "chart" || p == "details" || p == "band";
 }
 
-// FILE as the user typed it: an argument, or what follows "--print=" or
-// "--csv=" (or a prefix of them, as getopt_long takes) in one.
+// A value as the user typed it: an argument, or what follows the "=" of an
+// option (--print=FILE, --measured=SWEEP, or a prefix of them, as
+// getopt_long takes) in one.
 bool typed(const std::string& file, const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     if (a == file) return true;
@@ -94,7 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome again = parse(args);
   if (again.status != first.status || again.error != first.error ||
       again.options.command != first.options.command || again.options.file != first.options.file ||
-      again.options.page != first.options.page)
+      again.options.page != first.options.page ||
+      again.options.resume_number != first.options.resume_number ||
+      again.options.measured != first.options.measured ||
+      again.options.fit_over != first.options.fit_over)
     fail("a second parse gave another answer", args);
 
   const vespad::Options& o = first.options;
@@ -121,14 +126,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   switch (o.command) {
     case Command::print:
     case Command::csv:
-      if (o.file.empty()) fail("--print or --csv without a FILE", args);
+    case Command::fit:
+      if (o.file.empty()) fail("--print, --csv or --fit without a FILE", args);
       break;
     case Command::run:
       break;
     default:
-      if (!o.file.empty()) fail("a FILE with --resume, --help or --version", args);
+      if (!o.file.empty()) fail("a FILE with --resume, --sessions, --help or --version", args);
       break;
   }
   if (!o.file.empty() && !typed(o.file, args)) fail("a FILE that was not typed", args);
+  if (o.fit_over != "points" && o.fit_over != "band")
+    fail("--fit over neither points nor band", args);
+  if (o.fit_over != "points" && o.command != Command::fit) fail("--fit= without --fit", args);
+  if (o.resume_number < 0) fail("a negative --resume=N", args);
+  if (o.resume_number != 0 && o.command != Command::resume)
+    fail("--resume=N without --resume", args);
+  if (!o.measured.empty() && !typed(o.measured, args)) fail("a SWEEP that was not typed", args);
+  if (!o.measured.empty() && o.command != Command::run && o.command != Command::print &&
+      o.command != Command::csv && o.command != Command::fit)
+    fail("--measured with a command that reads no network", args);
   return 0;
 }
