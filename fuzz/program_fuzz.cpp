@@ -55,9 +55,10 @@ namespace key = con::key;
 using RowText = std::array<char, con::kCols>;
 SCREEN_READER std::string_view row_text(const con::Screen& s, int r, RowText& text) {
   const con::Cell* row = s.cells.data() + (r - 1) * con::kCols;
-  for (std::size_t c = 0; c < text.size(); ++c)
-    text[c] = row[c].ch < con::kFirstUnicodeCode ? static_cast<char>(row[c].ch) : '?';
-  return {text.data(), text.size()};
+  char* out = text.data();
+  for (int c = 0; c < con::kCols; ++c)
+    out[c] = row[c].ch < con::kFirstUnicodeCode ? static_cast<char>(row[c].ch) : '?';
+  return {out, text.size()};
 }
 
 ORACLE void show(const con::Screen& s) {
