@@ -16,6 +16,7 @@
 #include "model/snapshot.h"
 #include "options.h"
 #include "pages/pages.h"
+#include "screen/data_screen.h"
 #include "screen/keeping.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"

@@ -58,6 +58,53 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
+// A Q, empty for none (a lossless part).
+std::string q_cell(double q) {
+  return q > 0 ? cell(1, q) : "";
+}
+
+// Each element present as a part: its value, the Q it is worked with, and
+// its loss and ratings, each the largest over the load points.
+std::string parts_block(const NetworkDetails& d) {
+  std::string t =
+      "\r\nelement,kind,value,unit,q,loss_w,i_rms_a,i_rms_mod_a,i_rating_a,v_peak_v,v_peak_mod_v,"
+      "v_rating_v,kvar\r\n";
+  std::vector<Part> parts = band::parts_of_network();
+  std::size_t k = 0;
+  for (int j = 1; j <= elem_no && k < parts.size(); ++j) {
+    if (elem_type[j] != ser && elem_type[j] != par) continue;
+    PartValue part = part_value(elem_react[j], elem_freq[j]);
+    PartRating rating = k < d.ratings.size() ? d.ratings[k] : PartRating{};
+    t += std::to_string(j) + "," + (elem_type[j] == par ? "parallel" : "series") + "," +
+         cell(part.decimals, part.value) + "," + part.unit + "," + q_cell(parts[k].q) + "," +
+         cell(1, rating.loss_w) + "," + cell(3, rating.i_rms) + "," + cell(3, rating.i_rms_mod) +
+         "," + cell(3, rating.i_rating) + "," + cell(1, rating.v_peak) + "," +
+         cell(1, rating.v_peak_mod) + "," + cell(1, rating.v_rating) + "," + cell(3, rating.kvar) +
+         "\r\n";
+    ++k;
+  }
+  return t;
+}
+
+// Each load point as the details page has it, with the parts' losses: the
+// input impedance and VSWR, the efficiency, and the currents a station's
+// meters read.
+std::string points_block(const NetworkDetails& d) {
+  std::string t =
+      "\r\npoint,freq_mhz,in_r_ohms,in_x_ohms,vswr,efficiency_pct,loss_w,input_i_rms_a,"
+      "load_i_rms_a,load_v_rms_v\r\n";
+  for (int p = 1; p <= kLoadPoints; ++p) {
+    const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
+    if (!pd.computed) continue;
+    Complex z_in = pd.nodes.back();
+    t += std::to_string(p) + "," + cell(3, freq[p]) + "," + cell(2, z_in.real()) + "," +
+         cell(2, z_in.imag()) + "," + (pd.has_z0 ? cell(2, pd.vswr) : "") + "," +
+         cell(2, pd.efficiency_pct) + "," + cell(1, pd.loss_w) + "," + cell(3, std::abs(pd.i_in)) +
+         "," + cell(3, std::abs(pd.i_load)) + "," + cell(1, std::abs(pd.v_load)) + "\r\n";
+  }
+  return t;
+}
+
 }  // namespace
 
 int parse_options(int argc, char* argv[], Options& out, std::string& error) {
@@ -285,13 +332,15 @@ std::string csv_text(const Snapshot& model) {
   apply_snapshot(model);
   std::array<PointResult, 4> results = calc_results();
   NetworkDetails d = compute_details();
+  // The first block is the data screen's: the lossless network, whatever Q.
+  NetworkDetails classic = d.lossy ? compute_details(false) : d;
   std::string t =
       "point,freq_mhz,r_ohms,x_ohms,vswr,phase_deg,r_in_ohms,x_in_ohms,current_phase_deg,"
       "voltage_phase_deg\r\n";
   for (int p = 1; p <= kLoadPoints; ++p) {
     if (freq[p] == 0) continue;
     const PointResult& res = results[static_cast<std::size_t>(p)];
-    const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
+    const PointDetails& pd = classic.points[static_cast<std::size_t>(p)];
     // Results only where the screen shows them: while Z0 is set. The VSWR
     // is the details page's, which keeps its digits at any mismatch.
     std::string shown = res.has_swr ? cell(2, pd.vswr) + "," + cell(2, res.del) + "," +
@@ -327,11 +376,15 @@ std::string csv_text(const Snapshot& model) {
     }
   }
   t += band_blocks();
+  t += parts_block(d) + points_block(d);
   // The network's own settings, last, so that the blocks above keep their
   // places for the scripts that read them.
-  t += "\r\nlabel,z0_ohms,reactance_mode,power_kw\r\n";
+  t += "\r\nlabel,z0_ohms,reactance_mode,power_kw,q_inductor,q_capacitor,modulation_peak_pct,"
+       "margin_voltage_pct,margin_current_pct\r\n";
   t += quoted(store::label_to_utf8(label)) + "," + (line_zo == 0 ? "" : cell(1, line_zo)) + "," +
-       (follow_frequency ? "follow_frequency" : "as_entered") + "," + cell(3, power_kw) + "\r\n";
+       (follow_frequency ? "follow_frequency" : "as_entered") + "," + cell(3, power_kw) + "," +
+       q_cell(q_inductor) + "," + q_cell(q_capacitor) + "," + cell(1, modulation_peak_pct) + "," +
+       cell(1, margin_voltage_pct) + "," + cell(1, margin_current_pct) + "\r\n";
   return t;
 }
 

@@ -1,4 +1,4 @@
-// The text of the eight help pages: 24 lines a page, every line exactly 80
+// The text of the nine help pages: 24 lines a page, every line exactly 80
 // characters, blanks included, so that each fills its row of the screen.
 
 #include "help/pages.h"
@@ -9,7 +9,7 @@ namespace vespad {
 const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     // Page 1: what the program is for
     {
-        "  VESPAD  -  CALCULATING RF NETWORKS BY TRIAL AND ERROR            Page 1 of 8  ",
+        "  VESPAD  -  CALCULATING RF NETWORKS BY TRIAL AND ERROR            Page 1 of 9  ",
         "  ============================================================================  ",
         "                                                                                ",
         "  WHAT THE PROGRAM IS FOR                                                       ",
@@ -36,7 +36,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 2: the method
     {
-        "  THE METHOD                                                       Page 2 of 8  ",
+        "  THE METHOD                                                       Page 2 of 9  ",
         "  ============================================================================  ",
         "                                                                                ",
         "  The calculation starts at the load. A load point is the load resistance R and ",
@@ -63,7 +63,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 3: the screen and the menus
     {
-        "  USING THE SCREEN AND THE MENUS                                   Page 3 of 8  ",
+        "  USING THE SCREEN AND THE MENUS                                   Page 3 of 9  ",
         "  The data screen is laid out like a spreadsheet: elements on top, loads and    ",
         "  results below, the menus on row 24. Every choice is one key, the first        ",
         "  letter of the item in <>; an empty Enter leads back to the menu before.       ",
@@ -90,7 +90,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 4: entering and editing elements
     {
-        "  ENTERING AND EDITING ELEMENTS                                    Page 4 of 8  ",
+        "  ENTERING AND EDITING ELEMENTS                                    Page 4 of 9  ",
         "  E on the main menu opens the element sub-menu, whose prompt reads:            ",
         "     <E>nter, <C>hange, <I>nsert, <D>elete ELEMENT, or <ENTER>: < >             ",
         "  E       enters the next element, at the input end of the network.             ",
@@ -117,9 +117,8 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 5: keeping and resuming the work
     {
-        "  KEEPING AND RESUMING THE WORK                                    Page 5 of 8  ",
+        "  KEEPING AND RESUMING THE WORK                                    Page 5 of 9  ",
         "  ============================================================================  ",
-        "                                                                                ",
         "  vespad FILE   opens the network file FILE and writes every change back to     ",
         "                it; a FILE not there yet is made at the first change.           ",
         "  vespad        without FILE keeps the work in a session of the run's own, in   ",
@@ -136,42 +135,43 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "  Ctrl+U        at a menu undoes the last command, start over included, up to   ",
         "  Ctrl+R        100 of them; Ctrl+R does it again. Row 25 names what was        ",
         "                undone or redone. Inside a typed value both keys do nothing.    ",
+        "  NOT WRITTEN   A file another program changed, or a read-only one (row 2 says  ",
+        "                so), is never written: row 25 says the work is kept in session. ",
         "  ONE AT A TIME A second vespad on the same file is refused, naming the first;  ",
         "                where files cannot be locked, the work goes to a session.       ",
         "  NO TERMINAL   vespad --print FILE, --csv FILE; vespad --help, vespad(1).      ",
-        "                                                                                ",
         "  Enter, Down arrow or PgDn: next page.  Up arrow or PgUp: back.  Esc: leave.   ",
     },
     // Page 6
     {
-        "  COMMANDS ON FUNCTION KEYS: THE CHART AND THE DETAILS             Page 6 of 8  ",
+        "  COMMANDS ON FUNCTION KEYS: THE CHART AND THE DETAILS             Page 6 of 9  ",
         "  ============================================================================  ",
-        "                                                                                ",
         "  At the main menu and the element sub-menu (not in the load sub-menu, never    ",
         "  inside a typed value): F1 help, F2 chart, F3 details, F4 tune, F5 follow      ",
-        "  frequency, F6 design. Alt+1 to Alt+6 do the same where the terminal keeps     ",
-        "  the function keys. Each command that changes the network is one undo step.    ",
-        "                                                                                ",
-        "  F2  THE SMITH CHART, normalised to Z0 (L, then S sets it): the outer circle,  ",
-        "      the real axis, the r = 1 and g = 1 circles and the VSWR circle of the     ",
-        "      worst load point. Each load point's impedance walks from the load along   ",
-        "      a circle of constant resistance for a series element, of constant         ",
-        "      conductance for a parallel one; its number marks the input end. The       ",
-        "      right-hand columns name the load points, each in its own colour.          ",
-        "  F3  THE DETAILS: for each load point the impedance at every node, load first, ",
-        "      input last; the reflection coefficient at the input, the return loss and  ",
-        "      the mismatch loss; the RMS current and peak voltage of every element at   ",
-        "      the transmitter power, the largest of each marked *. A series element     ",
-        "      carries the branch current, a parallel one the voltage of its node.       ",
-        "      P sets the power, 0.001 to 1000 kW (1 at the start; empty keeps it). The  ",
-        "      network is lossless, so all of the power reaches the load.                ",
-        "  On either page F2 and F3 switch, Ctrl+P prints it, Esc brings back the data   ",
-        "  screen exactly as it was.                                                     ",
+        "  frequency, F6 design; Alt+1 to Alt+6 where the terminal keeps the F-keys.     ",
+        "  F2  THE SMITH CHART, normalised to Z0: each load point walks from the load    ",
+        "      along circles of constant r (series) or g (parallel) to its number at     ",
+        "      the input; the worst VSWR's circle. Always lossless (it says so).         ",
+        "  F3  THE DETAILS, three pages: PgDn and PgUp turn them. 1: the impedance at    ",
+        "      every node; the reflection, return and mismatch loss and VSWR at the      ",
+        "      input; each element's RMS current and peak voltage, the largest marked    ",
+        "      *. 2: the phases; each element's ratings (RMS current at the carrier,     ",
+        "      at 100 % modulation and to order with the I margin; peak voltage at the   ",
+        "      carrier, at the positive peak and to order with the V margin; kvar;       ",
+        "      loss) and each point's efficiency and input and load currents. 3: each    ",
+        "      element's loss at each point. With no Q set the network is lossless;      ",
+        "      with one, a part loses in |X|/Q and the pages include it, and say so.     ",
+        "      Keys: P the power, 0.001 to 1000 kW.  Q the Q of every coil, then of      ",
+        "      every capacitor (1 to 1000000, 0 none).  E an element's own Q: first      ",
+        "      its number, then the Q (0: the network's).  M the modulation's positive   ",
+        "      peak, V and I the margins on voltage and current, 0 to 300 %.             ",
+        "  Each change is one undo step; empty keeps a value. On either page F2 and F3   ",
+        "  switch, Ctrl+P prints it, Esc brings back the data screen exactly as it was.  ",
         "  Enter, Down arrow or PgDn: next page.  Up arrow or PgUp: back.  Esc: leave.   ",
     },
     // Page 7
     {
-        "  F4 TUNE AND F6 DESIGN                                            Page 7 of 8  ",
+        "  F4 TUNE AND F6 DESIGN                                            Page 7 of 9  ",
         "  F4  TUNE: row 24 becomes the tune line, for example TUNE #3 series 1.234uh:   ",
         "      and the keys; the chosen element's column shows in reverse video (with    ",
         "      a > before its number in a hard copy). Up and Down change the part's      ",
@@ -198,7 +198,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 8
     {
-        "  F5 REACTANCES FOLLOW FREQUENCY; THE THREE PHASES                 Page 8 of 8  ",
+        "  F5 REACTANCES FOLLOW FREQUENCY; THE THREE PHASES                 Page 8 of 9  ",
         "  ============================================================================  ",
         "  Off, the default and the classic calculation: every load point sees each      ",
         "  element's reactance exactly as entered. Right for a network given by its      ",
@@ -221,6 +221,33 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "  the phase shift is the current phase where element 1 is series (a tee), the   ",
         "  voltage phase where it is parallel (a pi, whose current phase is then the     ",
         "  phase shift less the load's angle). F6 designs a pi for either.               ",
+        "  Enter, Down arrow or PgDn: next page.  Up arrow or PgUp: back.  Esc: leave.   ",
+    },
+    // Page 9
+    {
+        "  THE BAND, MEASURED LOADS AND THE FIT                             Page 9 of 9  ",
+        "  ============================================================================  ",
+        "  MEASURED LOADS  vespad --measured SWEEP FILE attaches an analyzer's sweep     ",
+        "      (Touchstone 1.x or 2.0 one-port, or CSV with frequency, R and X columns); ",
+        "      FILE keeps it as measurement = \"PATH\". A load point is then its frequency ",
+        "      alone: R and X come from the sweep, linear between its samples; a         ",
+        "      frequency outside the sweep is refused, its range named. Row 2 names it.  ",
+        "  THE BAND  B on the chart or details page. The carrier is load point 1's       ",
+        "      frequency, the band its offsets below and above (5, 10 and 15 kHz unless  ",
+        "      O sets 1 to 6 of them, up to 100 kHz). The parts are the coils and        ",
+        "      capacitors of their reactances, whatever F5 says. The load comes from the ",
+        "      sweep, else from the load points (quadratic through three, linear through ",
+        "      two, one taken as constant); e marks a figure beyond the points, -- none. ",
+        "      The symmetry |G(f0+d) - conj G(f0-d)| is 0 for a band that is symmetric   ",
+        "      about the carrier. L sets a line to the transmitter (its length at the    ",
+        "      carrier in degrees), Z its impedance (0: Z0); its end is then shown too.  ",
+        "  THE FIT  F6, then F: the reactances that make the worst VSWR lowest, over the ",
+        "      load points (P, in the present F5 mode) or over the band (B). Kinds, order",
+        "      and L or C stay, each value within 1/20 to 20 times its present one; F in ",
+        "      F4 tune marks an element fixed (row 4 says so). Row 25 shows the best so  ",
+        "      far, Esc stops; then Enter keeps the fit, Esc restores the network. Batch:",
+        "      vespad --fit[=band] FILE writes the fitted network to standard output.    ",
+        "                                                                                ",
         "  Up arrow or PgUp: previous page.  Esc: back to the data screen.               ",
     },
 };

@@ -2,6 +2,8 @@
 
 #include <langinfo.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -26,15 +28,23 @@ enum class Page { chart, details, band };
 
 constexpr int kPromptRow = 24;
 constexpr int kPowerField = 10;
+constexpr int kValueField = 10;
+
+}  // namespace
+
+std::string details_key_legend(int page_no) {
+  std::string turn = page_no == 1 ? "PgDn" : page_no == kDetailsPages ? "PgUp" : "PgUp PgDn";
+  return "Esc  P power  Q Q  E element Q  M peak  V I margins  " + turn + "  F2 chart  B band";
+}
+
+namespace {
 
 // The key legend of each page, on row 25.
-const char* key_legend(Page page, int details_page_no) {
+std::string key_legend(Page page, int details_page_no) {
   if (page == Page::chart) return "Esc back   F3 details   B band   Ctrl+P hard copy";
   if (page == Page::band)
     return "Esc back  O offsets  L line  Z line's Z0  F2 chart  F3 details  Ctrl+P hard copy";
-  return details_page_no == 1
-             ? "Esc back   P power   PgDn page 2   F2 chart   B band   Ctrl+P hard copy"
-             : "Esc back   P power   PgUp page 1   F2 chart   B band   Ctrl+P hard copy";
+  return details_key_legend(details_page_no);
 }
 
 void draw(Page page, int details_page_no, bool utf8) {
@@ -48,7 +58,56 @@ void draw(Page page, int details_page_no, bool utf8) {
   put_at(s, 1, con::kRows, key_legend(page, details_page_no));
 }
 
-bool show_pages(Page page, bool utf8) {
+// The text of row 24 is wholly one number (blanks around it allowed).
+bool only_a_number(const char* text) {
+  std::size_t n = number_length(text);
+  return n > 0 && std::strspn(text + n, " ") == std::strlen(text + n);
+}
+
+bool blank(const char* text) {
+  return std::strspn(text, " ") == std::strlen(text);
+}
+
+// Runs the key of the details page that sets a value; returns the name of
+// the change (its undo step), empty when nothing changed.
+std::string set_on_details_page(int code) {
+  switch (code) {
+    case 'P':
+      return ask_power() ? "set power" : "";
+    case 'Q': {
+      bool changed = ask_setting("Q of every coil", kQLimit, "none", q_inductor);
+      changed = ask_setting("Q of every capacitor", kQLimit, "none", q_capacitor) || changed;
+      return changed ? "set Q" : "";
+    }
+    case 'E': {
+      int j = ask_element();  // 0 with no element: rings and says why
+      if (j == 0) return "";
+      return ask_setting(("Q of element " + std::to_string(j)).c_str(), kQLimit, "the network's",
+                         elem_q[j])
+                 ? "set Q of element " + std::to_string(j)
+                 : "";
+    }
+    case 'M':
+      return ask_setting("Modulation's positive peak in %", kModulationLimit, nullptr,
+                         modulation_peak_pct)
+                 ? "set modulation peak"
+                 : "";
+    case 'V':
+      return ask_setting("Margin on the peak voltage in %", kMarginLimit, nullptr,
+                         margin_voltage_pct)
+                 ? "set voltage margin"
+                 : "";
+    case 'I':
+      return ask_setting("Margin on the RMS current in %", kMarginLimit, nullptr,
+                         margin_current_pct)
+                 ? "set current margin"
+                 : "";
+    default:
+      return "";
+  }
+}
+
+bool show_pages(Page page, bool utf8, const ChangeDone& done) {
   bool changed = false;
   const con::Screen saved = con::screen();
   // The details page comes back at the page it was left on (F2, then F3).
@@ -74,11 +133,16 @@ bool show_pages(Page page, bool utf8) {
         continue;
       }
       draw(page, details_page_no, utf8);
-    } else if ((code == 'P' || code == 'p') && page == Page::details) {
-      changed = ask_power() || changed;
+    } else if (page == Page::details && std::strchr("PQEMVIpqemvi", code) != nullptr) {
+      // Each change its own undo step, made while the page is still shown.
+      std::string what = set_on_details_page(std::toupper(code));
+      if (!what.empty()) {
+        changed = true;
+        if (done) done(what);
+      }
       curoff();
       draw(page, details_page_no, utf8);
-      show_notice_again();  // what the power entry read, or why it was refused
+      show_notice_again();  // what an entry read, why it was refused, a failed save
     } else if ((code == 'B' || code == 'b') && page != Page::band) {
       page = Page::band;
       draw(page, details_page_no, utf8);
@@ -99,18 +163,18 @@ bool show_pages(Page page, bool utf8) {
 
 }  // namespace
 
-bool chart_page(bool utf8) {
-  return show_pages(Page::chart, utf8);
+bool chart_page(bool utf8, const ChangeDone& done) {
+  return show_pages(Page::chart, utf8, done);
 }
 
-bool details_page(bool utf8) {
-  return show_pages(Page::details, utf8);
+bool details_page(bool utf8, const ChangeDone& done) {
+  return show_pages(Page::details, utf8, done);
 }
 
 void add_pages_to_print() {
   add_print_page("chart", [] { draw_chart_page(con::screen(), utf8_locale()); });
   add_print_page("band", [] { draw_band_page(con::screen(), utf8_locale()); });
-  // Both details pages, one hard copy after the other.
+  // Every details page, one hard copy after the other.
   for (int n = 1; n <= kDetailsPages; ++n)
     add_print_page("details", [n] { draw_details_page(con::screen(), utf8_locale(), n); });
 }
@@ -127,7 +191,7 @@ bool ask_power() {
     con::clear_eol();
     con::put_text("Transmitter power in kW, 0.001 to 1000 (empty keeps it): ");
     get_kybrd(text, kPowerField);
-    if (std::strspn(text, " ") == std::strlen(text)) return false;
+    if (blank(text)) return false;
     double value = text_to_double(text);
     if (std::string note = reading_note(text); !note.empty()) show_notice(note);
     if (kPowerLimit.allows(value)) {
@@ -138,6 +202,64 @@ bool ask_power() {
     beep();
     drop_rest_of_paste();
     show_notice(kPowerLimit.describe());
+  }
+}
+
+}  // namespace vespad
+
+namespace vespad {
+
+bool ask_setting(const char* what, const Limit& limit, const char* zero_means, double& value) {
+  char text[kValueField + 1];
+  const bool zero_is_none = zero_means != nullptr;
+  std::string range = con::format("%.10g to %.10g", limit.low, limit.high);
+  std::string refusal =
+      limit.describe() + (zero_is_none ? std::string(", or 0 for ") + zero_means : "");
+  std::string now =
+      zero_is_none && value == 0 ? std::string(zero_means) : con::format("%.7g", value);
+  // At most 69 columns, so that the entry's 10 fit on the row.
+  std::string prompt = std::string(what) + " (now " + now + "), " + range +
+                       (zero_is_none ? std::string(", 0 ") + zero_means : "") + ": ";
+  curon();
+  for (;;) {
+    con::go_to(1, kPromptRow);
+    con::clear_eol();
+    con::put_text(prompt.c_str());
+    get_kybrd(text, kValueField);
+    if (blank(text)) return false;
+    double v = text_to_double(text);
+    if (only_a_number(text) && ((zero_is_none && v == 0) || limit.allows(v))) {
+      bool changed = v != value;
+      value = v == 0 ? 0.0 : v;
+      return changed;
+    }
+    beep();
+    drop_rest_of_paste();
+    show_notice(refusal);
+  }
+}
+
+int ask_element() {
+  if (elem_no == 0) {
+    beep();
+    show_notice("No elements yet: E sets the own Q of one of them");
+    return 0;
+  }
+  char text[kValueField + 1];
+  std::string prompt = "Element number, 1 to " + std::to_string(elem_no) + " (empty: none): ";
+  curon();
+  for (;;) {
+    con::go_to(1, kPromptRow);
+    con::clear_eol();
+    con::put_text(prompt.c_str());
+    get_kybrd(text, kValueField);
+    if (blank(text)) return 0;
+    double v = text_to_double(text);
+    if (only_a_number(text) && v >= 1 && v <= elem_no && v == std::floor(v))
+      return static_cast<int>(v);
+    beep();
+    drop_rest_of_paste();
+    show_notice("The element must be a whole number 1 to " + std::to_string(elem_no));
   }
 }
 
