@@ -43,7 +43,8 @@ void attach_sweep(measure::Sweep sweep, const std::string& name) {
 }
 
 const measure::Sweep* attached_sweep() {
-  return attached().get();
+  // Detaching the measurement detaches its sweep too.
+  return measurement_attached() ? attached().get() : nullptr;
 }
 
 bool measured_load(double freq_mhz, double& r, double& x, std::string& error) {

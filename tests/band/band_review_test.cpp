@@ -188,4 +188,18 @@ TEST(BandReview, ASweepThatEndsOnASidebandCoversIt) {
   }
 }
 
+TEST(BandReview, ADetachedSweepGivesNoLoadPoint) {
+  measure::Sweep sweep;
+  std::string error;
+  ASSERT_TRUE(
+      measure::read_sweep("# MHz Z RI R 1\n0.99 30 -10\n1.01 40 10\n", "t.s1p", sweep, error));
+  band::attach_sweep(sweep, "t.s1p");
+  double r = 0, x = 0;
+  EXPECT_TRUE(band::measured_load(1.0, r, x, error)) << error;
+  band::detach_measurement();
+  EXPECT_EQ(band::attached_sweep(), nullptr);
+  EXPECT_FALSE(band::measured_load(1.0, r, x, error));
+  EXPECT_EQ(error, "no measurement is attached");
+}
+
 }  // namespace
