@@ -202,4 +202,17 @@ TEST(BandReview, ADetachedSweepGivesNoLoadPoint) {
   EXPECT_EQ(error, "no measurement is attached");
 }
 
+TEST(BandReview, ALoadWithoutResistanceBetweenThePointsIsNoLoad) {
+  // R = 1 + c (f - 0.99)(f - 1.00) with c = 999 / (0.02 · 0.01) through R 1,
+  // 1 and 1000 ohms: at 0.995 MHz R = 1 - c · 0.005² = -123.9 ohms; at
+  // 1.005 MHz R = 1 + c · 0.015 · 0.005 = 375.6 ohms.
+  std::vector<band::LoadPointValue> pts = {{0.99, {1, 0}}, {1.0, {1, 0}}, {1.01, {1000, 0}}};
+  band::LoadModel load = band::LoadModel::from_points(pts);
+  const double c = 999 / (0.02 * 0.01);
+  EXPECT_FALSE(load.at(0.995).has_value());
+  band::LoadAt above = load.at(1.005);
+  EXPECT_EQ(above.from, band::LoadFrom::interpolated);
+  EXPECT_NEAR(above.z.real(), 1 + c * 0.015 * 0.005, 1e-6);
+}
+
 }  // namespace
