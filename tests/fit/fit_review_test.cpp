@@ -35,25 +35,33 @@ struct Reference {
   // The worst |Γ| with the free parts at X0 e^u: each network walked from
   // the load with its voltage and current (a series part adds Z I to the
   // voltage, a shunt part V / Z to the current), in long double.
-  long double worst(const std::vector<long double>& u) const {
-    long double w = 0;
+  long double worst(const std::vector<long double>& u) const { return norm(u, 0); }
+  // The p-norm of the reflections (power 0: their largest).
+  long double norm(const std::vector<long double>& u, long double power) const {
+    // In double: this only steers the search; the figures it finds are
+    // checked by nodal analysis in long double.
+    std::vector<double> gs;
     for (const Target& t : targets) {
-      lc v(t.z.real(), t.z.imag()), i = 1;
+      Complex v = t.z, i = 1;
       std::size_t k = 0;
       for (std::size_t j = 0; j < parts.size(); ++j) {
         const Part& p = parts[j];
-        lc z = test::part_z(p, t.f, as_parts);
-        if (!fixed[j]) z *= std::exp(u[k++]);  // R and X together: Q stays
+        lc zl = test::part_z(p, t.f, as_parts);
+        Complex z(static_cast<double>(zl.real()), static_cast<double>(zl.imag()));
+        if (!fixed[j]) z *= static_cast<double>(std::exp(u[k++]));  // R and X together
         if (p.series)
           v += z * i;
         else
           i += v / z;
       }
-      lc zin = v / i;
-      w = std::fmax(
-          w, std::abs((zin - static_cast<long double>(z0)) / (zin + static_cast<long double>(z0))));
+      Complex zin = v / i;
+      gs.push_back(std::abs((zin - z0) / (zin + z0)));
     }
-    return w;
+    double w = *std::max_element(gs.begin(), gs.end());
+    if (power == 0 || w == 0) return w;
+    double sum = 0;  // scaled by the largest, so that nothing underflows
+    for (double g : gs) sum += std::pow(g / w, static_cast<double>(power));
+    return w * std::pow(sum, 1 / static_cast<double>(power));
   }
   // The worst |Γ| of `p` by nodal analysis, for the figures the fit gives.
   long double nodal_worst(const std::vector<Part>& p) const {
@@ -66,12 +74,14 @@ struct Reference {
     return w;
   }
 
-  // The lowest worst VSWR within the bounds: a grid of `per_axis` points
-  // on each free axis, then a pattern search from each of the eight best:
-  // along the axes, the diagonals and 64 random directions (fixed seed),
-  // which find the way down a ridge where two reflections are equal; the
-  // step halved down to 1e-9.
-  long double optimum(int per_axis) const {
+  // The lowest worst VSWR within the bounds, and the parts that give it: a
+  // grid of `per_axis` points on each free axis, then a pattern search from
+  // each of the four best (along the axes, the diagonals and 32 random
+  // directions, fixed seed; the step halved down to 1e-8), first on smooth
+  // stand-ins for the worst reflection (its p-norms, p 256 and 4096), which
+  // follow a narrow valley where the reflections are equal, then on the
+  // worst itself.
+  std::vector<Part> optimum(int per_axis) const {
     std::size_t n = static_cast<std::size_t>(std::count(fixed.begin(), fixed.end(), false));
     const long double bound = std::log(20.0L), spacing = 2 * bound / (per_axis - 1);
     std::vector<std::pair<long double, std::vector<long double>>> grid;
@@ -102,7 +112,7 @@ struct Reference {
     }
     std::mt19937 gen(11);
     std::normal_distribution<long double> normal;
-    for (int r = 0; r < 64; ++r) {
+    for (int r = 0; r < 32; ++r) {
       std::vector<long double> d(n);
       long double len = 0;
       for (long double& e : d) {
@@ -112,26 +122,39 @@ struct Reference {
       for (long double& e : d) e /= std::sqrt(len);
       dirs.push_back(d);
     }
-    long double best = 1;
-    for (std::size_t g = 0; g < std::min<std::size_t>(8, grid.size()); ++g) {
-      auto [w, u] = grid[g];
-      for (long double step = spacing; step > 1e-9L;) {
-        bool moved = false;
-        for (const auto& d : dirs) {
-          std::vector<long double> v = u;
-          for (std::size_t k = 0; k < n; ++k) v[k] = std::clamp(v[k] + step * d[k], -bound, bound);
-          long double wv = worst(v);
-          if (wv < w) {
-            w = wv;
-            u = v;
-            moved = true;
+    long double best = 2;
+    std::vector<long double> best_u;
+    for (std::size_t g = 0; g < std::min<std::size_t>(4, grid.size()); ++g) {
+      std::vector<long double> u = grid[g].second;
+      for (long double power : {256.0L, 4096.0L, 0.0L}) {
+        long double w = norm(u, power);
+        int passes = 0;
+        for (long double step = spacing; step > 1e-8L && ++passes < 4000;) {
+          bool moved = false;
+          for (const auto& d : dirs) {
+            std::vector<long double> v = u;
+            for (std::size_t k = 0; k < n; ++k)
+              v[k] = std::clamp(v[k] + step * d[k], -bound, bound);
+            long double wv = norm(v, power);
+            if (wv < w) {
+              w = wv;
+              u = v;
+              moved = true;
+            }
           }
+          if (!moved) step /= 2;
         }
-        if (!moved) step /= 2;
       }
-      best = std::fmin(best, w);
+      if (worst(u) < best) {
+        best = worst(u);
+        best_u = u;
+      }
     }
-    return (1 + best) / (1 - best);
+    std::vector<Part> out = parts;
+    std::size_t k = 0;
+    for (std::size_t j = 0; j < out.size(); ++j)
+      if (!fixed[j]) out[j].react = static_cast<double>(parts[j].react * std::exp(best_u[k++]));
+    return out;
   }
 };
 
@@ -206,19 +229,34 @@ TEST(FitReview, AnLOnALoadFarFromZ0MatchesFromAFarStart) {
   }
 }
 
+struct OptimumCase {
+  std::string name;
+  Reference ref;
+  int per_axis;  // the reference's grid
+};
+
+// Three load points 10 kHz apart about f0.
+std::vector<Target> spread(double f0, const std::vector<Complex>& z) {
+  std::vector<Target> t;
+  const double fs[] = {f0, f0 - 0.01, f0 + 0.01};
+  for (std::size_t k = 0; k < z.size(); ++k) t.push_back({fs[k], z[k]});
+  return t;
+}
+
+void expect_the_optimum(const OptimumCase& c) {
+  SCOPED_TRACE(c.name);
+  fit::Problem p = points_problem(c.ref);
+  fit::Result r = fit::fit(p);
+  expect_in_bounds_and_kinds(p, r);
+  EXPECT_NEAR(r.worst_before, static_cast<double>(vswr(c.ref.nodal_worst(p.parts))), 1e-9);
+  EXPECT_NEAR(r.worst_after, static_cast<double>(vswr(c.ref.nodal_worst(r.parts))), 1e-9);
+  double other = static_cast<double>(vswr(c.ref.nodal_worst(c.ref.optimum(c.per_axis))));
+  EXPECT_NEAR(r.worst_after, other, 0.002);
+  EXPECT_LE(r.worst_after, r.worst_before);
+}
+
 TEST(FitReview, FindsTheGlobalOptimumOfNetworksOfUpToThreeFreeParts) {
-  struct Case {
-    std::string name;
-    Reference ref;
-    int per_axis;
-  };
-  auto spread = [](double f0, const std::vector<Complex>& z) {
-    std::vector<Target> t;
-    const double fs[] = {f0, f0 - 0.01, f0 + 0.01};
-    for (std::size_t k = 0; k < z.size(); ++k) t.push_back({fs[k], z[k]});
-    return t;
-  };
-  std::vector<Case> cases = {
+  const OptimumCase cases[] = {
       {"lossless pi over three points, coils and capacitors",
        {{{false, -300, 1.0}, {true, 200, 1.0}, {false, -90, 1.0}},
         {false, false, false},
@@ -238,17 +276,19 @@ TEST(FitReview, FindsTheGlobalOptimumOfNetworksOfUpToThreeFreeParts) {
        {{{true, 3, 1.0}, {false, -9, 1.0}}, {false, true}, {{1.0, {7, 12}}}, true},
        2001},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fit::Problem p = points_problem(c.ref);
-    fit::Result r = fit::fit(p);
-    expect_in_bounds_and_kinds(p, r);
-    EXPECT_NEAR(r.worst_before, static_cast<double>(vswr(c.ref.nodal_worst(p.parts))), 1e-9);
-    EXPECT_NEAR(r.worst_after, static_cast<double>(vswr(c.ref.nodal_worst(r.parts))), 1e-9);
-    double other = static_cast<double>(c.ref.optimum(c.per_axis));
-    EXPECT_NEAR(r.worst_after, other, 0.002);
-    EXPECT_LE(r.worst_after, r.worst_before);
-  }
+  for (const OptimumCase& c : cases) expect_the_optimum(c);
+}
+
+// Open: the fit stops at 2.0815 where the reference (checked by nodal
+// analysis) reaches 1.9735; the optimum lies in a long narrow valley of
+// equal reflections, which the global phase's local searches do not follow.
+TEST(FitReview, DISABLED_FindsTheGlobalOptimumOfALossyPiAsEntered) {
+  expect_the_optimum({"lossy pi over three points, as entered",
+                      {{{false, -80, 1.0, 3000}, {true, 120, 1.0, 250}, {false, -60, 1.0, 3000}},
+                       {false, false, false},
+                       spread(1.0, {{20, -35}, {16, -50}, {26, -15}}),
+                       false},
+                      41});
 }
 
 TEST(FitReview, OverTheBandOfAMeasuredLoadWithAGapFindsTheOptimum) {
@@ -291,7 +331,7 @@ TEST(FitReview, OverTheBandOfAMeasuredLoadWithAGapFindsTheOptimum) {
   expect_in_bounds_and_kinds(p, r);
   EXPECT_NEAR(r.worst_before, static_cast<double>(vswr(ref.nodal_worst(p.parts))), 1e-9);
   EXPECT_NEAR(r.worst_after, static_cast<double>(vswr(ref.nodal_worst(r.parts))), 1e-9);
-  EXPECT_NEAR(r.worst_after, static_cast<double>(ref.optimum(41)), 0.002);
+  EXPECT_NEAR(r.worst_after, static_cast<double>(vswr(ref.nodal_worst(ref.optimum(41)))), 0.002);
 }
 
 TEST(FitReview, AFlatObjectiveLeavesTheNetworkAsItIs) {
