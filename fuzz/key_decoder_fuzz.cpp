@@ -10,7 +10,8 @@
 // Checked: outside a paste every code is 0..255 or kUnshowable, and every 0
 // is followed by a known scan code or by 3 (Ctrl+@); kUnshowable comes only
 // from a UTF-8 terminal; pastes are kPasteBegin, at most kMaxPastedCodes
-// printable codes (or kUnshowable), then kPasteEnd, never nested; the held
+// printable codes, tabs (they part a pasted row) or kUnshowable, then
+// kPasteEnd, never nested; the held
 // bytes stay within kMaxHeld; after enough silence every paste is closed,
 // the decoder holds nothing and decodes a key as it should, whatever came
 // before.
@@ -49,7 +50,7 @@ void check_codes(const std::vector<int>& out, bool utf8) {
     if (in_paste) {
       if (c == key::kPasteEnd) {
         in_paste = false;
-      } else if (!printable(c, utf8)) {
+      } else if (c != '\t' && !printable(c, utf8)) {
         fail("a code inside a paste that is not printable text");
       } else if (++pasted > con::KeyDecoder::kMaxPastedCodes) {
         fail("more pasted codes than the bound");

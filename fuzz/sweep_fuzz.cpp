@@ -46,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto& s = sweep.samples;
   if (s.empty() || s.size() + sweep.left_out > measure::kMaxSamples) std::abort();
   if (sweep.notices.size() > measure::kMaxNotices) std::abort();
+  for (const std::string& notice : sweep.notices)
+    if (notice.rfind("fuzz.s1p:", 0) != 0) std::abort();
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (!std::isfinite(s[i].freq_mhz) || !std::isfinite(s[i].r) || !std::isfinite(s[i].x) ||
         s[i].r < 0 || s[i].freq_mhz < 0)

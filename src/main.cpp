@@ -7,16 +7,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "band/from_model.h"
+#include "band/measured.h"
 #include "console/console.h"
 #include "console/terminal_backend.h"
+#include "fit/from_model.h"
+#include "measure/sweep.h"
 #include "model/snapshot.h"
 #include "options.h"
-#include "pages/pages.h"
+#include "screen/data_screen.h"
+#include "screen/keeping.h"
 #include "screen/main_menu.h"
+#include "screen/pages.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
 #include "store/document.h"
 #include "store/network_file.h"
+#include "store/sessions.h"
+#include "store/sweep_file.h"
 #include "text/escape.h"
 
 namespace {
@@ -31,7 +39,54 @@ bool write_stdout(const std::string& text) {
   return true;
 }
 
-// --print and --csv: no terminal is touched.
+// The sweep a network names (`measurement`, against the network file's
+// directory) or --measured gives, read and attached, and the load points'
+// R and X taken from it. The model keeps the sweep's absolute path; each
+// file it is written to names it as seen from there. False with the line
+// for stderr.
+bool attach_measurement(vespad::Snapshot& model, const std::string& measured,
+                        const std::string& network_path, std::string& error) {
+  std::string sweep;
+  if (!measured.empty())
+    sweep = measured;
+  else if (!model.measurement.empty())
+    sweep = store::resolve_measurement(model.measurement, network_path);
+  else
+    return true;
+  measure::Sweep samples;
+  if (!store::read_sweep_file(sweep, samples, error)) return false;
+  model.measurement = store::measurement_for(sweep, "");  // absolute
+  vespad::band::attach_sweep(std::move(samples), sweep);
+  return vespad::band::fill_measured_points(model, error);
+}
+
+// --fit: the fitted network to standard output, the worst VSWR before and
+// after to standard error; the file is not changed.
+int batch_fit(const vespad::Options& o, vespad::Snapshot& model) {
+  vespad::apply_snapshot(model);
+  vespad::fit::Over over =
+      o.fit_over == "band" ? vespad::fit::Over::band : vespad::fit::Over::points;
+  vespad::fit::Problem problem = vespad::fit::problem_of_network(over);
+  if (std::string why = vespad::fit::why_not(problem); !why.empty()) {
+    std::fprintf(stderr, "vespad: %s: cannot be fitted: %s\n", text::escaped(o.file).c_str(),
+                 why.c_str());
+    return 1;
+  }
+  vespad::fit::Result result = vespad::fit::fit(problem);
+  vespad::fit::take_fit(result);
+  vespad::Snapshot fitted = vespad::take_snapshot();
+  // Written where the output is read: the sweep named from the working
+  // directory, as a file there would name it.
+  if (!fitted.measurement.empty())
+    fitted.measurement = store::measurement_for(fitted.measurement, "./fitted.toml");
+  if (!write_stdout(store::format_network(fitted))) return 1;
+  std::fprintf(stderr, "vespad: fit %s: worst VSWR %.3f -> %.3f%s\n",
+               vespad::fit::over_text(problem).c_str(), result.worst_before, result.worst_after,
+               vespad::band::network_has_losses() ? ", losses included" : "");
+  return 0;
+}
+
+// --print, --csv and --fit: no terminal is touched.
 int batch(const vespad::Options& o) {
   // The chart is drawn in braille in a UTF-8 locale, as on the terminal.
   std::setlocale(LC_CTYPE, "");
@@ -47,14 +102,48 @@ int batch(const vespad::Options& o) {
     return 1;
   }
   vespad::Snapshot model;
-  if (!store::parse_network(text, o.file == "-" ? "<stdin>" : o.file, model, error)) {
+  if (!store::parse_network(text, o.file == "-" ? "<stdin>" : o.file, model, error,
+                            !o.measured.empty())) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 1;
   }
+  if (!attach_measurement(model, o.measured, o.file, error)) {
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
+    return 1;
+  }
+  if (o.command == vespad::Command::fit) return batch_fit(o, model);
   std::string out = o.command == vespad::Command::print
                         ? vespad::print_text(model, o.file == "-" ? "" : o.file, o.page)
                         : vespad::csv_text(model);
   return write_stdout(out) ? 0 : 1;
+}
+
+// The sessions' directory, tidied when it is there (the single session of
+// earlier versions taken into the list, the list pruned).
+std::string sessions_dir(store::Error& error) {
+  std::string state = store::state_dir(error);
+  if (state.empty()) return {};
+  std::string dir = store::sessions_dir(state, error);
+  struct stat st;
+  if (!dir.empty() && ::stat(state.c_str(), &st) == 0) store::tidy_sessions(state, dir);
+  return dir;
+}
+
+// --sessions: the list, newest first.
+int list_sessions() {
+  store::Error error;
+  std::string dir = sessions_dir(error);
+  if (dir.empty()) {
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error.text).c_str());
+    return 1;
+  }
+  std::string text = store::session_list_text(store::list_sessions(dir));
+  if (text.empty()) text = "no session is kept in " + dir + "\n";
+  return write_stdout(text) ? 0 : 1;
+}
+
+void report_end(const vespad::RunEnd& end) {
+  if (!end.line.empty()) std::fprintf(stderr, "vespad: %s\n", text::escaped(end.line).c_str());
 }
 
 }  // namespace
@@ -73,7 +162,10 @@ int main(int argc, char* argv[]) {
       return write_stdout("vespad " VESPAD_VERSION "\n") ? 0 : 1;
     case vespad::Command::print:
     case vespad::Command::csv:
+    case vespad::Command::fit:
       return batch(options);
+    case vespad::Command::sessions:
+      return list_sessions();
     case vespad::Command::run:
     case vespad::Command::resume:
       break;
@@ -81,66 +173,29 @@ int main(int argc, char* argv[]) {
 
   // Where the work is kept, settled (and a bad file refused) before the
   // terminal is touched.
-  vespad::Snapshot model;
-  std::unique_ptr<store::Document> doc;
-  std::string shown_name, why_not_kept, in_use_notice;
-  bool from_model = true, session_kept = false;
-  if (!options.file.empty()) {
-    // A file that could never be saved is refused before any work is done.
-    std::string::size_type slash = options.file.rfind('/');
-    std::string dir = slash == std::string::npos ? "."
-                      : slash == 0               ? "/"
-                                                 : options.file.substr(0, slash);
-    struct stat dst;
-    if (::stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) {
-      bool exists = ::stat(dir.c_str(), &dst) == 0;
-      std::fprintf(stderr, "vespad: %s: the directory %s %s\n", text::escaped(options.file).c_str(),
-                   text::escaped(dir).c_str(), exists ? "is not a directory" : "does not exist");
-      return 1;
-    }
-    doc = store::Document::open(options.file, model, error);
-    if (!doc) {
-      std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
-      return 1;
-    }
-    shown_name = options.file;
-  } else if (options.command == vespad::Command::resume) {
-    std::string path = store::session_path(false, error);
-    struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
-      std::fprintf(stderr, "vespad: no session is kept%s%s\n", path.empty() ? ": " : " in ",
-                   text::escaped(path.empty() ? error : path).c_str());
-      return 1;
-    }
-    doc = store::Document::open(path, model, error);
-    if (!doc) {
-      std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
-      return 1;
-    }
-  } else {
-    from_model = false;
-    std::string path = store::session_path(true, error);
-    if (path.empty()) {
-      why_not_kept = error;
-    } else {
-      struct stat st;
-      session_kept = ::stat(path.c_str(), &st) == 0;
-      doc = store::Document::fresh(path);
-      // Another vespad keeps the session: this run may still calculate, but
-      // keeps nothing and tries no saves.
-      std::string lock_error;
-      const std::string held = "it is open in another vespad: ";
-      if (!doc->lock_now(lock_error) && lock_error.compare(0, held.size(), held) == 0) {
-        doc.reset();
-        session_kept = false;
-        // Row 25 holds 79 columns; a long process name gives way.
-        in_use_notice = "session in use by " + lock_error.substr(held.size()) +
-                        ": run not kept; vespad FILE keeps it";
-        if (in_use_notice.size() > 79)
-          in_use_notice = "session in use by another vespad: run not kept; vespad FILE keeps it";
-      }
-    }
+  vespad::StartRequest request;
+  request.file = options.file;
+  request.resume = options.command == vespad::Command::resume;
+  request.resume_number = options.resume_number;
+  store::Error where_error;
+  request.sessions_dir = sessions_dir(where_error);
+  request.sessions_error = where_error.text;
+  request.started_ms = store::clock_ms();
+  request.pid = static_cast<long>(::getpid());
+  request.measured_loads = !options.measured.empty();
+  vespad::StartPlan plan = vespad::plan_start(request);
+  if (plan.status != 0) {
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(plan.error).c_str());
+    return plan.status;
   }
+  // The network's own measurement at open; --measured attaches one once the
+  // run has begun, as its first command (an undo step, saved).
+  vespad::Snapshot measured_model = plan.from_model ? plan.model : vespad::Snapshot{};
+  if (!attach_measurement(measured_model, options.measured, options.file, error)) {
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
+    return 1;
+  }
+  if (plan.from_model && options.measured.empty()) plan.model = measured_model;
 
   std::unique_ptr<con::TerminalBackend> terminal = con::TerminalBackend::open(error);
   if (!terminal) {
@@ -149,25 +204,27 @@ int main(int argc, char* argv[]) {
   }
   // Each command saves as it completes; a signal that ends the run gets
   // one more try of a save a failure left owed.
-  terminal->on_signal_end([] { return vespad::finish_run(); });
+  terminal->on_signal_end([] { return vespad::finish_run().line; });
   con::set_hard_copy_path("vespad-print.txt");
-  if (from_model) vespad::apply_snapshot(model);
+  if (plan.from_model) vespad::apply_snapshot(plan.model);
   int status = 1;
   try {
-    status = vespad::run_from(*terminal, from_model, [&] {
-      vespad::begin_session(std::move(doc), shown_name, why_not_kept);
+    status = vespad::run_from(*terminal, plan.from_model, [&] {
+      vespad::begin_session(std::move(plan.keeping));
+      if (!options.measured.empty()) {
+        vespad::apply_snapshot(measured_model);
+        vespad::draw_data_screen();
+        vespad::command_done("attach the measurement");
+      }
       vespad::show_file_name();
-      if (session_kept) vespad::announce_kept_session();
-      if (!in_use_notice.empty()) vespad::show_notice(in_use_notice);
     });
   } catch (const con::InputEnded&) {
     status = 1;  // the terminal went away
   }
   terminal.reset();
-  if (std::string line = vespad::finish_run(); !line.empty()) {
-    std::fprintf(stderr, "vespad: %s\n", text::escaped(line).c_str());
-    status = 1;
-  }
+  vespad::RunEnd end = vespad::finish_run();
+  report_end(end);
+  if (end.lost) status = 1;
   vespad::end_session();
   return status;
 }

@@ -7,10 +7,15 @@
 #include <map>
 #include <vector>
 
+#include "band/band.h"
+#include "band/from_model.h"
 #include "console/console.h"
 #include "console/hard_copy.h"
 #include "console/scripted_backend.h"
 #include "model/calc.h"
+#include "pages/band_page.h"
+#include "pages/chart_page.h"
+#include "pages/details_page.h"
 #include "pages/part_value.h"
 #include "pages/stress.h"
 #include "screen/elem_display.h"
@@ -22,8 +27,9 @@ namespace vespad {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vespad [FILE] | --resume | --print [--page=data|chart|details] FILE | --csv FILE | "
-    "--help | --version";
+    "usage: vespad [--measured SWEEP] [FILE] | --resume[=N] | --sessions | "
+    "--print [--page=data|chart|details|band] FILE | --csv FILE | --fit[=points|band] FILE | "
+    "-h | --help | --version";
 
 std::map<std::string, std::vector<PrintPage>>& print_pages() {
   static std::map<std::string, std::vector<PrintPage>> pages;
@@ -55,16 +61,65 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
+// A Q, empty for none (a lossless part).
+std::string q_cell(double q) {
+  return q > 0 ? cell(1, q) : "";
+}
+
+// Each element present as a part: its value, the Q it is worked with, and
+// its loss and ratings, each the largest over the load points.
+std::string parts_block(const NetworkDetails& d) {
+  std::string t =
+      "\r\nelement,kind,value,unit,q,loss_w,i_rms_a,i_rms_mod_a,i_rating_a,v_peak_v,v_peak_mod_v,"
+      "v_rating_v,kvar\r\n";
+  std::vector<Part> parts = band::parts_of_network();
+  std::size_t k = 0;
+  for (int j = 1; j <= elem_no && k < parts.size(); ++j) {
+    if (elem_type[j] != ser && elem_type[j] != par) continue;
+    PartValue part = part_value(elem_react[j], elem_freq[j]);
+    PartRating r = k < d.ratings.size() ? d.ratings[k] : PartRating{};
+    t += std::to_string(j) + "," + (elem_type[j] == par ? "parallel" : "series") + "," +
+         cell(part.decimals, part.value) + "," + part.unit + "," + q_cell(parts[k].q) + "," +
+         cell(1, r.loss_w) + "," + cell(3, r.i_rms) + "," + cell(3, r.i_rms_mod) + "," +
+         cell(3, r.i_rating) + "," + cell(1, r.v_peak) + "," + cell(1, r.v_peak_mod) + "," +
+         cell(1, r.v_rating) + "," + cell(3, r.kvar) + "\r\n";
+    ++k;
+  }
+  return t;
+}
+
+// Each load point as the details page has it, with the parts' losses: the
+// input impedance and VSWR, the efficiency, and the currents a station's
+// meters read.
+std::string points_block(const NetworkDetails& d) {
+  std::string t =
+      "\r\npoint,freq_mhz,in_r_ohms,in_x_ohms,vswr,efficiency_pct,loss_w,input_i_rms_a,"
+      "load_i_rms_a,load_v_rms_v\r\n";
+  for (int p = 1; p <= kLoadPoints; ++p) {
+    const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
+    if (!pd.computed) continue;
+    Complex z_in = pd.nodes.back();
+    t += std::to_string(p) + "," + cell(3, freq[p]) + "," + cell(2, z_in.real()) + "," +
+         cell(2, z_in.imag()) + "," + (pd.has_z0 ? cell(2, pd.vswr) : "") + "," +
+         cell(2, pd.efficiency_pct) + "," + cell(1, pd.loss_w) + "," + cell(3, std::abs(pd.i_in)) +
+         "," + cell(3, std::abs(pd.i_load)) + "," + cell(1, std::abs(pd.v_load)) + "\r\n";
+  }
+  return t;
+}
+
 }  // namespace
 
 int parse_options(int argc, char* argv[], Options& out, std::string& error) {
-  enum { kResume = 1000, kPrint, kCsv, kPage, kHelp, kVersion };
-  static const option kLong[] = {{"resume", no_argument, nullptr, kResume},
+  enum { kResume = 1000, kPrint, kCsv, kPage, kHelp, kVersion, kSessions, kMeasured, kFit };
+  static const option kLong[] = {{"resume", optional_argument, nullptr, kResume},
+                                 {"sessions", no_argument, nullptr, kSessions},
                                  // Flags: FILE is the operand, wherever it
                                  // stands; --print=FILE is still taken.
                                  {"print", optional_argument, nullptr, kPrint},
                                  {"csv", optional_argument, nullptr, kCsv},
                                  {"page", required_argument, nullptr, kPage},
+                                 {"measured", required_argument, nullptr, kMeasured},
+                                 {"fit", optional_argument, nullptr, kFit},
                                  {"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersion},
                                  {nullptr, 0, nullptr, 0}};
@@ -81,11 +136,23 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
   for (;;) {
     // Options and operands in any order (getopt_long permutes); -- ends
     // the options.
-    int c = getopt_long(argc, argv, ":", kLong, nullptr);
+    int c = getopt_long(argc, argv, ":h", kLong, nullptr);
     if (c == -1) break;
     switch (c) {
       case kResume:
         o.command = Command::resume;
+        if (optarg) {
+          // The number --sessions shows: 1 to 9999.
+          std::string n = optarg;
+          if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos ||
+              std::stoi(n) == 0)
+            return usage("--resume=N takes a number from vespad --sessions, not " + n);
+          o.resume_number = std::stoi(n);
+        }
+        ++commands;
+        break;
+      case kSessions:
+        o.command = Command::sessions;
         ++commands;
         break;
       case kPrint:
@@ -98,6 +165,20 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
         o.page = optarg;
         page_given = true;
         break;
+      case kMeasured:
+        if (!*optarg) return usage("--measured needs a SWEEP file");
+        o.measured = optarg;
+        break;
+      case kFit:
+        o.command = Command::fit;
+        if (optarg) {
+          o.fit_over = optarg;
+          if (o.fit_over != "points" && o.fit_over != "band")
+            return usage("--fit is --fit=points or --fit=band, not --fit=" + o.fit_over);
+        }
+        ++commands;
+        break;
+      case 'h':
       case kHelp:
         o.command = Command::help;
         ++commands;
@@ -120,7 +201,8 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
       }
     }
   }
-  if (commands > 1) return usage("one of --resume, --print, --csv, --help, --version at a time");
+  if (commands > 1)
+    return usage("one of --resume, --sessions, --print, --csv, --fit, --help, --version at a time");
   for (int k = optind; k < argc; ++k) files.emplace_back(argv[k]);
   if (o.command == Command::run) {
     if (files.size() > 1) return usage("one FILE at most, not also " + files[1]);
@@ -128,8 +210,11 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
       if (files[0].empty()) return usage("FILE must not be empty");
       o.file = files[0];
     }
-  } else if (o.command == Command::print || o.command == Command::csv) {
-    const char* name = o.command == Command::print ? "--print" : "--csv";
+  } else if (o.command == Command::print || o.command == Command::csv ||
+             o.command == Command::fit) {
+    const char* name = o.command == Command::print ? "--print"
+                       : o.command == Command::csv ? "--csv"
+                                                   : "--fit";
     if (files.empty()) return usage(std::string(name) + " needs a FILE (- for standard input)");
     if (files.size() > 1) return usage("one FILE only, not also " + files[1]);
     if (files[0].empty()) return usage("FILE must not be empty");
@@ -138,10 +223,22 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
     return usage("unexpected argument " + files[0]);
   }
   if (page_given && o.command != Command::print) return usage("--page goes with --print");
-  if (o.command == Command::print && o.page != "data" && o.page != "chart" && o.page != "details")
-    return usage("--page must be data, chart or details, not " + o.page);
+  if (o.command == Command::print && o.page != "data" && o.page != "chart" && o.page != "details" &&
+      o.page != "band")
+    return usage("--page must be data, chart, details or band, not " + o.page);
+  if (!o.measured.empty() && o.command != Command::run && o.command != Command::print &&
+      o.command != Command::csv && o.command != Command::fit)
+    return usage("--measured goes with FILE, --print, --csv or --fit");
   out = o;
   return 0;
+}
+
+void add_pages_to_print() {
+  add_print_page("chart", [] { draw_chart_page(con::screen(), con::utf8_locale()); });
+  add_print_page("band", [] { draw_band_page(con::screen(), con::utf8_locale()); });
+  // Every details page, one hard copy after the other.
+  for (int n = 1; n <= kDetailsPages; ++n)
+    add_print_page("details", [n] { draw_details_page(con::screen(), con::utf8_locale(), n); });
 }
 
 std::string help_text() {
@@ -149,21 +246,30 @@ std::string help_text() {
          "\n\n"
          "Calculates RF coupling networks by trial and error, on one 80x25 screen.\n"
          "\n"
-         "  vespad              start with an empty network; the work is kept in the\n"
-         "                      session file after every command\n"
+         "  vespad              start with an empty network; the work is kept in a\n"
+         "                      session of this run's own after every command\n"
          "  vespad FILE         open the network file FILE (created at the first change)\n"
          "                      and write every change back to it\n"
-         "  --resume            bring back the network of the last run that changed one\n"
+         "  --resume            bring back the newest session no running vespad holds\n"
+         "  --resume=N          bring back the N-th session that --sessions lists\n"
+         "  --sessions          list the sessions, newest first\n"
          "  --print FILE        write the hard copy of FILE's network to standard output\n"
          "                      (FILE - is standard input; options and FILE in any order)\n"
-         "  --page=PAGE         with --print: data (the default), chart or details\n"
+         "  --page=PAGE         with --print: data (the default), chart, details or band\n"
          "  --csv FILE          write FILE's load points and elements as CSV\n"
-         "  --help              show this text\n"
+         "  --measured SWEEP    attach the analyzer sweep SWEEP (Touchstone .s1p or CSV):\n"
+         "                      the load points take R and X from it; with FILE it is\n"
+         "                      kept in the file, with --print, --csv, --fit only used\n"
+         "  --fit[=OVER] FILE   fit FILE's reactances to the lowest worst VSWR over the\n"
+         "                      load points (points, the default) or the band (band);\n"
+         "                      the fitted network to standard output, one line to stderr\n"
+         "  -h, --help          show this text\n"
          "  --version           show the version\n"
          "\n"
          "Ctrl+U undoes the last command at a menu, Ctrl+R redoes it; Ctrl+P appends\n"
-         "the screen to vespad-print.txt. The session file is\n"
-         "$XDG_STATE_HOME/vespad/session.toml (~/.local/state/vespad/session.toml).\n"
+         "the screen to vespad-print.txt. Sessions are kept in\n"
+         "$XDG_STATE_HOME/vespad/sessions/ (~/.local/state/vespad/sessions/), the\n"
+         "newest 30 and all that owe a save to a FILE.\n"
          "See vespad(1).\n";
 }
 
@@ -201,17 +307,50 @@ std::string print_text(const Snapshot& model, const std::string& name, const std
   return text;
 }
 
+// The band about load point 1 and its symmetry, when load point 1 and Z0
+// are set: a row for the carrier and each offset below and above it; an
+// offset outside a sweep (or an extrapolation to R <= 0) has empty figures.
+std::string band_blocks() {
+  if (freq[1] == 0 || line_zo == 0) return "";
+  band::Figures f = band::compute(band::parts_of_network(), band::load_model_of_network(), freq[1],
+                                  line_zo, band::settings_of_network());
+  std::string t =
+      "\r\noffset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,load_from\r\n";
+  for (const band::BandPoint& p : f.points) {
+    t += cell(3, p.offset_khz) + "," + cell(6, p.f_mhz) + ",";
+    if (p.load.has_value())
+      t += cell(2, p.load.z.real()) + "," + cell(2, p.load.z.imag()) + "," +
+           cell(2, p.z_in.real()) + "," + cell(2, p.z_in.imag()) + "," + cell(3, p.vswr) + ",";
+    else
+      t += ",,,,,";
+    t += std::string(band::load_from_name(p.load.from)) + "\r\n";
+  }
+  t += "\r\noffset_khz,vswr_below,vswr_above,symmetry,symmetry_tx\r\n";
+  for (const band::SymmetryRow& row : f.symmetry) {
+    t += cell(3, row.offset_khz) + ",";
+    if (row.has_value)
+      t += cell(3, row.vswr_below) + "," + cell(3, row.vswr_above) + "," + cell(4, row.symmetry) +
+           "," + (f.has_line ? cell(4, row.symmetry_tx) : "");
+    else
+      t += ",,,";
+    t += "\r\n";
+  }
+  return t;
+}
+
 std::string csv_text(const Snapshot& model) {
   apply_snapshot(model);
   std::array<PointResult, 4> results = calc_results();
   NetworkDetails d = compute_details();
+  // The first block is the data screen's: the lossless network, whatever Q.
+  NetworkDetails classic = d.lossy ? compute_details(false) : d;
   std::string t =
       "point,freq_mhz,r_ohms,x_ohms,vswr,phase_deg,r_in_ohms,x_in_ohms,current_phase_deg,"
       "voltage_phase_deg\r\n";
   for (int p = 1; p <= kLoadPoints; ++p) {
     if (freq[p] == 0) continue;
     const PointResult& res = results[static_cast<std::size_t>(p)];
-    const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
+    const PointDetails& pd = classic.points[static_cast<std::size_t>(p)];
     // Results only where the screen shows them: while Z0 is set. The VSWR
     // is the details page's, which keeps its digits at any mismatch.
     std::string shown = res.has_swr ? cell(2, pd.vswr) + "," + cell(2, res.del) + "," +
@@ -246,11 +385,16 @@ std::string csv_text(const Snapshot& model) {
            cell(3, d.power_kw) + "\r\n";
     }
   }
+  t += band_blocks();
+  t += parts_block(d) + points_block(d);
   // The network's own settings, last, so that the blocks above keep their
   // places for the scripts that read them.
-  t += "\r\nlabel,z0_ohms,reactance_mode,power_kw\r\n";
+  t += "\r\nlabel,z0_ohms,reactance_mode,power_kw,q_inductor,q_capacitor,modulation_peak_pct,"
+       "margin_voltage_pct,margin_current_pct\r\n";
   t += quoted(store::label_to_utf8(label)) + "," + (line_zo == 0 ? "" : cell(1, line_zo)) + "," +
-       (follow_frequency ? "follow_frequency" : "as_entered") + "," + cell(3, power_kw) + "\r\n";
+       (follow_frequency ? "follow_frequency" : "as_entered") + "," + cell(3, power_kw) + "," +
+       q_cell(q_inductor) + "," + q_cell(q_capacitor) + "," + cell(1, modulation_peak_pct) + "," +
+       cell(1, margin_voltage_pct) + "," + cell(1, margin_current_pct) + "\r\n";
   return t;
 }
 

@@ -9,12 +9,15 @@
 
 namespace vespad {
 
-enum class Command { run, resume, print, csv, help, version };
+enum class Command { run, resume, sessions, print, csv, fit, help, version };
 
 struct Options {
   Command command = Command::run;
-  std::string file;           // FILE to open (empty: none), or to print
-  std::string page = "data";  // what --print shows
+  std::string file;                 // FILE to open (empty: none), or to print
+  std::string page = "data";        // what --print shows
+  int resume_number = 0;            // --resume=N (0: the newest free session)
+  std::string measured;             // --measured SWEEP: the sweep to attach (empty: none)
+  std::string fit_over = "points";  // --fit[=points|band]
 };
 
 // Parses the command line by getopt_long's rules (--opt=value, -- ends the
@@ -32,6 +35,10 @@ std::string help_text();
 // hard copy after the other.
 using PrintPage = std::function<void()>;
 void add_print_page(const std::string& name, PrintPage draw);
+// Registers the chart, band and details pages (the details page's pages one
+// after the other); the chart and the band are drawn in braille when the
+// locale's character set is UTF-8, as on the terminal.
+void add_pages_to_print();
 bool print_page_known(const std::string& name);
 
 // The hard copy of `model` (the 25 lines and the form feed that Ctrl+P

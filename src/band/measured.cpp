@@ -6,6 +6,8 @@
 
 #include "band/from_model.h"
 #include "model/limits.h"
+#include "model/snapshot.h"
+#include "text/escape.h"
 
 namespace vespad::band {
 namespace {
@@ -59,7 +61,7 @@ bool measured_load(double freq_mhz, double& r, double& x, std::string& error) {
   // beyond that is refused, not cut.
   for (auto [value, limit] : {std::pair{z.r, &kLoadRLimit}, std::pair{z.x, &kLoadXLimit}}) {
     if (!limit->allows(value)) {
-      error = measure::shown_name(measurement_name()) + ": at " + measure::shown_number(freq_mhz) +
+      error = text::escaped(measurement_name()) + ": at " + measure::shown_number(freq_mhz) +
               " MHz the sweep's " + limit->name + " is " + measure::shown_number(value) + ": " +
               limit->describe();
       return false;

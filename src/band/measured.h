@@ -6,7 +6,10 @@
 #include <string>
 
 #include "measure/sweep.h"
-#include "model/snapshot.h"
+
+namespace vespad {
+struct Snapshot;
+}
 
 namespace vespad::band {
 

@@ -59,7 +59,8 @@ struct TextKey {
 TextKey read_text_key();
 
 // Called once for every code read_key or read_text_key hands out, before it
-// is handed out: the status line clears a notice at the next key.
+// is handed out (once for a whole paste, at its first code): the status line
+// clears a notice at the next key.
 void on_key(std::function<void()> listener);
 
 void set_window(int left, int top, int right, int bottom);
@@ -73,6 +74,11 @@ struct VideoRegs {
   std::uint8_t ah = 0, al = 0, bh = 0, bl = 0, ch = 0, cl = 0, dh = 0, dl = 0;
 };
 void video_service(VideoRegs& regs);
+
+// Whether the locale's character set (LC_CTYPE, as the program set it) is
+// UTF-8: what the terminal backend decides its glyphs by, and the pages
+// whether to draw braille.
+bool utf8_locale();
 
 // Where Ctrl+P (the stand-in for the print-screen key) appends a hard copy.
 void set_hard_copy_path(const std::string& path);

@@ -46,7 +46,9 @@
 //   leave the reader deaf.
 // - UTF-8 (once set_utf8(true)): a complete, well-formed character that the
 //   PC's character set has becomes its code 128 to 255 (U+03BC, the Greek
-//   mu, and U+2126, the ohm sign, count as the PC's µ and Ω); any other
+//   mu, and U+2126, the ohm sign, count as the PC's µ and Ω; the minus sign
+//   U+2212, the en dash U+2013 and the figure dash U+2012 are '-', so that a
+//   number copied from a typeset page keeps its sign); any other
 //   character becomes key::kUnshowable; a malformed sequence (a stray
 //   continuation byte, an overlong form, a surrogate, a character cut by
 //   another byte) is dropped. A character cut by a pause is still completed
@@ -55,7 +57,8 @@
 //   lose the user's network. It comes out between key::kPasteBegin and
 //   key::kPasteEnd, so the console can tell it from typing: up to its first
 //   line break (CR or LF; the rest up to the end marker is dropped), without
-//   control characters (C0 and DEL), at most kMaxPastedCodes codes, and in
+//   control characters (C0 but the tab, which parts the fields of a pasted
+//   row, and DEL), at most kMaxPastedCodes codes, and in
 //   UTF-8 mode decoded like typed text. Inside a paste an ESC starts nothing
 //   but the end marker; an end marker split by a pause still ends it.
 //   pending() stays true during a paste so that the reader keeps calling
@@ -193,6 +196,9 @@ const std::vector<UnicodeToPc>& unicode_to_pc() {
     // offer in their stead.
     t.push_back({0x03BC, 230});  // Greek small mu for the micro sign
     t.push_back({0x2126, 234});  // ohm sign for Greek capital omega
+    // The minus sign, the en dash and the figure dash, as text copied from
+    // a typeset page or a spreadsheet has them: the minus sign of a number.
+    for (std::uint32_t dash : {0x2212u, 0x2013u, 0x2012u}) t.push_back({dash, '-'});
     std::sort(t.begin(), t.end(), [](const UnicodeToPc& a, const UnicodeToPc& b) {
       return a.code_point < b.code_point;
     });
@@ -364,7 +370,7 @@ void KeyDecoder::pasted_text(std::uint8_t byte, std::vector<int>& out) {
     return;
   }
   if (byte < 0x80) utf8_bytes_left_ = 0;
-  if (byte < 0x20 || byte == kDelByte) return;
+  if ((byte < 0x20 && byte != '\t') || byte == kDelByte) return;
   int code = byte;
   if (byte >= 0x80 && utf8_ && !utf8_byte(byte, code)) return;
   if (pasted_codes_ >= kMaxPastedCodes) return;

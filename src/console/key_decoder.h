@@ -16,10 +16,11 @@
 //   (13); every other byte below 128 is its own code;
 // - bytes 128 to 255 are their own codes, or, once set_utf8(true) says the
 //   terminal speaks UTF-8, each UTF-8 character becomes its PC code (128 to
-//   255) or key::kUnshowable;
+//   255), '-' for the minus sign and the en and figure dashes, or
+//   key::kUnshowable;
 // - text pasted between bracketed-paste markers comes out between
 //   key::kPasteBegin and key::kPasteEnd, cut at its first line break, without
-//   control characters and at most kMaxPastedCodes long.
+//   control characters other than the tab and at most kMaxPastedCodes long.
 #pragma once
 
 #include <array>

@@ -1,10 +1,10 @@
-// The eight pages of built-in help: 24 lines a page, each line exactly 80
+// The nine pages of built-in help: 24 lines a page, each line exactly 80
 // printable characters (codes 32 to 126) and a terminating NUL.
 #pragma once
 
 namespace vespad {
 
-inline constexpr int kHelpPages = 8;
+inline constexpr int kHelpPages = 9;
 inline constexpr int kHelpLines = 24;
 inline constexpr int kHelpWidth = 80;
 

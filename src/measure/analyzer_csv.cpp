@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "measure/sweep_text.h"
+#include "text/escape.h"
 
 namespace measure::detail {
 
@@ -98,8 +99,8 @@ void read_analyzer_csv(std::string_view text, std::string_view name, Sweep& out)
   auto claim = [&](Column& column, std::size_t i, const char* what) {
     if (column.found)
       refuse(header_line, header, fields[i].data(),
-             std::string("a second ") + what + " column: " + quoted(fields[i]) + " after " +
-                 quoted(fields[column.index]));
+             std::string("a second ") + what + " column: " + text::quoted(fields[i]) + " after " +
+                 text::quoted(fields[column.index]));
     column = {i, true};
   };
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -110,7 +111,7 @@ void read_analyzer_csv(std::string_view text, std::string_view name, Sweep& out)
       per_mhz = per_mhz_of(fields[i]);
       if (per_mhz == 0)
         refuse(header_line, header, fields[i].data(),
-               "the frequency column " + quoted(fields[i]) +
+               "the frequency column " + text::quoted(fields[i]) +
                    " names no unit (its name says Hz, kHz, MHz or GHz)");
     } else if (base == "r" || base == "rs" || base == "resistance") {
       claim(r, i, "resistance");
@@ -141,7 +142,7 @@ void read_analyzer_csv(std::string_view text, std::string_view name, Sweep& out)
       word = decimal;
     }
     std::optional<double> v = number_of(word);
-    if (!v) refuse(n, line, field.data(), quoted(field) + " is not a number");
+    if (!v) refuse(n, line, field.data(), text::quoted(field) + " is not a number");
     return *v;
   };
   std::string_view line;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "measure/sweep_text.h"
+#include "text/escape.h"
 
 namespace measure {
 
@@ -55,7 +56,7 @@ bool read_sweep(std::string_view text, std::string_view name, Sweep& out, std::s
         break;
     }
   } catch (const detail::Refusal& refusal) {
-    error = shown_name(name) + ":" + std::to_string(refusal.line) + ":" +
+    error = text::escaped(name) + ":" + std::to_string(refusal.line) + ":" +
             std::to_string(refusal.column) + ": " + refusal.what;
     return false;
   }
@@ -67,7 +68,7 @@ bool impedance_at(const Sweep& sweep, std::string_view name, double freq_mhz, Im
                   std::string& error) {
   const std::vector<Sample>& s = sweep.samples;
   if (s.empty() || !(freq_mhz >= s.front().freq_mhz && freq_mhz <= s.back().freq_mhz)) {
-    error = shown_name(name) + ": " + shown_number(freq_mhz) + " MHz is outside the sweep";
+    error = text::escaped(name) + ": " + shown_number(freq_mhz) + " MHz is outside the sweep";
     if (!s.empty())
       error += " (" + shown_number(s.front().freq_mhz) + " to " + shown_number(s.back().freq_mhz) +
                " MHz)";
@@ -81,7 +82,12 @@ bool impedance_at(const Sweep& sweep, std::string_view name, double freq_mhz, Im
   }
   const Sample& below = *(above - 1);
   const double t = (freq_mhz - below.freq_mhz) / (above->freq_mhz - below.freq_mhz);
-  out = {(1 - t) * below.r + t * above->r, (1 - t) * below.x + t * above->x};
+  // Clamped, so that rounding never takes a value past its neighbours (nor
+  // past the largest double).
+  auto between = [t](double a, double b) {
+    return std::clamp((1 - t) * a + t * b, std::min(a, b), std::max(a, b));
+  };
+  out = {between(below.r, above->r), between(below.x, above->x)};
   return true;
 }
 
@@ -95,31 +101,6 @@ const char* format_name(SweepFormat format) {
       return "analyzer CSV";
   }
   return "?";
-}
-
-std::string shown_name(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  static const char hex[] = "0123456789abcdef";
-  auto escape = [&](unsigned char c) {
-    out += "\\x";
-    out += hex[c >> 4];
-    out += hex[c & 15];
-  };
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    const unsigned char next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
-    if (c < 0x20 || c == 0x7F) {
-      escape(c);
-    } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // U+0080 to U+009F
-      escape(c);
-      escape(next);
-      ++i;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
 }
 
 std::string shown_number(double v) {

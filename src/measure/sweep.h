@@ -43,13 +43,12 @@
 //
 //     A header row, then one row a sample; lines that begin with '#' or
 //     '!' (an analyzer's notes, before the header or between rows) are
-//     comments. Fields are separated by commas,
-//     or by semicolons (and then a decimal comma is read too), or by tabs.
-//     The frequency column's name begins with "freq" (or is "f") and says
-//     its unit (Hz, kHz, MHz or GHz); the resistance column is R, Rs or
-//     Resistance and the reactance column X, Xs or Reactance, any case,
-//     with or without a unit after them ("Rs (ohm)"). Other columns are
-//     ignored.
+//     comments. Fields are separated by commas, or by semicolons (and then
+//     a decimal comma is read too), or by tabs. The frequency column's name
+//     begins with "freq", is "f" or is a unit alone, and says its unit
+//     (Hz, kHz, MHz or GHz); the resistance column is R, Rs or Resistance
+//     and the reactance column X, Xs or Reactance, any case, with or
+//     without a unit after them ("Rs (ohm)"). Other columns are ignored.
 //
 // In every form: blank lines, tabs, CRLF or CR line ends and a UTF-8 byte
 // order mark are fine; numbers are read the same whatever the locale (a
@@ -98,8 +97,8 @@ struct Sweep {
 // returns false, leaves `out` as it was and sets `error` to
 // "NAME:LINE:COLUMN: what is wrong" (lines and columns from 1, columns in
 // characters), saying what is allowed. `name` is the sweep's name as the
-// user gave it, shown in messages through shown_name. A sweep of no usable
-// sample is refused.
+// user gave it, shown in messages with its control characters escaped
+// (text::escaped). A sweep of no usable sample is refused.
 bool read_sweep(std::string_view text, std::string_view name, Sweep& out, std::string& error);
 
 struct Impedance {
@@ -109,7 +108,8 @@ struct Impedance {
 };
 
 // The impedance at `freq_mhz`: a sample's own at its frequency, otherwise R
-// and X each linear between the two neighbouring samples. A frequency
+// and X each linear between the two neighbouring samples (never past either
+// of them, and theirs exactly when they are equal). A frequency
 // outside the sweep (or not finite) returns false with `error` set to
 // "NAME: F MHz is outside the sweep (LOW to HIGH MHz)".
 bool impedance_at(const Sweep& sweep, std::string_view name, double freq_mhz, Impedance& out,
@@ -117,11 +117,6 @@ bool impedance_at(const Sweep& sweep, std::string_view name, double freq_mhz, Im
 
 // "Touchstone 1.x", "Touchstone 2.0", "analyzer CSV".
 const char* format_name(SweepFormat format);
-
-// The name as messages show it: unchanged unless it holds a control
-// character (C0, DEL or a C1 code in UTF-8), each of whose bytes is then
-// written as \xHH, so that no name can move the terminal's cursor.
-std::string shown_name(std::string_view name);
 
 // A frequency or an impedance as messages show it: up to 7 significant
 // digits, the same in every locale ("1.5", "0.0001", "2.5e+09").

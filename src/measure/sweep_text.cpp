@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "text/escape.h"
+
 namespace measure::detail {
 
 bool Lines::next(std::string_view& line) {
@@ -25,10 +27,8 @@ bool Lines::next(std::string_view& line) {
 }
 
 std::size_t column_of(std::string_view line, const char* at) {
-  std::size_t column = 1;
-  for (const char* p = line.data(); p < at && p < line.data() + line.size(); ++p)
-    if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++column;  // not a UTF-8 continuation
-  return column;
+  const auto bytes = static_cast<std::size_t>(at - line.data());
+  return text::char_count(line.substr(0, bytes)) + 1;
 }
 
 void refuse(std::size_t number, std::string_view line, const char* at, std::string what) {
@@ -79,27 +79,6 @@ std::optional<double> number_of(std::string_view word) {
   return v;
 }
 
-std::string quoted(std::string_view word) {
-  std::string out = "'";
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    auto c = static_cast<unsigned char>(word[i]);
-    if ((c & 0xC0) != 0x80 && ++chars > 24) {
-      out += "...";
-      break;
-    }
-    if (c < 0x20 || c == 0x7F) {
-      static const char hex[] = "0123456789abcdef";
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "'";
-}
-
 std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -110,6 +89,8 @@ std::string lower(std::string_view s) {
 void SampleSink::add(double freq_mhz, double r, double x, std::size_t line_number,
                      std::string_view line, const char* at, double s11) {
   if (freq_mhz < 0) refuse(line_number, line, at, "a frequency is not negative");
+  if (!std::isfinite(freq_mhz))  // a finite number of GHz beyond a double's MHz
+    refuse(line_number, line, at, "a frequency too large for any sweep");
   if (written_ > 0 && !(freq_mhz > last_freq_))
     refuse(line_number, line, at,
            "frequency " + shown_number(freq_mhz) + " MHz is not above the previous sample's " +
@@ -139,8 +120,8 @@ void SampleSink::add(double freq_mhz, double r, double x, std::size_t line_numbe
 }
 
 void SampleSink::notice(std::size_t line, std::size_t column, const std::string& what) {
-  std::string text =
-      shown_name(name_) + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what;
+  std::string text = text::escaped(name_) + ":" + std::to_string(line) + ":" +
+                     std::to_string(column) + ": " + what;
   if (out_.notices.size() + 1 < kMaxNotices) {
     out_.notices.push_back(std::move(text));
   } else {
@@ -159,7 +140,7 @@ void SampleSink::finish(std::size_t end_line) {
   if (extra_ == 1)
     out_.notices.push_back(std::move(last_));
   else if (extra_ > 1)
-    out_.notices.push_back(shown_name(name_) + ": " + std::to_string(extra_) +
+    out_.notices.push_back(text::escaped(name_) + ": " + std::to_string(extra_) +
                            " more notices like these (" + std::to_string(out_.left_out) +
                            " samples left out in all)");
 }

@@ -53,9 +53,6 @@ bool next_word(std::string_view& rest, std::string_view& word);
 // The number a word spells, if it is one: decimal, optional sign, fraction
 // and exponent, finite. Never by locale.
 std::optional<double> number_of(std::string_view word);
-// A word of the text as messages quote it: in quotes, control characters
-// escaped, cut after 24 characters.
-std::string quoted(std::string_view word);
 std::string lower(std::string_view s);
 
 // Takes the samples in the order they are written.

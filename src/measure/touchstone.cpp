@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "measure/sweep_text.h"
+#include "text/escape.h"
 
 namespace measure::detail {
 
@@ -76,7 +77,7 @@ Options read_options(std::size_t number, std::string_view line, std::string_view
       o.r = *r;
     } else {
       refuse(number, line, word.data(),
-             "unknown " + quoted(word) +
+             "unknown " + text::quoted(word) +
                  " in the option line (allowed: Hz, kHz, MHz, GHz; S, Y, Z; MA, DB, RI; "
                  "R and the reference resistance)");
     }
@@ -93,7 +94,7 @@ struct Place {
 
 double number_at(const Place& p, std::string_view word) {
   std::optional<double> v = number_of(word);
-  if (!v) refuse(p.number, p.line, p.at, quoted(word) + " is not a number");
+  if (!v) refuse(p.number, p.line, p.at, text::quoted(word) + " is not a number");
   return *v;
 }
 
@@ -297,7 +298,7 @@ void read_touchstone2(std::string_view text, std::string_view name, Sweep& out) 
         if (key == "noise data")
           refuse(n, line, start, "noise data belongs to two-port files; this one has one port");
         refuse(n, line, start,
-               quoted("[" + key + "]") + " inside [Network Data] (only [End] may follow it)");
+               text::quoted("[" + key + "]") + " inside [Network Data] (only [End] may follow it)");
       }
       if (key == "number of ports") {
         ports = count_of(n, line, argument, "[Number of Ports]");
@@ -338,7 +339,7 @@ void read_touchstone2(std::string_view text, std::string_view name, Sweep& out) 
         refuse(n, line, start, "a second [Version]");
       } else {
         refuse(n, line, start,
-               "unknown keyword " + quoted("[" + key + "]") +
+               "unknown keyword " + text::quoted("[" + key + "]") +
                    " (a one-port file has [Version], [Number of Ports], "
                    "[Number of Frequencies], [Reference], [Network Data], [End])");
       }

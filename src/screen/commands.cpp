@@ -5,9 +5,10 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "help/pager.h"
-#include "pages/pages.h"
+#include "model/snapshot.h"
 #include "screen/design_prompt.h"
 #include "screen/modes.h"
+#include "screen/pages.h"
 #include "screen/session.h"
 #include "screen/tune.h"
 
@@ -17,6 +18,34 @@ namespace {
 // A command that changed the model is one undo step and is saved.
 void done(const std::string& what) {
   if (!what.empty()) command_done(what);
+}
+
+// The undo step's name for what the pages changed.
+std::string page_change_name(const Snapshot& before, const Snapshot& after) {
+  std::string what;
+  auto add = [&](bool changed, const char* name) {
+    if (changed) what += (what.empty() ? "" : ", ") + std::string(name);
+  };
+  add(before.power_kw != after.power_kw, "power");
+  add(before.band_offsets_khz != after.band_offsets_khz, "band offsets");
+  add(before.line_degrees != after.line_degrees || before.line_z0 != after.line_z0, "line");
+  return what.empty() ? "" : "set " + what;
+}
+
+// A page shown over the data screen. Each change on the details page is
+// its own undo step, made at once; what the band page changed is one
+// command once the data screen is back. Then row 2 is brought up to date
+// (no step where nothing changed since).
+void page_command(bool (*page)(bool utf8, const ChangeDone& done)) {
+  Snapshot before = take_snapshot();
+  auto each = [&before](const std::string& what) {
+    done(what);
+    before = take_snapshot();
+  };
+  if (page(con::utf8_locale(), each)) {
+    std::string what = page_change_name(before, take_snapshot());
+    command_done(what.empty() ? "pages" : what);
+  }
 }
 
 }  // namespace
@@ -37,10 +66,10 @@ void run_command_key(int scan_code, Place where) {
   if (where != Place::main_menu && where != Place::elements) return;
   switch (scan_code) {
     case key::kScanF2:
-      if (chart_page(utf8_locale())) done("set power");
+      page_command(chart_page);
       break;
     case key::kScanF3:
-      if (details_page(utf8_locale())) done("set power");
+      page_command(details_page);
       break;
     case key::kScanF4:
       done(run_tune());

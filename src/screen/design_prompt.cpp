@@ -9,15 +9,16 @@
 #include "model/limits.h"
 #include "model/network.h"
 #include "model/snapshot.h"
+#include "screen/data_screen.h"
 #include "screen/elem_display.h"
-#include "screen/main_menu.h"
+#include "screen/fit_prompt.h"
 #include "screen/status_line.h"
 
 namespace vespad {
 namespace {
 
 constexpr const char* kFormPrompt =
-    "DESIGN for load point 1: <L> two elements, <T> tee, <P> pi, or <ENTER>: ";
+    "DESIGN for load point 1: <L> two elements, <T> tee, <P> pi; <F> fit; <ENTER>: ";
 
 void clear_prompt_line() {
   con::go_to(1, 24);
@@ -38,7 +39,7 @@ char ask_form() {
       continue;
     }
     char upper = static_cast<char>(key >= 'a' && key <= 'z' ? key - 32 : key);
-    if (upper == 'L' || upper == 'T' || upper == 'P') {
+    if (upper == 'L' || upper == 'T' || upper == 'P' || upper == 'F') {
       con::put_char(upper);
       return upper;
     }
@@ -121,8 +122,10 @@ double ask_phase(const char* form_name, const PhaseQuestion& q) {
       return NAN;
     }
     double phase = q.read(text_to_double(inputs));
+    if (std::string note = reading_note(inputs); !note.empty()) show_notice(note);
     if (!std::isnan(phase)) return phase;
     beep();
+    drop_rest_of_paste();
     if (q.kind == design::PhaseKind::classic)
       show_notice(kPhaseLimit.describe());
     else
@@ -206,6 +209,7 @@ std::string run_design() {
     clear_prompt_line();
     return "";
   }
+  if (form == 'F') return run_fit();
   double phase = 0;
   PhaseQuestion question;
   if (form == 'P' && x[1] != 0) {

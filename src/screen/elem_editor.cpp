@@ -10,8 +10,8 @@
 #include "model/limits.h"
 #include "model/network.h"
 #include "screen/commands.h"
+#include "screen/data_screen.h"
 #include "screen/elem_display.h"
-#include "screen/main_menu.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
 
@@ -119,6 +119,7 @@ int elem_data(int elem_x) {
     }
     if (kElemReactLimit.allows(react)) break;
     beep();  // beyond the range of a double: asked again
+    drop_rest_of_paste();
     show_notice(kElemReactLimit.describe());
   }
 
@@ -137,6 +138,7 @@ int elem_data(int elem_x) {
     }
     if (kElemFreqLimit.allows(frequency)) break;
     beep();
+    drop_rest_of_paste();
     show_notice(kElemFreqLimit.describe());
   }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "band/from_model.h"
+#include "band/measured.h"
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"
@@ -12,7 +14,7 @@
 #include "model/limits.h"
 #include "model/network.h"
 #include "screen/commands.h"
-#include "screen/main_menu.h"
+#include "screen/data_screen.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
 
@@ -23,52 +25,8 @@ constexpr const char* kPrompt =
     "ENTER/CHANGE Load Data Line <1...3>, <L>abel, <S>wr Z0, or <ENTER>: < >                ";
 constexpr const char* kBlankRow =
     "|          |          |          |          |          |          |          |\n";
-constexpr const char* kBlankCell = "|          |";
-
-constexpr int kLabelColumn = 8;
-constexpr int kLabelRow = 3;
-
-void show_label_text(const char* text) {
-  con::go_to(kLabelColumn, kLabelRow);
-  con::clear_eol();
-  con::put_text(text);
-}
-
-// Writes a load cell's value at (pos, line) with its borders: 12 columns.
-void show_cell(CellKind kind, double value) {
-  con::go_to(pos, line);
-  con::put_text(("|" + cell_text(kind, value) + "|").c_str());
-}
-
-void blank_cell() {
-  con::go_to(pos, line);
-  con::put_text(kBlankCell);
-}
 
 }  // namespace
-
-void show_label() {
-  show_label_text(label);
-}
-
-void show_load_point(std::int16_t n) {
-  if (freq[n] == 0) return;
-  line = static_cast<integer>(n + 19);
-  pos = 1;
-  show_cell(CellKind::load_freq, freq[n]);
-  pos = 12;
-  show_cell(CellKind::load_r, r[n]);
-  pos = 23;
-  show_cell(CellKind::load_x, x[n]);
-}
-
-void show_z0() {
-  con::go_to(65, 15);
-  if (line_zo == 0)
-    con::put_text("             ");
-  else
-    con::print("Z0 = %7.1f", line_zo);
-}
 
 void clr_load(std::int16_t n) {
   line = static_cast<integer>(n + 19);
@@ -92,16 +50,17 @@ bool enter_cell(std::int16_t n, double* data, const Limit& limit, bool zero_aban
     get_data(pos, line, data, &typed);
     if (std::string note = reading_note(typed.c_str()); !note.empty()) show_notice(note);
     if (zero_abandons && *data == 0) {
-      blank_cell();
+      blank_load_cell();
       clr_load(n);
       beep();
       return false;
     }
     if (limit.allows(*data)) break;
     beep();
+    drop_rest_of_paste();
     show_notice(limit.describe());
   }
-  show_cell(kind, *data);
+  show_load_cell(kind, *data);
   return true;
 }
 
@@ -113,6 +72,25 @@ void load(std::int16_t n) {
   clr_load(n);
   pos = 1;
   if (!enter_cell(n, &freq[n], kLoadFreqLimit, true, CellKind::load_freq)) return;
+  if (band::measurement_attached()) {
+    // A measured load point is its frequency: R and X come from the sweep,
+    // and a frequency outside it is asked again.
+    for (;;) {
+      std::string why;
+      if (band::measured_load(freq[n], r[n], x[n], why)) {
+        pos = 12;
+        show_load_cell(CellKind::load_r, r[n]);
+        pos = 23;
+        show_load_cell(CellKind::load_x, x[n]);
+        return;
+      }
+      beep();
+      drop_rest_of_paste();
+      show_notice(why);
+      pos = 1;
+      if (!enter_cell(n, &freq[n], kLoadFreqLimit, true, CellKind::load_freq)) return;
+    }
+  }
   pos = 12;
   if (!enter_cell(n, &r[n], kLoadRLimit, true, CellKind::load_r)) return;
   pos = 23;
@@ -127,6 +105,7 @@ void zo() {
     con::put_text("Z0 for VSWR calculation: ");
     get_kybrd(inputs, 10);
     line_zo = text_to_double(inputs);
+    if (std::string note = reading_note(inputs); !note.empty()) show_notice(note);
     if (line_zo == 0) {
       con::go_to(65, 15);
       con::put_text("             ");
@@ -137,6 +116,7 @@ void zo() {
     }
     if (kZ0Limit.allows(line_zo)) break;
     beep();
+    drop_rest_of_paste();
     show_notice(kZ0Limit.describe());
   }
   con::go_to(65, 15);
@@ -207,6 +187,23 @@ void label_entry() {
   }
 }
 
+namespace {
+
+// A cell's text without its blanks.
+std::string trimmed_cell(CellKind kind, double value) {
+  std::string text = cell_text(kind, value);
+  text.erase(0, text.find_first_not_of(' '));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// Says what an entry that cleared a value removed, and how to get it back.
+void tell_cleared(const std::string& what, const std::string& values) {
+  show_notice(what + " cleared: Ctrl+U brings back " + values);
+}
+
+}  // namespace
+
 void net_load() {
   for (;;) {
     con::go_to(1, 24);
@@ -219,16 +216,25 @@ void net_load() {
       case '2':
       case '3': {
         auto n = static_cast<std::int16_t>(cmd - '0');
+        const double was[] = {freq[n], r[n], x[n]};
         load(n);
+        if (freq[n] == 0 && was[0] != 0)
+          tell_cleared(con::format("load point %d", n),
+                       trimmed_cell(CellKind::load_freq, was[0]) + " MHz, R " +
+                           trimmed_cell(CellKind::load_r, was[1]) + ", X " +
+                           trimmed_cell(CellKind::load_x, was[2]));
         // An entry abandoned by a 0 has cleared the point: that too is undone.
         command_done(con::format("%s load point %d", freq[n] != 0 ? "enter" : "clear", n));
         break;
       }
       case 'S':
-      case 's':
+      case 's': {
+        const double was = line_zo;
         zo();
+        if (line_zo == 0 && was != 0) tell_cleared("Z0", con::format("%.1f", was));
         command_done(line_zo != 0 ? "set Z0" : "clear Z0");
         break;
+      }
       case 'L':
       case 'l':
         label_entry();

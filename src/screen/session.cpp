@@ -1,11 +1,15 @@
 #include "screen/session.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <deque>
 
+#include "band/from_model.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "model/snapshot.h"
-#include "screen/main_menu.h"
+#include "screen/data_screen.h"
 #include "screen/status_line.h"
 #include "store/network_file.h"
 
@@ -18,13 +22,17 @@ struct Step {
 };
 
 struct Session {
-  std::unique_ptr<store::Document> doc;
+  std::unique_ptr<store::Document> file;
+  std::unique_ptr<store::SessionFile> kept;
   std::string shown_name;
-  std::string why_not_kept;  // no document: said once
-  Snapshot current;
+  std::string why_not_kept;    // no place for the work
+  bool not_kept_told = false;  // said once, at the first change
+  std::string divert_cause;    // set: FILE is not written this run
+  Snapshot start, current;
   std::deque<Step> undo, redo;
-  bool dirty = false;        // the document lags behind `current`
-  bool save_failed = false;  // the last save failed; its notice may be showing
+  bool dirty = false;        // where the work goes lags behind `current`
+  bool save_failed = false;  // the last save failed; its warning stands
+  bool lock_told = false;    // an unlockable session said so once
 };
 
 std::unique_ptr<Session>& session_slot() {
@@ -36,33 +44,103 @@ Session& session() {
   return *session_slot();
 }
 
-// Saves when owed. A failure rings and explains itself on row 25.
-void save_if_owed() {
+// Row 25's standing text when no save has failed.
+std::string standing_at_rest() {
+  const Session& s = session();
+  if (s.divert_cause.empty()) return {};
+  // Nowhere to divert to: the work is not kept, and row 25 must not say it is.
+  if (!s.kept) return save_failure_text(s.divert_cause + "; " + s.why_not_kept);
+  return kept_in_session_text(s.divert_cause);
+}
+
+void report_failure(const std::string& why) {
   Session& s = session();
-  if (!s.doc) {
-    if (!s.why_not_kept.empty()) {
-      show_notice("This run is not kept: " + s.why_not_kept);
-      s.why_not_kept.clear();
-    }
-    return;
-  }
-  if (!s.dirty) return;
-  std::string error;
-  if (s.doc->save(s.current, error)) {
-    s.dirty = false;
-    // The failure's notice gives way to word that the work is safe again.
-    if (s.save_failed) set_standing_notice("");
-    if (s.save_failed)
-      show_notice("saved: " + (s.shown_name.empty() ? s.doc->path() : s.shown_name));
-    s.save_failed = false;
-    return;
-  }
   s.save_failed = true;
   beep();
-  std::string text = save_failure_text(error);
+  std::string text = save_failure_text(why);
   // It stays in the key bar's place until a save succeeds.
   set_standing_notice(text);
   show_notice(text);
+}
+
+void report_success(const std::string& where) {
+  Session& s = session();
+  // The failure's warning gives way to word that the work is safe again.
+  if (s.save_failed) {
+    set_standing_notice(standing_at_rest());
+    show_notice("saved: " + where);
+  }
+  s.save_failed = false;
+}
+
+// Writes the work into the session. Should another run take a new session
+// file in the instant before this one locks it, a session of this run's own
+// under another name takes the work.
+bool save_to_session(store::Error& error) {
+  Session& s = session();
+  if (!s.kept) {
+    error = {store::ErrorCode::not_found, s.why_not_kept};
+    return false;
+  }
+  if (s.kept->save(s.current, error)) return true;
+  if (error.code != store::ErrorCode::lock_held) return false;
+  std::string owed = s.kept->owed_file();
+  s.kept = store::SessionFile::own(s.kept->dir(), store::clock_ms(), ::getpid(), owed);
+  error = {};
+  return s.kept->save(s.current, error);
+}
+
+// Saves when owed. A failure rings and explains itself on row 25.
+void save_if_owed() {
+  Session& s = session();
+  if (!s.dirty) return;
+  if (s.file && s.divert_cause.empty()) {
+    std::string why;
+    if (s.file->save(s.current, why)) {
+      s.dirty = false;
+      // A session that kept the work meanwhile has done its job.
+      store::Error ignored;
+      if (s.kept && s.kept->on_disk()) s.kept->remove(ignored);
+      report_success(s.shown_name);
+      return;
+    }
+    // FILE changed by another program, or made read-only: it is not
+    // written again this run, and the session takes the work.
+    if (store::Refusal refused = s.file->refusal(); refused != store::Refusal::none) {
+      // Another program's version is not written over by a resume either:
+      // the session keeps the work without owing FILE a save. (A read-only
+      // FILE is owed it still, for when it can be written.)
+      if (refused == store::Refusal::changed && s.kept) s.kept->set_owed_file("");
+      beep();
+      keep_in_own_session(refusal_cause(refused, s.shown_name));
+      return;
+    }
+    // FILE stays owed (the next command tries again); the session keeps the
+    // work meanwhile, should the run end before FILE takes it.
+    store::Error error;
+    report_failure(save_to_session(error) ? why + "; kept in a session" : why);
+    return;
+  }
+  if (!s.kept) {
+    if (!s.why_not_kept.empty() && !s.not_kept_told && !(s.current == s.start)) {
+      show_notice("This run is not kept: " + s.why_not_kept);
+      s.not_kept_told = true;
+    }
+    return;
+  }
+  store::Error error;
+  if (!save_to_session(error)) {
+    report_failure(error.text);
+    return;
+  }
+  s.dirty = false;
+  report_success(s.kept->path());
+  // Where sessions cannot be locked, a plain run's own session is still its
+  // own (no other run writes a session it cannot lock): said once.
+  if (s.kept->lock_problem() && !s.lock_told && !s.file && s.divert_cause.empty()) {
+    s.lock_told = true;
+    show_notice("KEPT IN A SESSION of its own: " + s.kept->lock_problem().text);
+  }
 }
 
 void put_back(const Snapshot& model) {
@@ -76,17 +154,57 @@ void put_back(const Snapshot& model) {
 
 }  // namespace
 
-void begin_session(std::unique_ptr<store::Document> doc, const std::string& shown_name,
-                   const std::string& why) {
+void begin_session(Keeping keeping) {
   session_slot() = std::make_unique<Session>();
   Session& s = session();
-  s.doc = std::move(doc);
-  s.shown_name = shown_name;
-  s.why_not_kept = s.doc ? "" : why;
-  s.current = take_snapshot();
+  s.file = std::move(keeping.file);
+  s.kept = std::move(keeping.session);
+  s.shown_name = keeping.shown_name;
+  s.why_not_kept = s.kept ? "" : keeping.why_not_kept;
+  s.divert_cause = keeping.divert_cause;
+  // A file only read: the work goes to a session from the first change.
+  if (s.file && s.file->read_only() && s.divert_cause.empty())
+    s.divert_cause = refusal_cause(store::Refusal::read_only, s.shown_name);
+  s.start = s.current = take_snapshot();
   // The hard copy's row 25 names the file row 2 shows.
-  set_document_name(shown_name.empty() ? "no file" : shown_name);
-  set_standing_notice("");
+  set_document_name(s.shown_name.empty() ? "no file" : s.shown_name);
+  set_standing_notice(standing_at_rest());
+  if (!keeping.notice.empty()) show_notice(keeping.notice);
+  if (keeping.save_at_start) {
+    s.dirty = true;
+    save_if_owed();
+  }
+  if (!s.divert_cause.empty() && !s.save_failed) show_notice(standing_at_rest());
+}
+
+void begin_session(std::unique_ptr<store::Document> doc, const std::string& shown_name,
+                   const std::string& why) {
+  Keeping k;
+  k.file = std::move(doc);
+  k.shown_name = shown_name;
+  k.why_not_kept = why;
+  begin_session(std::move(k));
+}
+
+std::string kept_in_session_text(const std::string& cause, int width) {
+  std::string text = "KEPT IN A SESSION: " + cause;
+  if (width < 23) width = 23;
+  auto w = static_cast<std::size_t>(width);
+  if (text.size() <= w) return text;
+  std::size_t keep = w - 3;
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+  return text.substr(0, keep) + "...";
+}
+
+bool keep_in_own_session(const std::string& cause) {
+  Session& s = session();
+  s.divert_cause = cause;
+  s.dirty = true;  // the session takes the whole work now
+  set_standing_notice(standing_at_rest());
+  save_if_owed();
+  if (s.save_failed) return false;
+  show_notice(standing_at_rest());
+  return s.kept != nullptr;
 }
 
 std::string save_failure_text(const std::string& why, int width) {
@@ -100,42 +218,69 @@ std::string save_failure_text(const std::string& why, int width) {
   return text.substr(0, keep) + "...";
 }
 
-std::string finish_run() {
-  Session& s = session();
-  std::string error;
-  if (finish_session(error)) return {};
-  std::string why = error;
-  if (!s.doc) return why;
-  const std::string& file = s.doc->path();
-  if (why.compare(0, file.size() + 2, file + ": ") == 0) why.erase(0, file.size() + 2);
-  // Without a file of the user's, the owed save was the session itself.
-  if (s.shown_name.empty()) return "not saved: " + error;
-  std::string where_error;
-  std::string path = store::session_path(true, where_error);
-  if (!path.empty()) {
-    std::unique_ptr<store::Document> kept = store::Document::fresh(path);
-    if (kept->save(s.current, where_error))
-      return "not saved to " + file + " (" + why + "); kept in " + path +
-             ": vespad --resume brings it back";
-  }
-  return "not saved to " + file + " (" + why + "); nor kept in " +
-         (path.empty() ? std::string("the session file") : path) + " (" + where_error + ")";
+std::string refusal_cause(store::Refusal why, const std::string& name, int width) {
+  std::string tail =
+      why == store::Refusal::read_only ? " is read-only" : " was changed by another program";
+  // The name as row 2 shows it, in the PC's codes ('?' for what the row
+  // cannot show), its end kept.
+  int room = width - static_cast<int>(kept_in_session_text("").size() + tail.size());
+  std::string text;
+  for (std::uint16_t c : file_name_cells(name, std::max(room, 8)))
+    text += c < 256 ? static_cast<char>(c) : '?';
+  return text + tail;
 }
 
-bool finish_session(std::string& error) {
+RunEnd finish_run() {
   Session& s = session();
   // A change no command reported is kept all the same.
   if (Snapshot now = take_snapshot(); !(now == s.current)) {
     s.current = now;
     s.dirty = true;
   }
-  if (!s.doc || !s.dirty) return true;
-  if (!s.doc->save(s.current, error)) {
-    error = s.doc->path() + ": " + error;
-    return false;
+  RunEnd end;
+  if (s.file) {
+    std::string why = s.divert_cause;
+    if (why.empty()) {
+      if (!s.dirty) return end;
+      if (s.file->save(s.current, why)) {
+        s.dirty = false;
+        store::Error ignored;
+        if (s.kept && s.kept->on_disk()) s.kept->remove(ignored);
+        return end;
+      }
+    } else if (!s.dirty && !(s.kept && s.kept->on_disk())) {
+      return end;  // diverted before any change: nothing to keep
+    }
+    store::Error error;
+    if (save_to_session(error)) {
+      s.dirty = false;
+      end.line = "not saved to " + s.shown_name + " (" + why + "); kept in " + s.kept->path() +
+                 " (vespad --sessions)";
+    } else {
+      end.lost = true;
+      end.line = "not saved to " + s.shown_name + " (" + why + "); nor kept in a session (" +
+                 error.text + "): the changes since the last save are lost";
+    }
+    return end;
   }
-  s.dirty = false;
-  return true;
+  if (!s.dirty) return end;
+  if (!s.kept) {
+    if (s.current == s.start) return end;
+    end.lost = true;
+    end.line = "not kept (" +
+               (s.why_not_kept.empty() ? std::string("no session") : s.why_not_kept) +
+               "): the changes of this run are lost";
+    return end;
+  }
+  store::Error error;
+  if (save_to_session(error)) {
+    s.dirty = false;
+    return end;
+  }
+  end.lost = true;
+  end.line = "not saved to " + s.kept->path() + " (" + error.text +
+             "): the changes since the last save are lost";
+  return end;
 }
 
 void end_session() {
@@ -206,17 +351,22 @@ std::vector<std::uint16_t> file_name_cells(const std::string& name, int width) {
 
 void show_file_name() {
   const Session& s = session();
-  if (s.shown_name.empty()) return;
+  std::string shown = s.shown_name;
+  if (s.file && s.file->read_only()) shown += " [read-only]";
+  // A measured load names its sweep after the file (its last part: the
+  // path is the file's business).
+  if (band::measurement_attached()) {
+    std::string sweep = band::measurement_name();
+    sweep = sweep.substr(sweep.find_last_of('/') + 1);
+    shown += (shown.empty() ? "" : "  ") + std::string("measured: ") + sweep;
+  }
+  if (shown.empty()) return;
   con::Screen& screen = con::screen();
-  std::vector<std::uint16_t> cells = file_name_cells(s.shown_name, kFileNameWidth);
+  std::vector<std::uint16_t> cells = file_name_cells(shown, kFileNameWidth);
   for (int c = 1; c <= kFileNameWidth; ++c) {
     auto k = static_cast<std::size_t>(c - 1);
     screen.at(c, 2) = {k < cells.size() ? cells[k] : std::uint16_t{' '}, screen.attr};
   }
-}
-
-void announce_kept_session() {
-  show_notice("a session is kept: vespad --resume brings it back");
 }
 
 int undo_steps() {
@@ -227,6 +377,10 @@ int redo_steps() {
 }
 bool save_pending() {
   return session().dirty;
+}
+std::string session_file_path() {
+  const Session& s = session();
+  return s.kept && s.kept->on_disk() ? s.kept->path() : std::string();
 }
 
 }  // namespace vespad

@@ -1,6 +1,7 @@
 // The work's life in a run: where it is kept (the network file the user
-// opened, or the session file), an undo step and an autosave after every
-// completed command, undo and redo, and the file's name on row 2.
+// opened, or a session file; a session of its own whenever FILE cannot take
+// it), an undo step and an autosave after every completed command, undo and
+// redo, and the file's name on row 2.
 //
 // The menus call command_done() once a command has changed what it set out
 // to change, and undo()/redo() for Ctrl+U and Ctrl+R at a menu.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "store/document.h"
+#include "store/sessions.h"
 
 namespace vespad {
 
@@ -19,27 +21,73 @@ inline constexpr int kUndoSteps = 100;
 // Row 2 keeps its right part for the mode markers.
 inline constexpr int kFileNameWidth = 48;
 
-// Starts keeping the work of this run in `doc` (null: nothing is kept, for
-// `why`, said once at the first command). `shown_name` is what row 2 shows
-// and the hard copy's row 25 names (the file as the user gave it; empty for
-// the session, "no file" in the hard copy). The model as it stands now is
-// the first state undo can go back to.
+// Where a run keeps its work, as settled at start (plan_start in
+// screen/keeping.h does it for main).
+struct Keeping {
+  // The user's FILE, written after every command (null: none).
+  std::unique_ptr<store::Document> file;
+  // Row 2 and the hard copy's row 25 name it (the file as the user gave it;
+  // empty for a session).
+  std::string shown_name;
+  // The session this run writes: one it resumed, or its own, made at the
+  // first save. With a FILE, its own, written only while a save to FILE is
+  // owed, and removed once FILE takes the work. Null: the work can be kept
+  // nowhere, for `why_not_kept` (said at the first change).
+  std::unique_ptr<store::SessionFile> session;
+  std::string why_not_kept;
+  // Set: from the start the work goes to the session alone, for this reason
+  // (as keep_in_own_session says it).
+  std::string divert_cause;
+  // Row 25 at start, until the next key.
+  std::string notice;
+  // A resumed owed save: FILE is tried at once.
+  bool save_at_start = false;
+};
+
+// Starts keeping the work of this run as `keeping` says. The model as it
+// stands now is the first state undo can go back to.
+void begin_session(Keeping keeping);
+// The same for a FILE's document alone (null: nothing is kept, for `why`).
 void begin_session(std::unique_ptr<store::Document> doc, const std::string& shown_name,
                    const std::string& why = {});
-// At the end of a run: one more try of a save still owed, and a save of any
-// change to the model that no command_done reported. False with the reason
-// when the work could not be saved.
-bool finish_session(std::string& error);
-// The end of a run for main and the signal path: finish_session(), and when
-// a save to the user's FILE stays owed, the network is written to the session
-// file instead. Empty when nothing is lost; else the line for stderr after
-// "vespad: ": "not saved to FILE (why); kept in SESSIONPATH: vespad --resume
-// brings it back", or "...; nor kept in SESSIONPATH (why)" when that failed
-// too, or "not saved: PATH: why" for the session itself.
-std::string finish_run();
+
+// From now on this run keeps its work in a session of its own and no longer
+// writes FILE: `cause` says why in one line ("net.toml cannot be locked (No
+// locks available)", "net.toml was changed by another program"). The work
+// is saved there at once, and row 25 says "KEPT IN A SESSION: cause" in the
+// key bar's place for the rest of the run (a failed save's warning goes
+// before it). At the end the run names the session on stderr. Any cause may
+// call it, any number of times (the latest cause is shown); without a FILE
+// it only says so. False when no session can be had or its save failed (the
+// warning then says the work is not saved).
+bool keep_in_own_session(const std::string& cause);
+// The standing text of a diverted run, cut to `width` bytes.
+std::string kept_in_session_text(const std::string& cause, int width = 79);
+
+// How a run ended, for main and the signal path.
+struct RunEnd {
+  // The line for stderr after "vespad: ", empty when there is nothing to say:
+  //   "not saved to FILE (why); kept in SESSIONPATH (vespad --sessions)"
+  //   "not saved to FILE (why); nor kept in a session (why): the changes
+  //    since the last save are lost"
+  //   "not saved to SESSIONPATH (why): the changes since the last save are lost"
+  //   "not kept (why): the changes of this run are lost"
+  std::string line;
+  // Some completed command is saved nowhere: exit status 1.
+  bool lost = false;
+};
+// At the end of a run: a save of any change no command reported, one more
+// try of a save still owed (FILE, else the session), and the word of where
+// the work is when it is not where the user asked.
+RunEnd finish_run();
 // The standing notice of a failed save: "NOT SAVED: why", cut with "..." to
 // at most `width` bytes (the reasons are ASCII; UTF-8 is cut whole).
 std::string save_failure_text(const std::string& why, int width = 79);
+// Why a save refused for `why` (not none) keeps the work in a session, for
+// keep_in_own_session: "NAME was changed by another program" or "NAME is
+// read-only", the name as file_name_cells() gives it (PC codes), shortened
+// from the left so that row 25's "KEPT IN A SESSION: ..." keeps to `width`.
+std::string refusal_cause(store::Refusal why, const std::string& name, int width = 79);
 // Forgets the session (tests, the end of a run); the document's lock goes.
 void end_session();
 
@@ -59,8 +107,9 @@ void command_done(const std::string& what);
 bool undo();
 bool redo();
 
-// Row 2's left part: the shown name, shortened from the left with "..." to
-// kFileNameWidth columns. Draws nothing without a name.
+// Row 2's left part: the shown name (with " [read-only]" for a file opened
+// only for reading), shortened from the left with "..." to kFileNameWidth
+// columns. Draws nothing without a name.
 void show_file_name();
 
 // The screen codes of `name` (UTF-8) in at most `width` cells: a character
@@ -69,12 +118,11 @@ void show_file_name();
 // after "...".
 std::vector<std::uint16_t> file_name_cells(const std::string& name, int width);
 
-// Says once on row 25 that `vespad --resume` brings back the kept session.
-void announce_kept_session();
-
-// For tests: undo and redo steps held, and whether a save is owed.
+// For tests: undo and redo steps held, whether a save is owed, and the
+// session the run writes (empty: none yet on disk).
 int undo_steps();
 int redo_steps();
 bool save_pending();
+std::string session_file_path();
 
 }  // namespace vespad

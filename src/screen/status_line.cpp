@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/keyboard.h"
 
 #ifndef VESPAD_VERSION
 #define VESPAD_VERSION "unknown"
@@ -48,7 +50,11 @@ constexpr KeyBarEntry kKeyBar[] = {
 using Row = std::array<con::Cell, con::kCols>;
 
 bool g_notice = false;
-Row g_notice_row{};    // the notice, written again should a prompt run over it
+std::string g_notice_text;
+Row g_notice_row{};  // the notice, written again should a prompt run over it
+// Notices that fell on the same key as the one showing: one follows at each
+// key, the newest first.
+std::deque<std::string> g_queue;
 Row g_under_notice{};  // row 25 as it was before the notice
 std::string g_document = "no file";
 std::string g_standing;  // in the key bar's place while set
@@ -101,8 +107,36 @@ Row key_bar_row(Place place) {
   return row;
 }
 
-void clear_notice() {
+void display(const std::string& text) {
+  if (!g_notice) g_under_notice = read_row();
+  g_notice = true;
+  g_notice_text = text;
+  g_notice_row = blank_row();
+  put(g_notice_row, 1, text.c_str(), con::kDefaultAttr);
+  write_row(g_notice_row);
+}
+
+void queue(const std::string& text) {
+  g_queue.push_front(text);
+  if (g_queue.size() > kMaxQueuedNotices) g_queue.pop_back();
+}
+
+// At a key: the next queued notice, or row 25 as it was before the notices.
+void next_notice() {
   if (!g_notice) return;
+  if (read_row() != g_notice_row) {
+    // A page or the help has drawn its own row 25 over the notice: the row
+    // is theirs, and the notices are over.
+    g_notice = false;
+    g_queue.clear();
+    return;
+  }
+  if (!g_queue.empty()) {
+    std::string text = g_queue.front();
+    g_queue.pop_front();
+    display(text);
+    return;
+  }
   g_notice = false;
   write_row(g_under_notice);
 }
@@ -124,11 +158,13 @@ std::string hard_copy_failure(int error) {
   return std::strerror(error);
 }
 
+// A hard copy is taken between keys: its report takes the place of what
+// row 25 shows rather than queueing it again.
 void report_hard_copy(const con::HardCopyReport& report) {
   if (report.error == 0)
-    show_notice(with_path("hard copy appended to ", report.path, ""));
+    display(with_path("hard copy appended to ", report.path, ""));
   else
-    show_notice(
+    display(
         with_path("hard copy not written: ", report.path, ": " + hard_copy_failure(report.error)));
 }
 
@@ -158,18 +194,30 @@ std::string utf8_to_pc(const std::string& text) {
 
 void attach_status_line() {
   g_notice = false;
+  g_queue.clear();
   g_standing.clear();
-  con::on_key(clear_notice);
+  con::on_key(next_notice);
   con::on_hard_copy(report_hard_copy);
+  on_entry_notice(show_notice);
   con::set_hard_copy_footer([] { return hard_copy_footer(hard_copy_time()); });
 }
 
 void show_notice(const std::string& text) {
-  if (!g_notice) g_under_notice = read_row();
-  g_notice = true;
-  g_notice_row = blank_row();
-  put(g_notice_row, 1, text.c_str(), con::kDefaultAttr);
-  write_row(g_notice_row);
+  if (g_notice) {
+    // Several notices on one key: a standing one keeps the row, otherwise
+    // the newest takes it; the others follow at the next keys.
+    bool standing_shows = !g_standing.empty() && g_notice_text == g_standing;
+    if (standing_shows && text != g_standing) {
+      queue(text);
+      return;
+    }
+    if (text != g_notice_text) queue(g_notice_text);
+  }
+  display(text);
+}
+
+void show_notice_again() {
+  if (g_notice) write_row(g_notice_row);
 }
 
 bool notice_showing() {

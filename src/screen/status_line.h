@@ -6,6 +6,7 @@
 // column 79, so nothing on it can wrap or scroll the screen.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <string>
 
@@ -24,9 +25,18 @@ enum class Place {
 // run() calls it once per run, after attaching the console.
 void attach_status_line();
 
+// How many notices wait for the keys after the one showing; older ones go.
+inline constexpr std::size_t kMaxQueuedNotices = 3;
+
 // Shows `text` (PC codes, cut at column 79) on row 25 until the next key.
+// Where several notices fall on one key, the standing notice keeps the row
+// if it is among them, the newest otherwise; the others wait, and one
+// follows at each key after it, newest first.
 void show_notice(const std::string& text);
 bool notice_showing();
+// Writes the notice showing (if any) on row 25 again, after a page was drawn
+// over it.
+void show_notice_again();
 
 // A warning that stands in for the key bar until it is set to "" (the work
 // not saved): unlike a notice it outlasts the next key.

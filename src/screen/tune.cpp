@@ -10,6 +10,7 @@
 #include "model/network.h"
 #include "model/snapshot.h"
 #include "screen/elem_display.h"
+#include "screen/results.h"
 #include "screen/status_line.h"
 
 namespace vespad {
@@ -54,29 +55,51 @@ void show_tune_line(int j) {
   con::put_text_in_row(tune_line_text(j).c_str());
 }
 
-// "tune element 3", "tune elements 1, 3".
+// "tune element 3", "tune elements 1, 3"; "fix element 2" or "unfix element
+// 2" when only that element's mark for the fit changed.
 std::string what_changed(const Snapshot& before, const Snapshot& after) {
   std::string list;
-  int count = 0;
+  int count = 0, marks_only = 0, last = 0;
+  for (int k = 0; k < after.elem_count; ++k) {
+    ElementValue b = before.elements[static_cast<std::size_t>(k)];
+    const ElementValue& a = after.elements[static_cast<std::size_t>(k)];
+    if (b == a) continue;
+    last = k;
+    b.fixed = a.fixed;
+    if (b == a) ++marks_only;
+  }
   for (int k = 0; k < after.elem_count; ++k) {
     if (before.elements[static_cast<std::size_t>(k)] == after.elements[static_cast<std::size_t>(k)])
       continue;
     list += (count++ ? ", " : "") + std::to_string(k + 1);
   }
+  if (count == 1 && marks_only == 1)
+    return (after.elements[static_cast<std::size_t>(last)].fixed ? "fix element "
+                                                                 : "unfix element ") +
+           list;
   return (count == 1 ? "tune element " : "tune elements ") + list;
 }
 
 }  // namespace
 
-bool tune_step(int j, double percent) {
+void TuneSteps::start() {
+  for (int j = 1; j <= kMaxElements; ++j) elements_[j] = {elem_react[j], 0, 0};
+}
+
+bool TuneSteps::step(int j, int small, int large) {
   if (j < 1 || j > elem_no) return false;
-  double factor = 1 + percent / 100;
-  double old_react = elem_react[j];
+  Element& e = elements_[j];
+  const int s = e.small + small, l = e.large + large;
+  double factor = std::pow(kSmall, s) * std::pow(kLarge, l);
   // X = 2 pi f L grows with L; X = -1 / (2 pi f C) shrinks in size as C grows.
-  double react = old_react > 0 ? old_react * factor : old_react / factor;
+  double react = e.start_react > 0 ? e.start_react * factor : e.start_react / factor;
+  if (s == 0 && l == 0) react = e.start_react;
+  double old_react = elem_react[j];
   if (!kElemReactLimit.allows(react) || react == old_react || (react > 0) != (old_react > 0))
     return false;
   elem_react[j] = react;
+  e.small = s;
+  e.large = l;
   return true;
 }
 
@@ -90,13 +113,15 @@ std::string tune_line_text(int j) {
   };
   // The PC's arrow glyphs: 24 up, 25 down, 27 left, 26 right. The widest
   // form that fits: a long value needs the short one.
-  const std::string keys = "\x18\x19 1%  PgUp/PgDn 10%  \x1b\x1a element  Enter keep  Esc restore";
+  const std::string keys =
+      "\x18\x19 1%  PgUp/PgDn 10%  \x1b\x1a element  F fix  Enter keep  Esc restore";
   const std::string short_keys =
-      "\x18\x19 1% PgUp/PgDn 10% \x1b\x1a element Enter keep Esc restore";
+      "\x18\x19 1% PgUp/Dn 10% \x1b\x1a elem F fix Enter keep Esc restore";
+  const std::string shortest = "\x18\x19 PgUp/PgDn \x1b\x1a F fix  Enter keep  Esc restore";
   for (const std::string& text :
        {head(true) + keys, head(true) + short_keys, head(false) + short_keys})
     if (text.size() <= 79) return text;
-  return head(false) + short_keys;
+  return head(false) + shortest;
 }
 
 std::string run_tune() {
@@ -106,6 +131,8 @@ std::string run_tune() {
     return "";
   }
   const Snapshot start = take_snapshot();
+  TuneSteps steps;
+  steps.start();
   show_key_bar(Place::entry);  // the tune line names its keys; F2 to F6 wait
   int chosen = 1;
   mark(chosen, true);
@@ -124,25 +151,32 @@ std::string run_tune() {
       Snapshot now = take_snapshot();
       return now == start ? "" : what_changed(start, now);
     }
+    if (key == 'f' || key == 'F') {
+      // The fit (F6, F) leaves a fixed element as it is; row 4 says so.
+      elem_fixed[chosen] = !elem_fixed[chosen];
+      disp_elem(chosen);
+      mark(chosen, true);
+      continue;
+    }
     if (key != con::key::kExtended) {
       beep();
       continue;
     }
     int scan = con::read_key();
-    double percent = 0;
+    int small = 0, large = 0;
     int move = 0;
     switch (scan) {
       case con::key::kScanUp:
-        percent = 1;
+        small = 1;
         break;
       case con::key::kScanDown:
-        percent = -1;
+        small = -1;
         break;
       case con::key::kScanPgUp:
-        percent = 10;
+        large = 1;
         break;
       case con::key::kScanPgDn:
-        percent = -10;
+        large = -1;
         break;
       case con::key::kScanLeft:
         move = -1;
@@ -164,7 +198,7 @@ std::string run_tune() {
       mark(chosen, true);
       continue;
     }
-    if (percent == 0 || !tune_step(chosen, percent)) {
+    if ((small == 0 && large == 0) || !steps.step(chosen, small, large)) {
       beep();
       continue;
     }

@@ -4,14 +4,37 @@
 
 #include <string>
 
+#include "model/network.h"
+
 namespace vespad {
 
-// Changes element j's component value by `percent` (+1, -1, +10 or -10):
-// an inductive reactance scales with the inductance, a capacitive one with
-// the inverse of the capacitance, and the sign never changes. A step whose
-// reactance would leave the element limits (or not change at all) is refused:
-// false, and nothing changes. Model only; draws nothing.
-bool tune_step(int j, double percent);
+// The steps of one tune, so that a value is always computed from the value
+// at the tune's start and the count of its steps: a step down divides by the
+// step up (1.01 or 1.1), and any steps and their reverses come back to
+// exactly the value the tune began with.
+class TuneSteps {
+ public:
+  // The step up of each kind: 1 % and 10 %.
+  static constexpr double kSmall = 1.01;
+  static constexpr double kLarge = 1.1;
+
+  // Takes the elements' reactances as they are now as the start.
+  void start();
+  // Steps element j's component value by `small` 1 % steps and `large` 10 %
+  // steps (each -1, 0 or 1): an inductive reactance scales with the
+  // inductance, a capacitive one with the inverse of the capacitance, and the
+  // sign never changes. A step whose reactance would leave the element
+  // limits (or not change at all) is refused: false, and nothing changes.
+  // Model only; draws nothing.
+  bool step(int j, int small, int large);
+
+ private:
+  struct Element {
+    double start_react = 0;
+    int small = 0, large = 0;
+  };
+  Element elements_[kMaxElements + 1]{};
+};
 
 // The tune line of row 24 for element j, at most 79 characters:
 // "TUNE #3 series 1.234uh: ..." and the keys.
@@ -20,7 +43,8 @@ std::string tune_line_text(int j);
 // Runs tune mode from a menu. Without elements: the bell and a notice.
 // Otherwise row 24 is the tune line and element 1's column is highlighted
 // (attribute 0x70; a '>' before its number on row 6, so a hard copy shows it
-// too). Up/Down step the value by +/-1 %, PgUp/PgDn by +/-10 %, Left/Right
+// too). Up/Down step the value up by 1 % or back (times or divided by
+// 1.01), PgUp/PgDn by 10 % (1.1), as TuneSteps counts them; Left/Right
 // choose the element; after each step the element's cells and the result
 // cells are redrawn. Enter keeps the network, Esc puts back the whole model
 // as it was when tuning began; any other key rings. Leaves row 24 blank and

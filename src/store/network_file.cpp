@@ -231,7 +231,8 @@ void read_band_and_parts(const toml::table& doc, Snapshot& s) {
   }
 }
 
-void read_document(const toml::table& doc, std::string_view text, Snapshot& s) {
+void read_document(const toml::table& doc, std::string_view text, Snapshot& s,
+                   bool measured_loads) {
   refuse_unknown_keys(
       doc,
       {"format", "label", "z0", "follow_frequency", "power_kw", "band_offsets_khz", "line_degrees",
@@ -304,7 +305,7 @@ void read_document(const toml::table& doc, std::string_view text, Snapshot& s) {
       v.freq =
           checked_number(require(t, "freq_mhz", whose), "freq_mhz", vespad::kLoadFreqLimit, whose);
       // With a measurement, R and X come from it at the point's frequency.
-      bool measured = !s.measurement.empty();
+      bool measured = measured_loads || !s.measurement.empty();
       if (!measured || t.get("r"))
         v.r = checked_number(require(t, "r", whose), "r", vespad::kLoadRLimit, whose);
       if (!measured || t.get("x"))
@@ -626,7 +627,7 @@ std::optional<toml::source_position> too_deep(std::string_view text) {
 }  // namespace
 
 bool parse_network(std::string_view text, const std::string& name, Snapshot& out,
-                   std::string& error) {
+                   std::string& error, bool measured_loads) {
   Snapshot s;
   if (text.empty()) {
     out = s;
@@ -645,7 +646,7 @@ bool parse_network(std::string_view text, const std::string& name, Snapshot& out
   }
   try {
     toml::table doc = toml::parse(text, name);
-    read_document(doc, text, s);
+    read_document(doc, text, s, measured_loads);
   } catch (const toml::parse_error& e) {
     error = position_text(name, e.source().begin) +
             "not a network file: " + description_text(e.description());

@@ -36,8 +36,10 @@ inline constexpr int kFormat = 1;
 // and the allowed range; `out` is left as it was. `name` is the file's name
 // as the user gave it, used only in the message. An empty text (a file of no
 // bytes) is an empty network.
+// With `measured_loads` (a sweep given on the command line), a [[load]] may
+// leave out r and x, as it may in a file that names a measurement.
 bool parse_network(std::string_view text, const std::string& name, vespad::Snapshot& out,
-                   std::string& error);
+                   std::string& error, bool measured_loads = false);
 
 // The text of a network file for `s`. parse_network of it gives `s` back bit
 // for bit, and format_network of that gives the same bytes.

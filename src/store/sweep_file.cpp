@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "text/escape.h"
+
 namespace store {
 namespace {
 
@@ -26,7 +28,7 @@ std::filesystem::path absolute_of(const std::string& path) {
 }  // namespace
 
 bool read_sweep_file(const std::string& path, measure::Sweep& out, std::string& error) {
-  const std::string name = measure::shown_name(path);
+  const std::string name = text::escaped(path);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0) {
@@ -75,6 +77,12 @@ std::string measurement_for(const std::string& sweep_path, const std::string& ne
   std::filesystem::path rel = sweep.lexically_relative(dir);
   if (!rel.empty() && *rel.begin() != "..") return rel.string();
   return sweep.string();
+}
+
+vespad::Snapshot rebased(const vespad::Snapshot& model, const std::string& network_path) {
+  vespad::Snapshot s = model;
+  if (!s.measurement.empty()) s.measurement = measurement_for(s.measurement, network_path);
+  return s;
 }
 
 }  // namespace store

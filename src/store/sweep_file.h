@@ -5,6 +5,7 @@
 #include <string>
 
 #include "measure/sweep.h"
+#include "model/snapshot.h"
 
 namespace store {
 
@@ -22,5 +23,9 @@ std::string resolve_measurement(const std::string& measurement, const std::strin
 // relative to the file's directory when the sweep lies below it, else the
 // sweep's absolute path.
 std::string measurement_for(const std::string& sweep_path, const std::string& network_path);
+
+// `model` as a network file at `network_path` holds it: its measurement
+// (an absolute path in the model) named as measurement_for gives it.
+vespad::Snapshot rebased(const vespad::Snapshot& model, const std::string& network_path);
 
 }  // namespace store

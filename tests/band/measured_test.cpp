@@ -7,6 +7,7 @@
 #include <string>
 
 #include "band/from_model.h"
+#include "model/snapshot.h"
 #include "store/sweep_file.h"
 
 namespace {

@@ -122,6 +122,11 @@ Entry edit(const std::vector<int>& script) {
   return e;
 }
 
+std::vector<int> with_code_in_paste(const std::string& before, int code, const std::string& after) {
+  return std::vector<int>{key::kPasteBegin} + keys(before) + std::vector<int>{code} + keys(after) +
+         std::vector<int>{key::kPasteEnd};
+}
+
 TEST(LineEditor, APasteIsTypedButNeverEndsTheEntry) {
   struct Case {
     const char* name;
@@ -132,15 +137,31 @@ TEST(LineEditor, APasteIsTypedButNeverEndsTheEntry) {
   const std::vector<Case> cases = {
       {"a number", paste("12.5") + keys("\r"), "12.5", 0},
       {"after typed digits", keys("1") + paste("00") + keys("\r"), "100", 0},
-      // A typed S abandons and a typed H is dropped; pasted, both are dropped.
-      {"S and s do not abandon", paste("1S2s3") + keys("\r"), "123", 0},
-      {"H and h are dropped", paste("5h0H") + keys("\r"), "50", 0},
-      {"control codes and high codes are dropped", paste("1\b\x1b\t2\xe6") + keys("\r"), "12", 0},
-      {"too long: the field fills, one bell", paste("123456789") + keys("\r"), "1234567", 1},
-      {"each paste too long rings", paste("1234567890") + keys("\b") + paste("89") + keys("\r"),
-       "1234568", 2},
+      // Typed, S abandons and H is dropped; pasted, they are text that ends
+      // the number where it stands, so no digits run together.
+      {"S and H are text", paste("1S2h3") + keys("\r"), "1S2h3", 0},
+      {"a high code is text",
+       paste("1\xe6"
+             "5") +
+           keys("\r"),
+       "1\xe6"
+       "5",
+       0},
+      {"a character the screen lacks stands as ?",
+       with_code_in_paste("1", key::kUnshowable, "5") + keys("\r"), "1?5", 0},
+      {"a comma alone is text", paste("1,5") + keys("\r"), "1,5", 0},
+      {"a comma at the end of the paste is text", paste("2,") + keys("\r"), "2,", 0},
+      {"separators before the value are skipped", paste(" \t; 5") + keys("\r"), "5", 0},
       {"editing goes on after it", paste("99") + keys("\b1\r"), "91", 0},
-      {"unshowable rings", std::vector<int>{key::kUnshowable} + keys("4\r"), "4", 1},
+      {"unshowable typed rings", std::vector<int>{key::kUnshowable} + keys("4\r"), "4", 1},
+      // Refused whole, never cut into another number; what was typed before
+      // the paste stays, the rest of the paste goes, typing goes on.
+      {"too long: refused whole", paste("123456789") + keys("\r"), "", 1},
+      {"too long after typed digits", keys("1") + paste("2345678") + keys("\r"), "1", 1},
+      {"seven fit", paste("1234567") + keys("\r"), "1234567", 0},
+      {"the rest of a refused paste is dropped", paste("12345678\t5") + keys("9\r"), "9", 1},
+      {"the next paste is taken", paste("12345678") + paste("42") + keys("\r"), "42", 1},
+      {"no number before a separator: refused", paste("MHz\t50") + keys("\r"), "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,6 +173,86 @@ TEST(LineEditor, APasteIsTypedButNeverEndsTheEntry) {
   }
 }
 
+// A separator ends a pasted value as Enter would; what follows it is the
+// next entry's. Several entries read in turn from one script.
+std::vector<std::string> edit_in_turn(const std::vector<int>& script, int entries,
+                                      std::string* notice = nullptr) {
+  con::ScriptedBackend backend(script);
+  con::attach(backend);
+  std::string said;
+  vespad::on_entry_notice([&](const std::string& text) { said = text; });
+  std::vector<std::string> texts;
+  for (int n = 0; n < entries; ++n) {
+    char buf[130];
+    vespad::get_kybrd(buf, 7);
+    std::string text = buf;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    texts.push_back(text);
+  }
+  vespad::on_entry_notice(nullptr);
+  con::detach();
+  if (notice) *notice = said;
+  return texts;
+}
+
+TEST(LineEditor, APastedRowFillsTheEntriesInTurn) {
+  struct Case {
+    const char* name;
+    std::vector<int> script;
+    std::vector<std::string> texts;
+  };
+  using V = std::vector<std::string>;
+  const std::vector<Case> cases = {
+      {"tabs", paste("0.990\t21.5\t-38") + keys("\r"), V{"0.990", "21.5", "-38"}},
+      {"comma and space", paste("0.990, 21.5, -38") + keys("\r"), V{"0.990", "21.5", "-38"}},
+      {"semicolons and runs of spaces", paste("0.990;  21.5   -38") + keys("\r"),
+       V{"0.990", "21.5", "-38"}},
+      {"a separator at the end ends the last", paste("1\t2\t3\t"), V{"1", "2", "3"}},
+      {"seven characters and a comma with its space fit", paste("1234567, 8") + keys("\r"),
+       V{"1234567", "8"}},
+      {"a comma without a space stays in the value", paste("1,5\t2") + keys("\r"), V{"1,5", "2"}},
+      {"what follows a refused value is dropped", paste("1\t123456789\t3") + keys("4\r5\r"),
+       V{"1", "4", "5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(edit_in_turn(c.script, static_cast<int>(c.texts.size())), c.texts);
+  }
+}
+
+// An entry that takes a list keeps a paste whole: its separators are text.
+TEST(LineEditor, AListEntryKeepsAPasteWhole) {
+  struct Case {
+    const char* name;
+    std::vector<int> script;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"blanks, commas and a tab", paste("1.8, 1.9\t2") + keys("\r"), "1.8, 1.9 2"},
+      {"too long: still refused whole", paste("1 2 3 4 5 6 7 8 9 10 11") + keys("\r"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    con::ScriptedBackend backend(c.script);
+    con::attach(backend);
+    char buf[130];
+    vespad::get_kybrd(buf, 20, vespad::PastedText::whole);
+    con::detach();
+    std::string text = buf;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST(LineEditor, ARefusedPasteSaysWhy) {
+  std::string notice;
+  edit_in_turn(paste("0.99021544") + keys("\r"), 1, &notice);
+  EXPECT_EQ(notice,
+            "pasted value longer than 7 characters: not taken; the rest of the paste dropped");
+  edit_in_turn(paste("MHz 50") + keys("\r"), 1, &notice);
+  EXPECT_EQ(notice, "pasted \"MHz\" is no number: not taken; the rest of the paste dropped");
+}
+
 TEST(LineEditor, APasteAloneLeavesTheEntryWaiting) {
   // The paste is typed and the editor still asks for a key: the script runs
   // out inside the entry.
@@ -159,7 +260,7 @@ TEST(LineEditor, APasteAloneLeavesTheEntryWaiting) {
   con::attach(backend);
   char buf[130];
   EXPECT_THROW(vespad::get_kybrd(buf, 7), con::InputEnded);
-  EXPECT_EQ(con::screen().row_text(1).substr(0, 2), "7 ");
+  EXPECT_EQ(con::screen().row_text(1).substr(0, 3), "7S ");
   con::detach();
 }
 

@@ -62,22 +62,23 @@ def commands_tune(vespad, work):
         t.send("F4")
         t.wait_text(lambda r: r[23].startswith("TUNE #1 series 15.915uh:") and r[5][11:18] == "+--->1 "
                     and r[24] == KEY_BAR_ENTRY, "the tune line, the chosen column, the entry's bar")
+        # A step down divides by the step up: the value comes back exactly.
         for key, react in (("Up", "101.00"), ("Up", "102.01"), ("PageUp", "112.21"),
-                           ("Down", "111.09"), ("PageDown", " 99.98")):
+                           ("Down", "111.10"), ("PageDown", "101.00")):
             t.send(key)
             t.wait_text(lambda r, x=react: r[8][11:22] == f"|   {x} ", f"the reactance {react} after {key}")
         tuned = t.capture()
         check(tuned[19][34:] != before[19][34:], "the results follow the steps")
         t.send("Enter")
         kept = t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24] == KEY_BAR, "the main menu after Enter")
-        check_equal(kept[8][11:22], "|    99.98 ", "Enter keeps the tuned reactance")
+        check_equal(kept[8][11:22], "|   101.00 ", "Enter keeps the tuned reactance")
         check_equal(kept[19], tuned[19], "the results of the tuned network")
         check_equal(kept[5], before[5], "no highlight left on row 6")
         # Esc puts back the network as it was when tuning began.
         t.send("F4")
         t.wait_text(lambda r: r[23].startswith("TUNE #1"), "tune again")
         t.send("PageUp")
-        t.wait_text(lambda r: r[8][11:22] == "|   109.98 ", "a step")
+        t.wait_text(lambda r: r[8][11:22] == "|   111.10 ", "a step")
         t.send("Escape")
         t.wait_screen(kept, "the network as it was before tuning", cursor=MAIN_CURSOR)
         # Alt+4 is F4 where the terminal keeps the function keys.
@@ -193,9 +194,15 @@ def commands_pages(vespad, work):
         t.wait_text(lambda r: "2.500 kW into the input" in r[0], "the page at 2.5 kW")
         t.send("Escape")
         t.wait_screen(before, "the data screen after the details page", cursor=MAIN_CURSOR)
-        # The power is part of the work: kept in the session file.
-        session = os.path.join(work, ".local", "state", "vespad", "session.toml")
-        wait_for("the power saved", lambda: re.search(rb"power_kw = 2\.5", read_file(session) or b""))
+        # The power is part of the work: kept in the run's session.
+        sessions = os.path.join(work, ".local", "state", "vespad", "sessions")
+
+        def power_saved():
+            names = os.listdir(sessions) if os.path.isdir(sessions) else []
+            return len(names) == 1 and re.search(
+                rb"power_kw = 2\.5", read_file(os.path.join(sessions, names[0])) or b"")
+
+        wait_for("the power saved", power_saved)
         t.send("Q")
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:
@@ -281,12 +288,15 @@ freq_mhz = 1.0
                 "load point 1, at the elements' frequency, as without the mode")
     check_equal(rows[2], "3,1.500,30.00,-10.00,2.27,-60.95,113.21,-3.77,-60.95,-77.47",
                 "load point 3 follows")
-    check_equal(rows[-7:], ["3,0,,30.00,-10.00,,,1.000",
-                            "3,1,series,30.00,50.00,5.774,489.9,1.000",
-                            "3,2,parallel,113.21,-3.77,5.050,476.1,1.000", "",
-                            "label,z0_ohms,reactance_mode,power_kw",
-                            '"",50.0,follow_frequency,1.000', ""],
-                "the nodes and stress of load point 3, the settings, and the last line end")
+    band = rows.index("offset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,load_from")
+    check_equal(rows[band - 4:band], ["3,0,,30.00,-10.00,,,1.000",
+                                      "3,1,series,30.00,50.00,5.774,489.9,1.000",
+                                      "3,2,parallel,113.21,-3.77,5.050,476.1,1.000", ""],
+                "the nodes and stress of load point 3, before the band")
+    check_equal(rows[-3:], ["label,z0_ohms,reactance_mode,power_kw,q_inductor,q_capacitor,"
+                            "modulation_peak_pct,margin_voltage_pct,margin_current_pct",
+                            '"",50.0,follow_frequency,1.000,,,125.0,40.0,20.0', ""],
+                "the settings last, and the last line end")
     # --print shows the mode on row 2, as the terminal does.
     p = subprocess.run([vespad, "--print", "-"], input=net.encode(), capture_output=True, cwd=work,
                        env=env, timeout=DEADLINE)

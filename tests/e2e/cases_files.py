@@ -85,6 +85,15 @@ def tmux_at_home(work, name):
     return t
 
 
+def sessions_in(work):
+    """The session files in work's home, newest first (their names sort by
+    start time)."""
+    d = os.path.join(work, ".local", "state", "vespad", "sessions")
+    names = sorted((n for n in os.listdir(d) if n.endswith(".toml")), reverse=True) \
+        if os.path.isdir(d) else []
+    return [os.path.join(d, n) for n in names]
+
+
 def screen_of_print(text):
     """The 25 rows of a hard copy, as capture-pane gives them."""
     check(text.endswith("\f"), "the hard copy ends with a form feed")
@@ -97,6 +106,7 @@ def cli_conventions(vespad, work):
     check_equal(status, 0, "--help status")
     check(out.decode().startswith("usage: vespad"), f"--help prints the usage: {out[:60]!r}")
     check_equal(err, "", "--help's stderr")
+    check_equal(run(vespad, work, "-h"), (0, out, ""), "-h prints what --help prints")
 
     status, out, err = run(vespad, work, "--version")
     check_equal(status, 0, "--version status")
@@ -124,6 +134,15 @@ def cli_conventions(vespad, work):
         ("--page with --csv", ["--csv", "--page=chart", "a.toml"], "--page goes with --print"),
         ("unknown page", ["--print=a.toml", "--page=graph"], "--page must be data, chart"),
         ("argument to --help", ["--help=yes"], "option --help takes no argument"),
+        ("session number 0", ["--resume=0"],
+         "--resume=N takes a number from vespad --sessions, not 0"),
+        ("session number not a number", ["--resume=two"],
+         "--resume=N takes a number from vespad --sessions, not two"),
+        ("empty session number", ["--resume="], "--resume=N takes a number"),
+        ("argument to --sessions", ["--sessions=all"], "option --sessions takes no argument"),
+        ("FILE with --sessions", ["--sessions", "a.toml"], "unexpected argument a.toml"),
+        ("--resume and --sessions", ["--resume=1", "--sessions"], "one of --resume, --sessions"),
+        ("-h with a letter after it", ["-hx"], "unknown option -x"),
     ]
     for name, args, what in usage_errors:
         status, out, err = run(vespad, work, *args)
@@ -254,8 +273,42 @@ def print_and_csv(vespad, work):
                 "3,1,series,30.00,30.00,5.774,326.6,1.000\r\n"
                 "3,2,parallel,51.72,20.69,2.449,346.4,1.000\r\n"
                 "\r\n"
-                "label,z0_ohms,reactance_mode,power_kw\r\n"
-                "\"Tower 2, day pattern \u00b5\",50.0,as_entered,1.000\r\n", "the CSV")
+                # The band about point 1 (1 MHz, 50 + j10): the load linear
+                # through points 1 and 3, R and X falling 0.2 ohm a 5 kHz.
+                "offset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,load_from\r\n"
+                "-15.000,0.985000,50.60,10.60,100.01,0.31,2.000,extrapolated\r\n"
+                "-10.000,0.990000,50.40,10.40,100.00,0.20,2.000,extrapolated\r\n"
+                "-5.000,0.995000,50.20,10.20,100.00,0.10,2.000,extrapolated\r\n"
+                "0.000,1.000000,50.00,10.00,100.00,0.00,2.000,point\r\n"
+                "5.000,1.005000,49.80,9.80,100.00,-0.10,2.000,interpolated\r\n"
+                "10.000,1.010000,49.60,9.60,100.00,-0.20,2.000,interpolated\r\n"
+                "15.000,1.015000,49.40,9.40,100.01,-0.29,2.000,interpolated\r\n"
+                "\r\n"
+                "offset_khz,vswr_below,vswr_above,symmetry,symmetry_tx\r\n"
+                "5.000,2.000,2.000,0.0000,\r\n"
+                "10.000,2.000,2.000,0.0000,\r\n"
+                "15.000,2.000,2.000,0.0001,\r\n"
+                "\r\n"
+                # By hand: 5.774 A at point 3 through the coil, x 1.2247 at
+                # 100 % modulation, x 1.2 to order; 326.6 V peak across it,
+                # x 2.25 at +125 %, x 1.4 to order; 5.774 A squared x 40 ohms
+                # is 1.333 kvar.
+                "element,kind,value,unit,q,loss_w,i_rms_a,i_rms_mod_a,i_rating_a,v_peak_v,"
+                "v_peak_mod_v,v_rating_v,kvar\r\n"
+                "1,series,6.366,uH,,0.0,5.774,7.071,8.485,326.6,734.8,1028.8,1.333\r\n"
+                "2,parallel,1591.5,pF,,0.0,3.162,3.873,4.648,447.2,1006.2,1408.7,1.000\r\n"
+                "\r\n"
+                # 1 kW into 100 ohms is 3.162 A; into the load, sqrt(1000 / 50)
+                # = 4.472 A, times |50 + j10| = 228.0 V.
+                "point,freq_mhz,in_r_ohms,in_x_ohms,vswr,efficiency_pct,loss_w,input_i_rms_a,"
+                "load_i_rms_a,load_v_rms_v\r\n"
+                "1,1.000,100.00,0.00,2.00,100.00,0.0,3.162,4.472,228.0\r\n"
+                "3,1.500,51.72,20.69,1.50,100.00,0.0,4.397,5.774,182.6\r\n"
+                "\r\n"
+                "label,z0_ohms,reactance_mode,power_kw,q_inductor,q_capacitor,"
+                "modulation_peak_pct,margin_voltage_pct,margin_current_pct\r\n"
+                "\"Tower 2, day pattern \u00b5\",50.0,as_entered,1.000,,,125.0,40.0,20.0\r\n",
+                "the CSV")
     # Without Z0 the screen shows no results, and neither does the CSV.
     status, out, err = run(vespad, work, "--csv", "-", stdin=NETWORK.replace("z0 = 50.0", "").encode())
     check_equal(out.decode().split("\r\n")[1], "1,1.000,50.00,10.00,,,,,-45.00,-33.69",
@@ -341,7 +394,8 @@ def new_file_and_session_hint(vespad, work):
     finally:
         t.kill_server()
 
-    # Plain vespad with a session kept says how to bring it back, once.
+    # Plain vespad with a session kept says how to bring it back, once; the
+    # single session.toml of earlier versions counts as one.
     session_dir = os.path.join(work, ".local", "state", "vespad")
     os.makedirs(session_dir, mode=0o700)
     write(session_dir, "session.toml", NETWORK)
@@ -356,8 +410,9 @@ def new_file_and_session_hint(vespad, work):
         t.wait_screen(expected, "the start screen with the session hint", cursor=MAIN_CURSOR)
         t.send("q")
         check_terminal_given_back(t, t.wait_status(), 0)
-        check_equal(read_file(os.path.join(session_dir, "session.toml")).decode(), NETWORK,
-                    "a run that changed nothing leaves the session alone")
+        kept = sessions_in(work)
+        check_equal(len(kept), 1, "a run that changed nothing leaves no session of its own")
+        check_equal(read_file(kept[0]).decode(), NETWORK, "the earlier session, taken into the list")
     finally:
         t.kill_server()
 
@@ -437,7 +492,8 @@ def undo_start_over(vespad, work):
         before = t.wait_text(lambda r: r[12].startswith("|  Value   |  15.915uh|")
                              and r[23] == MAIN_PROMPT and r[24] == KEY_BAR, "an element entered")
         t.send("S")
-        t.wait_screen(start_screen(), "the start over", cursor=MAIN_CURSOR)
+        t.wait_screen(start_screen()[:24] + ["start over removed 1 element: Ctrl+U brings it back"],
+                      "the start over, saying what it removed", cursor=MAIN_CURSOR)
         t.send("C-u")
         t.wait_screen(before[:24] + ["undone: start over"], "the screen after undo",
                       cursor=MAIN_CURSOR)
@@ -481,7 +537,7 @@ def save_failure_case(vespad, work, way, why):
         else:
             os.chmod(sub, 0o555)
         t.type("L11\r50\r0\r")
-        t.wait_text(lambda r: r[24] == f"NOT SAVED: {why}"
+        t.wait_text(lambda r: r[24] == f"NOT SAVED: {why}; kept in a session"
                     and r[23].startswith("ENTER/CHANGE Load"),
                     f"{way}: the notice of the failed save")
         t.wait_bells(2, "the failed save rang")  # and the main menu's prompt
@@ -495,8 +551,9 @@ def save_failure_case(vespad, work, way, why):
         t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24].startswith("results need Z0"),
                     "the main menu with its own notice")
         t.send("x")
-        t.wait_text(lambda r: r[24] == f"NOT SAVED: {why}",
+        t.wait_text(lambda r: r[24] == f"NOT SAVED: {why}; kept in a session",
                     "the warning back in the key bar's place")
+        check_equal(len(sessions_in(work)), 1, "the work kept in a session meanwhile")
         if way == "removed":
             os.mkdir(sub)
         else:
@@ -508,6 +565,7 @@ def save_failure_case(vespad, work, way, why):
         check_equal([row.split(",")[:3] for row in out.decode().split("\r\n")[1:3]],
                     [["1", "1.000", "50.00"], ["2", "1.000", "60.00"]],
                     "both load points in the file at last")
+        check_equal(sessions_in(work), [], "the session gone once the file took the work")
         t.send("Enter")
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu again, the run going on")
         t.send("x")
@@ -543,8 +601,9 @@ def resume_after_signals(vespad, work):
         t = tmux_at_home(work, f"{k}-run")
         try:
             t.start_vespad(vespad)
-            hint = "a session is kept: vespad --resume brings it back"
-            t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24] == (hint if k else KEY_BAR),
+            hint = [KEY_BAR, "a session is kept: vespad --resume brings it back"][k] if k < 2 \
+                else f"{k} sessions kept: vespad --resume brings the newest back, --sessions lists them"
+            t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24] == hint,
                         f"{name}: the start screen")
             t.type(f"L1{k + 1}\r{r_ohms}\r0\r\r")
             # The whole of the end state, so that no frame half drawn is taken.
@@ -598,8 +657,9 @@ def owed_save_at_sigterm(vespad, work):
 @test("owed_save_kept_in_session")
 def owed_save_kept_in_session(vespad, work):
     """A FILE in a directory that does not exist is refused before the
-    terminal is touched; a save to FILE still owed at Q goes to the session
-    file, and --resume brings the network back."""
+    terminal is touched; a save to FILE still owed at Q is kept in a session
+    of the run's own (status 0: nothing is lost), and --resume brings the
+    network back and writes FILE once it can."""
     status, out, err = run(vespad, work, "nodir/x.toml")
     check_equal((status, err), (1, "vespad: nodir/x.toml: the directory nodir does not exist\n"),
                 "the missing directory refused")
@@ -619,47 +679,37 @@ def owed_save_kept_in_session(vespad, work):
         t.send("Enter")
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
         t.send("q")
-        check_equal(t.wait_status(), 1, "the status of a run whose file was not saved")
-        session = os.path.join(work, ".local", "state", "vespad", "session.toml")
-        said = f"vespad: not saved to sub/net.toml (No such file or directory); kept in {session}"
+        check_equal(t.wait_status(), 0, "the status of a run whose work is kept")
+        kept = sessions_in(work)
+        check_equal(len(kept), 1, "one session")
+        said = (f"vespad: not saved to sub/net.toml (No such file or directory); kept in {kept[0]}"
+                " (vespad --sessions)")
         t.wait_text(lambda r: said in "".join(r), "the word on stderr of where the work is")
     finally:
         t.kill_server()
-    status, out, err = run(vespad, work, "--csv", session)
+    status, out, err = run(vespad, work, "--csv", kept[0])
     check_equal(out.decode().split("\r\n")[1].split(",")[:3], ["1", "1.000", "50.00"],
                 "the load point in the session file")
-
-
-@test("second_plain_vespad_told")
-def second_plain_vespad_told(vespad, work):
-    """With one plain vespad keeping the session, a second one starts, says
-    once on row 25 that its run is not kept, tries no saves, and ends with 0;
-    the first one's session is untouched."""
-    first = tmux_at_home(work, "first")
-    second = tmux_at_home(work, "second")
-    session = os.path.join(work, ".local", "state", "vespad", "session.toml")
+    status, out, err = run(vespad, work, "--sessions")
+    check(status == 0 and out.decode().startswith("1  ")
+          and out.decode().endswith(f"  owed save of {work}/sub/net.toml\n"),
+          f"--sessions names the owed save: {out!r}")
+    # Resumed, the owed save is tried again: the directory back, FILE is
+    # written at once and the session has done its job.
+    os.mkdir(sub)
+    t = tmux_at_home(work, "resume")
     try:
-        first.start_vespad(vespad)
-        first.wait_text(lambda r: r[23] == MAIN_PROMPT, "the first vespad")
-        first.type("L11\r50\r0\r\r")
-        first.wait_text(lambda r: r[23] == MAIN_PROMPT and os.path.exists(session),
-                        "the first one's session saved")
-        before = open(session, "rb").read()
-        pid = first.vespad_pid()
-        second.start_vespad(vespad)
-        notice = f"session in use by process {pid} (vespad): run not kept; vespad FILE keeps it"
-        second.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24] == notice,
-                         "the second one told at start")
-        second.type("L11\r70\r0\r")
-        second.wait_text(lambda r: r[23].startswith("ENTER/CHANGE Load"), "the load point entered")
-        second.send("Enter")
-        second.wait_text(lambda r: r[23] == MAIN_PROMPT and not r[24].startswith("NOT SAVED"),
-                         "no save tried")
-        second.send("q")
-        check_terminal_given_back(second, second.wait_status(), 0)
-        check_equal(open(session, "rb").read(), before, "the first one's session untouched")
-        first.send("q")
-        check_terminal_given_back(first, first.wait_status(), 0)
+        start_on_file(t, vespad, "--resume")
+        t.wait_text(lambda r: r[1].endswith("/sub/net.toml") and r[23] == MAIN_PROMPT,
+                    "the resumed owed save, named on row 2")
+        wait_for("FILE written", lambda: os.path.exists(os.path.join(sub, "net.toml")))
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
     finally:
-        second.kill_server()
-        first.kill_server()
+        t.kill_server()
+    status, out, err = run(vespad, work, "--csv", "sub/net.toml")
+    check_equal(out.decode().split("\r\n")[1].split(",")[:3], ["1", "1.000", "50.00"],
+                "the load point in FILE")
+    check_equal(sessions_in(work), [], "the session removed")
+
+

@@ -17,16 +17,16 @@ def reader_paths(work, name):
     the name the message gives)."""
     with open(os.path.join(work, name), "rb") as f:
         content = f.read()
-    session_dir = os.path.join(work, ".local", "state", "vespad")
+    session_dir = os.path.join(work, ".local", "state", "vespad", "sessions")
     os.makedirs(session_dir, exist_ok=True)
-    session = os.path.join(session_dir, "session.toml")
+    session = os.path.join(session_dir, "20261230T095514.123Z-4242.toml")
     with open(session, "wb") as f:
         f.write(content)
     return [("open", [name], b"", name),
             ("--print", ["--print", name], b"", name),
             ("--csv", ["--csv", name], b"", name),
             ("--csv from stdin", ["--csv", "-"], content, "<stdin>"),
-            ("--resume", ["--resume"], b"", session)]
+            ("--resume=1", ["--resume=1"], b"", session)]
 
 
 @test("deep_key_file", needs_tmux=False)

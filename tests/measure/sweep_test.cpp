@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -119,16 +120,11 @@ TEST(SweepForms, Touchstone2GivesTheSameImpedancesWithZAndYUnnormalised) {
     if (!*form.option_line) continue;
     for (bool keyword : {false, true}) {
       SCOPED_TRACE(std::string(form.name) + (keyword ? ", [Reference]" : ", R of the option line"));
+      // [Reference] overrides the option line's R: the data are then
+      // referred to 60 ohms, whatever R the option line gives.
       Form f = form;
-      std::string text;
-      if (keyword) {
-        // [Reference] overrides the option line's R: the file says R 50 or
-        // nothing, the data are referred to 60 ohms.
-        f.r = 60;
-        text = touchstone2(f, true);
-      } else {
-        text = touchstone2(f, false);
-      }
+      if (keyword) f.r = 60;
+      const std::string text = touchstone2(f, keyword);
       Sweep sweep;
       std::string error;
       ASSERT_TRUE(measure::read_sweep(text, "load.ts", sweep, error)) << error << "\n" << text;
@@ -358,22 +354,24 @@ TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {
       {"the same frequency twice", "# MHz Z RI R 1\n1 50 0\n  1 50 0\n",
        "s:3:3: frequency 1 MHz is not above..."},
       {"negative frequency", "# MHz Z RI R 1\n-1 50 0\n", "s:2:1: a frequency is not negative"},
-      {"a word for a number", "# MHz Z RI R 1\n1 fifty 0\n", "s:2:3: 'fifty' is not a number"},
-      {"inf", "# MHz Z RI R 1\n1 inf 0\n", "s:2:3: 'inf' is not a number"},
-      {"nan", "# MHz Z RI R 1\n1 50 nan\n", "s:2:6: 'nan' is not a number"},
-      {"overflow", "# MHz Z RI R 1\n1 1e999 0\n", "s:2:3: '1e999' is not a number"},
+      {"a frequency of GHz beyond a double's MHz", "1e306 1 0\n",
+       "s:1:1: a frequency too large for any sweep"},
+      {"a word for a number", "# MHz Z RI R 1\n1 fifty 0\n", "s:2:3: \"fifty\" is not a number"},
+      {"inf", "# MHz Z RI R 1\n1 inf 0\n", "s:2:3: \"inf\" is not a number"},
+      {"nan", "# MHz Z RI R 1\n1 50 nan\n", "s:2:6: \"nan\" is not a number"},
+      {"overflow", "# MHz Z RI R 1\n1 1e999 0\n", "s:2:3: \"1e999\" is not a number"},
       {"underflow with a tail", "# MHz Z RI R 1\n1 1e-999x 0\n",
-       "s:2:3: '1e-999x' is not a number"},
-      {"a decimal comma", "# MHz Z RI R 1\n1 50,5 0\n", "s:2:3: '50,5' is not a number"},
+       "s:2:3: \"1e-999x\" is not a number"},
+      {"a decimal comma", "# MHz Z RI R 1\n1 50,5 0\n", "s:2:3: \"50,5\" is not a number"},
       {"control character quoted escaped", "# MHz Z RI R 1\n1 5\x1b[0 0\n",
-       "s:2:3: '5\\x1b[0' is not a number"},
+       "s:2:3: \"5\\u001B[0\" is not a number"},
       {"too few numbers", "# MHz Z RI R 1\n1 50\n",
        "s:2:5: a sample is a frequency and two numbers; this line ends after 2"},
       {"a two-port sample", "# MHz S RI R 50\n1 0 0 1 0 1 0 0 0\n",
        "s:2:7: a one-port sample is a frequency and two numbers; this line holds 9 (a file of more "
        "than one port? only one-port sweeps are read)"},
       {"unknown option", "# MHz S XY\n",
-       "s:1:9: unknown 'XY' in the option line (allowed: Hz, kHz, MHz, GHz; S, Y, Z; MA, DB, RI; "
+       "s:1:9: unknown \"XY\" in the option line (allowed: Hz, kHz, MHz, GHz; S, Y, Z; MA, DB, RI; "
        "R and the reference resistance)"},
       {"H parameters", "# MHz H RI\n",
        "s:1:7: H and G parameters describe two-ports: a one-port sweep holds S, Y or Z"},
@@ -415,7 +413,7 @@ TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {
        "[End]\n",
        "s:5:3: the last sample lacks 1 number (a sample is a frequency and two)"},
       {"2.0: unknown keyword", "[Version] 2.0\n[Colour] blue\n",
-       "s:2:1: unknown keyword '[colour]'..."},
+       "s:2:1: unknown keyword \"[colour]\"..."},
       {"2.0: noise data",
        "[Version] 2.0\n[Number of Ports] 1\n[Number of Frequencies] 1\n[Network Data]\n1 1 0\n"
        "[Noise Data]\n",
@@ -423,7 +421,7 @@ TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {
       {"2.0: a keyword among the data, escaped",
        "[Version] 2.0\n[Number of Ports] 1\n[Number of Frequencies] 1\n[Network Data]\n"
        "[Bad\x1b[2J]\n",
-       "s:5:1: '[bad\\x1b[2j]' inside [Network Data] (only [End] may follow it)"},
+       "s:5:1: \"[bad\\u001B[2j]\" inside [Network Data] (only [End] may follow it)"},
       {"2.0: data before [Network Data]", "[Version] 2.0\n[Number of Ports] 1\n1 1 0\n",
        "s:3:1: a sample before [Network Data]"},
       {"2.0: two references", "[Version] 2.0\n[Number of Ports] 1\n[Reference] 50 75\n",
@@ -432,15 +430,16 @@ TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {
        "s:2:1: no [Network Data]: the sweep holds no data"},
 
       {"CSV: no unit", "Frequency,R,X\n1,50,0\n",
-       "s:1:1: the frequency column 'Frequency' names no unit (its name says Hz, kHz, MHz or GHz)"},
+       "s:1:1: the frequency column \"Frequency\" names no unit (its name says Hz, kHz, MHz or "
+       "GHz)"},
       {"CSV: no reactance", "Freq(Hz),R,SWR\n", "s:1:1: no reactance column in the header row..."},
       {"CSV: two resistance columns", "Freq(Hz),R,X,Rs\n",
-       "s:1:14: a second resistance column: 'Rs' after 'R'"},
+       "s:1:14: a second resistance column: \"Rs\" after \"R\""},
       {"CSV: no header", "\n\nhello world\n", "s:3:1: not a sweep: no field separator..."},
       {"CSV: short row", "Freq(Hz),R,X\n1e6,50\n",
        "s:2:7: this row has 2 fields; the header names 3 or more"},
       {"CSV: a word for a number, columns in characters",
-       "Note,Freq(Hz),R,X\n\xC2\xB5\xC2\xB5,1e6,50,abc\n", "s:2:11: 'abc' is not a number"},
+       "Note,Freq(Hz),R,X\n\xC2\xB5\xC2\xB5,1e6,50,abc\n", "s:2:11: \"abc\" is not a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -470,30 +469,28 @@ TEST(SweepRefusals, Limits) {
   EXPECT_EQ(error, "many.ts:3:25: more than 4000000 samples: the most a sweep may hold");
 }
 
+// The sweep's name, in every refusal and notice, and the file's words, with
+// their control characters escaped: no name or word moves the cursor.
 TEST(SweepNames, ControlCharactersAreEscapedInMessages) {
-  const struct {
-    std::string name, shown;
-  } cases[] = {
-      {"tower 2/base.s1p", "tower 2/base.s1p"},
-      {"gr\xC3\xBC\xC3\x9F"
-       "e.csv",
-       "gr\xC3\xBC\xC3\x9F"
-       "e.csv"},  // UTF-8 letters stay
-      {"a\x1b[2Jb", "a\\x1b[2Jb"},
-      {"tab\there\n", "tab\\x09here\\x0a"},
-      {"del\x7f", "del\\x7f"},
-      {"c1\xC2\x9B"
-       "2J",
-       "c1\\xc2\\x9b2J"},  // U+009B, a CSI on some terminals
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.shown);
-    EXPECT_EQ(measure::shown_name(c.name), c.shown);
-    Sweep sweep;
-    std::string error;
-    ASSERT_FALSE(measure::read_sweep("", c.name, sweep, error));
-    EXPECT_EQ(error, c.shown + ":1:1: no samples: the sweep holds no data");
-  }
+  Sweep sweep;
+  std::string error;
+  ASSERT_FALSE(measure::read_sweep("", "a\x1b[2Jb\t.s1p", sweep, error));
+  EXPECT_EQ(error, "a\\u001B[2Jb\\t.s1p:1:1: no samples: the sweep holds no data");
+  ASSERT_TRUE(measure::read_sweep("# MHz Z RI R 1\n1 -1 0\n2 1 0\n",
+                                  "c1\xC2\x9B"
+                                  "2J",
+                                  sweep, error));
+  ASSERT_EQ(sweep.notices.size(), 1u);
+  EXPECT_EQ(sweep.notices[0].rfind("c1\\u009B2J:2:1: the sample at 1 MHz is left out", 0), 0u)
+      << sweep.notices[0];
+  Impedance z;
+  EXPECT_FALSE(measure::impedance_at(sweep,
+                                     "gr\xC3\xBC\xC3\x9F"
+                                     "e\x7f",
+                                     5, z, error));
+  EXPECT_EQ(error,
+            "gr\xC3\xBC\xC3\x9F"
+            "e\\u007F: 5 MHz is outside the sweep (2 to 2 MHz)");
 }
 
 TEST(SweepInterpolation, LinearBetweenSamplesExactAtThemRefusedOutside) {
@@ -514,6 +511,19 @@ TEST(SweepInterpolation, LinearBetweenSamplesExactAtThemRefusedOutside) {
     ASSERT_TRUE(measure::impedance_at(sweep, "s", c.f, z, error)) << error;
     EXPECT_NEAR(z.r, c.z.r, 1e-12);
     EXPECT_NEAR(z.x, c.z.x, 1e-12);
+  }
+  // Between equal neighbours the value is theirs exactly, at any
+  // magnitude: rounding takes nothing past a neighbour.
+  for (double v : {50.0, 0.1, 1e-300, DBL_MAX}) {
+    SCOPED_TRACE(v);
+    Sweep flat;
+    flat.samples = {{1.0, v, -v}, {2.0, v, -v}};
+    for (int k = 1; k < 1000; ++k) {
+      Impedance z;
+      std::string error;
+      ASSERT_TRUE(measure::impedance_at(flat, "s", 1 + k / 1000.0, z, error)) << error;
+      ASSERT_EQ(z, (Impedance{v, -v})) << "at " << 1 + k / 1000.0 << " MHz";
+    }
   }
   for (double f : {0.999999, 2.000001, -1.0, std::nan("")}) {
     SCOPED_TRACE(f);

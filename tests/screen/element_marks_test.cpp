@@ -65,3 +65,44 @@ TEST(ElementMarks, TravelWithTheirElement) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ElementMarks, TuneFMarksTheChosenElementFixedAndRowFourSaysSo) {
+  using con::operator+;
+  Snapshot start;
+  start.elem_count = 2;
+  start.elements[0] = {ser, 10, 1};
+  start.elements[1] = {par, -20, 1};
+  const std::vector<int> tune = con::extended_key(con::key::kScanF4);
+  const std::vector<int> right = con::extended_key(con::key::kScanRight);
+  apply_snapshot(start);
+  con::ScriptedBackend backend(tune + right + con::keys("F\r"));
+  try {
+    run_from(backend, true, [] { begin_session(nullptr, ""); });
+  } catch (const con::InputEnded&) {
+  }
+  EXPECT_TRUE(elem_fixed[2]);
+  EXPECT_FALSE(elem_fixed[1]);
+  // "fixed" above element 2's column (columns 24 to 33), nothing above 1's
+  // (13 to 22).
+  EXPECT_EQ(con::screen().row_text(4).substr(23, 10), "  fixed   ");
+  EXPECT_EQ(con::screen().row_text(4).substr(12, 10), std::string(10, ' '));
+  con::detach();
+  end_session();
+
+  std::string row25;
+  apply_snapshot(start);
+  con::ScriptedBackend again(tune + right + con::keys("F\r") + std::vector<int>{con::key::kCtrlU});
+  try {
+    run_from(again, true, [] { begin_session(nullptr, ""); });
+  } catch (const con::InputEnded&) {
+  }
+  row25 = con::screen().row_text(25);
+  EXPECT_FALSE(elem_fixed[2]);
+  EXPECT_EQ(row25.substr(0, 22), "undone: fix element 2 ");
+  con::detach();
+  end_session();
+}
+
+}  // namespace

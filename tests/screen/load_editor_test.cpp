@@ -396,3 +396,51 @@ TEST(LoadMenu, LabelEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> pasted(const std::string& text) {
+  return std::vector<int>{con::key::kPasteBegin} + keys(text) +
+         std::vector<int>{con::key::kPasteEnd};
+}
+
+// A row pasted at a load point's frequency feeds the point's prompts in
+// turn; a value refused drops the rest, and nothing pasted runs together.
+TEST(LoadMenu, APastedRowFillsFrequencyRAndX) {
+  struct Case {
+    const char* name;
+    std::vector<int> codes;
+    double f, r, x;
+    std::string row25;
+  };
+  const std::vector<Case> cases = {
+      {"tabs, X confirmed with Enter", keys("l1") + pasted("0.990\t21.5\t-38") + keys("\r"), 0.99,
+       21.5, -38, "F1 Help  ^P Print  ^U Undo"},
+      {"a separator after X ends it too", keys("l1") + pasted("0.990, 21.5, -38;"), 0.99, 21.5, -38,
+       "F1 Help  ^P Print  ^U Undo"},
+      {"a frequency out of range drops the rest",
+       keys("l1") + pasted("990\t21.5\t-38") + keys("1\r2\r3\r"), 1, 2, 3,
+       "F1 Help  ^P Print  ^U Undo"},
+      {"a value too long is refused whole", keys("l1") + pasted("0.99021544\t21.5\t-38"), 0, 0, 0,
+       "pasted value longer than 7 characters: not taken; the rest of the paste dropped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Run run = test::run_program(c.codes);
+    EXPECT_EQ(vespad::freq[1], c.f);
+    EXPECT_EQ(vespad::r[1], c.r);
+    EXPECT_EQ(vespad::x[1], c.x);
+    EXPECT_EQ(test::trimmed_row(run.screen, 25), c.row25);
+  }
+  // A paste is one key to row 25: what its first value's entry read is not
+  // lost to the refusal of its second, but follows at the next key.
+  const std::vector<int> row = keys("l1") + pasted("1,5\t0.001\t3");
+  EXPECT_EQ(test::trimmed_row(test::run_program(row).screen, 25), "R must be 0.01 to 10000 ohms");
+  EXPECT_EQ(test::trimmed_row(test::run_program(row + keys("5")).screen, 25),
+            "read 1; ignored \",5\"");
+  // The cells show what a typed entry of the same values shows.
+  EXPECT_EQ(load_cells(test::run_program(keys("l1") + pasted("0.990\t21.5\t-38") + keys("\r")), 1),
+            load_cells(test::run_program(keys("l10.990\r21.5\r-38\r")), 1));
+}
+
+}  // namespace

@@ -136,7 +136,9 @@ TEST(MainMenu, StartOverKeepsLoadsAndZ0ButForgetsTheElements) {
   EXPECT_EQ(test::trimmed_row(before.screen, 20).substr(33),
             "|     1.64 |   -26.57 |    50.00 |    25.00 |");
   test::Run after = test::run_program(codes + keys("s"));
-  expect_start_screen(after);
+  EXPECT_EQ(test::trimmed_row(after.screen, 25),
+            "start over removed 1 element: Ctrl+U brings it back");
+  expect_start_screen(test::run_program(codes + keys("sx")));  // the notice goes at a key
   EXPECT_EQ(vespad::elem_no, 0);
   EXPECT_EQ(vespad::freq[1], 1);
   EXPECT_EQ(vespad::line_zo, 50);

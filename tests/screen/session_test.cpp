@@ -1,5 +1,6 @@
 // The work's life in a run, driven directly on the scripted console:
-// undo steps, autosaves, failed saves and the file's name on row 2.
+// undo steps, autosaves, failed saves, the session that keeps what FILE
+// cannot take, the end of a run, and the file's name on row 2.
 #include "screen/session.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,13 @@
 #include "model/calc.h"
 #include "model/network.h"
 #include "model/snapshot.h"
+#include "screen/data_screen.h"
 #include "screen/elem_display.h"
 #include "screen/main_menu.h"
+#include "screen/results.h"
 #include "screen/status_line.h"
 #include "store/network_file.h"
+#include "store/sessions.h"
 #include "support/run_program.h"
 
 namespace {
@@ -55,6 +59,33 @@ class SessionTest : public ::testing::Test {
     ASSERT_TRUE(doc) << error;
     vespad::apply_snapshot(model);
     vespad::begin_session(std::move(doc), "net.toml");
+  }
+  // The same, with a session of the run's own standing by in dir/sessions.
+  void open_file_with_sessions() {
+    vespad::Keeping k;
+    std::string error;
+    vespad::Snapshot model;
+    k.file = store::Document::open(file, model, error);
+    ASSERT_TRUE(k.file) << error;
+    store::Error where;
+    std::string sessions = store::sessions_dir(dir + "/state", where);
+    ASSERT_NE(sessions, "") << where.text;
+    k.session = store::SessionFile::own(sessions, 0, 4242, file);
+    k.shown_name = "net.toml";
+    vespad::apply_snapshot(model);
+    vespad::begin_session(std::move(k));
+  }
+  static vespad::Snapshot kept_model(const std::string& path) {
+    vespad::Snapshot s;
+    std::string owed, error;
+    EXPECT_TRUE(store::parse_session(read_bytes(path), path, s, owed, error)) << error;
+    return s;
+  }
+  static std::string kept_owed(const std::string& path) {
+    vespad::Snapshot s;
+    std::string owed, error;
+    store::parse_session(read_bytes(path), path, s, owed, error);
+    return owed;
   }
   // A command as the menus make one: the tables change, then command_done.
   void enter_element(double react) {
@@ -184,60 +215,121 @@ TEST_F(SessionTest, FailedSaveRingsSaysWhyAndIsRetried) {
   EXPECT_EQ(backend.bells(), bells + 1);
 }
 
-TEST_F(SessionTest, FinishSessionTriesTheOwedSaveOnceMore) {
+TEST_F(SessionTest, FinishRunTriesTheOwedSaveOnceMore) {
   std::string sub = dir + "/sub";
   fs::create_directory(sub);
   file = sub + "/net.toml";
   open_file();
   fs::remove(sub);
   enter_element(10);
-  std::string error;
-  EXPECT_FALSE(vespad::finish_session(error));
-  EXPECT_EQ(error, file + ": No such file or directory");
+  // Nowhere to keep it: the work is lost, and the run says so.
+  vespad::RunEnd end = vespad::finish_run();
+  EXPECT_TRUE(end.lost);
+  EXPECT_EQ(
+      end.line.rfind("not saved to net.toml (No such file or directory); nor kept in a session", 0),
+      0u)
+      << end.line;
   fs::create_directory(sub);
-  EXPECT_TRUE(vespad::finish_session(error));
+  end = vespad::finish_run();
+  EXPECT_FALSE(end.lost);
+  EXPECT_EQ(end.line, "");
   EXPECT_EQ(saved(), vespad::take_snapshot());
 }
 
-TEST_F(SessionTest, FinishRunKeepsAnOwedSaveInTheSessionFile) {
+TEST_F(SessionTest, AFailedSaveToFileIsKeptInTheSessionMeanwhile) {
   std::string sub = dir + "/sub";
   fs::create_directory(sub);
   file = sub + "/net.toml";
-  std::string state = dir + "/state";
-  const char* old = std::getenv("XDG_STATE_HOME");
-  std::string old_value = old ? old : "";
-  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-  open_file();
+  vespad::attach_status_line();
+  open_file_with_sessions();
   fs::remove(sub);
   enter_element(10);
-  std::string session = state + "/vespad/session.toml";
-  EXPECT_EQ(vespad::finish_run(), "not saved to " + file +
-                                      " (No such file or directory); kept in " + session +
-                                      ": vespad --resume brings it back");
-  vespad::Snapshot kept;
-  std::string error;
-  ASSERT_TRUE(store::parse_network(read_bytes(session), session, kept, error)) << error;
-  EXPECT_EQ(kept, vespad::take_snapshot()) << "the network is in the session file";
+  EXPECT_EQ(row(25), "NOT SAVED: No such file or directory; kept in a session");
+  std::string kept = vespad::session_file_path();
+  ASSERT_NE(kept, "");
+  EXPECT_EQ(kept_model(kept), vespad::take_snapshot());
+  EXPECT_EQ(kept_owed(kept), file) << "the session names the FILE it owes a save";
 
-  // The session's place cannot be made either: both reasons are given.
-  fs::remove_all(state);
-  std::ofstream(state) << "a file where the directory should be";
-  std::string line = vespad::finish_run();
-  EXPECT_EQ(line.rfind("not saved to " + file + " (No such file or directory); nor kept in ", 0),
-            0u)
-      << line;
-  EXPECT_NE(line.find(state), std::string::npos) << line;
-  if (old)
-    ::setenv("XDG_STATE_HOME", old_value.c_str(), 1);
-  else
-    ::unsetenv("XDG_STATE_HOME");
+  // The run ends before FILE can take it: the session keeps it, and says
+  // where; the work is not lost.
+  enter_element(20);
+  vespad::RunEnd end = vespad::finish_run();
+  EXPECT_FALSE(end.lost);
+  EXPECT_EQ(end.line, "not saved to net.toml (No such file or directory); kept in " + kept +
+                          " (vespad --sessions)");
+  EXPECT_EQ(kept_model(kept), vespad::take_snapshot());
+
+  // Once FILE takes the work, the session has done its job.
+  fs::create_directory(sub);
+  enter_element(30);
+  EXPECT_EQ(row(25), "saved: net.toml");
+  EXPECT_EQ(saved(), vespad::take_snapshot());
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_EQ(vespad::finish_run().line, "");
 }
 
-TEST_F(SessionTest, FinishRunWithNothingOwedSaysNothing) {
-  open_file();
+TEST_F(SessionTest, KeepInOwnSessionStopsWritingFileAndSaysSoStanding) {
+  vespad::attach_status_line();
+  open_file_with_sessions();
   enter_element(10);
-  EXPECT_EQ(vespad::finish_run(), "");
-  EXPECT_EQ(saved(), vespad::take_snapshot());
+  std::string before = read_bytes(file);
+  ASSERT_TRUE(vespad::keep_in_own_session("net.toml was changed by another program"));
+  const std::string standing = "KEPT IN A SESSION: net.toml was changed by another program";
+  EXPECT_EQ(row(25), standing);
+  std::string kept = vespad::session_file_path();
+  ASSERT_NE(kept, "") << "the work is in the session at once";
+  EXPECT_EQ(kept_model(kept), vespad::take_snapshot());
+
+  enter_element(20);
+  EXPECT_EQ(read_bytes(file), before) << "FILE is no longer written";
+  EXPECT_EQ(kept_model(kept), vespad::take_snapshot());
+  backend.add({'x'});
+  con::read_key();
+  vespad::show_key_bar(vespad::Place::main_menu);
+  EXPECT_EQ(row(25), standing) << "it stands in the key bar's place";
+
+  vespad::RunEnd end = vespad::finish_run();
+  EXPECT_FALSE(end.lost);
+  EXPECT_EQ(end.line, "not saved to net.toml (net.toml was changed by another program); kept in " +
+                          kept + " (vespad --sessions)");
+}
+
+TEST_F(SessionTest, KeepInOwnSessionWithoutASessionSaysTheWorkIsNotSaved) {
+  vespad::Snapshot model;
+  std::string error;
+  auto doc = store::Document::open(file, model, error);
+  ASSERT_TRUE(doc) << error;
+  vespad::begin_session(std::move(doc), "net.toml", "no home directory for the sessions");
+  enter_element(10);
+  EXPECT_FALSE(vespad::keep_in_own_session("net.toml is read-only"));
+  EXPECT_EQ(row(25), "NOT SAVED: net.toml is read-only; no home directory for the sessions");
+  vespad::RunEnd end = vespad::finish_run();
+  EXPECT_TRUE(end.lost);
+  EXPECT_EQ(end.line,
+            "not saved to net.toml (net.toml is read-only); nor kept in a session (no home "
+            "directory for the sessions): the changes since the last save are lost");
+}
+
+TEST_F(SessionTest, WhatIsSavedNowhereMakesTheRunFail) {
+  // No session can be had: a run that changed nothing loses nothing.
+  vespad::begin_session(nullptr, "", "no home directory for the sessions");
+  EXPECT_FALSE(vespad::finish_run().lost);
+  enter_element(10);
+  vespad::RunEnd end = vespad::finish_run();
+  EXPECT_TRUE(end.lost);
+  EXPECT_EQ(end.line,
+            "not kept (no home directory for the sessions): the changes of this run are lost");
+  // A session whose directory cannot be made: its save fails at the end too.
+  std::ofstream(dir + "/plain") << "a file where the directory should be";
+  vespad::Keeping k;
+  k.session = store::SessionFile::own(dir + "/plain/sessions", 0, 1, "");
+  vespad::begin_session(std::move(k));
+  enter_element(10);
+  end = vespad::finish_run();
+  EXPECT_TRUE(end.lost);
+  EXPECT_EQ(end.line,
+            "not saved to " + dir + "/plain/sessions/19700101T000000.000Z-1.toml (" + dir +
+                "/plain/sessions: Not a directory): the changes since the last save are lost");
 }
 
 TEST(SaveFailureText, FitsTheRowWhateverTheReason) {
@@ -273,20 +365,19 @@ TEST_F(SessionTest, TheHardCopyNamesTheFileRowTwoShows) {
   EXPECT_NE(vespad::hard_copy_footer(0).find(" no file "), std::string::npos);
 }
 
-TEST_F(SessionTest, FinishSessionKeepsAChangeNoCommandReported) {
+TEST_F(SessionTest, FinishRunKeepsAChangeNoCommandReported) {
   open_file();
   enter_element(10);
   vespad::elem_react[1] = 25;  // as a command that forgot command_done would
-  std::string error;
-  EXPECT_TRUE(vespad::finish_session(error)) << error;
+  EXPECT_EQ(vespad::finish_run().line, "");
   EXPECT_EQ(saved(), vespad::take_snapshot());
   EXPECT_EQ(saved().elements[0].react, 25);
 }
 
 TEST_F(SessionTest, RunWithoutAPlaceToKeepItSaysSoOnce) {
-  vespad::begin_session(nullptr, "", "no home directory for the session file");
+  vespad::begin_session(nullptr, "", "no home directory for the sessions");
   enter_element(10);
-  EXPECT_EQ(row(25), "This run is not kept: no home directory for the session file");
+  EXPECT_EQ(row(25), "This run is not kept: no home directory for the sessions");
   vespad::show_notice("");
   enter_element(20);
   EXPECT_EQ(row(25), "");
@@ -321,3 +412,90 @@ TEST(FileNameCells, ShortenedFromTheLeft) {
 }
 
 }  // namespace
+
+// A save refused (the file changed by another program, or read-only) sends
+// the run's work to a session of its own from then on, rings once and says
+// so on row 25 until the end of the run; the file is never written.
+TEST_F(SessionTest, RefusedSaveKeepsTheWorkInASessionAndSaysSo) {
+  struct Case {
+    const char* name;
+    bool read_only;
+    std::string row2, cause;
+  };
+  const Case cases[] = {
+      {"changed by another program", false, "net.toml", "net.toml was changed by another program"},
+      {"read-only", true, "net.toml [read-only]", "net.toml is read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vespad::end_session();
+    vespad::reset_model();
+    fs::remove_all(dir + "/state");
+    fs::remove(file);
+    std::ofstream(file) << store::format_network(vespad::Snapshot{});
+    if (c.read_only)
+      fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    vespad::attach_status_line();
+    open_file_with_sessions();
+    vespad::command_done("nothing");
+    EXPECT_EQ(row(2), c.row2);
+    if (!c.read_only) {
+      enter_element(5);  // a save of its own first: what it compares with
+      std::ofstream(file + ".theirs") << "# their version\n";
+      fs::rename(file + ".theirs", file);
+    }
+    EXPECT_EQ(vespad::session_file_path(), "") << "no session before a change needs one";
+    const std::string before = read_bytes(file);
+    const std::string standing = "KEPT IN A SESSION: " + c.cause;
+    int bells = backend.bells();
+    enter_element(10);
+    EXPECT_EQ(row(25), standing);
+    EXPECT_EQ(backend.bells(), bells + (c.read_only ? 0 : 1)) << "a change found rings";
+    std::string kept = vespad::session_file_path();
+    ASSERT_NE(kept, "");
+    EXPECT_EQ(kept_model(kept), vespad::take_snapshot());
+    // A resume would write FILE again: right for a read-only one made
+    // writable, never over another program's version.
+    vespad::Snapshot model;
+    std::string owed, error;
+    ASSERT_TRUE(store::parse_session(read_bytes(kept), kept, model, owed, error)) << error;
+    EXPECT_EQ(owed, c.read_only ? file : "");
+    enter_element(20);
+    EXPECT_EQ(backend.bells(), bells + (c.read_only ? 0 : 1)) << "said once";
+    EXPECT_FALSE(vespad::save_pending());
+    EXPECT_EQ(kept_model(kept), vespad::take_snapshot());
+    backend.add({'x'});
+    con::read_key();
+    vespad::show_key_bar(vespad::Place::main_menu);
+    EXPECT_EQ(row(25), standing) << "it stands in the key bar's place";
+    EXPECT_EQ(read_bytes(file), before);
+    vespad::RunEnd end = vespad::finish_run();
+    EXPECT_FALSE(end.lost);
+    EXPECT_EQ(end.line,
+              "not saved to net.toml (" + c.cause + "); kept in " + kept + " (vespad --sessions)");
+    EXPECT_EQ(read_bytes(file), before) << "not even at the end";
+  }
+}
+
+TEST(RefusalCause, NamesTheFileWithinTheRow) {
+  const std::string tail = " was changed by another program";
+  struct Case {
+    std::string name, cause;
+  } cases[] = {
+      {"net.toml", "net.toml" + tail},
+      {std::string(29, 'n'), std::string(29, 'n') + tail},  // 79 exactly
+      {"/home/user/networks/" + std::string(26, 'n'), "..." + std::string(26, 'n') + tail},
+      // Shown in the PC's codes; a control code or a character the PC set
+      // lacks as '?', never raw.
+      {"\xC3\xA9t\xC3\xA9.toml", "\x82t\x82.toml" + tail},
+      {"a\x1b]52;b\x07\xE2\x82\xAC", "a?]52;b??" + tail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string cause = vespad::refusal_cause(store::Refusal::changed, c.name);
+    EXPECT_EQ(cause, c.cause);
+    EXPECT_LE(vespad::kept_in_session_text(cause).size(), 79u);
+    EXPECT_EQ(vespad::kept_in_session_text(cause), "KEPT IN A SESSION: " + c.cause);
+  }
+  EXPECT_EQ(vespad::refusal_cause(store::Refusal::read_only, "net.toml"), "net.toml is read-only");
+}

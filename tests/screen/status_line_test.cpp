@@ -148,7 +148,8 @@ TEST(Notice, ResultsNeedZ0NamesTheKeysThatSetIt) {
       {"leaving the loads", point + keys("\r"), "results need Z0: L then S sets it"},
       {"an element entered", point + keys("\ree") + keys("s100\r1\r"),
        "results need Z0: Enter, then L and S set it"},
-      {"Z0 cleared", point + keys("s50\rs0\r"), "results need Z0: S sets it"},
+      // The cleared Z0 is told first; what it means follows at the next key.
+      {"Z0 cleared", point + keys("s50\rs0\rx"), "results need Z0: S sets it"},
       {"Z0 set", point + keys("s50\r\r"), kMenuBar},
       {"no load point", keys("ees100\r1\r"), kMenuBar},
       {"gone at the next key", point + keys("\rx"), kMenuBar},
@@ -217,7 +218,7 @@ TEST_F(HardCopy, InTheHelpTheLegendComesBackAtTheNextKey) {
   EXPECT_EQ(row25(noticed), "hard copy appended to " + path_);
   test::Run next = test::run_program(keys("r") + print + extended_key(key::kScanPgDn));
   EXPECT_EQ(next.row(25), help.row(25)) << "the pager's legend";
-  EXPECT_NE(next.row(1).find("Page 2 of 8"), std::string::npos);
+  EXPECT_NE(next.row(1).find("Page 2 of 9"), std::string::npos);
   test::Run back = test::run_program(keys("r") + print + keys("\x1b"));
   EXPECT_EQ(row25(back), kMenuBar);
 }
@@ -338,7 +339,7 @@ TEST(F1, OpensTheHelpFromEveryMenuAndEscReturnsThere) {
     SCOPED_TRACE(c.name);
     test::Run menu = test::run_program(c.at_menu);
     test::Run help = test::run_program(c.at_menu + extended_key(key::kScanF1));
-    EXPECT_NE(help.row(1).find("Page 1 of 8"), std::string::npos);
+    EXPECT_NE(help.row(1).find("Page 1 of 9"), std::string::npos);
     EXPECT_TRUE(help.screen.cursor_hidden());
     test::Run back = test::run_program(c.at_menu + extended_key(key::kScanF1) + keys("\x1b"));
     for (int r = 1; r <= con::kRows; ++r) EXPECT_EQ(back.row(r), menu.row(r)) << "row " << r;
@@ -356,7 +357,7 @@ TEST(F1, OtherExtendedKeysKeepTheirOldMeaningAtTheMainMenu) {
   // PgDn (81, Q) ends the run, Del (83, S) starts over, Ins (82, R) helps.
   EXPECT_TRUE(test::run_program(extended_key(key::kScanPgDn)).ended);
   test::Run ins = test::run_program(extended_key(key::kScanIns));
-  EXPECT_NE(ins.row(1).find("Page 1 of 8"), std::string::npos);
+  EXPECT_NE(ins.row(1).find("Page 1 of 9"), std::string::npos);
   test::Run del = test::run_program(keys("ll") + keys("abc\r\r") + extended_key(key::kScanDel));
   EXPECT_EQ(test::trimmed_row(del.screen, 3), "LABEL:");
 }
@@ -436,6 +437,132 @@ TEST(Label, KeepsEveryCharacterTheScreenCanShow) {
   test::Run run = test::run_program(keys("ll") + mu_coil + keys("\r"));
   std::string copy = con::hard_copy_text(run.screen);
   EXPECT_NE(copy.find("\nLABEL: \u00b5H coil\n"), std::string::npos);
+}
+
+}  // namespace
+namespace {
+
+// -------------------------------------------------------------------------
+// What a number prompt read, what a destructive key removed, and notices
+// that fall on one key.
+
+TEST(Notice, EveryNumberPromptSaysWhatItReadAndWhatItIgnored) {
+  const std::vector<int> net = keys("l11\r50\r0\rs50\r\r");
+  struct Case {
+    const char* name;
+    std::vector<int> codes;
+    std::string row25;
+  };
+  const std::vector<Case> cases = {
+      {"Z0", keys("ls60x\r"), "read 60; ignored \"x\""},
+      {"element reactance", keys("ees100 ohm\r"), "read 100; ignored \" om\""},
+      {"element frequency", keys("ees100\r7x\r"), "read 7; ignored \"x\""},
+      {"power", net + extended_key(key::kScanF3) + keys("P2,5\r"), "read 2; ignored \",5\""},
+      // The design's own notice is the newest; what the entry read follows.
+      {"phase", net + extended_key(key::kScanF6) + keys("T30x\rx"), "read 30; ignored \"x\""},
+      {"nothing ignored says nothing", keys("ls60 \r"), kLoadsBar},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(row25(test::run_program(c.codes)), c.row25);
+  }
+}
+
+TEST(Notice, ADestructiveKeySaysWhatWentAndThatCtrlUBringsItBack) {
+  const std::vector<int> point = keys("l11.8\r50\r-10\r");
+  const std::vector<int> undo = {key::kCtrlU};
+  const std::string point_back =
+      "load point 1 cleared: Ctrl+U brings back 1.800 MHz, R 50.00, X -10.00";
+  struct Case {
+    const char* name;
+    std::vector<int> codes;
+    std::string row25;
+    double (*after_undo)();  // the value Ctrl+U must bring back
+    double expected;
+  };
+  const std::vector<Case> cases = {
+      {"a point cleared by an empty entry", point + keys("1\r"), point_back,
+       [] { return vespad::freq[1]; }, 1.8},
+      {"a point cleared by a 0 for R", point + keys("12\r0\r"), point_back,
+       [] { return vespad::x[1]; }, -10},
+      // "75 ohms": its s abandons the entry.
+      {"Z0 cleared by an abandoned entry", keys("ls75\rs75 ohms"),
+       "Z0 cleared: Ctrl+U brings back 75.0", [] { return vespad::line_zo; }, 75},
+      {"start over", keys("ees100\r1\r\rlllabel\r\rs"),
+       "start over removed 1 element and the label: Ctrl+U brings it back",
+       [] { return static_cast<double>(vespad::elem_no); }, 1},
+      {"start over from Del", keys("ees100\r1\r\r") + extended_key(83),
+       "start over removed 1 element: Ctrl+U brings it back",
+       [] { return static_cast<double>(vespad::elem_no); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(row25(test::run_program(c.codes)), c.row25);
+    test::run_program(c.codes + undo);
+    EXPECT_EQ(c.after_undo(), c.expected);
+  }
+  // Nothing removed, nothing said.
+  EXPECT_EQ(row25(test::run_program(keys("l1\r"))), kLoadsBar);
+  EXPECT_EQ(row25(test::run_program(keys("ls\r"))), kLoadsBar);
+  EXPECT_EQ(row25(test::run_program(keys("s"))), kMenuBar);
+}
+
+// Notices shown straight on a scripted console: `keys` read one by one.
+class NoticeQueue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    con::attach(backend_);
+    vespad::attach_status_line();
+    vespad::show_key_bar(vespad::Place::main_menu);
+  }
+  void TearDown() override {
+    vespad::set_standing_notice("");
+    con::detach();
+  }
+  // Row 25 after the next key, the bar drawn again as a menu does.
+  std::string after_key() {
+    con::read_key();
+    vespad::show_key_bar(vespad::Place::main_menu);
+    return test::trimmed_row(con::screen(), 25);
+  }
+  std::string now() const { return test::trimmed_row(con::screen(), 25); }
+  con::ScriptedBackend backend_{keys("abcdef")};
+};
+
+TEST_F(NoticeQueue, AStandingNoticeKeepsTheRowAndTheOthersFollowNewestFirst) {
+  const std::string failed = "NOT SAVED: No space left on device";
+  vespad::show_notice("read 1; ignored \"x\"");
+  vespad::set_standing_notice(failed);
+  vespad::show_notice(failed);
+  vespad::show_notice("undone: enter load point 1");
+  EXPECT_EQ(now(), failed);
+  EXPECT_EQ(after_key(), "undone: enter load point 1");
+  EXPECT_EQ(after_key(), "read 1; ignored \"x\"");
+  EXPECT_EQ(after_key(), failed) << "back in the key bar's place";
+  EXPECT_EQ(after_key(), failed);
+}
+
+TEST_F(NoticeQueue, WithoutAStandingOneTheNewestShowsAndAFewWait) {
+  for (const char* text : {"one", "two", "three", "four", "five"}) vespad::show_notice(text);
+  vespad::show_notice("five");  // the same again is not queued twice
+  EXPECT_EQ(now(), "five");
+  EXPECT_EQ(after_key(), "four");
+  EXPECT_EQ(after_key(), "three");
+  EXPECT_EQ(after_key(), "two");  // "one", the oldest, gave way
+  EXPECT_EQ(after_key(), kMenuBar);
+}
+
+// Notices still waiting when a page or the help opens give the row to it:
+// its row 25 stays its own at the keys read there.
+TEST_F(NoticeQueue, WaitingNoticesLeaveAPageItsOwnRow) {
+  for (const char* text : {"one", "two", "three"}) vespad::show_notice(text);
+  con::read_key();  // "two" follows
+  con::go_to(1, 25);
+  con::put_text_in_row("Esc back   the page's own row 25");
+  con::read_key();
+  EXPECT_EQ(now(), "Esc back   the page's own row 25");
+  con::read_key();
+  EXPECT_EQ(now(), "Esc back   the page's own row 25");
 }
 
 }  // namespace

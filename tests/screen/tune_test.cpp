@@ -15,6 +15,7 @@
 #include "console/scripted_backend.h"
 #include "model/network.h"
 #include "model/snapshot.h"
+#include "screen/data_screen.h"
 #include "screen/elem_display.h"
 #include "screen/main_menu.h"
 #include "support/key_script.h"
@@ -83,10 +84,11 @@ TEST_F(TuneTest, EachStepChangesTheComponentValueByItsPercentage) {
     int scan;
     double factor;
   };
+  // A step down divides by the step up.
   const Case steps[] = {{"Up", key::kScanUp, 1.01},
-                        {"Down", key::kScanDown, 0.99},
+                        {"Down", key::kScanDown, 1 / 1.01},
                         {"PgUp", key::kScanPgUp, 1.10},
-                        {"PgDn", key::kScanPgDn, 0.90}};
+                        {"PgDn", key::kScanPgDn, 1 / 1.10}};
   // Element 1 is a coil, element 2 a capacitor (Right once).
   for (int j : {1, 2}) {
     for (const Case& c : steps) {
@@ -113,12 +115,51 @@ TEST_F(TuneTest, StepsAddUpAndOnlyTheChosenElementChanges) {
   std::string what = tune(extended_key(key::kScanRight) + extended_key(key::kScanRight) +
                           extended_key(key::kScanUp) + extended_key(key::kScanUp) +
                           extended_key(key::kScanPgDn) + keys("\r"));
-  EXPECT_NEAR(component(3) / l3, 1.01 * 1.01 * 0.9, 1e-14);
+  EXPECT_NEAR(component(3) / l3, 1.01 * 1.01 / 1.1, 1e-14);
   Snapshot now = take_snapshot();
   EXPECT_EQ(now.elements[0], start.elements[0]);
   EXPECT_EQ(now.elements[1], start.elements[1]);
   EXPECT_EQ(now.elements[2].freq, start.elements[2].freq);
   EXPECT_EQ(what, "tune element 3");
+}
+
+// Whatever the order, steps and their reverses bring back exactly the
+// reactance the tune began with, also for values where x * 1.01 / 1.01 is not
+// x in floating point (3.97 ohms is one).
+TEST_F(TuneTest, StepsAndTheirReversesComeBackExactly) {
+  const Keys up = extended_key(key::kScanUp), down = extended_key(key::kScanDown);
+  const Keys pgup = extended_key(key::kScanPgUp), pgdn = extended_key(key::kScanPgDn);
+  const Keys right = extended_key(key::kScanRight), left = extended_key(key::kScanLeft);
+  const double coil = 3.97;
+  ASSERT_NE(coil * 1.01 / 1.01, coil) << "the example no longer shows the fault";
+  struct Case {
+    const char* name;
+    Keys keys;
+  };
+  const std::vector<Case> cases = {
+      {"Up, Down", up + down},
+      {"Down, Up", down + up},
+      {"PgUp, Down, PgDn, Up", pgup + down + pgdn + up},
+      {"ten Up, ten Down",
+       [&] {
+         Keys k;
+         for (int n = 0; n < 10; ++n) k = k + up;
+         for (int n = 0; n < 10; ++n) k = k + down;
+         return k;
+       }()},
+      {"interleaved with the other element", up + right + pgup + left + down + right + pgdn},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    set_element(1, ser, coil, 7.1);
+    Snapshot start = take_snapshot();
+    EXPECT_EQ(tune(c.keys + keys("\r")), "");
+    EXPECT_TRUE(take_snapshot() == start);
+    EXPECT_EQ(elem_react[1], coil);
+    EXPECT_EQ(elem_react[2], -40);
+    EXPECT_EQ(bells(), 0);
+  }
 }
 
 TEST_F(TuneTest, TheScreenAfterStepsIsWhatAFreshDrawShows) {
@@ -172,9 +213,8 @@ TEST_F(TuneTest, EnterWithoutAStepIsNoChange) {
   Snapshot start = take_snapshot();
   EXPECT_EQ(tune(extended_key(key::kScanRight) + keys("\r")), "");
   EXPECT_TRUE(take_snapshot() == start);
-  // Up then Down is not the value it was (1.01 * 0.99), so it is a change.
-  EXPECT_EQ(tune(extended_key(key::kScanUp) + extended_key(key::kScanDown) + keys("\r")),
-            "tune element 1");
+  // Up then Down comes back to the value it was: no change either.
+  EXPECT_EQ(tune(extended_key(key::kScanUp) + extended_key(key::kScanDown) + keys("\r")), "");
 }
 
 TEST_F(TuneTest, StepsThatWouldLeaveTheLimitsRingAndDoNothing) {

@@ -1,0 +1,36 @@
+// The session reader on any bytes: the text (the owed-save line, then the
+// network) either refused with a position and no control character of the
+// file, or a model and an owed FILE that the writer gives back as they were;
+// and the same bytes as a file name, which is a session's only when it
+// names back to itself.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "model/snapshot.h"
+#include "store/sessions.h"
+#include "text/escape.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::int64_t ms = 0;
+  long pid = 0;
+  if (store::parse_session_name(text, ms, pid) && store::session_name(ms, pid) != text)
+    std::abort();
+
+  vespad::Snapshot model;
+  std::string owed, error;
+  if (!store::parse_session(text, "s.toml", model, owed, error)) {
+    if (error.rfind("s.toml:", 0) != 0 || text::escaped(error) != error) std::abort();
+    return 0;
+  }
+  std::string written = store::session_text(model, owed);
+  vespad::Snapshot back;
+  std::string owed_back;
+  if (!store::parse_session(written, "s.toml", back, owed_back, error)) std::abort();
+  if (!(back == model) || owed_back != owed || store::session_text(back, owed_back) != written)
+    std::abort();
+  return 0;
+}

@@ -1,0 +1,149 @@
+#include "screen/keeping.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "store/sessions.h"
+
+namespace vespad {
+namespace {
+
+StartPlan refused(int status, std::string error) {
+  StartPlan p;
+  p.status = status;
+  p.error = std::move(error);
+  return p;
+}
+
+// A FILE whose directory is missing could never be saved: refused first.
+std::string directory_problem(const std::string& file) {
+  std::string::size_type slash = file.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+  bool exists = ::stat(dir.c_str(), &st) == 0;
+  return file + ": the directory " + dir + (exists ? " is not a directory" : " does not exist");
+}
+
+std::unique_ptr<store::SessionFile> own_session(const StartRequest& req, const std::string& owed) {
+  if (req.sessions_dir.empty()) return nullptr;
+  return store::SessionFile::own(req.sessions_dir, req.started_ms, req.pid, owed);
+}
+
+StartPlan plan_file(const StartRequest& req) {
+  if (std::string problem = directory_problem(req.file); !problem.empty())
+    return refused(1, problem);
+  StartPlan p;
+  std::string error;
+  p.keeping.file = store::Document::open(req.file, p.model, error, req.measured_loads);
+  if (!p.keeping.file) return refused(1, error);
+  p.from_model = true;
+  p.keeping.shown_name = req.file;
+  p.keeping.session = own_session(req, store::absolute_path(req.file));
+  p.keeping.why_not_kept = req.sessions_error;
+  if (p.keeping.file->lock_problem()) p.keeping.divert_cause = p.keeping.file->lock_problem().text;
+  return p;
+}
+
+// The session to resume, taken over; or the refusal.
+StartPlan take_session(const StartRequest& req, std::unique_ptr<store::SessionFile>& taken) {
+  if (req.sessions_dir.empty()) return refused(1, "no session is kept: " + req.sessions_error);
+  std::vector<store::SessionInfo> list = store::list_sessions(req.sessions_dir);
+  StartPlan p;
+  store::Error error;
+  if (req.resume_number > 0) {
+    if (list.empty()) return refused(1, "no session is kept in " + req.sessions_dir);
+    if (static_cast<std::size_t>(req.resume_number) > list.size())
+      return refused(1, "no session " + std::to_string(req.resume_number) + ": there " +
+                            (list.size() == 1 ? "is 1" : "are " + std::to_string(list.size())) +
+                            " (vespad --sessions lists them)");
+    const store::SessionInfo& s = list[static_cast<std::size_t>(req.resume_number - 1)];
+    taken = store::SessionFile::resume(s.path, p.model, error);
+    if (!taken)
+      return refused(1, error.code == store::ErrorCode::lock_held
+                            ? "session " + std::to_string(req.resume_number) + " is " + error.text
+                            : error.text);
+    return p;
+  }
+  int in_use = 0, invalid = 0;
+  for (const store::SessionInfo& s : list) {
+    if (s.in_use) ++in_use;
+    if (!s.valid) ++invalid;
+    if (s.in_use || !s.valid) continue;
+    taken = store::SessionFile::resume(s.path, p.model, error);
+    if (taken) return p;
+    // Taken by another run, or changed, in the meantime: the next one.
+    if (error.code == store::ErrorCode::lock_held) ++in_use;
+    if (error.code == store::ErrorCode::invalid) ++invalid;
+  }
+  if (list.empty()) return refused(1, "no session is kept in " + req.sessions_dir);
+  std::string why;
+  if (in_use > 0) why = std::to_string(in_use) + " in use";
+  if (invalid > 0) why += (why.empty() ? "" : ", ") + std::to_string(invalid) + " invalid";
+  return refused(1, "no session to resume" + (why.empty() ? "" : ": " + why) +
+                        " (vespad --sessions lists them)");
+}
+
+StartPlan plan_resume(const StartRequest& req) {
+  std::unique_ptr<store::SessionFile> taken;
+  StartPlan p = take_session(req, taken);
+  if (!taken) return p;
+  p.from_model = true;
+  std::string owed = taken->owed_file();
+  if (taken->lock_problem()) {
+    // Not locked, it is not this run's to write: the work goes on in a
+    // session of its own, owing what it owed.
+    p.keeping.divert_cause = taken->lock_problem().text;
+    p.keeping.session = own_session(req, owed);
+  } else {
+    p.keeping.session = std::move(taken);
+  }
+  if (owed.empty()) return p;
+  // The owed save is tried again; once FILE is written the session is done.
+  std::string error;
+  Snapshot on_disk;
+  std::unique_ptr<store::Document> doc = store::Document::open(owed, on_disk, error);
+  if (!doc) {
+    p.keeping.divert_cause = error;
+    return p;
+  }
+  if (doc->lock_problem() && p.keeping.divert_cause.empty())
+    p.keeping.divert_cause = doc->lock_problem().text;
+  p.keeping.file = std::move(doc);
+  p.keeping.shown_name = owed;
+  p.keeping.save_at_start = true;
+  return p;
+}
+
+}  // namespace
+
+std::string kept_sessions_notice(const std::string& dir) {
+  if (dir.empty()) return {};
+  std::vector<store::SessionInfo> list = store::list_sessions(dir);
+  int resumable = 0;
+  const store::SessionInfo* bad = nullptr;
+  for (const store::SessionInfo& s : list) {
+    if (s.valid && !s.in_use) ++resumable;
+    if (!s.valid && !bad) bad = &s;
+  }
+  if (resumable == 1) return "a session is kept: vespad --resume brings it back";
+  if (resumable > 1)
+    return std::to_string(resumable) +
+           " sessions kept: vespad --resume brings the newest back, --sessions lists them";
+  // One that cannot be read is not offered, and says why.
+  if (bad) return "invalid session " + bad->why_invalid;
+  return {};
+}
+
+StartPlan plan_start(const StartRequest& req) {
+  if (!req.file.empty()) return plan_file(req);
+  if (req.resume) return plan_resume(req);
+  StartPlan p;
+  p.keeping.session = own_session(req, "");
+  p.keeping.why_not_kept = req.sessions_error;
+  p.keeping.notice = kept_sessions_notice(req.sessions_dir);
+  return p;
+}
+
+}  // namespace vespad

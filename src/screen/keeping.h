@@ -1,0 +1,52 @@
+// Where a run keeps its work, settled before the terminal is touched: the
+// FILE the user named, a session brought back, or a session of the run's
+// own; and the refusals (a FILE that cannot be opened, no such session, one
+// in use) with the line main prints for them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/snapshot.h"
+#include "screen/session.h"
+
+namespace vespad {
+
+// What the command line asks for, and where the sessions are.
+struct StartRequest {
+  std::string file;  // FILE (empty: none)
+  bool resume = false;
+  int resume_number = 0;     // --resume=N; 0: the newest no running vespad holds
+  std::string sessions_dir;  // empty: there is none, for `sessions_error`
+  std::string sessions_error;
+  std::int64_t started_ms = 0;  // this run's start and process id, which
+  long pid = 0;                 // name its own session
+  bool measured_loads = false;  // --measured: FILE's load points may lack R and X
+};
+
+struct StartPlan {
+  int status = 0;     // not 0: the run is refused with this exit status
+  std::string error;  // and this line for stderr (after "vespad: ")
+  Snapshot model;     // what the run starts with, when from_model
+  bool from_model = false;
+  Keeping keeping;
+};
+
+// Decides where the run's work goes:
+// - FILE: the FILE, refused when its directory is missing or it cannot be
+//   opened; a FILE that cannot be locked is read, and the work goes to a
+//   session of the run's own. The run's own session stands by for a save
+//   to FILE that fails.
+// - --resume[=N]: the N-th session of the list (1 the newest), or the newest
+//   no running vespad holds; refused when it is in use, invalid or not
+//   there. One owing a save to a FILE tries FILE again at once. One that
+//   cannot be locked is read, and the work goes to a session of the run's
+//   own.
+// - neither: a session of the run's own, made at its first change; the
+//   start notice says what is kept (or that a session is invalid, and why).
+StartPlan plan_start(const StartRequest& request);
+
+// The start notice of a plain run for the sessions in `dir` (empty: none).
+std::string kept_sessions_notice(const std::string& dir);
+
+}  // namespace vespad

@@ -1,0 +1,581 @@
+#include "store/sessions.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "store/document.h"
+#include "store/network_file.h"
+#include "text/escape.h"
+
+namespace store {
+namespace {
+
+constexpr std::string_view kOwedLine = "# vespad session: owed save of \"";
+
+std::string reason(int err) {
+  return std::strerror(err);
+}
+
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f = -1) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int release() {
+    int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+int open_for_lock(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Reads `fd` to its end, at most kMaxFileBytes. False with errno set.
+bool read_all(int fd, std::string& text) {
+  text.clear();
+  char buf[16384];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    text.append(buf, static_cast<std::size_t>(n));
+    if (text.size() > kMaxFileBytes) {
+      errno = EFBIG;
+      return false;
+    }
+  }
+}
+
+// Makes `dir` (and its missing parents) with mode 0700.
+bool make_private_dirs(const std::string& dir, Error& error) {
+  struct stat st;
+  if (dir.empty() || ::lstat(dir.c_str(), &st) == 0) return true;
+  std::size_t slash = dir.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !make_private_dirs(dir.substr(0, slash), error))
+    return false;
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    error = {ErrorCode::io, dir + ": " + reason(errno)};
+    return false;
+  }
+  return true;
+}
+
+// A directory of this user's, or the reason it is not one.
+bool own_directory(const std::string& dir, Error& error) {
+  struct stat st;
+  if (::lstat(dir.c_str(), &st) != 0) {
+    error = {ErrorCode::io, dir + ": " + reason(errno)};
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    error = {ErrorCode::io, dir + ": not a directory"};
+    return false;
+  }
+  if (st.st_uid != ::geteuid()) {
+    error = {ErrorCode::io, dir + ": belongs to another user"};
+    return false;
+  }
+  return true;
+}
+
+bool digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+long to_long(std::string_view s) {
+  long v = 0;
+  for (char c : s) v = v * 10 + (c - '0');
+  return v;
+}
+
+std::string escaped_path(const std::string& path) {
+  std::string out;
+  for (char ch : path) {
+    auto b = static_cast<unsigned char>(ch);
+    if (b == '"' || b == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (b >= 0x20 && b < 0x7F) {
+      out += ch;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", b);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The path of an owed-save line's rest (after the opening quote); false
+// when it is not one written by session_text.
+bool unescape_path(std::string_view rest, std::string& path) {
+  path.clear();
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    char c = rest[i];
+    if (c == '"') return i + 1 == rest.size() && !path.empty();
+    if (c != '\\') {
+      path += c;
+      continue;
+    }
+    if (++i >= rest.size()) return false;
+    if (rest[i] == '"' || rest[i] == '\\') {
+      path += rest[i];
+    } else if (rest[i] == 'x' && i + 2 < rest.size() && hex_value(rest[i + 1]) >= 0 &&
+               hex_value(rest[i + 2]) >= 0) {
+      path += static_cast<char>(hex_value(rest[i + 1]) * 16 + hex_value(rest[i + 2]));
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+// The owed file of a session's first line; empty when it owes none.
+// False when the line starts as an owed-save line but is not a good one.
+bool owed_file_of(std::string_view text, std::string& owed) {
+  owed.clear();
+  if (text.substr(0, kOwedLine.size()) != kOwedLine) return true;
+  std::size_t end = text.find('\n');
+  if (end == std::string_view::npos) return false;
+  return unescape_path(text.substr(kOwedLine.size(), end - kOwedLine.size()), owed);
+}
+
+// Locks `fd` (exclusive, not waiting). A lock held elsewhere may be a
+// lister's look of a moment: tried again for about 50 ms.
+bool lock_exclusive(int fd, Error& error) {
+  for (int attempt = 0;; ++attempt) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    int err = errno;
+    if (err == EINTR) continue;
+    if (err != EWOULDBLOCK) {
+      error = {ErrorCode::lock_unsupported, reason(err)};
+      return false;
+    }
+    if (attempt == 10) {
+      error = {ErrorCode::lock_held, "in use by " + lock_holder(fd)};
+      return false;
+    }
+    ::usleep(5000);
+  }
+}
+
+// True when `fd` is still the file at `path`.
+bool still_at(int fd, const std::string& path) {
+  struct stat a, b;
+  return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_ino == b.st_ino &&
+         a.st_dev == b.st_dev;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Places and names
+
+std::string state_dir(Error& error) {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
+  if (state && state[0] == '/') return std::string(state) + "/vespad";
+  const char* home = std::getenv("HOME");
+  std::string h = home && home[0] == '/' ? home : "";
+  if (h.empty()) {
+    if (struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) h = pw->pw_dir;
+  }
+  if (h.empty()) {
+    error = {ErrorCode::io, "no home directory for the sessions"};
+    return {};
+  }
+  return h + "/.local/state/vespad";
+}
+
+std::string sessions_dir(const std::string& state, Error& error) {
+  std::string dir = state + "/sessions";
+  struct stat st;
+  for (const std::string& d : {state, dir})
+    if (::lstat(d.c_str(), &st) == 0 && !own_directory(d, error)) return {};
+  return dir;
+}
+
+std::string session_name(std::int64_t unix_ms, long pid) {
+  std::time_t secs = static_cast<std::time_t>(unix_ms / 1000);
+  struct tm t;
+  ::gmtime_r(&secs, &t);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02d.%03dZ-%ld.toml", t.tm_year + 1900,
+                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                static_cast<int>(unix_ms % 1000), pid);
+  return buf;
+}
+
+bool parse_session_name(std::string_view name, std::int64_t& unix_ms, long& pid) {
+  // 20261230T095514.123Z-4242.toml
+  constexpr std::string_view kSuffix = ".toml";
+  if (name.size() < 27 || name.substr(name.size() - kSuffix.size()) != kSuffix) return false;
+  if (name[8] != 'T' || name[15] != '.' || name[19] != 'Z' || name[20] != '-') return false;
+  std::string_view date = name.substr(0, 8), time = name.substr(9, 6), ms = name.substr(16, 3);
+  std::string_view id = name.substr(21, name.size() - 21 - kSuffix.size());
+  // One spelling a session: no leading zero in the process id, no year
+  // before the epoch.
+  if (!digits(date) || !digits(time) || !digits(ms) || !digits(id) || id.size() > 9 ||
+      (id.size() > 1 && id[0] == '0') || to_long(date.substr(0, 4)) < 1970)
+    return false;
+  struct tm t = {};
+  t.tm_year = static_cast<int>(to_long(date.substr(0, 4))) - 1900;
+  t.tm_mon = static_cast<int>(to_long(date.substr(4, 2))) - 1;
+  t.tm_mday = static_cast<int>(to_long(date.substr(6, 2)));
+  t.tm_hour = static_cast<int>(to_long(time.substr(0, 2)));
+  t.tm_min = static_cast<int>(to_long(time.substr(2, 2)));
+  t.tm_sec = static_cast<int>(to_long(time.substr(4, 2)));
+  struct tm check = t;
+  std::time_t secs = ::timegm(&check);
+  // timegm mends a 31st of February into March: such a name is not ours.
+  if (check.tm_mday != t.tm_mday || check.tm_hour != t.tm_hour || check.tm_min != t.tm_min ||
+      check.tm_sec != t.tm_sec || check.tm_mon != t.tm_mon)
+    return false;
+  unix_ms = static_cast<std::int64_t>(secs) * 1000 + to_long(ms);
+  pid = to_long(id);
+  return true;
+}
+
+std::int64_t clock_ms() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::string absolute_path(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char buf[4096];
+  if (!::getcwd(buf, sizeof buf)) return path;
+  std::string dir = buf;
+  std::string rest = path;
+  while (rest.compare(0, 2, "./") == 0) rest.erase(0, 2);
+  return (dir == "/" ? "" : dir) + "/" + rest;
+}
+
+// ---------------------------------------------------------------------------
+// The text
+
+std::string session_text(const vespad::Snapshot& model, const std::string& owed_file) {
+  std::string text = format_network(model);
+  if (owed_file.empty()) return text;
+  return std::string(kOwedLine) + escaped_path(owed_file) + "\"\n" + text;
+}
+
+bool parse_session(std::string_view text, const std::string& name, vespad::Snapshot& model,
+                   std::string& owed_file, std::string& error) {
+  if (!owed_file_of(text, owed_file)) {
+    owed_file.clear();
+    error = name + ":1:1: the owed-save line is not whole";
+    return false;
+  }
+  return parse_network(text, name, model, error);
+}
+
+// ---------------------------------------------------------------------------
+// The list
+
+namespace {
+
+// The sessions' names and start times in `dir`, newest first (a later name
+// first within one millisecond); nothing is read.
+std::vector<SessionInfo> session_names(const std::string& dir) {
+  std::vector<SessionInfo> list;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return list;
+  while (struct dirent* e = ::readdir(d)) {
+    SessionInfo s;
+    long pid = 0;
+    s.name = e->d_name;
+    if (!parse_session_name(s.name, s.started_ms, pid)) continue;
+    s.path = dir + "/" + s.name;
+    list.push_back(s);
+  }
+  ::closedir(d);
+  std::sort(list.begin(), list.end(), [](const SessionInfo& a, const SessionInfo& b) {
+    if (a.started_ms != b.started_ms) return a.started_ms > b.started_ms;
+    return a.name > b.name;
+  });
+  return list;
+}
+
+// A save's temporary file left in `dir` by a process that is gone
+// (.NAME.PID.N.tmp, NAME a session's): removed.
+void remove_leftover_temporaries(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> gone;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name.size() < 6 || name[0] != '.' || name.substr(name.size() - 4) != ".tmp") continue;
+    std::string_view rest = name.substr(1, name.size() - 5);  // NAME.PID.N
+    std::size_t n_dot = rest.rfind('.');
+    if (n_dot == std::string_view::npos || !digits(rest.substr(n_dot + 1))) continue;
+    std::size_t pid_dot = rest.rfind('.', n_dot - 1);
+    if (pid_dot == std::string_view::npos) continue;
+    std::string_view pid = rest.substr(pid_dot + 1, n_dot - pid_dot - 1);
+    std::int64_t ms = 0;
+    long ignored = 0;
+    if (!digits(pid) || pid.size() > 9 || !parse_session_name(rest.substr(0, pid_dot), ms, ignored))
+      continue;
+    if (::kill(static_cast<pid_t>(to_long(pid)), 0) != 0 && errno == ESRCH)
+      gone.emplace_back(dir + "/" + std::string(name));
+  }
+  ::closedir(d);
+  for (const std::string& path : gone) ::unlink(path.c_str());
+}
+
+}  // namespace
+
+std::vector<SessionInfo> list_sessions(const std::string& dir) {
+  std::vector<SessionInfo> list;
+  for (SessionInfo s : session_names(dir)) {
+    Fd fd(open_for_lock(s.path));
+    struct stat st;
+    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0) {
+      s.why_invalid = s.name + ": " + (errno == ELOOP ? "a symbolic link" : reason(errno));
+      list.push_back(s);
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      s.why_invalid = s.name + ": not a regular file";
+      list.push_back(s);
+      continue;
+    }
+    // A shared lock for a moment: taken, it is not in use.
+    if (::flock(fd.fd, LOCK_SH | LOCK_NB) == 0) {
+      ::flock(fd.fd, LOCK_UN);
+    } else if (errno == EWOULDBLOCK) {
+      s.in_use = true;
+      s.holder = lock_holder(fd.fd);
+    }
+    std::string text;
+    if (!read_all(fd.fd, text)) {
+      s.why_invalid =
+          s.name + ": " +
+          (errno == EFBIG ? std::string("larger than 1 MiB: not a session") : reason(errno));
+      list.push_back(s);
+      continue;
+    }
+    vespad::Snapshot model;
+    s.valid = parse_session(text, s.name, model, s.owed_file, s.why_invalid);
+    if (s.valid) {
+      s.label = label_to_utf8(model.label);
+      s.elements = model.elem_count;
+      for (const vespad::LoadValue& l : model.loads) s.load_points += l.freq != 0;
+    }
+    list.push_back(s);
+  }
+  return list;
+}
+
+std::string session_list_text(const std::vector<SessionInfo>& sessions) {
+  std::string out;
+  int number = 0;
+  for (const SessionInfo& s : sessions) {
+    std::time_t secs = static_cast<std::time_t>(s.started_ms / 1000);
+    struct tm t;
+    ::gmtime_r(&secs, &t);
+    char when[40];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &t);
+    std::string line = std::to_string(++number) + "  " + when + "  ";
+    if (!s.valid) {
+      line += "invalid: " + text::escaped(s.why_invalid);
+    } else {
+      auto count = [](int n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+      };
+      line += (s.label.empty() ? std::string("(no label)") : text::escaped(s.label)) + "  " +
+              count(s.load_points, "load point") + ", " + count(s.elements, "element");
+    }
+    if (!s.owed_file.empty()) line += "  owed save of " + text::escaped(s.owed_file);
+    if (s.in_use) line += "  in use by " + text::escaped(s.holder);
+    out += line + "\n";
+  }
+  return out;
+}
+
+void tidy_sessions(const std::string& state, const std::string& dir, int keep) {
+  // The single session of earlier versions joins the list, unless a
+  // running vespad of theirs still keeps it.
+  std::string legacy = state + "/session.toml";
+  if (Fd fd(open_for_lock(legacy)); fd.fd >= 0) {
+    struct stat st;
+    bool held = ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    Error ignored;
+    if (!held && make_private_dirs(dir, ignored) && ::fstat(fd.fd, &st) == 0 &&
+        S_ISREG(st.st_mode) && still_at(fd.fd, legacy)) {
+      std::int64_t ms =
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+      // link() never replaces a file; another name is tried on a clash.
+      for (int k = 0; k < 100; ++k) {
+        std::string target = dir + "/" + session_name(ms + k, 0);
+        if (::link(legacy.c_str(), target.c_str()) == 0) {
+          ::unlink(legacy.c_str());
+          break;
+        }
+        if (errno != EEXIST) break;
+      }
+    }
+  }
+  remove_leftover_temporaries(dir);
+  // Only the names are needed to know which are past the newest `keep`;
+  // each of those is looked at under its lock: nothing in use, nothing
+  // owed, it goes.
+  std::vector<SessionInfo> list = session_names(dir);
+  for (std::size_t k = static_cast<std::size_t>(keep < 0 ? 0 : keep); k < list.size(); ++k) {
+    const SessionInfo& s = list[k];
+    Fd fd(open_for_lock(s.path));
+    if (fd.fd < 0) continue;
+    std::string text;
+    std::string owed;
+    bool lockable = ::flock(fd.fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    if (!lockable || !read_all(fd.fd, text) || !owed_file_of(text, owed) || !owed.empty()) continue;
+    if (!still_at(fd.fd, s.path)) continue;
+    ::unlink(s.path.c_str());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// SessionFile
+
+std::unique_ptr<SessionFile> SessionFile::own(const std::string& dir, std::int64_t started_ms,
+                                              long pid, const std::string& owed_file) {
+  std::unique_ptr<SessionFile> s(new SessionFile(dir, dir + "/" + session_name(started_ms, pid)));
+  s->owed_file_ = owed_file;
+  s->started_ms_ = started_ms;
+  s->pid_ = pid;
+  return s;
+}
+
+std::unique_ptr<SessionFile> SessionFile::resume(const std::string& path, vespad::Snapshot& model,
+                                                 Error& error) {
+  std::size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::unique_ptr<SessionFile> s(new SessionFile(dir, path));
+  Fd fd(open_for_lock(path));
+  if (fd.fd < 0) {
+    error = {errno == ENOENT ? ErrorCode::not_found : ErrorCode::io,
+             name + ": " + (errno == ELOOP ? "a symbolic link" : reason(errno))};
+    return nullptr;
+  }
+  Error lock;
+  if (!lock_exclusive(fd.fd, lock)) {
+    if (lock.code == ErrorCode::lock_held) {
+      error = lock;
+      return nullptr;
+    }
+    s->lock_problem_ = {ErrorCode::lock_unsupported,
+                        "the session cannot be locked (" + lock.text + ")"};
+  }
+  // A session pruned or taken over meanwhile is gone from its name.
+  if (!still_at(fd.fd, path)) {
+    error = {ErrorCode::not_found, name + ": removed meanwhile"};
+    return nullptr;
+  }
+  std::string text;
+  if (!read_all(fd.fd, text)) {
+    error = {ErrorCode::io, name + ": " +
+                                (errno == EFBIG ? std::string("larger than 1 MiB: not a session")
+                                                : reason(errno))};
+    return nullptr;
+  }
+  vespad::Snapshot read;
+  std::string why;
+  if (!parse_session(text, path, read, s->owed_file_, why)) {
+    error = {ErrorCode::invalid, why};
+    return nullptr;
+  }
+  model = read;
+  s->fd_ = fd.release();
+  s->on_disk_ = true;
+  return s;
+}
+
+SessionFile::~SessionFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool SessionFile::save(const vespad::Snapshot& model, Error& error) {
+  std::string text = session_text(model, owed_file_);
+  std::string why;
+  if (!on_disk_) {
+    // The directory is made with the first session in it, private.
+    if (!make_private_dirs(dir_, error) || !own_directory(dir_, error)) return false;
+    // A name already taken (a process id used again) moves on a millisecond.
+    struct stat st;
+    for (int k = 0; pid_ != 0 && k < 1000 && ::lstat(path_.c_str(), &st) == 0; ++k)
+      path_ = dir_ + "/" + session_name(++started_ms_, pid_);
+    // The first save makes the file; the lock is taken right after. Should
+    // another run take the new file in that instant, it is left to it.
+    if (!write_atomically(path_, text, -1, true, nullptr, why)) {
+      error = {ErrorCode::io, why};
+      return false;
+    }
+    on_disk_ = true;
+    Fd fd(open_for_lock(path_));
+    if (fd.fd < 0) return true;  // written; the lock waits for the next save
+    Error lock;
+    if (!lock_exclusive(fd.fd, lock)) {
+      if (lock.code == ErrorCode::lock_held) {
+        error = {ErrorCode::lock_held, "taken: " + lock.text};
+        return false;
+      }
+      lock_problem_ = {ErrorCode::lock_unsupported,
+                       "sessions cannot be locked (" + lock.text + ")"};
+    }
+    fd_ = fd.release();
+    return true;
+  }
+  int locked = -1;
+  // Locked, the new file takes the lock before it takes the name.
+  bool ok = write_atomically(path_, text, fd_, false, lock_problem_ ? nullptr : &locked, why);
+  if (locked >= 0) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = locked;
+  }
+  if (!ok) error = {ErrorCode::io, why};
+  return ok;
+}
+
+bool SessionFile::remove(Error& error) {
+  if (!on_disk_) return true;
+  if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
+    error = {ErrorCode::io, path_ + ": " + reason(errno)};
+    return false;
+  }
+  on_disk_ = false;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  return true;
+}
+
+}  // namespace store

@@ -1,0 +1,133 @@
+// Sessions: the work of a run that has no FILE (or of a save to FILE that
+// could not be made) kept in a file of its own under
+// $XDG_STATE_HOME/vespad/sessions/, named by the run's start time (UTC) and
+// process id: 20261230T095514.123Z-4242.toml. A session is the network file's
+// text; one that holds a save still owed to a FILE starts with the line
+//   # vespad session: owed save of "/home/engineer/net.toml"
+// (the path absolute, bytes outside printable ASCII as \xHH). The run that
+// writes a session holds its lock (flock) for as long as it runs, so no
+// other run writes it, and the list can say it is in use. No terminal here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/snapshot.h"
+#include "store/error.h"
+
+namespace store {
+
+// How many sessions are kept at start: the newest, and every one that owes
+// a save to a FILE.
+inline constexpr int kSessionsKept = 30;
+
+// $XDG_STATE_HOME/vespad (by default ~/.local/state/vespad): where the
+// single session.toml of earlier versions lies. Empty with the reason when
+// there is no home.
+std::string state_dir(Error& error);
+// `state`/sessions. Nothing is made here: the first session made makes it
+// (0700, its parents too). Empty with the reason when it, or `state`, is
+// there but not a directory of this user's.
+std::string sessions_dir(const std::string& state, Error& error);
+
+// The file name of a session started at `unix_ms` (milliseconds since the
+// epoch, UTC) by process `pid`, and back. parse_session_name refuses any
+// other name.
+std::string session_name(std::int64_t unix_ms, long pid);
+bool parse_session_name(std::string_view name, std::int64_t& unix_ms, long& pid);
+
+// A session's text: format_network's, after the owed-save line when
+// `owed_file` is not empty.
+std::string session_text(const vespad::Snapshot& model, const std::string& owed_file);
+// Reads a session's text; `name` is used in the message, "NAME:LINE:COLUMN:
+// what is wrong". The owed file is read even when the network is bad.
+bool parse_session(std::string_view text, const std::string& name, vespad::Snapshot& model,
+                   std::string& owed_file, std::string& error);
+
+// The time now, in milliseconds since the epoch.
+std::int64_t clock_ms();
+
+// `path` made absolute against the working directory (the owed save is
+// tried again from wherever the session is resumed).
+std::string absolute_path(const std::string& path);
+
+// One line of the sessions' list.
+struct SessionInfo {
+  std::string path, name;
+  std::int64_t started_ms = 0;
+  bool valid = false;
+  std::string why_invalid;  // "NAME:LINE:COLUMN: what" when not valid
+  std::string label;        // UTF-8
+  int load_points = 0, elements = 0;
+  std::string owed_file;  // empty: none
+  bool in_use = false;
+  std::string holder;  // "process 1234 (vespad)" when in use
+};
+
+// The sessions in `dir`, newest first (by start time; a later process id
+// first within one millisecond). Files of other names are not sessions.
+std::vector<SessionInfo> list_sessions(const std::string& dir);
+// The list as --sessions prints it, one line each, numbered from 1:
+//   1  2026-12-30 09:55:14 UTC  Tower 2  2 load points, 1 element  owed save of /x/net.toml  in use
+//   by process 4242 (vespad)
+// Control characters in a label or a name are shown escaped.
+std::string session_list_text(const std::vector<SessionInfo>& sessions);
+
+// At start: the session.toml of earlier versions (in `state`) is moved into
+// the list, named by its modification time (unless a running vespad still
+// keeps it); the temporary files of saves whose process is gone (killed in
+// the middle of one) are removed; and the list is pruned to the newest
+// `keep`: a session that owes a save to a FILE, or one in use, stays.
+void tidy_sessions(const std::string& state, const std::string& dir, int keep = kSessionsKept);
+
+// One session file, as the run that writes it sees it.
+class SessionFile {
+ public:
+  // This run's own session: `dir`/session_name(started_ms, pid), not on
+  // disk until the first save. `owed_file` (absolute) when it keeps a save
+  // owed to that FILE.
+  static std::unique_ptr<SessionFile> own(const std::string& dir, std::int64_t started_ms, long pid,
+                                          const std::string& owed_file);
+  // Takes the session at `path` over: locked, read and parsed into `model`.
+  // Null with lock_held ("in use by process 1234 (vespad)"), not_found or
+  // invalid ("NAME:LINE:COLUMN: what"). Where the file system cannot lock,
+  // the session is read all the same and lock_problem() says so: the run
+  // must then keep its work in a session of its own.
+  static std::unique_ptr<SessionFile> resume(const std::string& path, vespad::Snapshot& model,
+                                             Error& error);
+
+  ~SessionFile();
+  SessionFile(const SessionFile&) = delete;
+  SessionFile& operator=(const SessionFile&) = delete;
+
+  // Writes `model` atomically (the first save of an own session makes the
+  // file, and the directory when missing, never over another file). False with the reason;
+  // lock_held when another process took the new file before this run could lock it.
+  bool save(const vespad::Snapshot& model, Error& error);
+  // The session has done its job (its owed save is written): removed.
+  bool remove(Error& error);
+
+  const std::string& path() const { return path_; }
+  const std::string& dir() const { return dir_; }
+  const std::string& owed_file() const { return owed_file_; }
+  void set_owed_file(std::string file) { owed_file_ = std::move(file); }
+  bool on_disk() const { return on_disk_; }
+  // Set when the file system refused the lock: nothing stops another run
+  // from taking this session.
+  const Error& lock_problem() const { return lock_problem_; }
+
+ private:
+  SessionFile(std::string dir, std::string path) : dir_(std::move(dir)), path_(std::move(path)) {}
+
+  std::string dir_, path_, owed_file_;
+  std::int64_t started_ms_ = 0;  // an own session's name, taken again on a clash
+  long pid_ = 0;
+  int fd_ = -1;  // the locked file (or, unlocked, just open)
+  bool on_disk_ = false;
+  Error lock_problem_;
+};
+
+}  // namespace store

@@ -1,0 +1,131 @@
+"""Measured loads and the band, and the fit: a sweep attached with --measured,
+a load point entered by its frequency alone, the band page opened from the
+chart and printed, F6's fit kept, and --fit in a pipe."""
+
+import os
+
+from harness import *  # noqa: F401,F403
+from cases_files import run, start_on_file, write
+
+# A tower of 36 + 0.10 dk + j0.72 dk ohms (dk in kHz from 1 MHz), as a
+# hand-held analyzer writes it: kHz, Z normalised to 50 ohms, RI.
+SWEEP = "! tower 2 base\n# kHz Z RI R 50\n" + "".join(
+    f"{1000 + k} {(36 + 0.10 * k) / 50:.6f} {0.72 * k / 50:.6f}\n" for k in range(-40, 41))
+
+# The 90 degree tee and a series coil and capacitor, reactances following
+# frequency; the load points are frequencies alone.
+NETWORK = """format = 1
+z0 = 50.0
+follow_frequency = true
+measurement = "sweeps/tower.s1p"
+
+[[load]]
+point = 1
+freq_mhz = 1.0
+
+[[load]]
+point = 3
+freq_mhz = 1.01
+""" + "".join(f'\n[[element]]\nkind = "{k}"\nx = {x}\nfreq_mhz = 1.0\n' for k, x in
+              [("series", 42.43), ("parallel", -42.43), ("series", 42.43),
+               ("series", 450.0), ("series", -450.0)])
+
+
+def site(work):
+    os.makedirs(os.path.join(work, "sweeps"), exist_ok=True)
+    write(work, "sweeps/tower.s1p", SWEEP)
+    write(work, "net.toml", NETWORK)
+
+
+@test("band_measured_point_page_and_print")
+def band_measured_point_page_and_print(vespad, work):
+    site(work)
+    status, out, err = run(vespad, work, "--print", "--page=band", "net.toml")
+    check_equal((status, err), (0, ""), "--print --page=band: status and stderr")
+    printed = out.decode().split("\n")
+    # Worked by hand for the tee on this tower: 1.032 and 1.098 at -10 and
+    # +10 kHz; every figure from the sweep, none extrapolated.
+    check(printed[0].startswith("BAND  carrier 1.0000 MHz"), f"the heading: {printed[0]!r}")
+    check_equal(printed[17].split()[:3], ["10.0", "1.032", "1.098"], "the 10 kHz row")
+    check("Load measured: sweeps/tower.s1p" in printed[2], f"the source: {printed[2]!r}")
+
+    t = Tmux(work)
+    try:
+        start_on_file(t, vespad, "net.toml")
+        t.wait_text(lambda r: r[1].startswith("net.toml  measured: tower.s1p") and
+                    r[23] == MAIN_PROMPT, "the network, its sweep named on row 2")
+        # Load point 2 by its frequency alone: R and X come from the sweep.
+        t.send("l", "2")
+        t.type("0.995")
+        t.send("Enter")
+        rows = t.wait_text(lambda r: r[20].startswith("|    0.995 |    35.50 |    -3.60 |"),
+                           "R and X from the sweep")
+        # A frequency outside the sweep is asked again, the range named.
+        t.send("3")
+        t.type("1.2")
+        t.send("Enter")
+        t.wait_text(lambda r: "outside the sweep (0.96 to 1.04 MHz)" in r[24], "the range")
+        t.type("1.01")
+        t.send("Enter")
+        t.wait_text(lambda r: r[21].startswith("|    1.010 |    37.00 |     7.20 |"), "point 3")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
+        t.send("F2")
+        t.wait_text(lambda r: "B band" in r[24], "the chart")
+        t.send("b")
+        rows = t.wait_text(lambda r: r[0].startswith("BAND") and "O offsets" in r[24], "the band")
+        check_equal(rows[17].split()[:3], ["10.0", "1.032", "1.098"], "the page shows the band")
+        t.send("C-p")
+        out = os.path.join(work, "vespad-print.txt")
+        wait_for("the hard copy", lambda: (read_file(out) or b"").endswith(b"\f"))
+        copy = read_file(out).decode().split("\n")
+        check_equal(copy[17].split()[:3], ["10.0", "1.032", "1.098"], "the hard copy of the band")
+        t.send("Escape")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "back at the main menu")
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+    saved = read_file(os.path.join(work, "net.toml")).decode()
+    check('measurement = "sweeps/tower.s1p"' in saved and "\nr =" not in saved,
+          "the file keeps the sweep, relative, and no R or X of its own")
+
+
+@test("fit_kept_and_in_a_pipe")
+def fit_kept_and_in_a_pipe(vespad, work):
+    site(work)
+    # Batch: the fitted network to stdout, one line to stderr, the file as it was.
+    before = read_file(os.path.join(work, "net.toml"))
+    status, out, err = run(vespad, work, "--fit=band", "net.toml")
+    check_equal(status, 0, f"--fit=band status ({err!r})")
+    check(err.startswith("vespad: fit over the band (7 frequencies): worst VSWR 1.186 -> 1.05"),
+          f"the line on stderr: {err!r}")
+    check_equal(read_file(os.path.join(work, "net.toml")), before, "the input file unchanged")
+    write(work, "fitted.toml", out)
+    status, printed, err = run(vespad, work, "--print", "--page=band", "fitted.toml")
+    check_equal((status, err), (0, ""), "the fitted network reads back")
+    status, out, err = run(vespad, work, "--fit", "--measured", "sweeps/tower.s1p", "-",
+                           stdin=b"format = 1\n")
+    check_equal(status, 1, "a network without elements cannot be fitted")
+    check("no elements" in err, f"and says why: {err!r}")
+
+    t = Tmux(work)
+    try:
+        start_on_file(t, vespad, "net.toml")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the network")
+        t.send("F6")
+        t.wait_text(lambda r: "<F> fit" in r[23], "the design menu")
+        t.send("f")
+        t.wait_text(lambda r: r[23].startswith("FIT the values"), "over what")
+        t.send("p")
+        # Over points 1 and 3 alone the network can match both.
+        t.wait_text(lambda r: r[23].startswith("FIT: Enter keep") and
+                    r[24].startswith("worst VSWR 1.098 -> 1.000 over 2 load points"),
+                    "the fit shown like a tune")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "kept")
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+    check(read_file(os.path.join(work, "net.toml")) != before, "the fit kept is saved")

@@ -1,0 +1,184 @@
+// The band page: opened with B from the chart and details pages, its table
+// as the band figures give it, its entries with their refusals, and what
+// it changed as one undo step.
+#include "pages/band_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "band/band.h"
+#include "band/from_model.h"
+#include "band/measured.h"
+#include "console/console.h"
+#include "console/key_codes.h"
+#include "console/scripted_backend.h"
+#include "model/network.h"
+#include "options.h"
+#include "pages/fixture.h"
+#include "pages/page_text.h"
+#include "screen/main_menu.h"
+#include "screen/pages.h"
+#include "screen/session.h"
+#include "support/key_script.h"
+
+namespace {
+
+using namespace vespad;
+using con::keys;
+using con::operator+;
+
+// The tower of 36 + 0.10·dk + j0.72·dk ohms behind a 90° tee and a series
+// coil and capacitor, reactances following frequency.
+void set_tower() {
+  auto tower = [](double f) {
+    double dk = (f - 1) * 1000;
+    return pages_test::Load{f, 36 + 0.10 * dk, 0.72 * dk};
+  };
+  pages_test::set_network(
+      {{true, 42.43}, {false, -42.43}, {true, 42.43}, {true, 450}, {true, -450}},
+      {tower(1.0), tower(0.990), tower(1.010)}, 50, true);
+}
+
+std::string row(const con::Screen& s, int r) {
+  std::string t = s.row_text(r);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+TEST(BandPage, TheTableShowsTheBandsFiguresAndMarksWhatIsGuessed) {
+  set_tower();
+  con::Screen s;
+  draw_band_page(s, false);
+  band::Figures f = band::compute(band::parts_of_network(), band::load_model_of_network(), 1.0, 50,
+                                  band::settings_of_network());
+  // Offsets 5, 10, 15: below and above each, 3 decimals; the ±15 kHz
+  // figures lie beyond the load points, so they carry an "e".
+  EXPECT_EQ(row(s, 16).substr(0, 17), "carrier     " + fit_number(f.points[3].vswr, 5, 3));
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    std::string r = row(s, 17 + k);
+    std::string below = fit_number(f.points[2 - k].vswr, 5, 3);
+    std::string above = fit_number(f.points[4 + k].vswr, 5, 3);
+    EXPECT_NE(r.find(below), std::string::npos) << r;
+    EXPECT_NE(r.find(above), std::string::npos) << r;
+    EXPECT_EQ(r.find(" e") != std::string::npos, k == 2) << r;
+    char sym[16];
+    std::snprintf(sym, sizeof sym, "%.4f", f.symmetry[k].symmetry);
+    EXPECT_NE(r.find(sym), std::string::npos) << r;
+    EXPECT_NE(r.find("no line"), std::string::npos) << r;
+  }
+  EXPECT_NE(row(s, 23).find("e: load extrapolated"), std::string::npos);
+
+  // Without load point 1 there is no carrier, and the page says how to set it.
+  freq[1] = r[1] = x[1] = 0;
+  draw_band_page(s, false);
+  EXPECT_NE(row(s, 12).find("load point 1's frequency"), std::string::npos);
+}
+
+TEST(BandPage, AMeasurementLeavesNoValueOutsideItsSweep) {
+  set_tower();
+  measure::Sweep sweep;
+  std::string error;
+  ASSERT_TRUE(
+      measure::read_sweep("# MHz Z RI R 1\n0.992 35 -5\n1.008 37 5\n", "tower.s1p", sweep, error));
+  band::attach_sweep(sweep, "tower.s1p");
+  con::Screen s;
+  draw_band_page(s, false);
+  EXPECT_NE(row(s, 3).find("Load measured: tower.s1p"), std::string::npos) << row(s, 3);
+  EXPECT_EQ(row(s, 17).find("--"), std::string::npos) << row(s, 17);  // 5 kHz lies inside
+  EXPECT_NE(row(s, 18).find("--"), std::string::npos) << row(s, 18);  // 10 kHz does not
+  EXPECT_NE(row(s, 23).find("--: outside"), std::string::npos);
+  band::detach_measurement();
+}
+
+// Runs the program from the model as set, with `k` typed.
+Snapshot run_keys(const std::vector<int>& k, std::string* status_row = nullptr) {
+  con::ScriptedBackend backend(k);
+  try {
+    run_from(backend, true, [] { begin_session(nullptr, ""); });
+  } catch (const con::InputEnded&) {
+  }
+  Snapshot after = take_snapshot();
+  if (status_row) *status_row = row(con::screen(), 25);
+  con::detach();
+  end_session();
+  return after;
+}
+
+TEST(BandPage, OffsetsAndTheLineAreSetOnThePageAsOneUndoStep) {
+  using con::extended_key;
+  const std::vector<int> f2 = extended_key(con::key::kScanF2);
+  const std::vector<int> esc = {con::key::kEsc};
+  struct Case {
+    const char* name;
+    std::vector<int> typed;
+    std::vector<double> offsets;
+    double line_degrees;
+  } cases[] = {
+      {"two offsets for 9 kHz channels", keys("BO9 4.5\r"), {4.5, 9}, 0},
+      {"an offset beyond 100 kHz asks again", keys("BO5 150\r\r"), {5, 10, 15}, 0},
+      {"empty keeps them", keys("BO\r"), {5, 10, 15}, 0},
+      {"a line of 45 degrees", keys("BL45\r"), {5, 10, 15}, 45},
+      {"a line beyond 360 degrees asks again", keys("BL400\r\r"), {5, 10, 15}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_tower();
+    Snapshot s = run_keys(f2 + c.typed + esc);
+    EXPECT_EQ(s.band_offsets_khz, c.offsets);
+    EXPECT_EQ(s.line_degrees, c.line_degrees);
+  }
+  set_tower();
+  std::string status;
+  const std::vector<int> undo = {con::key::kCtrlU};
+  Snapshot s = run_keys(f2 + keys("BO4.5 9\rL90\r") + esc + undo, &status);
+  EXPECT_EQ(s.band_offsets_khz, (std::vector<double>{5, 10, 15}));
+  EXPECT_EQ(s.line_degrees, 0);
+  EXPECT_EQ(status, "undone: set band offsets, line");
+}
+
+}  // namespace
+
+namespace {
+
+// The CSV's band blocks: a row for the carrier and each offset below and
+// above, told apart by their headers; outside a sweep, empty figures.
+TEST(BandCsv, TheBandAndItsSymmetryAsScriptsReadThem) {
+  set_tower();
+  line_degrees = 45;
+  std::string csv = csv_text(take_snapshot());
+  std::size_t at = csv.find(
+      "offset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,"
+      "load_from\r\n");
+  ASSERT_NE(at, std::string::npos) << csv;
+  band::Figures f = band::compute(band::parts_of_network(), band::load_model_of_network(), 1.0, 50,
+                                  band::settings_of_network());
+  char want[200];
+  std::snprintf(want, sizeof want, "-15.000,0.985000,34.50,-10.80,%.2f,%.2f,%.3f,extrapolated\r\n",
+                f.points[0].z_in.real(), f.points[0].z_in.imag(), f.points[0].vswr);
+  EXPECT_NE(csv.find(want, at), std::string::npos) << want;
+  EXPECT_NE(csv.find("\r\n0.000,1.000000,36.00,0.00,", at), std::string::npos);
+  EXPECT_NE(csv.find("\r\n-10.000,0.990000,35.00,-7.20,", at), std::string::npos);
+  std::snprintf(want, sizeof want, "\r\n10.000,%.3f,%.3f,%.4f,%.4f\r\n", f.symmetry[1].vswr_below,
+                f.symmetry[1].vswr_above, f.symmetry[1].symmetry, f.symmetry[1].symmetry_tx);
+  EXPECT_NE(csv.find("offset_khz,vswr_below,vswr_above,symmetry,symmetry_tx\r\n"),
+            std::string::npos);
+  EXPECT_NE(csv.find(want), std::string::npos) << want;
+  // The settings stay last.
+  EXPECT_LT(csv.find("offset_khz,vswr_below"), csv.find("label,z0_ohms"));
+
+  measure::Sweep sweep;
+  std::string error;
+  ASSERT_TRUE(
+      measure::read_sweep("# MHz Z RI R 1\n0.992 35 -5\n1.008 37 5\n", "t.s1p", sweep, error));
+  band::attach_sweep(sweep, "t.s1p");
+  line_degrees = 0;
+  csv = csv_text(take_snapshot());
+  EXPECT_NE(csv.find("\r\n-15.000,0.985000,,,,,,outside\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n15.000,,,,\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",measured\r\n"), std::string::npos);
+  band::detach_measurement();
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// Where a run keeps its work, decided at start: FILE, a session brought
+// back, or the run's own session; and each refusal with its line.
+#include "screen/keeping.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/console.h"
+#include "console/scripted_backend.h"
+#include "model/network.h"
+#include "screen/data_screen.h"
+#include "screen/main_menu.h"
+#include "store/network_file.h"
+#include "store/sessions.h"
+#include "support/flock_switch.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_bytes(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+vespad::Snapshot network(double r) {
+  vespad::Snapshot s;
+  s.loads[0] = {1, r, 10};
+  s.z0 = 50;
+  return s;
+}
+
+constexpr std::int64_t kStart = 1798624514123;  // 2026-12-30 09:55:14.123 UTC
+
+class KeepingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vespad-keeping-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    store::Error error;
+    sessions = store::sessions_dir(root + "/state", error);
+    ASSERT_NE(sessions, "") << error.text;
+    fs::create_directories(sessions);
+    vespad::reset_model();
+    con::attach(backend);
+    vespad::draw_data_screen();
+  }
+  void TearDown() override {
+    vespad::end_session();
+    con::detach();
+    fs::remove_all(root);
+  }
+  vespad::StartRequest request() const {
+    vespad::StartRequest r;
+    r.sessions_dir = sessions;
+    r.started_ms = kStart + 3600000;  // an hour after the sessions below
+    r.pid = 4242;
+    return r;
+  }
+  // A session started `minutes` after kStart.
+  std::string put(int minutes, const std::string& text) {
+    std::string path = sessions + "/" + store::session_name(kStart + minutes * 60000LL, 100);
+    write_bytes(path, text);
+    return path;
+  }
+  // Starts the run as main does once the terminal is there.
+  void begin(vespad::StartPlan& plan) {
+    if (plan.from_model) vespad::apply_snapshot(plan.model);
+    vespad::begin_session(std::move(plan.keeping));
+  }
+  std::string row(int r) const { return test::trimmed_row(con::screen(), r); }
+
+  con::ScriptedBackend backend;
+  std::string root, sessions;
+};
+
+TEST_F(KeepingTest, APlainRunHasASessionOfItsOwnAndATrueNotice) {
+  vespad::StartPlan plan = vespad::plan_start(request());
+  EXPECT_EQ(plan.status, 0);
+  EXPECT_FALSE(plan.from_model);
+  ASSERT_TRUE(plan.keeping.session);
+  EXPECT_EQ(plan.keeping.session->path(), sessions + "/20261230T105514.123Z-4242.toml");
+  EXPECT_FALSE(plan.keeping.session->on_disk()) << "made at the first change only";
+  EXPECT_EQ(plan.keeping.notice, "");
+
+  struct Step {
+    const char* what;
+    int minutes;
+    std::string text;
+    std::string notice_starts;
+  } steps[] = {
+      {"an invalid session is named as such", 0, "format = 1\nz0 = 5000\n",
+       "invalid session 20261230T095514.123Z-100.toml:2:"},
+      {"one that is good is offered", 1, store::format_network(network(50)),
+       "a session is kept: vespad --resume brings it back"},
+      {"two", 2, store::format_network(network(60)),
+       "2 sessions kept: vespad --resume brings the newest back, --sessions lists them"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    put(s.minutes, s.text);
+    std::string notice = vespad::plan_start(request()).keeping.notice;
+    EXPECT_EQ(notice.rfind(s.notice_starts, 0), 0u) << notice;
+  }
+
+  vespad::StartRequest nowhere = request();
+  nowhere.sessions_dir = "";
+  nowhere.sessions_error = "no home directory for the sessions";
+  plan = vespad::plan_start(nowhere);
+  EXPECT_EQ(plan.status, 0) << "the run goes on, and says so at its first change";
+  EXPECT_FALSE(plan.keeping.session);
+  EXPECT_EQ(plan.keeping.why_not_kept, "no home directory for the sessions");
+}
+
+TEST_F(KeepingTest, FileIsOpenedWithASessionStandingBy) {
+  std::string file = root + "/net.toml";
+  write_bytes(file, store::format_network(network(50)));
+  vespad::StartRequest r = request();
+  r.file = file;
+  vespad::StartPlan plan = vespad::plan_start(r);
+  ASSERT_EQ(plan.status, 0) << plan.error;
+  EXPECT_TRUE(plan.from_model);
+  EXPECT_EQ(plan.model, network(50));
+  ASSERT_TRUE(plan.keeping.file);
+  EXPECT_EQ(plan.keeping.shown_name, file);
+  ASSERT_TRUE(plan.keeping.session);
+  EXPECT_EQ(plan.keeping.session->owed_file(), file);
+  EXPECT_EQ(plan.keeping.divert_cause, "");
+  plan = {};
+
+  struct Refusal {
+    const char* what;
+    std::string file, error;
+  } refusals[] = {
+      {"no directory", root + "/none/x.toml",
+       root + "/none/x.toml: the directory " + root + "/none does not exist"},
+      {"a file for a directory", file + "/x.toml",
+       file + "/x.toml: the directory " + file + " is not a directory"},
+      {"a bad file", root + "/bad.toml", root + "/bad.toml:1:"},
+  };
+  write_bytes(root + "/bad.toml", "nonsense\n");
+  for (const Refusal& c : refusals) {
+    SCOPED_TRACE(c.what);
+    r.file = c.file;
+    vespad::StartPlan refused = vespad::plan_start(r);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.error.rfind(c.error, 0), 0u) << refused.error;
+  }
+}
+
+TEST_F(KeepingTest, AFileThatCannotBeLockedSendsTheWorkToASession) {
+  std::string file = root + "/net.toml";
+  write_bytes(file, store::format_network(network(50)));
+  vespad::StartRequest r = request();
+  r.file = file;
+  test::FlockFails no_locks;
+  vespad::StartPlan plan = vespad::plan_start(r);
+  ASSERT_EQ(plan.status, 0) << plan.error;
+  EXPECT_EQ(plan.model, network(50));
+  EXPECT_EQ(plan.keeping.divert_cause, file + " cannot be locked (No locks available)");
+  begin(plan);
+  vespad::line_zo = 75;
+  vespad::command_done("set Z0");
+  EXPECT_EQ(read_bytes(file), store::format_network(network(50))) << "FILE untouched";
+  std::string kept = vespad::session_file_path();
+  ASSERT_NE(kept, "");
+  vespad::Snapshot back;
+  std::string owed, error;
+  ASSERT_TRUE(store::parse_session(read_bytes(kept), kept, back, owed, error)) << error;
+  EXPECT_EQ(back.z0, 75);
+  EXPECT_EQ(owed, file);
+  EXPECT_EQ(row(25).rfind("KEPT IN A SESSION: " + file.substr(0, 20), 0), 0u) << row(25);
+}
+
+TEST_F(KeepingTest, ResumeTakesTheNewestFreeOrTheOneNamed) {
+  vespad::StartRequest r = request();
+  r.resume = true;
+  vespad::StartPlan plan = vespad::plan_start(r);
+  EXPECT_EQ(plan.status, 1);
+  EXPECT_EQ(plan.error, "no session is kept in " + sessions);
+
+  put(0, store::format_network(network(10)));
+  put(1, store::format_network(network(20)));
+  std::string busy = put(2, store::format_network(network(30)));
+  put(3, "format = 1\nz0 = 5000\n");
+  vespad::Snapshot held_model;
+  store::Error error;
+  auto held = store::SessionFile::resume(busy, held_model, error);
+  ASSERT_TRUE(held) << error.text;
+
+  plan = vespad::plan_start(r);
+  ASSERT_EQ(plan.status, 0) << plan.error;
+  EXPECT_EQ(plan.model, network(20)) << "past the invalid one and the one in use";
+  EXPECT_TRUE(plan.from_model);
+  ASSERT_TRUE(plan.keeping.session);
+  EXPECT_EQ(plan.keeping.session->path(), sessions + "/" + store::session_name(kStart + 60000, 100))
+      << "the run goes on in the session it resumed";
+  plan = {};
+
+  std::string me = "process " + std::to_string(::getpid()) + " (screen_tests)";
+  struct Numbered {
+    int n;
+    int status;
+    std::string error;
+    double r = 0;
+  } numbered[] = {
+      {1, 1, sessions + "/" + store::session_name(kStart + 180000, 100) + ":2:"},
+      {2, 1, "session 2 is in use by " + me},
+      {3, 0, "", 20},
+      {4, 0, "", 10},
+      {5, 1, "no session 5: there are 4 (vespad --sessions lists them)"},
+  };
+  for (const Numbered& c : numbered) {
+    SCOPED_TRACE(c.n);
+    r.resume_number = c.n;
+    vespad::StartPlan p = vespad::plan_start(r);
+    EXPECT_EQ(p.status, c.status);
+    EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << p.error;
+    if (c.status == 0) {
+      EXPECT_EQ(p.model, network(c.r));
+    }
+  }
+
+  // With every good one in use, none is offered.
+  r.resume_number = 0;
+  vespad::StartPlan first = vespad::plan_start(r);
+  ASSERT_EQ(first.status, 0);
+  vespad::StartPlan second = vespad::plan_start(r);
+  ASSERT_EQ(second.status, 0);
+  EXPECT_EQ(second.model, network(10));
+  plan = vespad::plan_start(r);
+  EXPECT_EQ(plan.status, 1);
+  EXPECT_EQ(plan.error, "no session to resume: 3 in use, 1 invalid (vespad --sessions lists them)");
+}
+
+TEST_F(KeepingTest, ResumingAnOwedSaveWritesFileAndEndsTheSession) {
+  std::string file = root + "/net.toml";
+  write_bytes(file, store::format_network(network(1)));
+  std::string owed = put(0, store::session_text(network(50), file));
+  vespad::StartRequest r = request();
+  r.resume = true;
+  vespad::StartPlan plan = vespad::plan_start(r);
+  ASSERT_EQ(plan.status, 0) << plan.error;
+  EXPECT_EQ(plan.keeping.shown_name, file);
+  EXPECT_TRUE(plan.keeping.save_at_start);
+  begin(plan);
+  EXPECT_EQ(read_bytes(file), store::format_network(network(50)));
+  EXPECT_FALSE(fs::exists(owed)) << "its job done, the session goes";
+  vespad::end_session();
+
+  // FILE held by another vespad: the work stays in the session, and says why.
+  owed = put(1, store::session_text(network(60), file));
+  vespad::Snapshot other;
+  std::string error;
+  auto holder = store::Document::open(file, other, error);
+  ASSERT_TRUE(holder) << error;
+  plan = vespad::plan_start(r);
+  ASSERT_EQ(plan.status, 0) << plan.error;
+  EXPECT_FALSE(plan.keeping.file);
+  EXPECT_EQ(plan.keeping.divert_cause.rfind(file + " is open in another vespad", 0), 0u)
+      << plan.keeping.divert_cause;
+  begin(plan);
+  vespad::line_zo = 75;
+  vespad::command_done("set Z0");
+  EXPECT_EQ(read_bytes(file), store::format_network(network(50)));
+  vespad::Snapshot back;
+  std::string owed_file;
+  ASSERT_TRUE(store::parse_session(read_bytes(owed), owed, back, owed_file, error)) << error;
+  EXPECT_EQ(back.z0, 75) << "the session it resumed keeps the work";
+  EXPECT_EQ(owed_file, file) << "and still owes FILE its save";
+}
+
+TEST_F(KeepingTest, ASessionThatCannotBeLockedIsNotWritten) {
+  std::string old = put(0, store::format_network(network(50)));
+  vespad::StartRequest r = request();
+  r.resume = true;
+  test::FlockFails no_locks;
+  vespad::StartPlan plan = vespad::plan_start(r);
+  ASSERT_EQ(plan.status, 0) << plan.error;
+  EXPECT_EQ(plan.model, network(50));
+  EXPECT_EQ(plan.keeping.divert_cause, "the session cannot be locked (No locks available)");
+  begin(plan);
+  vespad::line_zo = 75;
+  vespad::command_done("set Z0");
+  EXPECT_EQ(read_bytes(old), store::format_network(network(50))) << "the old one untouched";
+  EXPECT_EQ(vespad::session_file_path(), sessions + "/20261230T105514.123Z-4242.toml");
+  EXPECT_EQ(row(25), "KEPT IN A SESSION: the session cannot be locked (No locks available)");
+}
+
+}  // namespace

@@ -1,0 +1,373 @@
+// Sessions on disk: their names, their text, the list --sessions prints,
+// tidying at start, and a session file's life (made at the first save,
+// locked while in use, removed once its owed save is written).
+#include "store/sessions.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "store/network_file.h"
+#include "support/flock_switch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_bytes(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+vespad::Snapshot network(double r, int elements = 0, const std::string& label = "") {
+  vespad::Snapshot s;
+  s.loads[0] = {1, r, 10};
+  s.elem_count = elements;
+  for (int k = 0; k < elements; ++k)
+    s.elements[static_cast<std::size_t>(k)] = {vespad::ser, 10.0 * (k + 1), 1};
+  s.label = label;
+  return s;
+}
+
+// 2026-12-30 09:55:14.123 UTC
+constexpr std::int64_t kStart = 1798624514123;
+
+class SessionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vespad-sessions-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    state = root + "/state/vespad";
+    store::Error error;
+    dir = store::sessions_dir(state, error);
+    ASSERT_EQ(dir, state + "/sessions") << error.text;
+    EXPECT_FALSE(fs::exists(root + "/state")) << "made with the first session only";
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  // A session started `minutes` after kStart, holding `text`.
+  std::string put(int minutes, const std::string& text, long pid = 100) {
+    std::string path = dir + "/" + store::session_name(kStart + minutes * 60000LL, pid);
+    write_bytes(path, text);
+    return path;
+  }
+
+  std::string root, state, dir;
+};
+
+TEST(SessionName, RoundTripAndForeignNames) {
+  EXPECT_EQ(store::session_name(kStart, 4242), "20261230T095514.123Z-4242.toml");
+  std::int64_t ms = 0;
+  long pid = 0;
+  ASSERT_TRUE(store::parse_session_name("20261230T095514.123Z-4242.toml", ms, pid));
+  EXPECT_EQ(ms, kStart);
+  EXPECT_EQ(pid, 4242);
+  ASSERT_TRUE(store::parse_session_name(store::session_name(0, 1), ms, pid));
+  EXPECT_EQ(ms, 0);
+  const char* foreign[] = {
+      "session.toml",
+      ".20261230T095514.123Z-4242.toml.4242.0.tmp",  // a save's temporary file
+      "20261230T095514.123Z-4242.toml~",
+      "20261230T095514.123Z-.toml",
+      "20261230T095514.123Z-42a.toml",
+      "20260231T095514.123Z-4242.toml",  // a 31st of February
+      "20261230T255514.123Z-4242.toml",  // hour 25
+      "20261230 095514.123Z-4242.toml",
+      "20261230T095514.123Z-1234567890.toml",
+      "20261230T095514.123Z-042.toml",  // one name a session
+      "19691231T235959.999Z-1.toml",    // before the epoch
+  };
+  for (const char* name : foreign) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(store::parse_session_name(name, ms, pid));
+  }
+}
+
+TEST(SessionText, OwedSaveLineKeepsAnyPath) {
+  vespad::Snapshot model = network(50, 2, "Tower 2");
+  EXPECT_EQ(store::session_text(model, ""), store::format_network(model));
+  const std::string paths[] = {
+      "/home/engineer/net.toml",
+      "/tmp/with \"quotes\" and \\ back\\slash.toml",
+      "/tmp/new\nline\x1b]52;c;x\x07.toml",
+      "/tmp/\xC2\xB5 and \xFF bytes.toml",
+  };
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    std::string text = store::session_text(model, path);
+    std::string first = text.substr(0, text.find('\n'));
+    EXPECT_EQ(first.find_first_not_of(
+                  " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`"
+                  "abcdefghijklmnopqrstuvwxyz{|}~"),
+              std::string::npos)
+        << "the owed-save line is printable ASCII: " << first;
+    vespad::Snapshot back;
+    std::string owed, error;
+    ASSERT_TRUE(store::parse_session(text, "s.toml", back, owed, error)) << error;
+    EXPECT_EQ(owed, path);
+    EXPECT_EQ(back, model);
+  }
+}
+
+TEST(SessionText, BadSessionsSayWhereAndWhat) {
+  struct Case {
+    const char* name;
+    std::string text, error, owed;
+  } cases[] = {
+      {"owed line cut", "# vespad session: owed save of \"/x/net.toml\n", "s.toml:1:1:", ""},
+      {"owed line with a bad escape", "# vespad session: owed save of \"/x\\q\"\nformat = 1\n",
+       "s.toml:1:1:", ""},
+      // The owed FILE is known even where the network is bad.
+      {"bad network after the owed line",
+       "# vespad session: owed save of \"/x/net.toml\"\nformat = 1\nz0 = 5000\n",
+       "s.toml:3:", "/x/net.toml"},
+      {"not a network", "hello\n", "s.toml:1:", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vespad::Snapshot model;
+    std::string owed, error;
+    EXPECT_FALSE(store::parse_session(c.text, "s.toml", model, owed, error));
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    EXPECT_EQ(owed, c.owed);
+  }
+}
+
+TEST_F(SessionsTest, TheListNewestFirstWithWhatEachHolds) {
+  put(0, store::session_text(network(50), ""), 7);
+  put(60, store::session_text(network(50, 1, "Tower 2"), "/x/net.toml"));
+  put(120, "format = 1\nz0 = 5000\n");
+  std::string busy = put(180, store::session_text(network(50, 3, "day"), ""));
+  write_bytes(dir + "/notes.txt", "not a session");
+  vespad::Snapshot model;
+  store::Error error;
+  auto held = store::SessionFile::resume(busy, model, error);
+  ASSERT_TRUE(held) << error.text;
+
+  std::vector<store::SessionInfo> list = store::list_sessions(dir);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_TRUE(list[0].in_use);
+  EXPECT_FALSE(list[1].valid);
+  EXPECT_EQ(list[2].owed_file, "/x/net.toml");
+  std::string me = "process " + std::to_string(::getpid()) + " (store_tests)";
+  // The reader's own message, as it gives it.
+  std::string why;
+  ASSERT_FALSE(
+      store::parse_network("format = 1\nz0 = 5000\n", "20261230T115514.123Z-100.toml", model, why));
+  ASSERT_EQ(why.rfind("20261230T115514.123Z-100.toml:2:", 0), 0u) << why;
+  EXPECT_EQ(store::session_list_text(list),
+            "1  2026-12-30 12:55:14 UTC  day  1 load point, 3 elements  in use by " + me +
+                "\n"
+                "2  2026-12-30 11:55:14 UTC  invalid: " +
+                why +
+                "\n"
+                "3  2026-12-30 10:55:14 UTC  Tower 2  1 load point, 1 element  owed save of "
+                "/x/net.toml\n"
+                "4  2026-12-30 09:55:14 UTC  (no label)  1 load point, 0 elements\n");
+  held.reset();
+  EXPECT_FALSE(store::list_sessions(dir)[0].in_use) << "the lock goes with the run";
+}
+
+TEST_F(SessionsTest, TheListShowsControlCharactersEscaped) {
+  put(0, store::session_text(network(50), "/x/\x1b]52;c;eA==\x07\xC2\x9B.toml"));
+  std::string text = store::session_list_text(store::list_sessions(dir));
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+  EXPECT_NE(text.find("owed save of /x/\\u001B]52;c;eA==\\u0007\\u009B.toml"), std::string::npos)
+      << text;
+}
+
+TEST_F(SessionsTest, TidyingKeepsTheNewestOwedAndInUse) {
+  const int total = 35, keep = 30;
+  std::vector<std::string> paths;
+  for (int k = 0; k < total; ++k) paths.push_back(put(k, store::session_text(network(50), "")));
+  // Among the five oldest: one owes a save, one is in use, one is broken.
+  write_bytes(paths[0], store::session_text(network(50), "/x/net.toml"));
+  write_bytes(paths[2], "broken");
+  vespad::Snapshot model;
+  store::Error error;
+  auto held = store::SessionFile::resume(paths[1], model, error);
+  ASSERT_TRUE(held) << error.text;
+  write_bytes(dir + "/notes.txt", "not a session");
+
+  store::tidy_sessions(state, dir, keep);
+  for (int k = 0; k < total; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(fs::exists(paths[static_cast<std::size_t>(k)]), k >= total - keep || k <= 1);
+  }
+  EXPECT_TRUE(fs::exists(dir + "/notes.txt"));
+}
+
+// A save killed midway leaves its temporary file; the next start removes
+// those of processes that are gone, and nothing else.
+TEST_F(SessionsTest, TidyingRemovesTemporaryFilesOfProcessesGone) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::string name = store::session_name(kStart, 100);
+  std::string dead = "." + name + "." + std::to_string(child) + ".0.tmp";
+  std::string alive = "." + name + "." + std::to_string(::getpid()) + ".3.tmp";
+  const std::string others[] = {alive, ".notes.txt." + std::to_string(child) + ".0.tmp",
+                                "." + name + ".x.0.tmp"};
+  write_bytes(dir + "/" + dead, "half a save");
+  for (const std::string& other : others) write_bytes(dir + "/" + other, "kept");
+  store::tidy_sessions(state, dir);
+  EXPECT_FALSE(fs::exists(dir + "/" + dead));
+  for (const std::string& other : others) {
+    SCOPED_TRACE(other);
+    EXPECT_TRUE(fs::exists(dir + "/" + other));
+  }
+}
+
+TEST_F(SessionsTest, TheSessionOfEarlierVersionsJoinsTheList) {
+  fs::remove(dir);  // it need not be there yet
+  std::string legacy = state + "/session.toml";
+  write_bytes(legacy, store::session_text(network(42), ""));
+  struct timespec times[2] = {{kStart / 1000, (kStart % 1000) * 1000000},
+                              {kStart / 1000, (kStart % 1000) * 1000000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, legacy.c_str(), times, 0), 0);
+  store::tidy_sessions(state, dir);
+  put(-1, store::session_text(network(50), ""));
+  EXPECT_FALSE(fs::exists(legacy));
+  std::vector<store::SessionInfo> list = store::list_sessions(dir);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, store::session_name(kStart, 0)) << "named by when it was written";
+  vespad::Snapshot back;
+  std::string owed, why;
+  ASSERT_TRUE(store::parse_session(read_bytes(list[0].path), "s", back, owed, why)) << why;
+  EXPECT_EQ(back, network(42));
+}
+
+TEST_F(SessionsTest, AnOwnSessionIsMadeAtItsFirstSaveAndLocked) {
+  auto own = store::SessionFile::own(dir, kStart, 4242, "");
+  EXPECT_FALSE(own->on_disk());
+  EXPECT_TRUE(store::list_sessions(dir).empty()) << "nothing changed, nothing left behind";
+  store::Error error;
+  ASSERT_TRUE(own->save(network(50), error)) << error.text;
+  EXPECT_EQ(own->path(), dir + "/20261230T095514.123Z-4242.toml");
+  ASSERT_TRUE(own->save(network(60), error)) << error.text;
+  EXPECT_EQ(read_bytes(own->path()), store::format_network(network(60)));
+
+  // No other run takes it while this one holds it; once it ends, one may.
+  vespad::Snapshot model;
+  EXPECT_FALSE(store::SessionFile::resume(own->path(), model, error));
+  EXPECT_EQ(error.code, store::ErrorCode::lock_held);
+  EXPECT_EQ(error.text.rfind("in use by process ", 0), 0u) << error.text;
+  std::string path = own->path();
+  own.reset();
+  auto again = store::SessionFile::resume(path, model, error);
+  ASSERT_TRUE(again) << error.text;
+  EXPECT_EQ(model, network(60));
+  EXPECT_FALSE(again->lock_problem());
+
+  // A second run of the same process id in the same millisecond gets a
+  // name of its own.
+  auto twin = store::SessionFile::own(dir, kStart, 4242, "");
+  ASSERT_TRUE(twin->save(network(70), error)) << error.text;
+  EXPECT_NE(twin->path(), path);
+  EXPECT_EQ(read_bytes(path), store::format_network(network(60)));
+
+  ASSERT_TRUE(again->remove(error)) << error.text;
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(SessionsTest, ResumeRefusesWhatIsNotASession) {
+  std::string bad = put(0, "format = 1\nz0 = 5000\n");
+  vespad::Snapshot model = network(1);
+  store::Error error;
+  EXPECT_FALSE(store::SessionFile::resume(bad, model, error));
+  EXPECT_EQ(error.code, store::ErrorCode::invalid);
+  EXPECT_EQ(error.text.rfind(bad + ":2:", 0), 0u) << error.text;
+  EXPECT_EQ(model, network(1)) << "the model is left as it was";
+  EXPECT_FALSE(store::SessionFile::resume(dir + "/gone.toml", model, error));
+  EXPECT_EQ(error.code, store::ErrorCode::not_found);
+  fs::create_symlink(bad, dir + "/link.toml");
+  EXPECT_FALSE(store::SessionFile::resume(dir + "/link.toml", model, error));
+  EXPECT_EQ(error.text, "link.toml: a symbolic link");
+}
+
+// Without locks the work is still written, and what cannot be locked says
+// so, for the run to keep its work in a session of its own.
+TEST_F(SessionsTest, WithoutLocksNothingIsLost) {
+  std::string old = put(0, store::session_text(network(40), "/x/net.toml"));
+  test::FlockFails no_locks;
+  auto own = store::SessionFile::own(dir, kStart + 1, 4242, "");
+  store::Error error;
+  ASSERT_TRUE(own->save(network(50), error)) << error.text;
+  ASSERT_TRUE(own->save(network(60), error)) << error.text;
+  EXPECT_EQ(read_bytes(own->path()), store::format_network(network(60)));
+  EXPECT_EQ(own->lock_problem().code, store::ErrorCode::lock_unsupported);
+  EXPECT_EQ(own->lock_problem().text, "sessions cannot be locked (No locks available)");
+
+  vespad::Snapshot model;
+  auto taken = store::SessionFile::resume(old, model, error);
+  ASSERT_TRUE(taken) << error.text;
+  EXPECT_EQ(model, network(40));
+  EXPECT_EQ(taken->owed_file(), "/x/net.toml");
+  EXPECT_EQ(taken->lock_problem().text, "the session cannot be locked (No locks available)");
+  // Tidying cannot tell what is in use: it keeps the newest all the same.
+  store::tidy_sessions(state, dir, 1);
+  EXPECT_TRUE(fs::exists(own->path()));
+  EXPECT_TRUE(fs::exists(old)) << "an owed save is never pruned";
+}
+
+TEST_F(SessionsTest, PlacesFollowXdgStateHome) {
+  const char* old_state = std::getenv("XDG_STATE_HOME");
+  const char* old_home = std::getenv("HOME");
+  std::string saved_state = old_state ? old_state : "", saved_home = old_home ? old_home : "";
+  store::Error error;
+
+  ::setenv("XDG_STATE_HOME", (root + "/xdg").c_str(), 1);
+  EXPECT_EQ(store::state_dir(error), root + "/xdg/vespad");
+  EXPECT_FALSE(fs::exists(root + "/xdg")) << "made only when the sessions are wanted";
+  // A relative XDG_STATE_HOME is ignored: the default under HOME applies.
+  ::setenv("XDG_STATE_HOME", "relative", 1);
+  ::setenv("HOME", (root + "/home").c_str(), 1);
+  EXPECT_EQ(store::state_dir(error), root + "/home/.local/state/vespad");
+  std::string made = store::sessions_dir(store::state_dir(error), error);
+  EXPECT_EQ(made, root + "/home/.local/state/vespad/sessions");
+  auto own = store::SessionFile::own(made, kStart, 1, "");
+  ASSERT_TRUE(own->save(network(50), error)) << error.text;
+  for (const char* d : {"/home/.local", "/home/.local/state/vespad/sessions"}) {
+    SCOPED_TRACE(d);
+    struct stat st;
+    ASSERT_EQ(::stat((root + d).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+
+  // Something not a directory where a directory goes.
+  write_bytes(root + "/plain", "");
+  EXPECT_EQ(store::sessions_dir(root + "/plain", error), "");
+  EXPECT_EQ(error.text, root + "/plain: not a directory");
+  fs::create_directory(root + "/other");
+  write_bytes(root + "/other/sessions", "");
+  EXPECT_EQ(store::sessions_dir(root + "/other", error), "");
+  EXPECT_EQ(error.text, root + "/other/sessions: not a directory");
+
+  if (old_state)
+    ::setenv("XDG_STATE_HOME", saved_state.c_str(), 1);
+  else
+    ::unsetenv("XDG_STATE_HOME");
+  if (old_home)
+    ::setenv("HOME", saved_home.c_str(), 1);
+  else
+    ::unsetenv("HOME");
+}
+
+}  // namespace
