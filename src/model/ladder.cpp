@@ -46,7 +46,7 @@ Complex input_impedance(std::span<const Part> parts, Complex z_load, double f_mh
 }
 
 double PartFlow::v_peak() const {
-  return std::numbers::sqrt2 * std::abs(voltage);
+  return std::numbers::sqrt2 * std::abs(current) * std::fabs(react);
 }
 
 double PartFlow::kvar() const {

@@ -114,9 +114,9 @@ TEST(LadderReview, EveryFigureOfTheWalkAgreesWithANodalAnalysis) {
       EXPECT_NEAR(loss_resistance(n.parts[k], n.f, how), loss_r, 1e-12 * loss_r);
       long double kvar = std::norm(want.current[k]) * std::fabs(z.imag()) / 1000;
       EXPECT_NEAR(p.kvar(), static_cast<double>(kvar), 1e-9 * static_cast<double>(kvar) + 1e-15);
-      // The peak voltage across the part is the voltage between its ends:
-      // its reactance and its loss resistance together.
-      long double v_peak = std::sqrt(2.0L) * std::abs(want.voltage[k]);
+      // The peak voltage is the reactance's own, |I| |X| (the loss
+      // resistance's drop, in quadrature, left out).
+      long double v_peak = std::sqrt(2.0L) * std::abs(want.current[k]) * std::fabs(z.imag());
       EXPECT_NEAR(p.v_peak(), static_cast<double>(v_peak), 1e-9 * static_cast<double>(v_peak));
     }
     EXPECT_NEAR(f.p_in_w, 1000, 1e-9);
@@ -195,7 +195,7 @@ TEST(RatingsReview, EachColumnIsItsOwnLargestAndTheFactorsApplyToTheRightColumn)
       Nodal n = nodal(coil, l.z_load, l.freq_mhz, true, 2500);
       lc z = part_z(coil[0], l.freq_mhz, true);
       i_max = std::fmax(i_max, std::abs(n.current[0]));
-      v_max = std::fmax(v_max, std::sqrt(2.0L) * std::abs(n.voltage[0]));
+      v_max = std::fmax(v_max, std::sqrt(2.0L) * std::abs(n.current[0]) * z.imag());
       kvar_max = std::fmax(kvar_max, std::norm(n.current[0]) * z.imag() / 1000);
       loss_max = std::fmax(loss_max, n.loss[0]);
     }

@@ -55,8 +55,7 @@ TEST(Ratings, EachFigureIsTheLargestOverTheLoadPointsAndSettingsScaleIt) {
   double i = std::sqrt(1000 / 11.0);
   EXPECT_NEAR(p.i_rms, i, 1e-9);
   EXPECT_NEAR(p.loss_w, i * i * 1, 1e-9);
-  // Across the coil: its 100 ohms of reactance and its 1 ohm of loss.
-  EXPECT_NEAR(p.v_peak, std::sqrt(2.0) * i * std::hypot(100.0, 1.0), 1e-9);
+  EXPECT_NEAR(p.v_peak, std::sqrt(2.0) * i * 100, 1e-9);
   EXPECT_NEAR(p.v_peak_mod, 2 * p.v_peak, 1e-9);
   EXPECT_NEAR(p.v_rating, p.v_peak_mod, 1e-9);
   EXPECT_NEAR(p.i_rating, 4 * p.i_rms_mod, 1e-9);
