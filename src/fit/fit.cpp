@@ -94,7 +94,7 @@ class Evaluator {
       best_ = worst;
       best_u_.assign(u, u + free_.size());
     }
-    if (progress_ && evaluations_ % 512 == 0 && !progress_(vswr_of_gamma(best_))) {
+    if (progress_ && !stopped_ && evaluations_ % 512 == 0 && !progress_(vswr_of_gamma(best_))) {
       stopped_ = true;
       if (current) nlopt_force_stop(*current);
     }
@@ -116,10 +116,51 @@ class Evaluator {
   std::vector<double> best_u_;
 };
 
-double worst_objective(unsigned n, const double* u, double* grad, void* data) {
+// The worst reflection eased into a smooth bound of it, its p-norm over the
+// targets: a descent on it follows the long valleys where several
+// reflections are equal, which the worst reflection's kinks hide.
+struct Smoothed {
+  Evaluator* eval;
+  int squarings;  // p = 2^squarings
+  std::vector<double> gammas;
+};
+
+double smoothed_objective(unsigned n, const double* u, double* grad, void* data) {
   (void)n;
   (void)grad;  // derivative-free methods only
-  return static_cast<Evaluator*>(data)->reflections(u, nullptr);
+  auto* s = static_cast<Smoothed*>(data);
+  double worst = s->eval->reflections(u, s->gammas.data());
+  if (!(worst > 0)) return 0;
+  double sum = 0;
+  for (double g : s->gammas) {
+    double t = g / worst;  // at most 1: nothing overflows
+    for (int k = 0; k < s->squarings; ++k) t *= t;
+    sum += t;
+  }
+  return worst * std::pow(sum, 1.0 / (1 << s->squarings));
+}
+
+// A descent on the smoothed worst reflection (its p-norm, p = 2^squarings)
+// by the subplex method, from u (left holding where it ended).
+void descend(Evaluator& eval, std::vector<double>& u, int squarings, int max_evaluations) {
+  auto n = static_cast<unsigned>(u.size());
+  nlopt_opt opt = nlopt_create(NLOPT_LN_SBPLX, n);
+  std::vector<double> lo(n, -std::log(kRatioBound)), hi(n, std::log(kRatioBound));
+  nlopt_set_lower_bounds(opt, lo.data());
+  nlopt_set_upper_bounds(opt, hi.data());
+  Smoothed smoothed{&eval, squarings, std::vector<double>(eval.target_count())};
+  nlopt_set_min_objective(opt, smoothed_objective, &smoothed);
+  nlopt_set_ftol_rel(opt, 1e-12);
+  nlopt_set_xtol_abs1(opt, 1e-9);
+  nlopt_set_stopval(opt, kMatched);
+  nlopt_set_maxeval(opt, max_evaluations);
+  std::vector<double> step(n, 0.3);
+  nlopt_set_initial_step(opt, step.data());
+  eval.current = &opt;
+  double value = 0;
+  nlopt_optimize(opt, u.data(), &value);
+  eval.current = nullptr;
+  nlopt_destroy(opt);
 }
 
 // The polish works on the epigraph: minimise t with |Γ_k(u)| <= t for every
@@ -144,32 +185,49 @@ void epigraph_constraints(unsigned m, double* result, unsigned n, const double* 
   for (unsigned k = 0; k < m; ++k) result[k] = e->gammas[k] - v[n - 1];
 }
 
-// One search of `algorithm` from u (kept in u), within the bounds.
-void search_global(Evaluator& eval, std::vector<double>& u, long max_evaluations) {
-  auto n = static_cast<unsigned>(u.size());
-  nlopt_opt opt = nlopt_create(NLOPT_G_MLSL_LDS, n);
-  nlopt_opt local = nlopt_create(NLOPT_LN_SBPLX, n);
-  nlopt_set_ftol_rel(local, 1e-10);
-  nlopt_set_xtol_abs1(local, 1e-7);
-  nlopt_set_maxeval(local, 400 * static_cast<int>(n));
-  nlopt_set_local_optimizer(opt, local);
-  nlopt_destroy(local);
-  std::vector<double> lo(n, -std::log(kRatioBound)), hi(n, std::log(kRatioBound));
-  nlopt_set_lower_bounds(opt, lo.data());
-  nlopt_set_upper_bounds(opt, hi.data());
-  nlopt_set_min_objective(opt, worst_objective, &eval);
-  nlopt_set_maxeval(opt, static_cast<int>(max_evaluations));
-  // A perfect match cannot be bettered; without this the sampling would go
-  // on among equal optima, and its bookkeeping grows with every sample.
-  nlopt_set_stopval(opt, kMatched);
-  eval.current = &opt;
-  double value = 0;
-  nlopt_optimize(opt, u.data(), &value);
-  eval.current = nullptr;
-  nlopt_destroy(opt);
+// The global phase: the present values and a low-discrepancy spread of
+// starts over the whole box (Halton's sequence, the first primes as bases:
+// fixed, so the fit is deterministic), each worth one evaluation; the best
+// of them, far enough apart to lie in different valleys, come back in
+// order, the present values first.
+constexpr int kPrimes[] = {2, 3, 5, 7, 11, 13, 17, 19};
+double halton(int index, int base) {
+  double f = 1, v = 0;
+  for (int i = index; i > 0; i /= base) {
+    f /= base;
+    v += f * (i % base);
+  }
+  return v;
 }
 
-void polish(Evaluator& eval, std::vector<double>& u) {
+std::vector<std::vector<double>> spread_starts(Evaluator& eval, std::size_t n, int samples,
+                                               std::size_t keep) {
+  const double bound = std::log(kRatioBound);
+  std::vector<std::pair<double, std::vector<double>>> tried;
+  std::vector<double> u(n);
+  for (int k = 1; k <= samples && !eval.stopped(); ++k) {
+    for (std::size_t d = 0; d < n; ++d) u[d] = -bound + 2 * bound * halton(k, kPrimes[d % 8]);
+    tried.emplace_back(eval.reflections(u.data(), nullptr), u);
+  }
+  std::stable_sort(tried.begin(), tried.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::vector<double>> starts{std::vector<double>(n, 0.0)};
+  for (const auto& [value, point] : tried) {
+    if (starts.size() > keep) break;
+    bool apart = true;
+    for (const std::vector<double>& s : starts) {
+      double d2 = 0;
+      for (std::size_t d = 0; d < n; ++d) d2 += (s[d] - point[d]) * (s[d] - point[d]);
+      apart = apart && d2 > 0.25;
+    }
+    if (apart) starts.push_back(point);
+  }
+  return starts;
+}
+
+// The local phase: COBYLA on the epigraph of the worst reflection, from u
+// (left holding where it ended), with `step` in ln X as its first step.
+void polish(Evaluator& eval, std::vector<double>& u, double step_size, int max_evaluations) {
   auto n = static_cast<unsigned>(u.size() + 1);
   auto m = static_cast<unsigned>(eval.target_count());
   nlopt_opt opt = nlopt_create(NLOPT_LN_COBYLA, n);
@@ -183,10 +241,11 @@ void polish(Evaluator& eval, std::vector<double>& u) {
   std::vector<double> tol(m, 1e-12);
   nlopt_add_inequality_mconstraint(opt, m, epigraph_constraints, &e, tol.data());
   nlopt_set_xtol_abs1(opt, 1e-9);
-  nlopt_set_maxeval(opt, 3000);
+  nlopt_set_maxeval(opt, max_evaluations);
   std::vector<double> v = u;
   v.push_back(std::fmin(1.0, eval.reflections(u.data(), nullptr)));
-  std::vector<double> step(n, 0.05);
+  std::vector<double> step(n, step_size);
+  step[n - 1] = 0.05;
   nlopt_set_initial_step(opt, step.data());
   eval.current = &opt;
   double value = 0;
@@ -238,14 +297,19 @@ Result fit(const Problem& problem, const std::function<bool(double)>& progress) 
     result.worst_after = result.worst_before;
     return result;
   }
-  nlopt_srand(20261230);
-  std::vector<double> start(n, 0.0);
-  eval.reflections(start.data(), nullptr);  // the present values count too
-  std::vector<double> u = start;
-  search_global(eval, u, 20000 + 4000 * static_cast<long>(n));
-  if (!eval.stopped() && eval.best() > kMatched) {
-    u = eval.best_u();
-    polish(eval, u);
+  eval.reflections(std::vector<double>(n, 0.0).data(), nullptr);  // the present values
+  const int samples = 256 + 128 * static_cast<int>(n);
+  for (std::vector<double> u : spread_starts(eval, n, samples, 4 + 2 * n)) {
+    if (eval.stopped() || eval.best() <= kMatched) break;
+    // A smooth bound of the worst, ever closer to it.
+    for (int squarings : {3, 6})  // p 8, then 64
+      if (!eval.stopped()) descend(eval, u, squarings, 150 * static_cast<int>(n));
+  }
+  // The best found polished on the worst itself, coarsely then finely.
+  for (double step : {0.1, 0.005}) {
+    if (eval.stopped() || eval.best() <= kMatched) break;
+    std::vector<double> u = eval.best_u();
+    polish(eval, u, step, 3000);
   }
   std::vector<double> best = eval.best_u();
   eval.set(best.data());

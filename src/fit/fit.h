@@ -2,8 +2,11 @@
 // over the load points or over the band, with the kinds, the order and the
 // sign of every element kept, fixed elements left as they are, and each
 // reactance within 1/20 to 20 times its present value. Pure: a problem in, a
-// result out; NLopt does the search (a global phase from spread starts, then
-// a local polish of the worst reflection as a constraint).
+// result out. The global phase: the present values and the best of a
+// low-discrepancy spread of starts (Halton's sequence, fixed); from each,
+// NLopt's subplex descents on a smooth bound of the worst reflection (its
+// p-norm) and COBYLA on the worst as a constraint (its epigraph); the best
+// found polished finely. Deterministic, and bounded in evaluations.
 #pragma once
 
 #include <functional>

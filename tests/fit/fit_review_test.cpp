@@ -279,9 +279,10 @@ TEST(FitReview, FindsTheGlobalOptimumOfNetworksOfUpToThreeFreeParts) {
   for (const OptimumCase& c : cases) expect_the_optimum(c);
 }
 
-// Open: the fit stops at 2.0815 where the reference (checked by nodal
-// analysis) reaches 1.9735; the optimum lies in a long narrow valley of
-// equal reflections, which the global phase's local searches do not follow.
+// Open: the fit stops near 2.10 where the reference (checked by nodal
+// analysis) reaches 1.9735; the optimum lies at the end of a valley of equal
+// reflections a few thousandths of ln X wide that runs into the bounds
+// (X/20), which neither the spread starts nor their local searches find.
 TEST(FitReview, DISABLED_FindsTheGlobalOptimumOfALossyPiAsEntered) {
   expect_the_optimum({"lossy pi over three points, as entered",
                       {{{false, -80, 1.0, 3000}, {true, 120, 1.0, 250}, {false, -60, 1.0, 3000}},
