@@ -11,6 +11,7 @@
 #include "screen/main_menu.h"
 #include "screen/status_line.h"
 #include "store/network_file.h"
+#include "text/screen_text.h"
 
 namespace vespad {
 namespace {
@@ -309,9 +310,7 @@ bool redo() {
 }
 
 std::vector<std::uint16_t> file_name_cells(const std::string& name, int width) {
-  std::vector<std::uint16_t> cells;
-  for (int code : store::screen_codes_of_utf8(name))
-    cells.push_back(code >= 0 ? static_cast<std::uint16_t>(code) : std::uint16_t{'?'});
+  std::vector<std::uint16_t> cells = text::cells_of_utf8(name, '?');
   if (width < 4) width = 4;
   auto w = static_cast<std::size_t>(width);
   if (cells.size() > w) {

@@ -7,8 +7,8 @@
 #include <deque>
 
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/keyboard.h"
+#include "text/screen_text.h"
 
 #ifndef VESPAD_VERSION
 #define VESPAD_VERSION "unknown"
@@ -168,28 +168,6 @@ void report_hard_copy(const con::HardCopyReport& report) {
         with_path("hard copy not written: ", report.path, ": " + hard_copy_failure(report.error)));
 }
 
-// UTF-8 text as PC codes: ASCII as it is, a character code page 437 has as
-// its code, anything else as '?'.
-std::string utf8_to_pc(const std::string& text) {
-  std::string out;
-  for (std::size_t k = 0; k < text.size();) {
-    unsigned char lead = static_cast<unsigned char>(text[k]);
-    if (lead < 0x80) {
-      out += lead >= 32 && lead < 127 ? static_cast<char>(lead) : '?';
-      ++k;
-      continue;
-    }
-    std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    std::string seq = text.substr(k, len);
-    char code = '?';
-    for (int c = 128; c <= 255; ++c)
-      if (seq == con::cp437_utf8(static_cast<std::uint8_t>(c))) code = static_cast<char>(c);
-    out += code;
-    k += len;
-  }
-  return out;
-}
-
 }  // namespace
 
 void attach_status_line() {
@@ -264,7 +242,7 @@ std::string hard_copy_footer(std::time_t when) {
   if (gmtime_r(&when, &tm)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", &tm);
   std::string head = std::string("vespad ") + VESPAD_VERSION + dot;
   std::string tail = dot + date;
-  std::string name = utf8_to_pc(g_document);
+  std::string name = text::pc_text_of_utf8(g_document, '?');
   std::size_t room = static_cast<std::size_t>(kWidth) - head.size() - tail.size();
   if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
   return head + name + tail;
