@@ -42,7 +42,8 @@ constexpr Range kNotOneColumn[] = {
     {0xFEFF, 0xFEFF},  // zero-width no-break space
     {0xFF00, 0xFF60},  // full-width forms (wide)
     {0xFFE0, 0xFFE6},  // full-width signs (wide)
-    {0xFFF0, 0xFFFF},  // specials: annotation controls, non-characters
+    {0xFFF0, 0xFFFC},  // specials: annotation controls, object replacement
+    {0xFFFE, 0xFFFF},  // non-characters (U+FFFD, the replacement sign, shows)
 };
 
 bool one_column(char32_t cp) {
