@@ -5,10 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "text/cp437.h"
+#include "text/escape.h"
 #include "text/screen_text.h"
+#include "text/utf8.h"
 
 #ifndef VESPAD_VERSION
 #define VESPAD_VERSION "unknown"
@@ -236,15 +240,21 @@ void set_document_name(std::string name) {
 }
 
 std::string hard_copy_footer(std::time_t when) {
-  const std::string dot = " \xFA ";  // PC code 250, the middle dot
+  const std::string dot = " " + text::utf8_of(text::pc_glyph(250)) + " ";  // the middle dot
   char date[32] = "";
   std::tm tm{};
   if (gmtime_r(&when, &tm)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", &tm);
   std::string head = std::string("vespad ") + VESPAD_VERSION + dot;
   std::string tail = dot + date;
-  std::string name = text::pc_text_of_utf8(g_document, '?');
-  std::size_t room = static_cast<std::size_t>(kWidth) - head.size() - tail.size();
-  if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
+  std::vector<std::uint16_t> cells = text::cells_of_utf8(g_document, '?');
+  const std::size_t room =
+      static_cast<std::size_t>(kWidth) - text::char_count(head) - text::char_count(tail);
+  std::string name;
+  if (cells.size() > room) {
+    name = "...";
+    cells.erase(cells.begin(), cells.end() - static_cast<std::ptrdiff_t>(room - 3));
+  }
+  for (std::uint16_t cell : cells) text::append_utf8(name, text::cell_glyph(cell));
   return head + name + tail;
 }
 

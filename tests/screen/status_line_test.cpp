@@ -19,6 +19,7 @@
 #include "console/key_codes.h"
 #include "model/network.h"
 #include "support/run_program.h"
+#include "text/escape.h"
 
 namespace {
 
@@ -294,29 +295,31 @@ TEST(HardCopyFooter, NamesVersionDocumentAndDateWithinColumn79) {
   struct Case {
     const char* name;
     std::string document;  // UTF-8
-    std::string shown;     // PC codes
+    std::string shown;     // as the copy shows it
   };
   const std::string long_name = "/srv/stations/" + std::string(90, 'n') + "/tower-2.toml";
   const std::vector<Case> cases = {
       {"default", "", "no file"},
       {"a name", "tower-2.toml", "tower-2.toml"},
-      {"PC characters", "\u00b5-match \u03a9.toml", "\xe6-match \xea.toml"},
-      {"what the PC lacks", "\u4e2d.toml", "?.toml"},
+      {"PC characters", "\u00b5-match \u03a9.toml", "\u00b5-match \u03a9.toml"},
+      {"a look-alike as the PC's own", "\u03bc-match.toml", "\u00b5-match.toml"},
+      {"a Unicode cell, as row 2 shows it", "\u20ac.toml", "\u20ac.toml"},
+      {"what the screen cannot show", "\u4e2d\t\xff.toml", "???.toml"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!c.document.empty()) vespad::set_document_name(c.document);
     std::string footer = vespad::hard_copy_footer(when);
     EXPECT_EQ(footer.substr(0, 7), "vespad ");
-    std::string tail = "\xfa " + c.shown + " \xfa 2001-09-09 01:46 UTC";
+    std::string tail = "· " + c.shown + " · 2001-09-09 01:46 UTC";
     ASSERT_GE(footer.size(), tail.size());
     EXPECT_EQ(footer.substr(footer.size() - tail.size()), tail);
   }
   vespad::set_document_name(long_name);
   std::string footer = vespad::hard_copy_footer(when);
-  EXPECT_EQ(footer.size(), 79u);
-  EXPECT_NE(footer.find("\xfa ...n"), std::string::npos) << footer;
-  EXPECT_NE(footer.find("n/tower-2.toml \xfa 2001"), std::string::npos) << footer;
+  EXPECT_EQ(text::char_count(footer), 79u);
+  EXPECT_NE(footer.find("· ...n"), std::string::npos) << footer;
+  EXPECT_NE(footer.find("n/tower-2.toml · 2001"), std::string::npos) << footer;
   vespad::set_document_name("no file");
 }
 
