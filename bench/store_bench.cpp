@@ -1,5 +1,6 @@
 // Keeping the work: the cost of one autosave (format, write, fsync, rename,
-// fsync of the directory) after a command, the reader and writer alone, and
+// fsync of the directory) after a command, and of one in place (a file of
+// two names), the reader and writer alone, and
 // `vespad --print` of a full network from exec to exit against `cat` of the
 // same file.
 //
@@ -31,6 +32,7 @@
 #include "median_table.h"
 #include "model/network.h"
 #include "model/snapshot.h"
+#include "screen/data_screen.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
 #include "store/document.h"
@@ -95,6 +97,32 @@ void BM_Autosave(benchmark::State& state) {
 }
 BENCHMARK(BM_Autosave)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The same with a file of two names, which a save rewrites in place: the
+// backup written and synced (and its directory), then the file.
+void BM_AutosaveInPlace(benchmark::State& state) {
+  std::string dir = temp_dir();
+  std::string path = dir + "/net.toml";
+  std::ofstream(path) << store::format_network(full_network());
+  std::filesystem::create_hard_link(path, dir + "/other-name.toml");
+  con::ScriptedBackend backend;
+  vespad::apply_snapshot(full_network());
+  con::attach(backend);
+  vespad::draw_data_screen();
+  vespad::Snapshot model;
+  std::string error;
+  vespad::begin_session(store::Document::open(path, model, error), "net.toml");
+  int k = 0;
+  for (auto _ : state) {
+    vespad::line_zo = 50 + (++k % 100);
+    vespad::command_done("set Z0");
+  }
+  if (vespad::save_pending()) state.SkipWithError("a save failed");
+  vespad::end_session();
+  con::detach();
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_AutosaveInPlace)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 // Runs `argv` with stdout to /dev/null and waits for it.
 void run_to_exit(const char* const argv[], benchmark::State& state) {
   posix_spawn_file_actions_t actions;
@@ -143,8 +171,8 @@ std::string fixed(double v, int decimals) {
 
 int table(const char* program) {
   const std::map<std::string, bench::Median> m = bench::run_medians(program, kRepetitions);
-  for (const char* name :
-       {"BM_FormatAndParse", "BM_Autosave", "BM_PrintExecToExit", "BM_CatExecToExit"})
+  for (const char* name : {"BM_FormatAndParse", "BM_Autosave", "BM_AutosaveInPlace",
+                           "BM_PrintExecToExit", "BM_CatExecToExit"})
     if (m.find(name) == m.end()) {
       std::fprintf(stderr, "store_bench: %s gave no result\n", name);
       return 1;
@@ -157,6 +185,14 @@ int table(const char* program) {
       "(no disk): %s us | |\n",
       reps.c_str(), fixed(save.real_ns / 1e3, 0).c_str(), fixed(save.cpu_ns / 1e3, 0).c_str(),
       fixed(text.real_ns / 1e3, 1).c_str());
+  const bench::Median in_place = m.at("BM_AutosaveInPlace");
+  std::printf(
+      "| One autosave of a full network with a second name, rewritten in place: backup "
+      "written and synced, fsync of the directory, the file rewritten and synced%s | %s us "
+      "wall clock, %s us CPU | the autosave above: %s us | %s |\n",
+      reps.c_str(), fixed(in_place.real_ns / 1e3, 0).c_str(),
+      fixed(in_place.cpu_ns / 1e3, 0).c_str(), fixed(save.real_ns / 1e3, 0).c_str(),
+      fixed(in_place.real_ns / save.real_ns, 2).c_str());
   const double print = m.at("BM_PrintExecToExit").real_ns, cat = m.at("BM_CatExecToExit").real_ns;
   std::printf(
       "| `vespad --print` of a full network, exec to exit%s | %s ms | `cat` of the same "

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "model/calc.h"
 #include "model/network.h"
+#include "screen/results.h"
 
 namespace vespad {
 

@@ -2,13 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "band/from_model.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "model/snapshot.h"
-#include "screen/main_menu.h"
+#include "screen/data_screen.h"
 #include "screen/status_line.h"
 #include "store/network_file.h"
 #include "text/screen_text.h"
@@ -104,6 +105,17 @@ void save_if_owed() {
       report_success(s.shown_name);
       return;
     }
+    // FILE changed by another program, or made read-only: it is not
+    // written again this run, and the session takes the work.
+    if (store::Refusal refused = s.file->refusal(); refused != store::Refusal::none) {
+      // Another program's version is not written over by a resume either:
+      // the session keeps the work without owing FILE a save. (A read-only
+      // FILE is owed it still, for when it can be written.)
+      if (refused == store::Refusal::changed && s.kept) s.kept->set_owed_file("");
+      beep();
+      keep_in_own_session(refusal_cause(refused, s.shown_name));
+      return;
+    }
     // FILE stays owed (the next command tries again); the session keeps the
     // work meanwhile, should the run end before FILE takes it.
     store::Error error;
@@ -151,6 +163,9 @@ void begin_session(Keeping keeping) {
   s.shown_name = keeping.shown_name;
   s.why_not_kept = s.kept ? "" : keeping.why_not_kept;
   s.divert_cause = keeping.divert_cause;
+  // A file only read: the work goes to a session from the first change.
+  if (s.file && s.file->read_only() && s.divert_cause.empty())
+    s.divert_cause = refusal_cause(store::Refusal::read_only, s.shown_name);
   s.start = s.current = take_snapshot();
   // The hard copy's row 25 names the file row 2 shows.
   set_document_name(s.shown_name.empty() ? "no file" : s.shown_name);
@@ -202,6 +217,18 @@ std::string save_failure_text(const std::string& why, int width) {
   std::size_t keep = w - 3;
   while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
   return text.substr(0, keep) + "...";
+}
+
+std::string refusal_cause(store::Refusal why, const std::string& name, int width) {
+  std::string tail =
+      why == store::Refusal::read_only ? " is read-only" : " was changed by another program";
+  // The name as row 2 shows it, in the PC's codes ('?' for what the row
+  // cannot show), its end kept.
+  int room = width - static_cast<int>(kept_in_session_text("").size() + tail.size());
+  std::string text;
+  for (std::uint16_t c : file_name_cells(name, std::max(room, 8)))
+    text += c < 256 ? static_cast<char>(c) : '?';
+  return text + tail;
 }
 
 RunEnd finish_run() {
@@ -324,6 +351,7 @@ std::vector<std::uint16_t> file_name_cells(const std::string& name, int width) {
 void show_file_name() {
   const Session& s = session();
   std::string shown = s.shown_name;
+  if (s.file && s.file->read_only()) shown += " [read-only]";
   // A measured load names its sweep after the file (its last part: the
   // path is the file's business).
   if (band::measurement_attached()) {

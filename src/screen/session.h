@@ -83,6 +83,11 @@ RunEnd finish_run();
 // The standing notice of a failed save: "NOT SAVED: why", cut with "..." to
 // at most `width` bytes (the reasons are ASCII; UTF-8 is cut whole).
 std::string save_failure_text(const std::string& why, int width = 79);
+// Why a save refused for `why` (not none) keeps the work in a session, for
+// keep_in_own_session: "NAME was changed by another program" or "NAME is
+// read-only", the name as file_name_cells() gives it (PC codes), shortened
+// from the left so that row 25's "KEPT IN A SESSION: ..." keeps to `width`.
+std::string refusal_cause(store::Refusal why, const std::string& name, int width = 79);
 // Forgets the session (tests, the end of a run); the document's lock goes.
 void end_session();
 
@@ -102,8 +107,9 @@ void command_done(const std::string& what);
 bool undo();
 bool redo();
 
-// Row 2's left part: the shown name, shortened from the left with "..." to
-// kFileNameWidth columns. Draws nothing without a name.
+// Row 2's left part: the shown name (with " [read-only]" for a file opened
+// only for reading), shortened from the left with "..." to kFileNameWidth
+// columns. Draws nothing without a name.
 void show_file_name();
 
 // The screen codes of `name` (UTF-8) in at most `width` cells: a character

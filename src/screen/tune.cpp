@@ -10,6 +10,7 @@
 #include "model/network.h"
 #include "model/snapshot.h"
 #include "screen/elem_display.h"
+#include "screen/results.h"
 #include "screen/status_line.h"
 
 namespace vespad {

@@ -1,15 +1,20 @@
 #include "store/document.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "store/network_file.h"
 #include "store/sweep_file.h"
@@ -82,24 +87,84 @@ void split_path(const std::string& path, std::string& dir, std::string& base) {
 
 }  // namespace
 
-bool write_atomically(const std::string& path, std::string_view data, int mode_of_fd,
-                      bool must_not_exist, int* locked_fd, std::string& error) {
-  std::string dir, base;
-  split_path(path, dir, base);
-  if (base.empty()) {
-    error = "not a file name";
-    return false;
+namespace {
+
+long long mtime_ns(const struct stat& st) {
+  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+bool in_group(gid_t gid) {
+  if (gid == ::getegid()) return true;
+  int n = ::getgroups(0, nullptr);
+  if (n <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(n));
+  n = ::getgroups(n, groups.data());
+  return std::find(groups.begin(), groups.begin() + std::max(n, 0), gid) !=
+         groups.begin() + std::max(n, 0);
+}
+
+// Whether the mode bits let this user write the file: the owner's bits for
+// its owner, the group's for a member, the others' for the rest. Root gets
+// no exemption, so a file its owner made read-only stays so for root too.
+bool user_may_write(const struct stat& st) {
+  if (st.st_uid == ::geteuid()) return (st.st_mode & S_IWUSR) != 0;
+  if (in_group(st.st_gid)) return (st.st_mode & S_IWGRP) != 0;
+  return (st.st_mode & S_IWOTH) != 0;
+}
+
+// The umask can only be read by setting it; no other thread runs to create
+// a file in the instant it is 0.
+mode_t new_file_mode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string temp_prefix(const std::string& base) {
+  return "." + base + ".";
+}
+
+std::string backup_path(const std::string& dir, const std::string& base) {
+  return (dir == "/" ? "" : dir) + "/." + base + ".vespad-backup";
+}
+
+// FNV-1a, 64 bits: enough to tell a whole file from a torn one.
+std::uint64_t checksum(std::string_view data) {
+  std::uint64_t h = 14695981039346656037ULL;
+  for (unsigned char c : data) {
+    h ^= c;
+    h *= 1099511628211ULL;
   }
+  return h;
+}
+
+// The backup's first line (a comment, so the backup is itself a network
+// file) says what the rewrite was to leave in the file.
+std::string backup_header(std::string_view data) {
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "# vespad: the version before a rewrite in place; new %zu bytes, checksum "
+                "%016llx\n",
+                data.size(), static_cast<unsigned long long>(checksum(data)));
+  return line;
+}
+
+// Writes `data` into a new private file named for `temp_base` in `dir` and
+// puts it at `path`; see write_atomically.
+bool place_new_file(const std::string& path, const std::string& dir, const std::string& temp_base,
+                    std::string_view data, mode_t mode, const struct stat* owner,
+                    bool must_not_exist, int* locked_fd, std::string& error) {
   // A name of our own in the same directory (rename works only within one
   // file system); O_EXCL refuses whatever already sits there, a planted
-  // symbolic link included.
+  // symbolic link included. Created 0600 whatever the umask, so no other
+  // user can open it while it is written.
   std::string temp;
   Fd out;
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {
-    temp = (dir == "/" ? "" : dir) + "/." + base + "." + std::to_string(::getpid()) + "." +
-           std::to_string(counter++) + ".tmp";
-    out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    temp = (dir == "/" ? "" : dir) + "/" + temp_prefix(temp_base) + std::to_string(::getpid()) +
+           "." + std::to_string(counter++) + ".tmp";
+    out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out.fd < 0 && errno != EEXIST) {
       error = reason(errno);
       return false;
@@ -115,13 +180,12 @@ bool write_atomically(const std::string& path, std::string_view data, int mode_o
     return false;
   };
   if (locked_fd && ::flock(out.fd, LOCK_EX | LOCK_NB) != 0) return fail(errno);
-  struct stat old;
-  if (mode_of_fd >= 0 && ::fstat(mode_of_fd, &old) == 0) {
-    if (::fchmod(out.fd, old.st_mode & 07777) != 0) return fail(errno);
-    // Root saving someone else's file leaves it theirs.
-    if (::geteuid() == 0 && ::fchown(out.fd, old.st_uid, old.st_gid) != 0) return fail(errno);
-  }
   if (!write_all(out.fd, data)) return fail(errno);
+  // The file's owner and mode only now, whole, as it takes the file's
+  // place. Root saving someone else's file leaves it theirs.
+  if (owner && ::geteuid() == 0 && ::fchown(out.fd, owner->st_uid, owner->st_gid) != 0)
+    return fail(errno);
+  if ((mode & 07777) != 0600 && ::fchmod(out.fd, mode & 07777) != 0) return fail(errno);
   if (::fsync(out.fd) != 0) return fail(errno);
   if (must_not_exist) {
     // renameat2 with RENAME_NOREPLACE would do this in one step where the
@@ -140,6 +204,99 @@ bool write_atomically(const std::string& path, std::string_view data, int mode_o
   }
   if (locked_fd) *locked_fd = out.release();
   return true;
+}
+
+// Writes `data` over the open file from its start, cuts it to that length
+// and syncs it. False with errno set.
+bool rewrite(int fd, std::string_view data) {
+  if (::lseek(fd, 0, SEEK_SET) < 0 || !write_all(fd, data)) return false;
+  if (::ftruncate(fd, static_cast<off_t>(data.size())) != 0) return false;
+  return ::fsync(fd) == 0;
+}
+
+// Removes `.BASE.PID.N.tmp` in `dir` whose process is gone: what a kill
+// during a save leaves. A process of another user that lives answers
+// kill(0) with EPERM, and its files stay.
+void remove_dead_temps(const std::string& dir, const std::string& base) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const std::string prefix = temp_prefix(base);
+  const std::string suffix = ".tmp";
+  while (const struct dirent* entry = ::readdir(d)) {
+    std::string_view name = entry->d_name;
+    if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
+        name.substr(name.size() - suffix.size()) != suffix)
+      continue;
+    std::string_view middle =
+        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    std::size_t dot = middle.find('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == middle.size()) continue;
+    std::string_view pid_text = middle.substr(0, dot), count = middle.substr(dot + 1);
+    auto digits = [](std::string_view t) {
+      return t.size() <= 9 &&
+             std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(pid_text) || !digits(count)) continue;
+    pid_t pid = static_cast<pid_t>(std::stol(std::string(pid_text)));
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(d), entry->d_name, 0);
+  }
+  ::closedir(d);
+}
+
+// A backup beside `path` means a rewrite in place was cut short. When the
+// file is whole (the version before, or the one the rewrite was writing),
+// the backup has done its job and goes; else the file may be torn and the
+// open is refused, naming the backup.
+bool settle_backup(const std::string& path, const std::string& text, std::string& error) {
+  std::string dir, base;
+  split_path(path, dir, base);
+  std::string backup = backup_path(dir, base);
+  struct stat st;
+  if (::lstat(backup.c_str(), &st) != 0) return true;
+  const std::string cut_short =
+      path + ": a save was cut short; its earlier version is in " + backup;
+  Fd in(::open(backup.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  std::string copy;
+  if (in.fd < 0 || !S_ISREG(st.st_mode) || !read_all(in.fd, copy)) {
+    error = cut_short + ", which cannot be read";
+    return false;
+  }
+  std::size_t eol = copy.find('\n');
+  std::size_t size = 0;
+  unsigned long long sum = 0;
+  bool ours = eol != std::string::npos &&
+              std::sscanf(copy.c_str(),
+                          "# vespad: the version before a rewrite in place; new %zu bytes, "
+                          "checksum %llx",
+                          &size, &sum) == 2;
+  // The file whole: the version before (or the backup itself, copied back
+  // as the refusal below says), or the one the rewrite was writing.
+  if (ours && (std::string_view(copy).substr(eol + 1) == text || copy == text ||
+               (text.size() == size && checksum(text) == sum))) {
+    ::unlink(backup.c_str());
+    return true;
+  }
+  error = path + ": a save was cut short and may have left it incomplete; its earlier version is " +
+          "whole in " + backup + " (copy it over the file to take it back, or remove it)";
+  return false;
+}
+
+}  // namespace
+
+bool write_atomically(const std::string& path, std::string_view data, int mode_of_fd,
+                      bool must_not_exist, int* locked_fd, std::string& error) {
+  std::string dir, base;
+  split_path(path, dir, base);
+  if (base.empty()) {
+    error = "not a file name";
+    return false;
+  }
+  struct stat old;
+  bool have_old = mode_of_fd >= 0 && ::fstat(mode_of_fd, &old) == 0;
+  return place_new_file(path, dir, base, data, have_old ? old.st_mode : new_file_mode(),
+                        have_old ? &old : nullptr, must_not_exist, locked_fd, error);
 }
 
 bool read_network_text(const std::string& path, std::string& text, std::string& error) {
@@ -201,6 +358,8 @@ std::string lock_holder(int fd) {
 std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapshot& model,
                                          std::string& error, bool measured_loads) {
   std::unique_ptr<Document> doc(new Document(path));
+  std::string dir, base;
+  split_path(path, dir, base);
   // The file is locked, then checked to be still the one at the path: a save
   // by the holder renames a new file over the one we opened, and a lock won
   // on a file no longer there would guard nothing.
@@ -208,6 +367,7 @@ std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapsh
     Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.fd < 0) {
       if (errno == ENOENT) {
+        remove_dead_temps(dir, base);
         model = vespad::Snapshot{};
         return doc;
       }
@@ -220,7 +380,10 @@ std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapsh
       error = path + ": not a regular file";
       return nullptr;
     }
-    if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) {
+    // A file only read takes a shared lock: several may read it, none while
+    // a vespad holds it to write.
+    bool read_only = !user_may_write(st);
+    if (::flock(fd.fd, (read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
       if (errno == EWOULDBLOCK) {
         error = path + " is open in another vespad: " + lock_holder(fd.fd);
         return nullptr;
@@ -237,10 +400,17 @@ std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapsh
           (errno == EFBIG ? std::string("larger than 1 MiB: not a network file") : reason(errno));
       return nullptr;
     }
+    // Written to while it was read: read it again.
+    if (::fstat(fd.fd, &now) != 0 || now.st_size != st.st_size || mtime_ns(now) != mtime_ns(st))
+      continue;
+    remove_dead_temps(dir, base);
+    if (!settle_backup(path, text, error)) return nullptr;
     vespad::Snapshot read;
     if (!parse_network(text, path, read, error, measured_loads)) return nullptr;
     model = read;
     doc->fd_ = fd.release();
+    doc->read_only_ = read_only;
+    doc->remember(doc->fd_);
     return doc;
   }
   error = path + ": keeps being replaced; try again";
@@ -251,18 +421,131 @@ Document::~Document() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+void Document::remember(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return;
+  known_set_ = true;
+  known_dev_ = st.st_dev;
+  known_ino_ = st.st_ino;
+  known_size_ = st.st_size;
+  known_mtime_ns_ = mtime_ns(st);
+}
+
+bool Document::refuse(Refusal why, std::string& error) {
+  if (refusal_ == Refusal::none) {
+    refusal_ = why;
+    if (why == Refusal::read_only) {
+      struct stat st;
+      char mode[8] = "";
+      if (fd_ >= 0 && ::fstat(fd_, &st) == 0)
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+      refusal_text_ = std::string("it is read-only") +
+                      (*mode ? " (mode " + std::string(mode) + ")" : "") + "; it is not replaced";
+    } else if (refusal_text_.empty()) {
+      refusal_text_ = "it was changed by another program; it is not overwritten";
+    }
+  }
+  error = refusal_text_;
+  return false;
+}
+
 bool Document::save(const vespad::Snapshot& model, std::string& error) {
-  bool must_not_exist = fd_ < 0;
+  if (refusal_ != Refusal::none || read_only_)
+    return refuse(refusal_ != Refusal::none ? refusal_ : Refusal::read_only, error);
+  std::string data = format_network(rebased(model, path_));
+  bool must_not_exist = false;
+  if (known_set_) {
+    struct stat now;
+    if (::lstat(path_.c_str(), &now) != 0) {
+      if (errno != ENOENT) {
+        error = reason(errno);
+        return false;
+      }
+      // Removed meanwhile: made anew, and nothing that appears is overwritten.
+      must_not_exist = true;
+    } else if (now.st_dev != known_dev_ || now.st_ino != known_ino_ || now.st_size != known_size_ ||
+               mtime_ns(now) != known_mtime_ns_) {
+      return refuse(Refusal::changed, error);
+    } else if (!user_may_write(now)) {
+      read_only_ = true;
+      return refuse(Refusal::read_only, error);
+    } else if (now.st_nlink > 1 || now.st_uid != ::geteuid()) {
+      return save_in_place(data, error);
+    }
+  } else {
+    must_not_exist = fd_ < 0;
+  }
+  // Where the file system cannot lock, the new file is not locked either.
   int locked = -1;
-  bool ok = write_atomically(path_, format_network(rebased(model, path_)), fd_, must_not_exist,
-                             lock_problem_ ? nullptr : &locked, error);
-  if (!ok && must_not_exist && error == reason(EEXIST))
-    error = "a file of that name appeared meanwhile; it is not overwritten";
+  bool ok =
+      write_atomically(path_, data, fd_, must_not_exist, lock_problem_ ? nullptr : &locked, error);
+  if (ok && lock_problem_) {
+    // Nothing locked to hand back: the new file as it is at the path now.
+    locked = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  }
   if (locked >= 0) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = locked;
+    remember(fd_);
+  }
+  if (!ok && must_not_exist && error == reason(EEXIST)) {
+    refusal_text_ = "a file of that name appeared meanwhile; it is not overwritten";
+    return refuse(Refusal::changed, error);
   }
   return ok;
+}
+
+// The file keeps its inode, so its owner, group, mode and other names: a
+// whole copy of it goes to the backup first (synced, and the directory too),
+// then the file is rewritten and synced, then the backup goes. A kill at
+// any instant leaves the file whole or the backup whole, and the next open
+// tells which (settle_backup).
+bool Document::save_in_place(std::string_view data, std::string& error) {
+  std::string dir, base;
+  split_path(path_, dir, base);
+  Fd out(::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (out.fd < 0 || ::fstat(out.fd, &st) != 0) {
+    error = reason(errno);
+    return false;
+  }
+  if (st.st_dev != known_dev_ || st.st_ino != known_ino_ || st.st_size != known_size_ ||
+      mtime_ns(st) != known_mtime_ns_)
+    return refuse(Refusal::changed, error);
+  std::string old;
+  if (::lseek(fd_, 0, SEEK_SET) < 0 || !read_all(fd_, old)) {
+    error = reason(errno);
+    return false;
+  }
+  std::string backup = backup_path(dir, base);
+  // A backup still there holds the only whole copy (an earlier rewrite
+  // failed and could not put the file back): it is never written over.
+  if (struct stat left; ::lstat(backup.c_str(), &left) == 0) {
+    error = "its earlier version is in " + backup + "; the file is not rewritten again";
+    return false;
+  }
+  if (!place_new_file(backup, dir, base, backup_header(data) + old, 0600, nullptr, false, nullptr,
+                      error)) {
+    // Renamed into place but not synced, it would stop every later save:
+    // there was no backup before, so none is left.
+    ::unlink(backup.c_str());
+    error = "no backup could be made (" + error + "); the file is not rewritten";
+    return false;
+  }
+  if (!rewrite(out.fd, data)) {
+    int err = errno;
+    error = reason(err);
+    // Put the earlier version back; the backup stays if that fails too.
+    if (rewrite(out.fd, old))
+      ::unlink(backup.c_str());
+    else
+      error += "; its earlier version is in " + backup;
+    remember(out.fd);
+    return false;
+  }
+  ::unlink(backup.c_str());
+  remember(out.fd);
+  return true;
 }
 
 }  // namespace store

@@ -2,6 +2,8 @@
 // and durable write. No terminal here.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,11 +18,13 @@ inline constexpr std::size_t kMaxFileBytes = 1 << 20;
 
 // Replaces the file at `path` with `data` so that, whatever instant the
 // program dies at, the path holds the complete old or the complete new
-// contents: a temporary file in the same directory (created with O_EXCL and
-// O_NOFOLLOW, so nothing planted there is written through), written,
+// contents: a temporary file `.NAME.PID.N.tmp` in the same directory
+// (created 0600 with O_EXCL and O_NOFOLLOW, so no other user can open it and
+// nothing planted there is written through), written, given its mode,
 // fsync'd, renamed over the path, and the directory fsync'd.
 // The new file takes the mode of `mode_of_fd` when that is an open file
-// (the file being replaced), else 0666 less the umask. With
+// (the file being replaced), else 0666 less the umask, only as it takes
+// the file's place. With
 // `must_not_exist`, an existing path is left alone and the write fails.
 // With `locked_fd`, the new file is locked (flock, exclusive) before the
 // rename and its descriptor handed back, so no instant passes with the path
@@ -38,8 +42,26 @@ bool read_network_text(const std::string& path, std::string& text, std::string& 
 // "another program" when the system does not say.
 std::string lock_holder(int fd);
 
+// Why a save was refused, as opposed to failed: the file is not to be
+// written by this run at all, and its work must be kept elsewhere.
+enum class Refusal {
+  none,
+  changed,    // another program replaced, edited or created the file since
+              // this run last read or wrote it
+  read_only,  // the user has no write bit on the file (judged by its mode
+              // and owner, so root too)
+};
+
 // A network file open for a run: read once, locked against a second vespad
 // for as long as it is open, and written back whole by save().
+//
+// Before each save the file at the path is compared with what this run last
+// read or wrote (device, inode, size, modification time); a file changed by
+// another program is never overwritten. A file the user may write but does
+// not own, or one with other hard links, keeps its inode (owner, group,
+// links): it is rewritten in place after a whole copy of it is put in
+// `.NAME.vespad-backup` beside it, which goes once the file is synced. A
+// file without the user's write bit is opened for reading only.
 class Document {
  public:
   // Opens and locks `path`, reads it and parses it into `model`. A path that
@@ -47,7 +69,12 @@ class Document {
   // first save; one that appears meanwhile is never overwritten). Null with a
   // one-line error, "NAME:LINE:COLUMN: what is wrong" for a bad file or
   // "NAME is open in another vespad (process 1234 (vespad))", and the file
-  // untouched.
+  // untouched. Temporary files `.NAME.PID.N.tmp` left by a process that is
+  // gone are removed. A backup left by a rewrite in place that was cut short
+  // is removed when the file is whole (the old or the new version); else the
+  // open is refused, naming the backup that holds the whole earlier version.
+  // A read-only file opens (read_only(); a shared lock, so several may read
+  // it) and every save of it is refused.
   // With `measured_loads` (a sweep given on the command line), load points
   // may leave out R and X, as parse_network says.
   static std::unique_ptr<Document> open(const std::string& path, vespad::Snapshot& model,
@@ -62,18 +89,36 @@ class Document {
   Document& operator=(const Document&) = delete;
 
   // Writes `model` to the file atomically. False with the reason in `error`;
-  // nothing is lost and the next save tries again.
+  // nothing is lost and the next save tries again. A refused save (see
+  // refusal()) stays refused for the rest of the run.
   bool save(const vespad::Snapshot& model, std::string& error);
 
   const std::string& path() const { return path_; }
   bool exists() const { return fd_ >= 0; }
+  bool read_only() const { return read_only_; }
+  // Why the last save was refused; none after a save that worked or merely
+  // failed (no space, a directory gone), which the next save retries.
+  Refusal refusal() const { return refusal_; }
 
  private:
   explicit Document(std::string path) : path_(std::move(path)) {}
+  bool refuse(Refusal why, std::string& error);
+  bool save_in_place(std::string_view data, std::string& error);
+  void remember(int fd);
 
   std::string path_;
   int fd_ = -1;  // the locked file; -1 until the file exists
   Error lock_problem_;
+  bool read_only_ = false;
+  Refusal refusal_ = Refusal::none;
+  std::string refusal_text_;
+  // The file as this run last read or wrote it; unset before the first read
+  // or write (a new file).
+  bool known_set_ = false;
+  dev_t known_dev_ = 0;
+  ino_t known_ino_ = 0;
+  off_t known_size_ = 0;
+  long long known_mtime_ns_ = 0;
 };
 
 }  // namespace store

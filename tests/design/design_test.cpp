@@ -11,6 +11,7 @@
 
 #include "model/calc.h"
 #include "model/network.h"
+#include "screen/results.h"
 
 namespace {
 

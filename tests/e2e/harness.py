@@ -103,6 +103,10 @@ class Failure(Exception):
     pass
 
 
+class Skip(Exception):
+    """Raised by a test that cannot run here, saying why."""
+
+
 def log(msg):
     print(msg, flush=True)
 
@@ -449,6 +453,9 @@ def main(doc):
         except Failure as e:
             log(f"FAIL {name}: {e}")
             failed += 1
+        except Skip as e:
+            log(f"SKIP {name}: {e}")
+            skipped += 1
         finally:
             if args.keep:
                 log(f"kept {work}")

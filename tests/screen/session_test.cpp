@@ -16,8 +16,10 @@
 #include "model/calc.h"
 #include "model/network.h"
 #include "model/snapshot.h"
+#include "screen/data_screen.h"
 #include "screen/elem_display.h"
 #include "screen/main_menu.h"
+#include "screen/results.h"
 #include "screen/status_line.h"
 #include "store/network_file.h"
 #include "store/sessions.h"
@@ -410,3 +412,90 @@ TEST(FileNameCells, ShortenedFromTheLeft) {
 }
 
 }  // namespace
+
+// A save refused (the file changed by another program, or read-only) sends
+// the run's work to a session of its own from then on, rings once and says
+// so on row 25 until the end of the run; the file is never written.
+TEST_F(SessionTest, RefusedSaveKeepsTheWorkInASessionAndSaysSo) {
+  struct Case {
+    const char* name;
+    bool read_only;
+    std::string row2, cause;
+  };
+  const Case cases[] = {
+      {"changed by another program", false, "net.toml", "net.toml was changed by another program"},
+      {"read-only", true, "net.toml [read-only]", "net.toml is read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vespad::end_session();
+    vespad::reset_model();
+    fs::remove_all(dir + "/state");
+    fs::remove(file);
+    std::ofstream(file) << store::format_network(vespad::Snapshot{});
+    if (c.read_only)
+      fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    vespad::attach_status_line();
+    open_file_with_sessions();
+    vespad::command_done("nothing");
+    EXPECT_EQ(row(2), c.row2);
+    if (!c.read_only) {
+      enter_element(5);  // a save of its own first: what it compares with
+      std::ofstream(file + ".theirs") << "# their version\n";
+      fs::rename(file + ".theirs", file);
+    }
+    EXPECT_EQ(vespad::session_file_path(), "") << "no session before a change needs one";
+    const std::string before = read_bytes(file);
+    const std::string standing = "KEPT IN A SESSION: " + c.cause;
+    int bells = backend.bells();
+    enter_element(10);
+    EXPECT_EQ(row(25), standing);
+    EXPECT_EQ(backend.bells(), bells + (c.read_only ? 0 : 1)) << "a change found rings";
+    std::string kept = vespad::session_file_path();
+    ASSERT_NE(kept, "");
+    EXPECT_EQ(kept_model(kept), vespad::take_snapshot());
+    // A resume would write FILE again: right for a read-only one made
+    // writable, never over another program's version.
+    vespad::Snapshot model;
+    std::string owed, error;
+    ASSERT_TRUE(store::parse_session(read_bytes(kept), kept, model, owed, error)) << error;
+    EXPECT_EQ(owed, c.read_only ? file : "");
+    enter_element(20);
+    EXPECT_EQ(backend.bells(), bells + (c.read_only ? 0 : 1)) << "said once";
+    EXPECT_FALSE(vespad::save_pending());
+    EXPECT_EQ(kept_model(kept), vespad::take_snapshot());
+    backend.add({'x'});
+    con::read_key();
+    vespad::show_key_bar(vespad::Place::main_menu);
+    EXPECT_EQ(row(25), standing) << "it stands in the key bar's place";
+    EXPECT_EQ(read_bytes(file), before);
+    vespad::RunEnd end = vespad::finish_run();
+    EXPECT_FALSE(end.lost);
+    EXPECT_EQ(end.line,
+              "not saved to net.toml (" + c.cause + "); kept in " + kept + " (vespad --sessions)");
+    EXPECT_EQ(read_bytes(file), before) << "not even at the end";
+  }
+}
+
+TEST(RefusalCause, NamesTheFileWithinTheRow) {
+  const std::string tail = " was changed by another program";
+  struct Case {
+    std::string name, cause;
+  } cases[] = {
+      {"net.toml", "net.toml" + tail},
+      {std::string(29, 'n'), std::string(29, 'n') + tail},  // 79 exactly
+      {"/home/user/networks/" + std::string(26, 'n'), "..." + std::string(26, 'n') + tail},
+      // Shown in the PC's codes; a control code or a character the PC set
+      // lacks as '?', never raw.
+      {"\xC3\xA9t\xC3\xA9.toml", "\x82t\x82.toml" + tail},
+      {"a\x1b]52;b\x07\xE2\x82\xAC", "a?]52;b??" + tail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string cause = vespad::refusal_cause(store::Refusal::changed, c.name);
+    EXPECT_EQ(cause, c.cause);
+    EXPECT_LE(vespad::kept_in_session_text(cause).size(), 79u);
+    EXPECT_EQ(vespad::kept_in_session_text(cause), "KEPT IN A SESSION: " + c.cause);
+  }
+  EXPECT_EQ(vespad::refusal_cause(store::Refusal::read_only, "net.toml"), "net.toml is read-only");
+}

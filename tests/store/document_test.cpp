@@ -3,8 +3,10 @@
 // under kill -9.
 #include "store/document.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "store/network_file.h"
 #include "support/flock_switch.h"
@@ -50,7 +53,7 @@ class DocumentTest : public ::testing::Test {
     dir = tmpl;
   }
   void TearDown() override { fs::remove_all(dir); }
-  std::string path(const char* name) const { return dir + "/" + name; }
+  std::string path(const std::string& name) const { return dir + "/" + name; }
 
   std::string dir;
 };
@@ -177,6 +180,378 @@ TEST_F(DocumentTest, FileSystemWithoutLocksIsReadAndSaysSo) {
   auto locked = store::Document::open(file, model, error);
   ASSERT_TRUE(locked) << error;
   EXPECT_FALSE(locked->lock_problem());
+}
+
+// Another program changes the file while the run holds it: renamed over,
+// edited in place (longer, or the same length with only the time changed),
+// or created where there was none. The save is refused, the file keeps
+// their version, and the refusal stands for the rest of the run.
+TEST_F(DocumentTest, FileChangedByAnotherProgramIsNeverOverwritten) {
+  const std::string theirs = store::format_network(network(99));
+  struct Case {
+    const char* name;
+    bool exists_at_open;
+    void (*change)(const std::string& file, const std::string& theirs);
+  };
+  const Case cases[] = {
+      {"renamed over", true,
+       [](const std::string& file, const std::string& text) {
+         write_bytes(file + ".new", text);
+         fs::rename(file + ".new", file);
+       }},
+      {"edited in place", true,
+       [](const std::string& file, const std::string& text) {
+         std::ofstream(file, std::ios::binary | std::ios::app) << "# " << text.size() << "\n";
+       }},
+      {"same size, a later time", true,
+       [](const std::string& file, const std::string&) {
+         std::string same = read_bytes(file);
+         same[same.size() - 2] = same[same.size() - 2] == '0' ? '1' : '0';
+         std::fstream(file, std::ios::binary | std::ios::in | std::ios::out) << same;
+         struct timespec times[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+         ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+       }},
+      {"made where there was none", false,
+       [](const std::string& file, const std::string& text) { write_bytes(file, text); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = path("net.toml");
+    fs::remove(file);
+    if (c.exists_at_open) write_bytes(file, store::format_network(network(50)));
+    vespad::Snapshot model;
+    std::string error;
+    auto doc = store::Document::open(file, model, error);
+    ASSERT_TRUE(doc) << error;
+    // A save of its own first: what this run wrote is what it compares with.
+    if (c.exists_at_open) {
+      ASSERT_TRUE(doc->save(network(60), error)) << error;
+    }
+    EXPECT_EQ(doc->refusal(), store::Refusal::none);
+    c.change(file, theirs);
+    std::string before = read_bytes(file);
+    EXPECT_FALSE(doc->save(network(70), error));
+    EXPECT_EQ(doc->refusal(), store::Refusal::changed);
+    EXPECT_EQ(error, c.exists_at_open
+                         ? "it was changed by another program; it is not overwritten"
+                         : "a file of that name appeared meanwhile; it is not overwritten");
+    EXPECT_EQ(read_bytes(file), before);
+    EXPECT_FALSE(doc->save(network(70), error)) << "refused for the rest of the run";
+    EXPECT_EQ(read_bytes(file), before);
+  }
+}
+
+TEST_F(DocumentTest, FileRemovedMeanwhileIsMadeAnew) {
+  std::string file = path("net.toml");
+  write_bytes(file, store::format_network(network(50)));
+  vespad::Snapshot model;
+  std::string error;
+  auto doc = store::Document::open(file, model, error);
+  ASSERT_TRUE(doc) << error;
+  fs::remove(file);
+  ASSERT_TRUE(doc->save(network(60), error)) << error;
+  EXPECT_EQ(read_bytes(file), store::format_network(network(60)));
+  ASSERT_TRUE(doc->save(network(70), error)) << error << ": the new file is this run's";
+}
+
+// The user's write bit decides, read from the mode and the owner as the
+// kernel would for an ordinary user: root too finds a 0444 file read-only.
+TEST_F(DocumentTest, ReadOnlyFileOpensForReadingAndIsNeverReplaced) {
+  std::string file = path("net.toml");
+  const std::string text = store::format_network(network(50));
+  write_bytes(file, text);
+  ::chmod(file.c_str(), 0444);
+  struct stat before;
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  vespad::Snapshot model;
+  std::string error;
+  auto doc = store::Document::open(file, model, error);
+  ASSERT_TRUE(doc) << error;
+  EXPECT_EQ(model, network(50));
+  EXPECT_TRUE(doc->read_only());
+  EXPECT_FALSE(doc->save(network(60), error));
+  EXPECT_EQ(doc->refusal(), store::Refusal::read_only);
+  EXPECT_EQ(error, "it is read-only (mode 0444); it is not replaced");
+  struct stat after;
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(read_bytes(file), text);
+  // Only read, it may be read by another at the same time.
+  vespad::Snapshot other;
+  EXPECT_TRUE(store::Document::open(file, other, error)) << error;
+
+  // Made read-only during the run: refused at the next save.
+  std::string second = path("second.toml");
+  write_bytes(second, text);
+  auto doc2 = store::Document::open(second, model, error);
+  ASSERT_TRUE(doc2) << error;
+  EXPECT_FALSE(doc2->read_only());
+  ::chmod(second.c_str(), 0400);
+  EXPECT_FALSE(doc2->save(network(60), error));
+  EXPECT_EQ(doc2->refusal(), store::Refusal::read_only);
+  EXPECT_EQ(read_bytes(second), text);
+}
+
+TEST_F(DocumentTest, WriteBitIsTheOwnersGroupsOrOthersAsTheFileSays) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of another owner need root to make";
+  struct Case {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    bool read_only;
+  };
+  const uid_t me = ::geteuid(), other = 65534;
+  const gid_t my_group = ::getegid(), other_group = 65534;
+  const Case cases[] = {
+      {me, other_group, 0466, true},     // the owner's bits apply, not the others'
+      {me, other_group, 0644, false},    //
+      {other, my_group, 0646, true},     // a member of the group: the group's bits
+      {other, my_group, 0464, false},    //
+      {other, other_group, 0664, true},  // the rest: the others' bits
+      {other, other_group, 0442, false},
+  };
+  for (const Case& c : cases) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%u:%u %04o", c.uid, c.gid, static_cast<unsigned>(c.mode));
+    SCOPED_TRACE(name);
+    std::string file = path("net.toml");
+    fs::remove(file);
+    write_bytes(file, store::format_network(network(50)));
+    ASSERT_EQ(::chown(file.c_str(), c.uid, c.gid), 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    vespad::Snapshot model;
+    std::string error;
+    auto doc = store::Document::open(file, model, error);
+    ASSERT_TRUE(doc) << error;
+    EXPECT_EQ(doc->read_only(), c.read_only);
+  }
+}
+
+// A file with other names, or of another owner, is rewritten in place: its
+// inode, owner, group, mode and other names stay, and they see the new
+// network. Nothing is left beside it.
+TEST_F(DocumentTest, LinkedOrForeignFileIsRewrittenInPlace) {
+  struct Case {
+    const char* name;
+    bool linked;
+    bool foreign;
+  };
+  const Case cases[] = {{"another hard link", true, false},
+                        {"another owner's group-writable file", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.foreign && ::geteuid() != 0) continue;  // needs root to make
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    std::string file = path("net.toml"), other_name = path("other.toml");
+    write_bytes(file, store::format_network(network(50)));
+    ::chmod(file.c_str(), 0664);
+    if (c.linked) {
+      ASSERT_EQ(::link(file.c_str(), other_name.c_str()), 0);
+    }
+    if (c.foreign) {
+      ASSERT_EQ(::chown(file.c_str(), 65534, ::getegid()), 0);
+    }
+    struct stat before;
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    vespad::Snapshot model;
+    std::string error;
+    auto doc = store::Document::open(file, model, error);
+    ASSERT_TRUE(doc) << error;
+    ASSERT_TRUE(doc->save(network(60), error)) << error;
+    ASSERT_TRUE(doc->save(network(70), error)) << error << ": its own write is what it knows";
+    struct stat after;
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(read_bytes(file), store::format_network(network(70)));
+    if (c.linked) {
+      EXPECT_EQ(read_bytes(other_name), store::format_network(network(70)));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}),
+              c.linked ? 2 : 1)
+        << "no backup or temporary file left";
+    // Changed under the run, it is refused as any file is.
+    write_bytes(other_name, "edited through the other name\n");
+    if (c.linked) {
+      EXPECT_FALSE(doc->save(network(80), error));
+      EXPECT_EQ(doc->refusal(), store::Refusal::changed);
+    }
+  }
+}
+
+TEST_F(DocumentTest, TemporaryFilesOfGoneProcessesAreRemovedAtTheNextOpen) {
+  // A process that is gone: a child, ended and reaped.
+  pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string g = std::to_string(gone), me = std::to_string(::getpid());
+  for (bool file_exists : {true, false}) {
+    SCOPED_TRACE(file_exists ? "the file there" : "no file yet");
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    std::string file = path("net.toml");
+    if (file_exists) write_bytes(file, store::format_network(network(50)));
+    const std::vector<std::string> removed = {".net.toml." + g + ".0.tmp",
+                                              ".net.toml." + g + ".17.tmp"};
+    const std::vector<std::string> kept = {
+        ".net.toml." + me + ".3.tmp",   // this process: its own
+        ".net.toml.1.0.tmp",            // a process that lives
+        ".other.toml." + g + ".0.tmp",  // another file's
+        ".net.toml.x" + g + ".0.tmp",   // not of the pattern
+        ".net.toml." + g + ".tmp",      //
+        "net.toml." + g + ".0.tmp",     //
+    };
+    for (const auto& name : removed) write_bytes(path(name), "left by a kill\n");
+    for (const auto& name : kept) write_bytes(path(name), "not ours to remove\n");
+    // A kill between link and unlink leaves a second name of the file.
+    if (file_exists) {
+      ASSERT_EQ(::link(file.c_str(), path(".net.toml." + g + ".9.tmp").c_str()), 0);
+    }
+    vespad::Snapshot model;
+    std::string error;
+    auto doc = store::Document::open(file, model, error);
+    ASSERT_TRUE(doc) << error;
+    for (const auto& name : removed) EXPECT_FALSE(fs::exists(path(name))) << name;
+    EXPECT_FALSE(fs::exists(path(".net.toml." + g + ".9.tmp")));
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(path(name))) << name;
+    if (file_exists) {
+      EXPECT_EQ(read_bytes(file), store::format_network(network(50)));
+    }
+  }
+}
+
+// A rewrite in place of a hard-linked file is killed at random instants:
+// the file or its backup is always whole, and the next open tells which:
+// it opens a whole file (and the backup goes) or refuses, naming the
+// backup, which holds the version before.
+TEST_F(DocumentTest, KillNineDuringARewriteInPlaceLeavesTheFileOrItsBackupWhole) {
+  std::string file = path("net.toml");
+  std::string backup = path(".net.toml.vespad-backup");
+  vespad::Snapshot small = network(50);
+  vespad::Snapshot big = network(75);
+  big.label = std::string(72, 'x');
+  big.elem_count = 6;
+  for (auto& e : big.elements) e = {vespad::ser, 123.456789, 1.25};
+  const vespad::Snapshot versions[2] = {small, big};
+  const std::string texts[2] = {store::format_network(small), store::format_network(big)};
+  write_bytes(file, texts[0]);
+  ASSERT_EQ(::link(file.c_str(), path("other-name.toml").c_str()), 0);
+
+  std::mt19937 random(54321);
+  std::uniform_int_distribution<int> pause_us(0, 4000);
+  int torn = 0, whole_with_backup = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      vespad::Snapshot model;
+      std::string error;
+      auto doc = store::Document::open(file, model, error);
+      if (!doc) ::_exit(3);
+      for (unsigned k = 1;; ++k)
+        if (!doc->save(versions[k % 2], error)) ::_exit(4);
+    }
+    ::usleep(static_cast<useconds_t>(pause_us(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
+    std::string left = read_bytes(file);
+    bool whole = left == texts[0] || left == texts[1];
+    if (fs::exists(backup)) {
+      std::string copy = read_bytes(backup);
+      std::string body = copy.substr(copy.find('\n') + 1);
+      ASSERT_TRUE(body == texts[0] || body == texts[1]) << "the backup is whole";
+      vespad::Snapshot back;
+      std::string error;
+      EXPECT_TRUE(store::parse_network(copy, backup, back, error)) << "a network file: " << error;
+      whole_with_backup += whole;
+      torn += !whole;
+    } else {
+      ASSERT_TRUE(whole) << left;
+    }
+    vespad::Snapshot model;
+    std::string error;
+    auto doc = store::Document::open(file, model, error);
+    if (whole) {
+      ASSERT_TRUE(doc) << error;
+      EXPECT_TRUE(model == small || model == big);
+      EXPECT_FALSE(fs::exists(backup)) << "a backup of a whole file goes";
+    } else {
+      EXPECT_FALSE(doc);
+      EXPECT_EQ(error, file +
+                           ": a save was cut short and may have left it incomplete; its "
+                           "earlier version is whole in " +
+                           backup + " (copy it over the file to take it back, or remove it)");
+      // Taken back as the message says: the file whole again, in place.
+      doc.reset();
+      std::string copy = read_bytes(backup);
+      std::fstream(file, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc) << copy;
+      fs::remove(backup);
+    }
+    EXPECT_EQ(read_bytes(path("other-name.toml")), read_bytes(file)) << "still one inode";
+  }
+  std::printf("%d of 60 kills tore the file, %d more left a backup of a whole one\n", torn,
+              whole_with_backup);
+}
+
+// A rewrite in place stopped for good midway: the writer may make files of
+// at most a few hundred bytes, enough for the backup of the small version
+// but not for the large one, and dies of SIGXFSZ with half of it written.
+TEST_F(DocumentTest, RewriteCutShortIsNamedAtTheNextOpen) {
+  std::string file = path("net.toml"), backup = path(".net.toml.vespad-backup");
+  const std::string small = store::format_network(network(50));
+  vespad::Snapshot big = network(75);
+  big.label = std::string(72, 'x');
+  big.elem_count = 6;
+  for (auto& e : big.elements) e = {vespad::ser, 123.456789, 1.25};
+  const std::string big_text = store::format_network(big);
+  write_bytes(file, small);
+  ASSERT_EQ(::link(file.c_str(), path("other.toml").c_str()), 0);
+  const rlim_t limit = small.size() + 200;
+  ASSERT_GT(big_text.size(), limit);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    vespad::Snapshot model;
+    std::string error;
+    auto doc = store::Document::open(file, model, error);
+    struct rlimit lim = {limit, limit};
+    if (!doc || ::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(3);
+    doc->save(big, error);
+    ::_exit(4);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  std::string left = read_bytes(file);
+  EXPECT_EQ(left, big_text.substr(0, limit)) << "the file torn";
+  std::string copy = read_bytes(backup);
+  EXPECT_EQ(copy.substr(copy.find('\n') + 1), small) << "its backup whole";
+  vespad::Snapshot model = network(1);
+  std::string error;
+  EXPECT_FALSE(store::Document::open(file, model, error));
+  EXPECT_EQ(error, file +
+                       ": a save was cut short and may have left it incomplete; its earlier "
+                       "version is whole in " +
+                       backup + " (copy it over the file to take it back, or remove it)");
+  EXPECT_EQ(model, network(1));
+  EXPECT_EQ(read_bytes(file), left) << "both left as they are";
+  EXPECT_EQ(read_bytes(backup), copy);
+  // The backup is a network file: copied back, the file opens whole and in
+  // place, and the backup, no longer needed, goes.
+  vespad::Snapshot back;
+  ASSERT_TRUE(store::parse_network(copy, backup, back, error)) << error;
+  std::fstream(file, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc) << copy;
+  EXPECT_TRUE(store::Document::open(file, model, error)) << error;
+  EXPECT_EQ(model, network(50));
+  EXPECT_FALSE(fs::exists(backup));
+  EXPECT_EQ(read_bytes(path("other.toml")), copy);
 }
 
 // A writer saving two versions by turns is killed at random instants; what
