@@ -146,8 +146,12 @@ void next_notice() {
 }
 
 // head + path + tail, the path shortened from the left with "..." so that
-// the whole keeps to the status line.
-std::string with_path(const std::string& head, std::string path, const std::string& tail) {
+// the whole keeps to the status line. The path (UTF-8, as the file system
+// has it) shows as row 2 shows a file name, in the PC's codes; what they
+// lack is '?'.
+std::string with_path(const std::string& head, const std::string& utf8_path,
+                      const std::string& tail) {
+  std::string path = text::pc_text_of_utf8(utf8_path, '?');
   std::size_t fixed = head.size() + tail.size();
   std::size_t room = fixed + 4 < static_cast<std::size_t>(kWidth) ? kWidth - fixed : 4;
   if (path.size() > room) path = "..." + path.substr(path.size() - (room - 3));
@@ -159,7 +163,8 @@ std::string hard_copy_failure(int error) {
   if (error < 0) return "not a regular file";
   // The file is opened without following a link, which fails with ELOOP.
   if (error == ELOOP) return "a symbolic link, not followed";
-  return std::strerror(error);
+  // The C library's text is in the locale's encoding, UTF-8 at most.
+  return text::pc_text_of_utf8(std::strerror(error), '?');
 }
 
 // A hard copy is taken between keys: its report takes the place of what

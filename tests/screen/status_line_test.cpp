@@ -254,6 +254,12 @@ TEST_F(HardCopy, NotWrittenSaysWhyWithTheBell) {
   EXPECT_EQ(notice.substr(0, 26), "hard copy not written: ...");
   const std::string tail = "d/p.txt: No such file or directory";
   EXPECT_EQ(notice.substr(notice.size() - tail.size()), tail) << notice;
+  // A path in UTF-8 shows in the PC's codes, as row 2 shows a file name
+  // (a Greek mu as the PC's micro sign).
+  con::set_hard_copy_path((dir_ / "gone-\u03bc\u00b0" / "p.txt").string());
+  notice = row25(test::run_program(std::vector<int>{key::kCtrlP}));
+  EXPECT_NE(notice.find("/gone-\xe6\xf8/p.txt: No such file or directory"), std::string::npos)
+      << notice;
 }
 
 TEST(HardCopyTime, SourceDateEpochFixesTheDateWhenValid) {
