@@ -2,7 +2,8 @@
 // to the first NUL) and the document's name (the rest). The date is the
 // variable's when it is decimal digits naming a time up to the year 9999,
 // the clock's when it holds anything but digits; the footer always keeps to
-// 79 columns with its version, its two dots and its date.
+// 79 columns with its version, its two dots and its date, and is UTF-8
+// that a terminal can take as it is.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include <string>
 
 #include "screen/status_line.h"
+#include "text/escape.h"
+#include "text/screen_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data);
@@ -33,8 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   vespad::set_document_name(name);
   std::string footer = vespad::hard_copy_footer(when);
-  if (footer.size() > 79 || footer.compare(0, 7, "vespad ") != 0) std::abort();
-  std::size_t first = footer.find('\xfa'), last = footer.rfind('\xfa');
+  if (text::char_count(footer) > 79 || footer.compare(0, 7, "vespad ") != 0) std::abort();
+  // Valid UTF-8 without a control character, each character one cell.
+  if (text::escaped(footer) != footer) std::abort();
+  if (text::cells_of_utf8(footer, '?').size() != text::char_count(footer)) std::abort();
+  std::size_t first = footer.find("\u00b7"), last = footer.rfind("\u00b7");
   if (first == std::string::npos || first == last) std::abort();
   if (footer.size() < 20 || footer.compare(footer.size() - 4, 4, " UTC") != 0) std::abort();
   return 0;

@@ -10,6 +10,7 @@
 
 #include "console/hard_copy.h"
 #include "console/key_codes.h"
+#include "text/screen_text.h"
 
 namespace con {
 namespace {
@@ -263,12 +264,12 @@ void set_hard_copy_path(const std::string& path) {
 Screen hard_copy_screen() {
   Screen copy = g_screen;
   if (!g_hard_copy_footer) return copy;
-  const std::string footer = g_hard_copy_footer();
+  const std::vector<std::uint16_t> footer = text::cells_of_utf8(g_hard_copy_footer(), '?');
   for (int c = 1; c <= kCols; ++c) {
     // The last column stays blank, as on the screen's own row 25.
     std::size_t k = static_cast<std::size_t>(c - 1);
     std::uint16_t code = ' ';
-    if (c < kCols && k < footer.size()) code = static_cast<unsigned char>(footer[k]);
+    if (c < kCols && k < footer.size()) code = footer[k];
     copy.at(c, kRows) = Cell{code, kDefaultAttr};
   }
   return copy;

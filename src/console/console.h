@@ -84,8 +84,9 @@ bool utf8_locale();
 void set_hard_copy_path(const std::string& path);
 
 // Ctrl+P is served inside the key fetch, so the program learns of each hard
-// copy through these. `footer` gives the text of the copy's row 25 (PC codes,
-// at most 79 of them) in place of what the screen shows there; without it
+// copy through these. `footer` gives the text of the copy's row 25 (UTF-8,
+// at most 79 characters, each shown as text/screen_text.h shows it) in
+// place of what the screen shows there; without it
 // row 25 is copied as it is. `report` is told how the append went: `error`
 // is 0 on success, otherwise the errno value of the failure (or -1 when the
 // path is not a regular file).

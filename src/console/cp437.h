@@ -1,15 +1,15 @@
-// The PC character set (code page 437) as terminals can show it.
+// The PC character set's ASCII stand-ins, for the pages that draw without
+// UTF-8; the character set itself is text/cp437.h.
 #pragma once
 
 #include <cstdint>
 
+#include "text/cp437.h"
+
 namespace con {
 
-// UTF-8 text of the glyph the PC shows for `code` (code 0 shows as a blank).
-const char* cp437_utf8(std::uint8_t code);
-
-// A printable ASCII stand-in for `code`, for terminals without UTF-8:
-// codes 32 to 126 are themselves, the arrows 24 and 25 are '^' and 'v', and so on.
-char cp437_ascii(std::uint8_t code);
+inline char cp437_ascii(std::uint8_t code) {
+  return text::pc_ascii(code);
+}
 
 }  // namespace con

@@ -6,49 +6,23 @@
 
 #include <cerrno>
 
-#include "console/cp437.h"
+#include "text/screen_text.h"
+#include "text/utf8.h"
 
 namespace con {
-namespace {
-
-// UTF-8 of a code point below U+10000.
-std::string utf8_encode(std::uint16_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string hard_copy_text(const Screen& s) {
-  std::string text;
-  text.reserve(kRows * (kCols + 1) + 1);
+  std::string out;
+  out.reserve(kRows * (kCols + 1) + 1);
   for (int r = 1; r <= kRows; ++r) {
     // Blanks (and code 0, which shows as one) at the end of a row are dropped.
     int last = kCols;
     while (last >= 1 && (s.at(last, r).ch == ' ' || s.at(last, r).ch == 0)) --last;
-    for (int c = 1; c <= last; ++c) {
-      std::uint16_t code = s.at(c, r).ch;
-      if (code >= 32 && code < 127)
-        text += static_cast<char>(code);
-      else if (code >= kFirstUnicodeCode)
-        text += utf8_encode(code);
-      else
-        text += cp437_utf8(static_cast<std::uint8_t>(code));
-    }
-    text += '\n';
+    for (int c = 1; c <= last; ++c) text::append_utf8(out, text::cell_glyph(s.at(c, r).ch));
+    out += '\n';
   }
-  text += '\f';
-  return text;
+  out += '\f';
+  return out;
 }
 
 bool append_hard_copy(const Screen& s, const std::string& path) {

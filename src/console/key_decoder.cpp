@@ -45,13 +45,13 @@
 //   timeout, so that a string introducer typed as Alt+P or Alt+] cannot
 //   leave the reader deaf.
 // - UTF-8 (once set_utf8(true)): a complete, well-formed character that the
-//   PC's character set has becomes its code 128 to 255 (U+03BC, the Greek
-//   mu, and U+2126, the ohm sign, count as the PC's µ and Ω; the minus sign
-//   U+2212, the en dash U+2013 and the figure dash U+2012 are '-', so that a
-//   number copied from a typeset page keeps its sign); any other
-//   character becomes key::kUnshowable; a malformed sequence (a stray
-//   continuation byte, an overlong form, a surrogate, a character cut by
-//   another byte) is dropped. A character cut by a pause is still completed
+//   PC's character set has becomes its code 128 to 255, or a printable
+//   ASCII code for a look-alike of one (text/cp437.h: the Greek mu is the
+//   PC's µ, the ohm sign its Ω, the minus sign and the dashes '-', so that
+//   a number copied from a typeset page keeps its sign); any other
+//   character becomes key::kUnshowable; a malformed sequence (text/utf8.h:
+//   a stray continuation byte, an overlong form, a surrogate, a character
+//   cut by another byte) is dropped. A character cut by a pause is still completed
 //   by the bytes that follow.
 // - Pasted text is not typed: a pasted "Q" or Enter would end the run and
 //   lose the user's network. It comes out between key::kPasteBegin and
@@ -74,8 +74,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "console/cp437.h"
 #include "console/key_codes.h"
+#include "text/cp437.h"
 
 namespace con {
 
@@ -170,50 +170,13 @@ int keypad_char(std::uint8_t final_byte) {
   }
 }
 
-// The code point of a UTF-8 text of one character (as cp437_utf8 gives).
-std::uint32_t single_code_point(const char* text) {
-  const auto* b = reinterpret_cast<const unsigned char*>(text);
-  if (b[0] < 0x80) return b[0];
-  if (b[0] < 0xE0) return (b[0] & 0x1Fu) << 6 | (b[1] & 0x3Fu);
-  if (b[0] < 0xF0) return (b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu);
-  return (b[0] & 0x07u) << 18 | (b[1] & 0x3Fu) << 12 | (b[2] & 0x3Fu) << 6 | (b[3] & 0x3Fu);
-}
-
-// Code points of the PC's codes 128 to 255, sorted, for the way back from
-// Unicode; built once from the table the screen draws with, so the two
-// cannot disagree.
-struct UnicodeToPc {
-  std::uint32_t code_point;
-  int code;
-};
-
-const std::vector<UnicodeToPc>& unicode_to_pc() {
-  static const std::vector<UnicodeToPc> table = [] {
-    std::vector<UnicodeToPc> t;
-    for (int code = 128; code < 256; ++code)
-      t.push_back({single_code_point(cp437_utf8(static_cast<std::uint8_t>(code))), code});
-    // Characters that look the same and that keyboards and character maps
-    // offer in their stead.
-    t.push_back({0x03BC, 230});  // Greek small mu for the micro sign
-    t.push_back({0x2126, 234});  // ohm sign for Greek capital omega
-    // The minus sign, the en dash and the figure dash, as text copied from
-    // a typeset page or a spreadsheet has them: the minus sign of a number.
-    for (std::uint32_t dash : {0x2212u, 0x2013u, 0x2012u}) t.push_back({dash, '-'});
-    std::sort(t.begin(), t.end(), [](const UnicodeToPc& a, const UnicodeToPc& b) {
-      return a.code_point < b.code_point;
-    });
-    return t;
-  }();
-  return table;
-}
-
-int pc_code_of(std::uint32_t code_point) {
-  const auto& table = unicode_to_pc();
-  auto it = std::lower_bound(
-      table.begin(), table.end(), code_point,
-      [](const UnicodeToPc& entry, std::uint32_t cp) { return entry.code_point < cp; });
-  if (it != table.end() && it->code_point == code_point) return it->code;
-  return key::kUnshowable;
+// The key a typed character gives: its PC code when that is printable
+// (look-alikes included, so a Greek mu is the PC's µ and a minus sign is
+// '-'), else key::kUnshowable; codes 1 to 31 and 127 are the PC's pictures
+// of control codes, which no key gives.
+int key_of(char32_t cp) {
+  const int code = text::pc_code_of(cp);
+  return (code >= 32 && code < 127) || code >= 128 ? code : key::kUnshowable;
 }
 
 }  // namespace
@@ -244,33 +207,10 @@ void KeyDecoder::hold(std::uint8_t byte) {
 }
 
 bool KeyDecoder::utf8_byte(std::uint8_t byte, int& code) {
-  if (byte >= 0x80 && byte <= 0xBF) {
-    if (utf8_bytes_left_ == 0) return false;  // a stray continuation byte
-    utf8_code_point_ = utf8_code_point_ << 6 | (byte & 0x3Fu);
-    if (--utf8_bytes_left_ > 0) return false;
-    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    const std::uint32_t cp = utf8_code_point_;
-    if (cp < kLeast[utf8_length_] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;  // overlong, beyond Unicode, or a surrogate
-    code = pc_code_of(cp);
-    return true;
-  }
-  // A lead byte; whatever was unfinished is dropped.
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    utf8_length_ = 2;
-    utf8_code_point_ = byte & 0x1Fu;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    utf8_length_ = 3;
-    utf8_code_point_ = byte & 0x0Fu;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    utf8_length_ = 4;
-    utf8_code_point_ = byte & 0x07u;
-  } else {
-    utf8_bytes_left_ = 0;  // C0, C1 and F5 to FF never begin a character
-    return false;
-  }
-  utf8_bytes_left_ = utf8_length_ - 1;
-  return false;
+  char32_t cp = 0;
+  if (utf8_reader_.feed(byte, cp) != text::Utf8Reader::Step::character) return false;
+  code = key_of(cp);
+  return true;
 }
 
 // A printable byte or a byte of 128 and above, typed.
@@ -284,7 +224,7 @@ void KeyDecoder::character(std::uint8_t byte, std::vector<int>& out) {
 }
 
 void KeyDecoder::ground(std::uint8_t byte, std::vector<int>& out) {
-  if (byte < 0x80) utf8_bytes_left_ = 0;  // a character cut short is dropped
+  if (byte < 0x80) utf8_reader_.reset();  // a character cut short is dropped
   switch (byte) {
     case kEscByte:
       start_sequence(Phase::esc);
@@ -352,13 +292,13 @@ void KeyDecoder::start_paste(std::vector<int>& out) {
   paste_end_matched_ = 0;
   pasted_codes_ = 0;
   paste_line_ended_ = false;
-  utf8_bytes_left_ = 0;
+  utf8_reader_.reset();
   out.push_back(key::kPasteBegin);
 }
 
 void KeyDecoder::end_paste(std::vector<int>& out) {
   back_to_ground();
-  utf8_bytes_left_ = 0;
+  utf8_reader_.reset();
   out.push_back(key::kPasteEnd);
 }
 
@@ -369,7 +309,7 @@ void KeyDecoder::pasted_text(std::uint8_t byte, std::vector<int>& out) {
     paste_line_ended_ = true;
     return;
   }
-  if (byte < 0x80) utf8_bytes_left_ = 0;
+  if (byte < 0x80) utf8_reader_.reset();
   if ((byte < 0x20 && byte != '\t') || byte == kDelByte) return;
   int code = byte;
   if (byte >= 0x80 && utf8_ && !utf8_byte(byte, code)) return;

@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "text/utf8.h"
+
 namespace con {
 
 // How long a lone Esc waits for the rest of a sequence before it counts as
@@ -89,9 +91,7 @@ class KeyDecoder {
   bool late_ = false;
 
   bool utf8_ = false;
-  std::uint32_t utf8_code_point_ = 0;
-  int utf8_bytes_left_ = 0;  // continuation bytes still expected
-  int utf8_length_ = 0;      // bytes of the character being read
+  text::Utf8Reader utf8_reader_;
 
   int paste_idle_timeouts_ = 0;
   std::size_t paste_end_matched_ = 0;  // bytes of the end marker seen so far

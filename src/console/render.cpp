@@ -2,24 +2,17 @@
 
 #include <algorithm>
 
-#include "console/cp437.h"
 #include "console/screen.h"
+#include "text/cp437.h"
+#include "text/screen_text.h"
 
 namespace con {
 
 char32_t cell_glyph(std::uint16_t code, bool utf8) {
   if (code >= 32 && code < 127) return code;
   if (code >= kFirstUnicodeCode) return utf8 ? char32_t{code} : U'?';
-  const auto pc = static_cast<std::uint8_t>(code);
-  if (!utf8) return static_cast<unsigned char>(cp437_ascii(pc));
-  // Decode the table's UTF-8 text; every glyph is one code point.
-  const auto* p = reinterpret_cast<const unsigned char*>(cp437_utf8(pc));
-  if (p[0] < 0x80) return p[0];
-  if ((p[0] & 0xE0) == 0xC0) return (char32_t{p[0] & 0x1Fu} << 6) | (p[1] & 0x3Fu);
-  if ((p[0] & 0xF0) == 0xE0)
-    return (char32_t{p[0] & 0x0Fu} << 12) | (char32_t{p[1] & 0x3Fu} << 6) | (p[2] & 0x3Fu);
-  return (char32_t{p[0] & 0x07u} << 18) | (char32_t{p[1] & 0x3Fu} << 12) |
-         (char32_t{p[2] & 0x3Fu} << 6) | (p[3] & 0x3Fu);
+  if (!utf8) return static_cast<unsigned char>(text::pc_ascii(static_cast<std::uint8_t>(code)));
+  return text::cell_glyph(code);
 }
 
 int foreground_colour(std::uint8_t attr) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "text/screen_text.h"
+
 namespace con {
 
 inline constexpr int kCols = 80;
@@ -18,7 +20,7 @@ inline constexpr std::uint8_t kDefaultAttr = 0x07;  // light grey on black
 // A cell's code is a PC character (0 to 255, code page 437) or, from 256 up,
 // a Unicode code point drawn as itself: the chart's braille dots
 // (U+2800 to U+28FF), which the PC's character set does not have.
-inline constexpr std::uint16_t kFirstUnicodeCode = 256;
+inline constexpr std::uint16_t kFirstUnicodeCode = text::kFirstUnicodeCell;
 
 struct Cell {
   std::uint16_t ch = ' ';

@@ -12,6 +12,7 @@
 #include "screen/data_screen.h"
 #include "screen/status_line.h"
 #include "store/network_file.h"
+#include "text/screen_text.h"
 
 namespace vespad {
 namespace {
@@ -336,9 +337,7 @@ bool redo() {
 }
 
 std::vector<std::uint16_t> file_name_cells(const std::string& name, int width) {
-  std::vector<std::uint16_t> cells;
-  for (int code : store::screen_codes_of_utf8(name))
-    cells.push_back(code >= 0 ? static_cast<std::uint16_t>(code) : std::uint16_t{'?'});
+  std::vector<std::uint16_t> cells = text::cells_of_utf8(name, '?');
   if (width < 4) width = 4;
   auto w = static_cast<std::size_t>(width);
   if (cells.size() > w) {

@@ -5,10 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/keyboard.h"
+#include "text/cp437.h"
+#include "text/escape.h"
+#include "text/screen_text.h"
+#include "text/utf8.h"
 
 namespace vespad {
 namespace {
@@ -138,8 +142,12 @@ void next_notice() {
 }
 
 // head + path + tail, the path shortened from the left with "..." so that
-// the whole keeps to the status line.
-std::string with_path(const std::string& head, std::string path, const std::string& tail) {
+// the whole keeps to the status line. The path (UTF-8, as the file system
+// has it) shows as row 2 shows a file name, in the PC's codes; what they
+// lack is '?'.
+std::string with_path(const std::string& head, const std::string& utf8_path,
+                      const std::string& tail) {
+  std::string path = text::pc_text_of_utf8(utf8_path, '?');
   std::size_t fixed = head.size() + tail.size();
   std::size_t room = fixed + 4 < static_cast<std::size_t>(kWidth) ? kWidth - fixed : 4;
   if (path.size() > room) path = "..." + path.substr(path.size() - (room - 3));
@@ -151,7 +159,8 @@ std::string hard_copy_failure(int error) {
   if (error < 0) return "not a regular file";
   // The file is opened without following a link, which fails with ELOOP.
   if (error == ELOOP) return "a symbolic link, not followed";
-  return std::strerror(error);
+  // The C library's text is in the locale's encoding, UTF-8 at most.
+  return text::pc_text_of_utf8(std::strerror(error), '?');
 }
 
 // A hard copy is taken between keys: its report takes the place of what
@@ -162,28 +171,6 @@ void report_hard_copy(const con::HardCopyReport& report) {
   else
     display(
         with_path("hard copy not written: ", report.path, ": " + hard_copy_failure(report.error)));
-}
-
-// UTF-8 text as PC codes: ASCII as it is, a character code page 437 has as
-// its code, anything else as '?'.
-std::string utf8_to_pc(const std::string& text) {
-  std::string out;
-  for (std::size_t k = 0; k < text.size();) {
-    unsigned char lead = static_cast<unsigned char>(text[k]);
-    if (lead < 0x80) {
-      out += lead >= 32 && lead < 127 ? static_cast<char>(lead) : '?';
-      ++k;
-      continue;
-    }
-    std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    std::string seq = text.substr(k, len);
-    char code = '?';
-    for (int c = 128; c <= 255; ++c)
-      if (seq == con::cp437_utf8(static_cast<std::uint8_t>(c))) code = static_cast<char>(c);
-    out += code;
-    k += len;
-  }
-  return out;
 }
 
 }  // namespace
@@ -254,15 +241,21 @@ void set_document_name(std::string name) {
 }
 
 std::string hard_copy_footer(std::time_t when) {
-  const std::string dot = " \xFA ";  // PC code 250, the middle dot
+  const std::string dot = " " + text::utf8_of(text::pc_glyph(250)) + " ";  // the middle dot
   char date[32] = "";
   std::tm tm{};
   if (gmtime_r(&when, &tm)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", &tm);
   std::string head = std::string("vespad ") + VESPAD_VERSION + dot;
   std::string tail = dot + date;
-  std::string name = utf8_to_pc(g_document);
-  std::size_t room = static_cast<std::size_t>(kWidth) - head.size() - tail.size();
-  if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
+  std::vector<std::uint16_t> cells = text::cells_of_utf8(g_document, '?');
+  const std::size_t room =
+      static_cast<std::size_t>(kWidth) - text::char_count(head) - text::char_count(tail);
+  std::string name;
+  if (cells.size() > room) {
+    name = "...";
+    cells.erase(cells.begin(), cells.end() - static_cast<std::ptrdiff_t>(room - 3));
+  }
+  for (std::uint16_t cell : cells) text::append_utf8(name, text::cell_glyph(cell));
   return head + name + tail;
 }
 

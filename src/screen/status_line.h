@@ -53,12 +53,13 @@ std::string key_bar_text(Place place);
 std::string results_need_z0_text(Place place);
 
 // The open document's name for the hard copy's row 25; "no file" until set.
-// The name is UTF-8; what the screen's character set lacks shows as '?'.
+// The name is UTF-8; what the screen cannot show shows as '?'.
 void set_document_name(std::string name);
 
-// The hard copy's row 25, in PC codes: "vespad VERSION · NAME · DATE", the
-// dot being PC code 250, the date "YYYY-MM-DD HH:MM UTC". A long name is
-// shortened from the left with "..." so the text keeps to 79 columns.
+// The hard copy's row 25, in UTF-8: "vespad VERSION · NAME · DATE", the
+// dot being PC code 250's, the date "YYYY-MM-DD HH:MM UTC". The name shows
+// as row 2 shows it (what the screen cannot show as '?'); a long one is
+// shortened from the left with "..." so the text keeps to 79 characters.
 std::string hard_copy_footer(std::time_t when);
 // The time a hard copy is dated with: SOURCE_DATE_EPOCH when it is set to a
 // valid value (decimal digits only, a time the calendar can show), the

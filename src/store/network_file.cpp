@@ -30,74 +30,19 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <optional>
 
-#include "console/cp437.h"
 #include "model/limits.h"
+#include "text/cp437.h"
 #include "text/escape.h"
+#include "text/screen_text.h"
+#include "text/utf8.h"
 
 namespace store {
 namespace {
 
 using vespad::Limit;
 using vespad::Snapshot;
-
-// ---------------------------------------------------------------------------
-// UTF-8 and the PC set
-
-// Decodes one code point of valid UTF-8 at text[i], advancing i.
-std::uint32_t next_code_point(std::string_view text, std::size_t& i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char b = byte(i);
-  int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-  std::uint32_t cp = extra == 0 ? b : b & (0x3Fu >> extra);
-  ++i;
-  for (int k = 0; k < extra && i < text.size(); ++k, ++i) cp = (cp << 6) | (byte(i) & 0x3Fu);
-  return cp;
-}
-
-std::string utf8_of(std::uint32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
-
-// The PC code of each glyph a label may hold: 32 to 255 (below 32 the codes
-// move the cursor or ring when written, so no label holds them).
-const std::map<std::string, unsigned char>& label_codes() {
-  static const std::map<std::string, unsigned char> codes = [] {
-    std::map<std::string, unsigned char> m;
-    for (int c = 32; c <= 255; ++c)
-      m.emplace(con::cp437_utf8(static_cast<std::uint8_t>(c)), static_cast<unsigned char>(c));
-    return m;
-  }();
-  return codes;
-}
-
-// Every glyph of the PC set, codes 1 to 255, by its UTF-8 text.
-const std::map<std::string, int>& glyph_codes() {
-  static const std::map<std::string, int> codes = [] {
-    std::map<std::string, int> m;
-    for (int c = 1; c <= 255; ++c) m.emplace(con::cp437_utf8(static_cast<std::uint8_t>(c)), c);
-    return m;
-  }();
-  return codes;
-}
 
 // ---------------------------------------------------------------------------
 // Reading
@@ -166,14 +111,14 @@ toml::source_index column_of_char(std::string_view text, toml::source_position s
     if (text[at] == '\n') ++l;
   toml::source_index col = 1;
   while (col < start.column && at < text.size()) {
-    next_code_point(text, at);
+    at += text::decode_utf8(text, at).length;
     ++col;
   }
   if (at >= text.size()) return start.column;
   char quote = text[at];
   if ((quote != '"' && quote != '\'') || text.substr(at, 3) == std::string(3, quote))
     return start.column;  // a multi-line string: its start is close enough
-  next_code_point(text, at);
+  at += text::decode_utf8(text, at).length;
   ++col;
   for (std::size_t n = 0; n < index && at < text.size(); ++n) {
     if (quote == '"' && text[at] == '\\' && at + 1 < text.size()) {
@@ -182,7 +127,7 @@ toml::source_index column_of_char(std::string_view text, toml::source_position s
       at += len;
       col += static_cast<toml::source_index>(len);
     } else {
-      next_code_point(text, at);
+      at += text::decode_utf8(text, at).length;
       ++col;
     }
   }
@@ -392,62 +337,26 @@ std::string quoted(const std::string& utf8) {
 }  // namespace
 
 std::string label_to_utf8(const std::string& cp437) {
-  std::string out;
-  for (char c : cp437) out += con::cp437_utf8(static_cast<std::uint8_t>(c));
-  return out;
+  return text::utf8_of_pc_text(cp437);
 }
 
 bool label_from_utf8(std::string_view utf8, std::string& cp437, std::size_t& bad_char) {
   std::string out;
   std::size_t i = 0;
   for (std::size_t n = 0; i < utf8.size(); ++n) {
-    std::uint32_t cp = next_code_point(utf8, i);
-    auto found = label_codes().find(utf8_of(cp));
-    if (found == label_codes().end()) {
+    const text::Decoded d = text::decode_utf8(utf8, i);
+    i += d.length;
+    // Below 32 the PC's codes move the cursor or ring when written: no
+    // label holds them.
+    const int code = d.valid ? text::pc_code_of(d.code_point) : text::kNoPcCode;
+    if (code < 32) {
       bad_char = n;
       return false;
     }
-    out += static_cast<char>(found->second);
+    out += static_cast<char>(code);
   }
   cp437 = std::move(out);
   return true;
-}
-
-std::vector<int> screen_codes_of_utf8(std::string_view utf8) {
-  std::vector<int> codes;
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    auto b = static_cast<unsigned char>(utf8[i]);
-    int extra = b < 0x80             ? 0
-                : (b & 0xE0) == 0xC0 ? 1
-                : (b & 0xF0) == 0xE0 ? 2
-                : (b & 0xF8) == 0xF0 ? 3
-                                     : -1;
-    bool valid = extra >= 0 && i + static_cast<std::size_t>(extra) < utf8.size();
-    std::uint32_t cp = extra <= 0 ? b : b & (0x3Fu >> extra);
-    for (int k = 1; valid && k <= extra; ++k) {
-      auto c = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-      valid = (c & 0xC0) == 0x80;
-      cp = (cp << 6) | (c & 0x3Fu);
-    }
-    if (!valid) {
-      codes.push_back(-1);
-      ++i;
-      continue;
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    if (cp < 32 || cp == 127) {
-      codes.push_back(-1);
-    } else if (cp < 127) {
-      codes.push_back(static_cast<int>(cp));
-    } else {
-      auto found = glyph_codes().find(utf8_of(cp));
-      codes.push_back(found != glyph_codes().end() ? found->second
-                      : cp >= 256 && cp <= 0xFFFF  ? static_cast<int>(cp)
-                                                   : -1);
-    }
-  }
-  return codes;
 }
 
 std::string format_number(double v) {

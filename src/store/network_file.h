@@ -50,16 +50,11 @@ std::string format_network(const vespad::Snapshot& s);
 std::string format_number(double v);
 
 // A label between the screen's character set (code page 437, as label[]
-// holds it) and UTF-8. label_from_utf8 returns false for a character the PC
-// set lacks or one the label cannot hold (control codes), and then sets
-// `bad_char` to its index in characters (not bytes).
+// holds it) and UTF-8, by text/cp437.h's map (so a Greek mu is the PC's µ).
+// label_from_utf8 returns false for a character the PC set lacks or one the
+// label cannot hold (codes below 32), and then sets `bad_char` to its index
+// in characters (not bytes).
 std::string label_to_utf8(const std::string& cp437);
 bool label_from_utf8(std::string_view utf8, std::string& cp437, std::size_t& bad_char);
-
-// The screen cell codes of UTF-8 text: a character of the PC set as its
-// code (ASCII as itself), any other character up to U+FFFF as its code
-// point (cells from 256 up are Unicode), and -1 for a control code, a
-// character beyond U+FFFF or a byte that is not UTF-8.
-std::vector<int> screen_codes_of_utf8(std::string_view utf8);
 
 }  // namespace store

@@ -2,44 +2,17 @@
 
 #include <cstdint>
 
+#include "text/utf8.h"
+
 namespace text {
 namespace {
 
 // The length of the valid UTF-8 sequence at s[i] and its code point; 0 when
-// the byte there starts none (a stray continuation, an overlong form, a
-// surrogate, beyond U+10FFFF, cut short).
+// the byte there starts none.
 std::size_t utf8_at(std::string_view s, std::size_t i, std::uint32_t& cp) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b = byte(i);
-  if (b < 0x80) {
-    cp = b;
-    return 1;
-  }
-  std::size_t len;
-  std::uint32_t min;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2;
-    min = 0x80;
-    cp = b & 0x1Fu;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3;
-    min = 0x800;
-    cp = b & 0x0Fu;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4;
-    min = 0x10000;
-    cp = b & 0x07u;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const unsigned char c = byte(i + k);
-    if ((c & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (c & 0x3Fu);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
+  const Decoded d = decode_utf8(s, i);
+  cp = d.code_point;
+  return d.valid ? d.length : 0;
 }
 
 bool is_control(std::uint32_t cp) {

@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/cp437.h"
 #include "console/key_codes.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -490,7 +491,8 @@ TEST(KeyDecoder, Utf8CharactersBecomePcCodes) {
 TEST(KeyDecoder, EveryPcCodeAboveAsciiComesBackFromItsUtf8) {
   for (int code = 128; code < 256; ++code) {
     SCOPED_TRACE(code);
-    EXPECT_EQ(decode(con::cp437_utf8(static_cast<std::uint8_t>(code)), true), Codes{code});
+    EXPECT_EQ(decode(text::utf8_of(text::pc_glyph(static_cast<std::uint8_t>(code))), true),
+              Codes{code});
   }
 }
 

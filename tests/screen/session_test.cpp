@@ -357,10 +357,10 @@ TEST_F(SessionTest, TheHardCopyNamesTheFileRowTwoShows) {
   vespad::command_done("nothing");
   EXPECT_EQ(row(2), "net.toml");
   EXPECT_EQ(vespad::hard_copy_footer(0),
-            "vespad " VESPAD_VERSION " \xFA net.toml \xFA 1970-01-01 00:00 UTC");
+            "vespad " VESPAD_VERSION " · net.toml · 1970-01-01 00:00 UTC");
   vespad::end_session();
   EXPECT_EQ(vespad::hard_copy_footer(0),
-            "vespad " VESPAD_VERSION " \xFA no file \xFA 1970-01-01 00:00 UTC");
+            "vespad " VESPAD_VERSION " · no file · 1970-01-01 00:00 UTC");
   vespad::begin_session(nullptr, "");  // the session file: no name on row 2
   EXPECT_NE(vespad::hard_copy_footer(0).find(" no file "), std::string::npos);
 }

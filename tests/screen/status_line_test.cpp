@@ -19,6 +19,7 @@
 #include "console/key_codes.h"
 #include "model/network.h"
 #include "support/run_program.h"
+#include "text/escape.h"
 
 namespace {
 
@@ -253,6 +254,12 @@ TEST_F(HardCopy, NotWrittenSaysWhyWithTheBell) {
   EXPECT_EQ(notice.substr(0, 26), "hard copy not written: ...");
   const std::string tail = "d/p.txt: No such file or directory";
   EXPECT_EQ(notice.substr(notice.size() - tail.size()), tail) << notice;
+  // A path in UTF-8 shows in the PC's codes, as row 2 shows a file name
+  // (a Greek mu as the PC's micro sign).
+  con::set_hard_copy_path((dir_ / "gone-\u03bc\u00b0" / "p.txt").string());
+  notice = row25(test::run_program(std::vector<int>{key::kCtrlP}));
+  EXPECT_NE(notice.find("/gone-\xe6\xf8/p.txt: No such file or directory"), std::string::npos)
+      << notice;
 }
 
 TEST(HardCopyTime, SourceDateEpochFixesTheDateWhenValid) {
@@ -294,29 +301,31 @@ TEST(HardCopyFooter, NamesVersionDocumentAndDateWithinColumn79) {
   struct Case {
     const char* name;
     std::string document;  // UTF-8
-    std::string shown;     // PC codes
+    std::string shown;     // as the copy shows it
   };
   const std::string long_name = "/srv/stations/" + std::string(90, 'n') + "/tower-2.toml";
   const std::vector<Case> cases = {
       {"default", "", "no file"},
       {"a name", "tower-2.toml", "tower-2.toml"},
-      {"PC characters", "\u00b5-match \u03a9.toml", "\xe6-match \xea.toml"},
-      {"what the PC lacks", "\u4e2d.toml", "?.toml"},
+      {"PC characters", "\u00b5-match \u03a9.toml", "\u00b5-match \u03a9.toml"},
+      {"a look-alike as the PC's own", "\u03bc-match.toml", "\u00b5-match.toml"},
+      {"a Unicode cell, as row 2 shows it", "\u20ac.toml", "\u20ac.toml"},
+      {"what the screen cannot show", "\u4e2d\t\xff.toml", "???.toml"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!c.document.empty()) vespad::set_document_name(c.document);
     std::string footer = vespad::hard_copy_footer(when);
     EXPECT_EQ(footer.substr(0, 7), "vespad ");
-    std::string tail = "\xfa " + c.shown + " \xfa 2001-09-09 01:46 UTC";
+    std::string tail = "· " + c.shown + " · 2001-09-09 01:46 UTC";
     ASSERT_GE(footer.size(), tail.size());
     EXPECT_EQ(footer.substr(footer.size() - tail.size()), tail);
   }
   vespad::set_document_name(long_name);
   std::string footer = vespad::hard_copy_footer(when);
-  EXPECT_EQ(footer.size(), 79u);
-  EXPECT_NE(footer.find("\xfa ...n"), std::string::npos) << footer;
-  EXPECT_NE(footer.find("n/tower-2.toml \xfa 2001"), std::string::npos) << footer;
+  EXPECT_EQ(text::char_count(footer), 79u);
+  EXPECT_NE(footer.find("· ...n"), std::string::npos) << footer;
+  EXPECT_NE(footer.find("n/tower-2.toml · 2001"), std::string::npos) << footer;
   vespad::set_document_name("no file");
 }
 

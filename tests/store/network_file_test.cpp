@@ -319,26 +319,19 @@ TEST(NetworkFile, LabelConvertsBetweenThePcSetAndUtf8) {
   EXPECT_EQ(bad, 2u);
   EXPECT_FALSE(store::label_from_utf8("Ωx\x01", cp437, bad));
   EXPECT_EQ(bad, 2u);
-}
-
-TEST(NetworkFile, ScreenCodesOfUtf8) {
-  struct Case {
-    const char* name;
-    std::string text;
-    std::vector<int> codes;
-  } cases[] = {
-      {"ASCII", "a/b", {'a', '/', 'b'}},
-      {"PC set", "µ°", {230, 248}},
-      {"beyond the PC set", "€⠁", {0x20AC, 0x2801}},
-      {"Latin-1 without a PC glyph", "\xc3\x98", {-1}},
-      {"not UTF-8", "a\xff\xc3", {'a', -1, -1}},
-      {"control code", "a\tb", {'a', -1, 'b'}},
-      {"beyond U+FFFF", "\xf0\x9f\x98\x80", {-1}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(store::screen_codes_of_utf8(c.text), c.codes);
-  }
+  EXPECT_FALSE(
+      store::label_from_utf8("a\xff"
+                             "b",
+                             cp437, bad))
+      << "not UTF-8";
+  EXPECT_EQ(bad, 1u);
+  // Look-alikes are the PC's own characters: the Greek mu is its µ, the
+  // ohm sign its Ω, the minus sign '-'; written back as the PC's glyphs.
+  ASSERT_TRUE(store::label_from_utf8("\u03bcH 50\u2126 \u22125", cp437, bad));
+  EXPECT_EQ(cp437,
+            "\xe6H 50\xea"
+            " -5");
+  EXPECT_EQ(store::label_to_utf8(cp437), "µH 50Ω -5");
 }
 
 }  // namespace
