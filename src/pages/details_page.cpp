@@ -6,11 +6,11 @@
 
 #include "band/from_model.h"
 #include "console/console.h"
-#include "console/cp437.h"
 #include "model/calc.h"
 #include "pages/page_text.h"
 #include "pages/part_value.h"
 #include "pages/stress.h"
+#include "text/cp437.h"
 
 namespace vespad {
 namespace {
@@ -48,7 +48,7 @@ constexpr double kPi = 3.14159265358979323846;
 // A PC glyph, or where the terminal has no UTF-8 the ASCII stand-in it
 // would show for it (G, o, u), so that --print writes what the screen shows.
 char glyph(unsigned char code, bool utf8) {
-  return utf8 ? static_cast<char>(code) : con::cp437_ascii(code);
+  return utf8 ? static_cast<char>(code) : text::pc_ascii(code);
 }
 
 std::string trimmed(std::string text) {
