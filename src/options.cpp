@@ -227,9 +227,11 @@ bool print_page_known(const std::string& name) {
 std::string print_text(const Snapshot& model, const std::string& name, const std::string& page) {
   apply_snapshot(model);
   con::ScriptedBackend backend;  // no keys: the run stops at the main menu's first wait
-  begin_session(nullptr, name);
   try {
-    run_from(backend, true, [] { show_file_name(); });
+    run_from(backend, true, [&name] {
+      begin_session(nullptr, name);
+      show_file_name();
+    });
   } catch (const con::InputEnded&) {
   }
   // The console stays attached, with the screen run_from drew.
