@@ -29,6 +29,7 @@
 #include <map>
 #include <string>
 
+#include "batch/print.h"
 #include "console/console.h"
 #include "console/screen.h"
 #include "console/scripted_backend.h"
@@ -39,14 +40,16 @@
 #include "pages/band_page.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
-#include "pages/pages.h"
 #include "pages/stress.h"
+#include "screen/data_screen.h"
 #include "screen/main_menu.h"
+#include "screen/pages.h"
 
 namespace {
 
-// Six alternating elements at three load points: the most a page can show.
-void set_up_network() {
+// Six alternating elements at three load points: the most a page can show;
+// lossy: coils of Q 200 and capacitors of Q 2000, one element of its own Q.
+vespad::Snapshot network(bool lossy = false) {
   vespad::Snapshot s;
   const double reacts[6] = {40, -60, 25, 300, -80, -45};
   s.elem_count = 6;
@@ -56,7 +59,16 @@ void set_up_network() {
   s.loads = {{{1, 20, -30}, {1.1, 200, 100}, {0.9, 10, 5}}};
   s.z0 = 50;
   s.label = "Six elements, three points";
-  vespad::apply_snapshot(s);
+  if (lossy) {
+    s.q_inductor = 200;
+    s.q_capacitor = 2000;
+    s.elements[3].q = 500;
+  }
+  return s;
+}
+
+void set_up_network(bool lossy = false) {
+  vespad::apply_snapshot(network(lossy));
 }
 
 void BM_draw_chart_page_utf8(benchmark::State& state) {
@@ -88,6 +100,49 @@ void BM_draw_details_page(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_draw_details_page);
+
+// The details page with and without losses: its three pages drawn, and the
+// whole of `vespad --print --page=details` short of the process (the run on
+// the scripted console, the pages drawn, the hard copy text).
+void draw_all_details_pages(benchmark::State& state, bool lossy) {
+  set_up_network(lossy);
+  con::Screen s;
+  for (auto _ : state) {
+    for (int page = 1; page <= vespad::kDetailsPages; ++page) {
+      vespad::draw_details_page(s, true, page);
+      benchmark::DoNotOptimize(s);
+    }
+  }
+}
+void BM_details_pages_lossless(benchmark::State& state) {
+  draw_all_details_pages(state, false);
+}
+void BM_details_pages_lossy(benchmark::State& state) {
+  draw_all_details_pages(state, true);
+}
+BENCHMARK(BM_details_pages_lossless);
+BENCHMARK(BM_details_pages_lossy);
+
+void print_details(benchmark::State& state, bool lossy) {
+  static const bool registered = [] {
+    vespad::add_pages_to_print();
+    return true;
+  }();
+  benchmark::DoNotOptimize(registered);
+  const vespad::Snapshot model = network(lossy);
+  for (auto _ : state) {
+    std::string text = vespad::print_text(model, "bench.toml", "details");
+    benchmark::DoNotOptimize(text);
+  }
+}
+void BM_print_details_lossless(benchmark::State& state) {
+  print_details(state, false);
+}
+void BM_print_details_lossy(benchmark::State& state) {
+  print_details(state, true);
+}
+BENCHMARK(BM_print_details_lossless);
+BENCHMARK(BM_print_details_lossy);
 
 void BM_draw_band_page(benchmark::State& state) {
   set_up_network();
@@ -129,10 +184,10 @@ int probe() {
   try {
     for (;;) {
       int code = con::read_key();
-      if (code == 'c') vespad::chart_page(vespad::utf8_locale());
-      if (code == 'd') vespad::details_page(vespad::utf8_locale());
+      if (code == 'c') vespad::chart_page(con::utf8_locale());
+      if (code == 'd') vespad::details_page(con::utf8_locale());
       // The chart, where b then opens the band page.
-      if (code == 'b') vespad::chart_page(vespad::utf8_locale());
+      if (code == 'b') vespad::chart_page(con::utf8_locale());
       if (code == 'q') break;
     }
   } catch (const con::InputEnded&) {
@@ -259,8 +314,10 @@ constexpr int kRepetitions = 9;
 
 int table(const char* self) {
   const std::map<std::string, bench::Median> m = bench::run_medians(self, kRepetitions);
-  const char* names[] = {"BM_draw_chart_page_utf8", "BM_draw_chart_page_ascii",
-                         "BM_draw_details_page", "BM_draw_data_screen", "BM_draw_band_page"};
+  const char* names[] = {
+      "BM_draw_chart_page_utf8", "BM_draw_chart_page_ascii",  "BM_draw_details_page",
+      "BM_draw_data_screen",     "BM_draw_band_page",         "BM_details_pages_lossless",
+      "BM_details_pages_lossy",  "BM_print_details_lossless", "BM_print_details_lossy"};
   for (const char* name : names)
     if (m.find(name) == m.end()) die(std::string(name) + " gave no result");
   const double data = m.at("BM_draw_data_screen").real_ns;
@@ -275,6 +332,15 @@ int table(const char* self) {
   row("chart page, ASCII", names[1]);
   row("details page", names[2]);
   row("band page, braille (UTF-8): table and plot", names[4]);
+  // With the parts' losses against the same network lossless.
+  auto lossy_row = [&](const char* what, const char* lossy, const char* lossless) {
+    const double t = m.at(lossy).real_ns, base = m.at(lossless).real_ns;
+    std::printf(
+        "| %s, with losses (median of %d) | %.1f us | the same, lossless: %.1f us | %.2f |\n", what,
+        kRepetitions, t / 1e3, base / 1e3, t / base);
+  };
+  lossy_row("Drawing the details page's three pages", names[6], names[5]);
+  lossy_row("`--print --page=details` on the scripted console", names[8], names[7]);
   return bytes(self);
 }
 

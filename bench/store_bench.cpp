@@ -32,6 +32,7 @@
 #include "median_table.h"
 #include "model/network.h"
 #include "model/snapshot.h"
+#include "screen/data_screen.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
 #include "store/document.h"

@@ -1,11 +1,8 @@
-// The command line, and the work vespad does without a terminal: the hard
-// copy of a network file (--print) and its CSV (--csv).
+// The command line: what vespad is asked to do (batch/ does the printing
+// and the CSV, main.cpp the run).
 #pragma once
 
-#include <functional>
 #include <string>
-
-#include "model/snapshot.h"
 
 namespace vespad {
 
@@ -27,28 +24,5 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error);
 
 // The usage, for --help.
 std::string help_text();
-
-// A page --print can show instead of the data screen: draws itself into the
-// console's screen over the data screen already drawn there, as its key
-// does in a run. The pages register themselves; "data" is always there. A
-// name registered more than once prints each of its drawings in turn, one
-// hard copy after the other.
-using PrintPage = std::function<void()>;
-void add_print_page(const std::string& name, PrintPage draw);
-bool print_page_known(const std::string& name);
-
-// The hard copy of `model` (the 25 lines and the form feed that Ctrl+P
-// appends at the main menu), results calculated, `name` on row 2, showing
-// `page`; drawn on a console without a terminal. The model's tables are
-// left holding `model`.
-std::string print_text(const Snapshot& model, const std::string& name, const std::string& page);
-
-// The load points with their results, then the elements with their values,
-// then the details page's table of each load point's nodes (0 the load, k
-// after element k) with element k's RMS current and peak voltage at power_kw,
-// as CSV (RFC 4180: CRLF line ends, one header row each block, a blank line
-// between the blocks), numbers with the decimals the screens show. The
-// calculation follows the model's mode (follow_frequency).
-std::string csv_text(const Snapshot& model);
 
 }  // namespace vespad

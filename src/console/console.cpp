@@ -1,8 +1,11 @@
 #include "console/console.h"
 
+#include <langinfo.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "console/hard_copy.h"
@@ -284,6 +287,10 @@ void set_hard_copy_footer(std::function<std::string()> footer) {
 
 void on_hard_copy(std::function<void(const HardCopyReport&)> report) {
   g_console.hard_copy_report = std::move(report);
+}
+
+bool utf8_locale() {
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
 }  // namespace con

@@ -79,6 +79,11 @@ struct VideoRegs {
 };
 void video_service(VideoRegs& regs);
 
+// Whether the locale's character set (LC_CTYPE, as the program set it) is
+// UTF-8: what the terminal backend decides its glyphs by, and the pages
+// whether to draw braille.
+bool utf8_locale();
+
 // Where Ctrl+P (the stand-in for the print-screen key) appends a hard copy.
 void set_hard_copy_path(const std::string& path);
 

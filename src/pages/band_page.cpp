@@ -1,7 +1,6 @@
 #include "pages/band_page.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -10,15 +9,10 @@
 #include "band/band.h"
 #include "band/from_model.h"
 #include "console/console.h"
-#include "console/conversion.h"
-#include "console/cursor.h"
-#include "console/keyboard.h"
-#include "model/limits.h"
 #include "model/network.h"
 #include "pages/canvas.h"
 #include "pages/chart_page.h"
 #include "pages/page_text.h"
-#include "screen/status_line.h"
 
 namespace vespad {
 namespace {
@@ -172,98 +166,6 @@ void draw_band_page(con::Screen& s, bool utf8) {
   if (guessed) notes += "; e: load extrapolated";
   if (outside) notes += "; --: outside";
   put_at(s, 1, 23, notes);
-}
-
-namespace {
-
-// Reads a text of at most `width` characters after `prompt` on row 24.
-std::string ask(const char* prompt, std::int16_t width) {
-  char text[64];
-  curon();
-  con::go_to(1, kPromptRow);
-  con::clear_eol();
-  con::put_text(prompt);
-  get_kybrd(text, width, PastedText::whole);  // a pasted list stays whole
-  std::string t(text);
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  t.erase(0, t.find_first_not_of(' '));
-  return t;
-}
-
-// The numbers of `text` apart by spaces or commas; false for anything else.
-bool numbers_of(const std::string& text, std::vector<double>& out) {
-  out.clear();
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    if (*p == ' ' || *p == ',') {
-      ++p;
-      continue;
-    }
-    double v = 0;
-    auto [next, ec] = std::from_chars(p, end, v);
-    if (ec != std::errc() || (next < end && *next != ' ' && *next != ',')) return false;
-    out.push_back(v);
-    p = next;
-  }
-  return true;
-}
-
-// A refused entry rings and says on row 25 what is allowed; the prompt
-// asks again.
-void refuse(const std::string& why) {
-  beep();
-  show_notice(why);
-}
-
-}  // namespace
-
-bool ask_band_offsets() {
-  for (;;) {
-    std::string t = ask("Offsets in kHz, 1 to 6, e.g. 5 10 15 (empty keeps them): ", 20);
-    if (t.empty()) return false;
-    std::vector<double> v;
-    bool good = numbers_of(t, v) && !v.empty() && v.size() <= kMaxBandOffsets &&
-                std::all_of(v.begin(), v.end(), [](double o) { return kOffsetLimit.allows(o); });
-    if (good) {
-      std::sort(v.begin(), v.end());
-      v.erase(std::unique(v.begin(), v.end()), v.end());
-      bool changed = v != band_offsets_khz;
-      band_offsets_khz = v;
-      return changed;
-    }
-    refuse("1 to 6 offsets apart by spaces; " + kOffsetLimit.describe());
-  }
-}
-
-bool ask_line_degrees() {
-  for (;;) {
-    std::string t = ask("Line to the transmitter in degrees at the carrier, 0 to 360: ", 10);
-    if (t.empty()) return false;
-    double v = text_to_double(t.c_str());
-    std::vector<double> parsed;
-    if (numbers_of(t, parsed) && parsed.size() == 1 && kLineDegreesLimit.allows(v)) {
-      bool changed = v != line_degrees;
-      line_degrees = v;
-      return changed;
-    }
-    refuse(kLineDegreesLimit.describe());
-  }
-}
-
-bool ask_line_z0() {
-  for (;;) {
-    std::string t = ask("Line impedance in ohms (0 or empty: Z0): ", 10);
-    std::vector<double> parsed;
-    double v = t.empty() ? 0 : text_to_double(t.c_str());
-    if (t.empty() ||
-        (numbers_of(t, parsed) && parsed.size() == 1 && (v == 0 || kLineZ0Limit.allows(v)))) {
-      bool changed = v != tx_line_z0;
-      tx_line_z0 = v;
-      return changed;
-    }
-    refuse(kLineZ0Limit.describe() + ", or 0 for Z0");
-  }
 }
 
 }  // namespace vespad

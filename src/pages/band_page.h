@@ -13,12 +13,4 @@ namespace vespad {
 // function of the model, for the terminal, the hard copy and --print.
 void draw_band_page(con::Screen& s, bool utf8);
 
-// The page's entries on row 24; each returns whether the model changed.
-// The offsets: one to six numbers above 0 and at most 100 kHz, apart by
-// spaces or commas; the line's length at the carrier, 0 to 360 degrees
-// (0: no line); its impedance (0 or empty: Z0).
-bool ask_band_offsets();
-bool ask_line_degrees();
-bool ask_line_z0();
-
 }  // namespace vespad

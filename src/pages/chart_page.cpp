@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "band/from_model.h"
 #include "model/network.h"
 #include "pages/canvas.h"
 #include "pages/page_text.h"
@@ -161,6 +162,8 @@ void draw_chart_page(con::Screen& s, bool utf8) {
   if (text.size() > 31) text.resize(31);
   put_at(s, kPanelCol, 2, text);
   if (follow_frequency) put_at(s, kPanelCol, 3, "REACTANCES FOLLOW FREQUENCY");
+  // The chart is the data screen's network: a Q set is left out of it.
+  if (band::network_has_losses()) put_at(s, kPanelCol, 4, "LOSSLESS: losses on F3's pages");
   for (int p = 1; p <= kLoadPoints; ++p) point_block(s, 5 + 6 * (p - 1), p, nodes[p], utf8);
   if (worst != 0) {
     int col = kPanelCol;

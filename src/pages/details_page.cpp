@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "band/from_model.h"
+#include "console/console.h"
 #include "console/cp437.h"
 #include "model/calc.h"
 #include "pages/page_text.h"
@@ -19,10 +22,22 @@ constexpr int kTitleRow = 1, kLabelRow = 2, kHeadRow = 3, kFirstNodeRow = 4;
 constexpr int kGammaRow = 11, kReturnRow = 12, kMismatchRow = 13, kVswrRow = 14, kWorstRow = 15;
 constexpr int kStressHeadRow = 16, kFirstStressRow = 17, kNoteRow = 23;
 
-// Rows of page 2: the phases, then rows 8 to 20 free for figures to come,
-// then what the phases are.
+// Rows of page 2: the phases; the ratings of each element (a heading, the
+// columns' names, up to six elements); each point's efficiency, loss and
+// currents; then what the phases are.
 constexpr int kClassicPhaseRow = 4, kCurrentPhaseRow = 5, kVoltagePhaseRow = 6;
+constexpr int kRatingsRow = 8, kRatingsHeadRow = 9, kFirstRatingRow = 10;
+constexpr int kEfficiencyRow = 16, kLossRow = 17, kInputCurrentRow = 18, kLoadCurrentRow = 19,
+              kLoadVoltageRow = 20;
 constexpr int kFirstDefinitionRow = 21;
+// The ratings' columns: the element in 5, then nine figures of 7, each
+// after a blank.
+constexpr int kRatingNameWidth = 5, kRatingWidth = 7;
+
+// Rows of page 3: each element's loss at each point, their sum, the power
+// into the load and the efficiency; then what the losses are.
+constexpr int kFirstLossRow = 4, kTotalLossRow = 11, kLoadPowerRow = 12, kLossEfficiencyRow = 13;
+constexpr int kLossNoteRow = 21;
 
 constexpr unsigned char kGamma = 0xE2;   // Γ in the PC's character set
 constexpr unsigned char kDegree = 0xF8;  // °
@@ -65,7 +80,7 @@ std::string angle_text(double degrees, int width, int decimals, bool utf8) {
 // Rows 1 to 3, alike on both pages: the title with Z0 and the power, the
 // label and the mode, and the heading of each load point's column.
 void draw_heading(con::Screen& s, const NetworkDetails& d, int page, const char* first_column) {
-  std::string title = "DETAILS";
+  std::string title = d.lossy ? "DETAILS WITH LOSSES" : "DETAILS";
   if (line_zo != 0) title += "   Z0 = " + trimmed(fit_number(line_zo, 7, 1)) + " ohms";
   title += "   " + power_text(d.power_kw) + " into the input";
   put_at(s, 1, kTitleRow, title);
@@ -165,8 +180,93 @@ void draw_first_page(con::Screen& s, const NetworkDetails& d, bool utf8) {
     put_at(s, 1, kFirstStressRow, "No elements: the load takes the power as it is.");
   }
   put_at(s, 1, kNoteRow,
-         "* the largest over the load points.  Lossless: all " + power_text(d.power_kw) +
-             " reaches the load.");
+         d.lossy ? std::string("* the largest over the load points.  With the parts' losses: ") +
+                       "page 3 has them."
+                 : "* the largest over the load points.  Lossless: all " + power_text(d.power_kw) +
+                       " reaches the load.");
+}
+
+// A percentage of the ratings to one decimal, without a needless one: "125",
+// "33.3"; at most 5 characters over the allowed 0 to 300.
+std::string percent_text(double pct) {
+  return con::format("%g", std::round(pct * 10) / 10);
+}
+
+std::string rating_head() {
+  std::string head(kRatingNameWidth, ' ');
+  head.replace(0, 4, "ELEM");
+  for (const char* name :
+       {"Q", "LOSS W", "I RMS", "I MOD", "I ORDER", "V PEAK", "V MOD", "V ORDER", "KVAR"}) {
+    std::string text(name);
+    head += " " + std::string(static_cast<std::size_t>(kRatingWidth) - text.size(), ' ') + text;
+  }
+  return head;
+}
+
+// The Q an element is worked with, "-" for none.
+std::string q_text(double q, int width) {
+  if (q > 0) return fit_number(q, width, 0);
+  return std::string(static_cast<std::size_t>(width) - 1, ' ') + "-";
+}
+
+// The ratings, rows 8 to 15: each figure the largest over the load points.
+void draw_ratings(con::Screen& s, const NetworkDetails& d, const PointDetails& any) {
+  put_at(s, 1, kRatingsRow,
+         "RATINGS, the largest of the points   peak +" +
+             percent_text(d.settings.modulation_peak_pct) + " %   margins V " +
+             percent_text(d.settings.margin_voltage_pct) + " %, I " +
+             percent_text(d.settings.margin_current_pct) + " %");
+  put_at(s, 1, kRatingsHeadRow, rating_head());
+  if (any.elements.empty()) {
+    put_at(s, 1, kFirstRatingRow, "No elements: nothing to rate.");
+    return;
+  }
+  std::vector<Part> parts = band::parts_of_network();
+  for (std::size_t k = 0; k < any.elements.size() && k < d.ratings.size(); ++k) {
+    const ElementStress& e = any.elements[k];
+    const PartRating& r = d.ratings[k];
+    std::string row = std::to_string(e.slot) + (e.series ? " ser" : " par");
+    auto figure = [&](double v, int decimals) {
+      row += " " + fit_number(v, kRatingWidth, decimals);
+    };
+    row += " " + q_text(d.lossy && k < parts.size() ? parts[k].q : 0, kRatingWidth);
+    figure(r.loss_w, 2);
+    figure(r.i_rms, 3);
+    figure(r.i_rms_mod, 3);
+    figure(r.i_rating, 3);
+    figure(r.v_peak, 1);
+    figure(r.v_peak_mod, 1);
+    figure(r.v_rating, 1);
+    figure(r.kvar, 3);
+    put_at(s, 1, kFirstRatingRow + static_cast<int>(k), row);
+  }
+}
+
+// Each point's efficiency, loss and the currents a station's meters read,
+// rows 16 to 20.
+void draw_point_currents(con::Screen& s, const NetworkDetails& d) {
+  put_at(s, 1, kEfficiencyRow, "efficiency");
+  put_at(s, 1, kLossRow, "loss, all parts");
+  put_at(s, 1, kInputCurrentRow, "input current");
+  put_at(s, 1, kLoadCurrentRow, "load current");
+  put_at(s, 1, kLoadVoltageRow, "load voltage");
+  for (int p = 1; p <= kLoadPoints; ++p) {
+    const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
+    if (!pd.computed) continue;
+    int col = details_column(p);
+    put_at(s, col, kEfficiencyRow, "  " + fit_number(pd.efficiency_pct, 9, 2) + " %");
+    put_at(s, col, kLossRow, "  " + fit_number(pd.loss_w, 9, 2) + " W");
+    put_at(s, col, kInputCurrentRow, "  " + fit_number(std::abs(pd.i_in), 9, 3) + " A RMS");
+    put_at(s, col, kLoadCurrentRow, "  " + fit_number(std::abs(pd.i_load), 9, 3) + " A RMS");
+    put_at(s, col, kLoadVoltageRow, "  " + fit_number(std::abs(pd.v_load), 9, 1) + " V RMS");
+  }
+}
+
+const PointDetails* first_point(const NetworkDetails& d) {
+  for (int p = 1; p <= kLoadPoints; ++p)
+    if (d.points[static_cast<std::size_t>(p)].computed)
+      return &d.points[static_cast<std::size_t>(p)];
+  return nullptr;
 }
 
 void draw_second_page(con::Screen& s, const NetworkDetails& d, bool utf8) {
@@ -191,6 +291,10 @@ void draw_second_page(con::Screen& s, const NetworkDetails& d, bool utf8) {
     put_at(s, details_column(1), kClassicPhaseRow,
            "  needs Z0, which is not set: L at the main menu, then S.");
   }
+  if (const PointDetails* any = first_point(d)) {
+    draw_ratings(s, d, *any);
+    draw_point_currents(s, d);
+  }
   put_at(s, 1, kFirstDefinitionRow,
          "PHASE SHIFT      the data screen's column: a sum of node angles");
   put_at(s, 1, kFirstDefinitionRow + 1,
@@ -199,12 +303,55 @@ void draw_second_page(con::Screen& s, const NetworkDetails& d, bool utf8) {
          "voltage phase    of the load voltage against the input voltage (< 0: it lags)");
 }
 
+void draw_third_page(con::Screen& s, const NetworkDetails& d) {
+  draw_heading(s, d, 3, "LOSS");
+  const PointDetails* any = first_point(d);
+  if (any == nullptr) {
+    put_at(s, details_column(1), kFirstLossRow, "  No load point yet: L at the main menu, then 1.");
+    return;
+  }
+  std::vector<Part> parts = band::parts_of_network();
+  for (std::size_t k = 0; k < any->elements.size(); ++k) {
+    const ElementStress& e = any->elements[k];
+    double q = k < parts.size() ? parts[k].q : 0;
+    std::string name = std::to_string(e.slot) + (e.series ? " ser" : " par") +
+                       (q > 0 ? " Q " + trimmed(fit_number(q, 7, 0)) : " lossless");
+    put_at(s, 1, kFirstLossRow + static_cast<int>(k), name);
+  }
+  if (any->elements.empty())
+    put_at(s, 1, kFirstLossRow, "No elements: the load takes the power as it is.");
+  put_at(s, 1, kTotalLossRow, "all parts");
+  put_at(s, 1, kLoadPowerRow, "into the load");
+  put_at(s, 1, kLossEfficiencyRow, "efficiency");
+  for (int p = 1; p <= kLoadPoints; ++p) {
+    const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
+    if (!pd.computed) continue;
+    int col = details_column(p);
+    for (std::size_t k = 0; k < pd.elements.size(); ++k)
+      put_at(s, col, kFirstLossRow + static_cast<int>(k),
+             "  " + fit_number(pd.elements[k].loss_w, 9, 2) + " W");
+    put_at(s, col, kTotalLossRow, "  " + fit_number(pd.loss_w, 9, 2) + " W");
+    put_at(s, col, kLoadPowerRow, "  " + fit_number(pd.p_load_w, 9, 2) + " W");
+    put_at(s, col, kLossEfficiencyRow, "  " + fit_number(pd.efficiency_pct, 9, 2) + " %");
+  }
+  put_at(s, 1, kLossNoteRow,
+         d.lossy
+             ? "A part of reactance X loses in |X|/Q, in series with it, at its frequency."
+             : "Lossless: no part has a Q. Q sets every coil's and capacitor's, E one element's.");
+  put_at(s, 1, kLossNoteRow + 1,
+         "Efficiency: the power into the load over the power into the input.");
+  put_at(s, 1, kLossNoteRow + 2,
+         "The data screen and the chart stay lossless; this page and page 2 do not.");
+}
+
 }  // namespace
 
 void draw_details_page(con::Screen& s, bool utf8, int page) {
   blank_screen(s);
   NetworkDetails d = compute_details();
-  if (page == 2)
+  if (page == 3)
+    draw_third_page(s, d);
+  else if (page == 2)
     draw_second_page(s, d, utf8);
   else
     draw_first_page(s, d, utf8);

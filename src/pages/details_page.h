@@ -3,19 +3,22 @@
 // mismatch loss, and the current and voltage of every element at the
 // transmitter's power. Page 2: for each load point the phase of the load's
 // current and voltage against the input's, beside the classic phase shift;
-// its rows 8 to 20 are free for more figures of each point and element.
+// each element's ratings for the modulation's peaks (rows 8 to 15) and each
+// point's efficiency, loss and currents (rows 16 to 20). Page 3: the loss of
+// every element at each point. With a Q set the figures include the parts'
+// losses and the title says so.
 #pragma once
 
 #include "console/screen.h"
 
 namespace vespad {
 
-// Draws the whole page `page` (1 or kDetailsPages) into `s` from the model:
+// Draws the whole page `page` (1 to kDetailsPages) into `s` from the model:
 // rows 1 to 23, rows 24 and 25 blank (the prompt and key rows of the
 // interactive page). Leaves the cursor as it was. utf8: whether the terminal
 // shows the PC's glyphs (Γ, °, µ) as themselves; otherwise the page holds
 // their ASCII stand-ins (G, o, u).
-inline constexpr int kDetailsPages = 2;
+inline constexpr int kDetailsPages = 3;
 void draw_details_page(con::Screen& s, bool utf8 = true, int page = 1);
 
 // The columns of the layout: the row headings, then one column of 21 for

@@ -1,11 +1,14 @@
 #include "pages/stress.h"
 
 #include <cmath>
+#include <span>
+
+#include "band/from_model.h"
+#include "model/ladder.h"
 
 namespace vespad {
 namespace {
 
-const double kSqrt2 = std::sqrt(2.0);
 constexpr double kPi = 3.14159265358979323846;
 
 // An angle in radians as degrees from -180 to 180.
@@ -13,51 +16,39 @@ double degrees(double radians) {
   return std::remainder(radians, 2 * kPi) * 180 / kPi;
 }
 
-PointDetails point_details(int p, double power_w) {
+// One load point's figures from the core's walk. The phases by angles of
+// the node impedances rather than by the phasors, so that they hold where a
+// current or a voltage is beyond a double: the load current is the input's
+// times nodes[k+1] / nodes[k] for each parallel element k.
+PointDetails point_details(const Flow& f, const std::vector<int>& slots,
+                           std::span<const Part> parts) {
   PointDetails d;
   d.computed = true;
-  d.nodes = node_impedances(p);
-  std::vector<SeenElement> elems = seen_elements(p);
-
-  // At the input: P = |I|² R, with I as the phase reference.
-  Complex z_in = d.nodes.back();
-  d.i_in = Complex(std::sqrt(power_w / z_in.real()), 0);
-  d.v_in = d.i_in * z_in;
-
-  // Back from the input to the load, one element at a time, by ratios of
-  // the node impedances rather than by differences: V = I Z at every node, a
-  // series element passes the current on, a parallel one the voltage. So no
-  // figure is a small difference of large ones (a network of high Q would
-  // lose its digits), and the power |I|² Re Z is handed on intact, since a
-  // series element keeps Re Z and a parallel one Re 1/Z.
-  Complex i = d.i_in;
-  // The phases by angles rather than by the phasors, so that they hold
-  // where a current or a voltage is beyond a double: the load current is the
-  // input's times nodes[k+1] / nodes[k] for each parallel element k.
+  d.nodes = f.nodes;
+  d.i_in = f.i_in;
+  d.v_in = f.v_in;
+  d.v_load = f.v_load;
+  d.i_load = f.i_load;
+  d.p_in_w = f.p_in_w;
+  d.p_load_w = f.p_load_w;
+  d.loss_w = f.loss_w;
+  d.efficiency_pct = f.efficiency_pct();
   double current_turn = 0;
-  d.elements.resize(elems.size());
-  for (std::size_t k = elems.size(); k-- > 0;) {
-    const SeenElement& e = elems[k];
+  d.elements.resize(parts.size());
+  // From the input to the load, the order the angles have always been
+  // summed in.
+  for (std::size_t k = parts.size(); k-- > 0;) {
+    const PartFlow& pf = f.parts[k];
     ElementStress& s = d.elements[k];
-    s.slot = e.slot;
-    s.series = e.series;
-    s.react = e.react;
-    Complex v = i * d.nodes[k + 1];
-    if (e.series) {
-      s.i_rms = std::abs(i);
-      s.v_peak = kSqrt2 * s.i_rms * std::fabs(e.react);
-    } else {
-      s.v_peak = kSqrt2 * std::abs(v);
-      s.i_rms = std::abs(v) / std::fabs(e.react);
-      i = v / d.nodes[k];
-      current_turn += std::arg(d.nodes[k + 1]) - std::arg(d.nodes[k]);
-    }
+    s.slot = slots[k];
+    s.series = parts[k].series;
+    s.react = pf.react;
+    s.i_rms = pf.i_rms();
+    s.v_peak = pf.v_peak();
+    s.loss_w = pf.loss_w;
+    if (!s.series) current_turn += std::arg(d.nodes[k + 1]) - std::arg(d.nodes[k]);
   }
-  Complex v = i * d.nodes[0];
-  d.v_load = v;
-  d.i_load = i;
-  d.p_in_w = (d.v_in * std::conj(d.i_in)).real();
-  d.p_load_w = (d.v_load * std::conj(d.i_load)).real();
+  Complex z_in = d.nodes.back();
   d.current_phase_deg = degrees(current_turn);
   d.voltage_phase_deg = degrees(current_turn + std::arg(d.nodes[0]) - std::arg(z_in));
 
@@ -97,12 +88,29 @@ Mismatch mismatch_of(Complex z, double z0) {
   return out;
 }
 
-NetworkDetails compute_details() {
+NetworkDetails compute_details(bool with_losses) {
   NetworkDetails out;
   out.power_kw = power_kw;
+  std::vector<Part> parts = band::parts_of_network();
+  std::vector<int> slots;
+  for (int j = 1; j <= elem_no; ++j)
+    if (elem_type[j] == ser || elem_type[j] == par) slots.push_back(j);
+  if (!with_losses)
+    for (Part& part : parts) part.q = 0;
+  std::vector<LoadPointFigure> loads;
+  for (int p = 1; p <= kLoadPoints; ++p)
+    if (freq[p] != 0) loads.push_back({freq[p], {r[p], x[p]}});
+  out.settings = {power_kw, modulation_peak_pct, margin_voltage_pct, margin_current_pct};
+  Ratings ratings = compute_ratings(
+      parts, loads, line_zo, follow_frequency ? Reactances::as_parts : Reactances::as_entered,
+      out.settings);
+  out.lossy = ratings.lossy;
+  out.ratings = std::move(ratings.parts);
+  std::size_t next = 0;
   for (int p = 1; p <= kLoadPoints; ++p) {
     if (freq[p] == 0) continue;
-    PointDetails& d = out.points[static_cast<std::size_t>(p)] = point_details(p, power_kw * 1000);
+    PointDetails& d = out.points[static_cast<std::size_t>(p)] =
+        point_details(ratings.points[next++].flow, slots, parts);
     if (d.has_z0 && (out.worst_point == 0 || d.vswr > out.worst_vswr)) {
       out.worst_point = p;
       out.worst_vswr = d.vswr;

@@ -1,8 +1,9 @@
 // What the details page shows, as a pure function of the model: for each
 // load point the impedance at every node, the reflection at the input, and
-// the current and voltage every element carries when the transmitter's power
-// (power_kw) goes into the input. The network is lossless, so the same power
-// reaches the load.
+// the current, voltage and loss every element carries when the transmitter's
+// power (power_kw) goes into the input; and each element's rating for the
+// modulation's peaks. The figures come from the evaluation core (flow() and
+// compute_ratings()), with the parts' losses when a Q is set.
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "model/network.h"
+#include "model/ratings.h"
 #include "pages/smith.h"
 
 namespace vespad {
@@ -19,7 +21,8 @@ struct ElementStress {
   bool series = true;
   double react = 0;   // ohms at the load point's frequency
   double i_rms = 0;   // amperes RMS through the element
-  double v_peak = 0;  // volts peak across it
+  double v_peak = 0;  // volts peak across its reactance
+  double loss_w = 0;  // watts turned into heat in it (0 without a Q)
 };
 
 struct PointDetails {
@@ -30,6 +33,8 @@ struct PointDetails {
   // at the load, and the real power each side takes, in watts.
   Complex v_in, i_in, v_load, i_load;
   double p_in_w = 0, p_load_w = 0;
+  double loss_w = 0;            // every element's loss
+  double efficiency_pct = 100;  // p_load_w over p_in_w
   // Degrees, -180 to 180: arg(I load / I input) and arg(V load / V input).
   // Negative where the load's figure lags the input's.
   double current_phase_deg = 0, voltage_phase_deg = 0;
@@ -48,6 +53,12 @@ struct NetworkDetails {
   double worst_vswr = 0;
   // Per element slot: the largest current and voltage over the load points.
   std::array<double, kMaxElements + 1> max_i_rms{}, max_v_peak{};
+  // Whether any element has a Q, so that the figures include losses.
+  bool lossy = false;
+  // The settings the ratings were worked with, and per element present
+  // (load side first, as PointDetails::elements) its rating.
+  RatingSettings settings;
+  std::vector<PartRating> ratings;
 };
 
 // The reflection at an input of impedance z on a line of z0 (> 0), and what
@@ -64,8 +75,10 @@ struct Mismatch {
 };
 Mismatch mismatch_of(Complex z, double z0);
 
-// Computes everything from the tables, Z0 and power_kw.
-NetworkDetails compute_details();
+// Computes everything from the tables, Z0, power_kw, the Q values and the
+// ratings' settings. with_losses false: as if no Q were set (the data
+// screen's lossless network).
+NetworkDetails compute_details(bool with_losses = true);
 
 // Whether a figure is the largest over the load points (max_i_rms or
 // max_v_peak): equal to it within a relative 1e-9, so that figures equal but

@@ -6,9 +6,9 @@
 #include "console/key_codes.h"
 #include "help/pager.h"
 #include "model/snapshot.h"
-#include "pages/pages.h"
 #include "screen/design_prompt.h"
 #include "screen/modes.h"
+#include "screen/pages.h"
 #include "screen/session.h"
 #include "screen/tune.h"
 
@@ -32,10 +32,20 @@ std::string page_change_name(const Snapshot& before, const Snapshot& after) {
   return what.empty() ? "" : "set " + what;
 }
 
-// A page shown over the data screen; what it changed is one command.
-void page_command(bool (*page)(bool utf8)) {
-  const Snapshot before = take_snapshot();
-  if (page(utf8_locale())) done(page_change_name(before, take_snapshot()));
+// A page shown over the data screen. Each change on the details page is
+// its own undo step, made at once; what the band page changed is one
+// command once the data screen is back. Then row 2 is brought up to date
+// (no step where nothing changed since).
+void page_command(bool (*page)(bool utf8, const ChangeDone& done)) {
+  Snapshot before = take_snapshot();
+  auto each = [&before](const std::string& what) {
+    done(what);
+    before = take_snapshot();
+  };
+  if (page(con::utf8_locale(), each)) {
+    std::string what = page_change_name(before, take_snapshot());
+    command_done(what.empty() ? "pages" : what);
+  }
 }
 
 }  // namespace

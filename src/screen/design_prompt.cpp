@@ -9,9 +9,9 @@
 #include "model/limits.h"
 #include "model/network.h"
 #include "model/snapshot.h"
+#include "screen/data_screen.h"
 #include "screen/elem_display.h"
 #include "screen/fit_prompt.h"
-#include "screen/main_menu.h"
 #include "screen/status_line.h"
 
 namespace vespad {

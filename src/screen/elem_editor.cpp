@@ -10,8 +10,8 @@
 #include "model/limits.h"
 #include "model/network.h"
 #include "screen/commands.h"
+#include "screen/data_screen.h"
 #include "screen/elem_display.h"
-#include "screen/main_menu.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
 

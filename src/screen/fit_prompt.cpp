@@ -9,7 +9,7 @@
 #include "fit/from_model.h"
 #include "model/network.h"
 #include "model/snapshot.h"
-#include "screen/main_menu.h"
+#include "screen/data_screen.h"
 #include "screen/status_line.h"
 
 namespace vespad {

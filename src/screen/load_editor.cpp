@@ -14,7 +14,7 @@
 #include "model/limits.h"
 #include "model/network.h"
 #include "screen/commands.h"
-#include "screen/main_menu.h"
+#include "screen/data_screen.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
 
@@ -25,52 +25,8 @@ constexpr const char* kPrompt =
     "ENTER/CHANGE Load Data Line <1...3>, <L>abel, <S>wr Z0, or <ENTER>: < >                ";
 constexpr const char* kBlankRow =
     "|          |          |          |          |          |          |          |\n";
-constexpr const char* kBlankCell = "|          |";
-
-constexpr int kLabelColumn = 8;
-constexpr int kLabelRow = 3;
-
-void show_label_text(const char* text) {
-  con::go_to(kLabelColumn, kLabelRow);
-  con::clear_eol();
-  con::put_text(text);
-}
-
-// Writes a load cell's value at (pos, line) with its borders: 12 columns.
-void show_cell(CellKind kind, double value) {
-  con::go_to(pos, line);
-  con::put_text(("|" + cell_text(kind, value) + "|").c_str());
-}
-
-void blank_cell() {
-  con::go_to(pos, line);
-  con::put_text(kBlankCell);
-}
 
 }  // namespace
-
-void show_label() {
-  show_label_text(label);
-}
-
-void show_load_point(std::int16_t n) {
-  if (freq[n] == 0) return;
-  line = static_cast<integer>(n + 19);
-  pos = 1;
-  show_cell(CellKind::load_freq, freq[n]);
-  pos = 12;
-  show_cell(CellKind::load_r, r[n]);
-  pos = 23;
-  show_cell(CellKind::load_x, x[n]);
-}
-
-void show_z0() {
-  con::go_to(65, 15);
-  if (line_zo == 0)
-    con::put_text("             ");
-  else
-    con::print("Z0 = %7.1f", line_zo);
-}
 
 void clr_load(std::int16_t n) {
   line = static_cast<integer>(n + 19);
@@ -94,7 +50,7 @@ bool enter_cell(std::int16_t n, double* data, const Limit& limit, bool zero_aban
     get_data(pos, line, data, &typed);
     if (std::string note = reading_note(typed.c_str()); !note.empty()) show_notice(note);
     if (zero_abandons && *data == 0) {
-      blank_cell();
+      blank_load_cell();
       clr_load(n);
       beep();
       return false;
@@ -104,7 +60,7 @@ bool enter_cell(std::int16_t n, double* data, const Limit& limit, bool zero_aban
     drop_rest_of_paste();
     show_notice(limit.describe());
   }
-  show_cell(kind, *data);
+  show_load_cell(kind, *data);
   return true;
 }
 
@@ -123,9 +79,9 @@ void load(std::int16_t n) {
       std::string why;
       if (band::measured_load(freq[n], r[n], x[n], why)) {
         pos = 12;
-        show_cell(CellKind::load_r, r[n]);
+        show_load_cell(CellKind::load_r, r[n]);
         pos = 23;
-        show_cell(CellKind::load_x, x[n]);
+        show_load_cell(CellKind::load_x, x[n]);
         return;
       }
       beep();

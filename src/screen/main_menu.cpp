@@ -7,6 +7,7 @@
 #include "model/calc.h"
 #include "model/network.h"
 #include "screen/commands.h"
+#include "screen/data_screen.h"
 #include "screen/elem_display.h"
 #include "screen/elem_editor.h"
 #include "screen/load_editor.h"
@@ -18,84 +19,10 @@
 namespace vespad {
 namespace {
 
-constexpr const char* kBorderRow =
-    "+----------+----------+----------+----------+----------+----------+----------+";
-constexpr const char* kEmptyLoadRow =
-    "|          |          |          |          |          |          |          |";
-
-// The 24 texts of the data screen, rows 1 to 24; each is written with a line
-// feed after it.
-constexpr const char* kFrame[24] = {
-    "VESPAD         ++++ Calculate RF Networks by TRIAL & ERROR ++++",
-    "",
-    "LABEL: ",
-    "",
-    " Network: <LOAD><INPUT>",
-    "+- ELEM # -+--- 1  ---+--- 2  ---+--- 3  ---+--- 4  ---+--- 5  ---+--- 6  ---+",
-    "| Ser/Par  |          |          |          |          |          |          |",
-    "+- XL/XC  -+---    ---+---    ---+---    ---+---    ---+---    ---+---    ---|",
-    "|  React.  |          |          |          |          |          |          |",
-    kBorderRow,
-    "|  Freq.   |          |          |          |          |          |          |",
-    kBorderRow,
-    "|  Value   |          |          |          |          |          |          |",
-    kBorderRow,
-    " Network Input and Load Impedance: ",
-    "+----------+----------+----------+---------------------+----------+----------+",
-    "| Freq(mHz)| - R -- LOAD  -- X - | - INPUT --- PHASE - | - R -- INPUT -- X - |",
-    "| .5 - 500 |.01 - 10K | 0 - 10K  |   VSWR   |  SHIFT   |   OHMS   |   OHMS   |",
-    kBorderRow,
-    kEmptyLoadRow,
-    kEmptyLoadRow,
-    kEmptyLoadRow,
-    kBorderRow,
-    "",
-};
-
 constexpr const char* kPrompt =
     "EDIT NETWORK <E>lements, <L>oads, <R>ead info, <S>tart-over, or <Q>uit: < >";
 
 }  // namespace
-
-namespace {
-
-void draw_frame() {
-  con::clear_screen();
-  for (const char* text : kFrame) {
-    con::put_text(text);
-    con::put_text("\n");
-  }
-}
-
-}  // namespace
-
-void start_sequence() {
-  con::clear_screen();
-  beep();
-  elem_no = 0;
-  // Start-over also forgets the label: the frame blanks it.
-  label[0] = '\0';
-  draw_frame();
-  draw_mode_markers();  // the modes outlast a start-over
-}
-
-void draw_data_screen() {
-  draw_frame();
-  show_label();
-  for (int k = 1; k <= elem_no; ++k) disp_elem(k);
-  for (int p = 1; p <= kLoadPoints; ++p) show_load_point(static_cast<std::int16_t>(p));
-  show_z0();
-  draw_mode_markers();
-  show_file_name();
-  recalculate(Place::main_menu);
-}
-
-void recalculate(Place where) {
-  calc_net();
-  bool some_point = false;
-  for (int p = 1; p <= kLoadPoints; ++p) some_point = some_point || freq[p] != 0;
-  if (line_zo == 0 && some_point) show_notice(results_need_z0_text(where));
-}
 
 namespace {
 

@@ -1,10 +1,9 @@
-// The data screen and the main menu.
+// The main menu, and a run of the program from its start.
 #pragma once
 
 #include <functional>
 
 #include "console/backend.h"
-#include "screen/status_line.h"
 
 namespace vespad {
 
@@ -21,21 +20,6 @@ int run(con::Backend& backend);
 // with the screen as the run left it: the caller reads what it needs and
 // calls con::detach() before `backend` goes.
 int run_from(con::Backend& backend, bool from_model, const std::function<void()>& after_start);
-
-// Clears the screen, rings, sets elem_no to 0 and draws the frame: what the
-// program does at start and at every start-over.
-void start_sequence();
-
-// Draws the whole data screen from the model as it stands (frame, label,
-// elements, load points, Z0 and results, and on row 2 the file's name and
-// the mode markers), without a bell: for a network opened, resumed, undone
-// or designed.
-void draw_data_screen();
-
-// calc_net, and when the results cannot show because Z0 is not set (and some
-// load point is not empty), the notice saying so, naming the keys that set
-// Z0 from `where`.
-void recalculate(Place where);
 
 // The main menu loop; returns the exit status when the user ends the run.
 int main_menu();

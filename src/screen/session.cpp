@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "model/snapshot.h"
-#include "screen/main_menu.h"
+#include "screen/data_screen.h"
 #include "screen/status_line.h"
 #include "store/network_file.h"
 

@@ -293,8 +293,9 @@ freq_mhz = 1.0
                                       "3,1,series,30.00,50.00,5.774,489.9,1.000",
                                       "3,2,parallel,113.21,-3.77,5.050,476.1,1.000", ""],
                 "the nodes and stress of load point 3, before the band")
-    check_equal(rows[-3:], ["label,z0_ohms,reactance_mode,power_kw",
-                            '"",50.0,follow_frequency,1.000', ""],
+    check_equal(rows[-3:], ["label,z0_ohms,reactance_mode,power_kw,q_inductor,q_capacitor,"
+                            "modulation_peak_pct,margin_voltage_pct,margin_current_pct",
+                            '"",50.0,follow_frequency,1.000,,,125.0,40.0,20.0', ""],
                 "the settings last, and the last line end")
     # --print shows the mode on row 2, as the terminal does.
     p = subprocess.run([vespad, "--print", "-"], input=net.encode(), capture_output=True, cwd=work,

@@ -289,8 +289,26 @@ def print_and_csv(vespad, work):
                 "10.000,2.000,2.000,0.0000,\r\n"
                 "15.000,2.000,2.000,0.0001,\r\n"
                 "\r\n"
-                "label,z0_ohms,reactance_mode,power_kw\r\n"
-                "\"Tower 2, day pattern \u00b5\",50.0,as_entered,1.000\r\n", "the CSV")
+                # By hand: 5.774 A at point 3 through the coil, x 1.2247 at
+                # 100 % modulation, x 1.2 to order; 326.6 V peak across it,
+                # x 2.25 at +125 %, x 1.4 to order; 5.774 A squared x 40 ohms
+                # is 1.333 kvar.
+                "element,kind,value,unit,q,loss_w,i_rms_a,i_rms_mod_a,i_rating_a,v_peak_v,"
+                "v_peak_mod_v,v_rating_v,kvar\r\n"
+                "1,series,6.366,uH,,0.0,5.774,7.071,8.485,326.6,734.8,1028.8,1.333\r\n"
+                "2,parallel,1591.5,pF,,0.0,3.162,3.873,4.648,447.2,1006.2,1408.7,1.000\r\n"
+                "\r\n"
+                # 1 kW into 100 ohms is 3.162 A; into the load, sqrt(1000 / 50)
+                # = 4.472 A, times |50 + j10| = 228.0 V.
+                "point,freq_mhz,in_r_ohms,in_x_ohms,vswr,efficiency_pct,loss_w,input_i_rms_a,"
+                "load_i_rms_a,load_v_rms_v\r\n"
+                "1,1.000,100.00,0.00,2.00,100.00,0.0,3.162,4.472,228.0\r\n"
+                "3,1.500,51.72,20.69,1.50,100.00,0.0,4.397,5.774,182.6\r\n"
+                "\r\n"
+                "label,z0_ohms,reactance_mode,power_kw,q_inductor,q_capacitor,"
+                "modulation_peak_pct,margin_voltage_pct,margin_current_pct\r\n"
+                "\"Tower 2, day pattern \u00b5\",50.0,as_entered,1.000,,,125.0,40.0,20.0\r\n",
+                "the CSV")
     # Without Z0 the screen shows no results, and neither does the CSV.
     status, out, err = run(vespad, work, "--csv", "-", stdin=NETWORK.replace("z0 = 50.0", "").encode())
     check_equal(out.decode().split("\r\n")[1], "1,1.000,50.00,10.00,,,,,-45.00,-33.69",

@@ -8,12 +8,13 @@
 #include <initializer_list>
 #include <set>
 
+#include "console/console.h"
 #include "console/hard_copy.h"
 #include "model/network.h"
 #include "pages/details_page.h"
 #include "pages/fixture.h"
-#include "pages/pages.h"
 #include "pages/smith.h"
+#include "screen/pages.h"
 
 namespace {
 
@@ -41,10 +42,10 @@ TEST(ChartPage, MatchesTheStoredPageInEachLocale) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.locale);
     if (!std::setlocale(LC_CTYPE, row.locale)) GTEST_SKIP() << "no locale " << row.locale;
-    ASSERT_EQ(vespad::utf8_locale(), row.utf8);
+    ASSERT_EQ(con::utf8_locale(), row.utf8);
     set_fixed_network();
     con::Screen s;
-    vespad::draw_chart_page(s, vespad::utf8_locale());
+    vespad::draw_chart_page(s, con::utf8_locale());
     std::string text = con::hard_copy_text(s);
     EXPECT_EQ(text, pages_test::expected_text(row.file, text));
     for (int r = 1; r <= con::kRows; ++r)

@@ -42,7 +42,7 @@ TEST(DetailsPage, MatchesTheStoredPages) {
 }
 
 // The second page: each point's phases as computed, the classic phase shift
-// while Z0 is set, and rows 8 to 20 left free.
+// while Z0 is set, the ratings below them.
 TEST(DetailsPage, TheSecondPageShowsThePhases) {
   for (double z0 : {50.0, 0.0}) {
     SCOPED_TRACE("Z0 " + std::to_string(z0));
@@ -60,7 +60,9 @@ TEST(DetailsPage, TheSecondPageShowsThePhases) {
       EXPECT_NEAR(voltage, pd.voltage_phase_deg, 0.0051);
     }
     EXPECT_EQ(s.row_text(4).find("needs Z0") != std::string::npos, z0 == 0) << s.row_text(4);
-    for (int r = 8; r <= 20; ++r) EXPECT_EQ(s.row_text(r), std::string(80, ' ')) << "row " << r;
+    // Row 7 keeps the phases apart from the ratings below them.
+    EXPECT_EQ(s.row_text(7), std::string(80, ' '));
+    EXPECT_EQ(s.row_text(8).rfind("RATINGS", 0), 0U) << s.row_text(8);
   }
 }
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "batch/csv.h"
 #include "design/design.h"
 #include "model/calc.h"
 #include "model/network.h"
-#include "options.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
 #include "pages/fixture.h"

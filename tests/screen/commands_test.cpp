@@ -49,7 +49,7 @@ const std::vector<Command>& commands() {
       {"F2 chart", key::kScanF2,
        [](const test::Run& r) { return r.row(25).rfind("Esc back   F3 details", 0) == 0; }},
       {"F3 details", key::kScanF3,
-       [](const test::Run& r) { return r.row(25).rfind("Esc back   P power", 0) == 0; }},
+       [](const test::Run& r) { return r.row(25).rfind("Esc  P power", 0) == 0; }},
       {"F4 tune", key::kScanF4,
        [](const test::Run& r) { return r.row(24).rfind("TUNE #1", 0) == 0; }},
       {"F5 follow", key::kScanF5,
@@ -146,6 +146,19 @@ TEST(Commands, EachChangeIsOneUndoStep) {
       {"F3, P the same, Esc", extended_key(key::kScanF3) + keys("P1\r\x1b"), 0,
        [] { return vespad::power_kw == 1; }},
       {"F2, Esc", extended_key(key::kScanF2) + keys("\x1b"), 0, [] { return true; }},
+      // On the details page each change is a step of its own: the two Q
+      // values of Q together, each setting apart.
+      {"F3, P, Q, M, V, I, Esc",
+       extended_key(key::kScanF3) + keys("P2\rQ200\r2000\rM100\rV0\rI50\r\x1b"), 5,
+       [] {
+         return vespad::power_kw == 2 && vespad::q_inductor == 200 && vespad::q_capacitor == 2000 &&
+                vespad::modulation_peak_pct == 100 && vespad::margin_voltage_pct == 0 &&
+                vespad::margin_current_pct == 50;
+       }},
+      {"F3, E 1 Q 300, Esc", extended_key(key::kScanF3) + keys("E1\r300\r\x1b"), 1,
+       [] { return vespad::elem_q[1] == 300; }},
+      {"F3, Q and M kept, Esc", extended_key(key::kScanF3) + keys("Q\r\rM125\rE\r\x1b"), 0,
+       [] { return vespad::q_inductor == 0 && vespad::modulation_peak_pct == 125; }},
   };
   for (const auto& [place, at] :
        {std::pair{"main menu", kAtMain}, {"element sub-menu", kNetwork}}) {
@@ -169,6 +182,20 @@ TEST(Commands, EachChangeIsOneUndoStep) {
       EXPECT_TRUE(c.model());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl+U after two changes on the details page takes back the last alone
+// and names it.
+TEST(Commands, TheDetailsPageChangesUndoOneByOne) {
+  test::Run run =
+      test::run_program(kAtMain + extended_key(key::kScanF3) + keys("Q250\r\rM90\r\x1b\x15"));
+  EXPECT_EQ(vespad::modulation_peak_pct, 125);
+  EXPECT_EQ(vespad::q_inductor, 250);
+  EXPECT_EQ(test::trimmed_row(run.screen, 25), "undone: set modulation peak");
 }
 
 }  // namespace

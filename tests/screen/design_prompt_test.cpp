@@ -16,6 +16,7 @@
 #include "model/calc.h"
 #include "model/network.h"
 #include "model/snapshot.h"
+#include "screen/data_screen.h"
 #include "screen/main_menu.h"
 #include "screen/modes.h"
 #include "support/key_script.h"

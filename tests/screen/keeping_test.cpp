@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "console/scripted_backend.h"
 #include "model/network.h"
+#include "screen/data_screen.h"
 #include "screen/main_menu.h"
 #include "store/network_file.h"
 #include "store/sessions.h"

@@ -16,6 +16,7 @@
 #include "model/calc.h"
 #include "model/network.h"
 #include "model/snapshot.h"
+#include "screen/data_screen.h"
 #include "screen/elem_display.h"
 #include "screen/main_menu.h"
 #include "screen/results.h"

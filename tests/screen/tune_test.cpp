@@ -15,6 +15,7 @@
 #include "console/scripted_backend.h"
 #include "model/network.h"
 #include "model/snapshot.h"
+#include "screen/data_screen.h"
 #include "screen/elem_display.h"
 #include "screen/main_menu.h"
 #include "support/key_script.h"

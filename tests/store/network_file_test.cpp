@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/print.h"
 #include "model/network.h"
-#include "options.h"
 #include "text/escape.h"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "batch/csv.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -6,7 +8,6 @@
 
 #include "model/network.h"
 #include "model/snapshot.h"
-#include "options.h"
 #include "pages/fixture.h"
 
 namespace {
@@ -73,7 +74,7 @@ TEST(Csv, EveryNumberByOneRule) {
   // The power in kW has three decimals, whatever it is: 0.001 is not 0.000.
   pages_test::set_network({{true, 25}}, {{1, 50, -25}}, 50, false, 0.001);
   std::vector<Rows> b = blocks_of(csv_of_network());
-  ASSERT_GE(b.size(), 4U);
+  ASSERT_GE(b.size(), 6U);
   EXPECT_EQ(field(b[2][1], 7), "0.001");
   // sqrt(1 W / 50 ohms) = 0.141 A through the series element; 0.141 * 25 *
   // sqrt(2) = 5.0 V peak across it.
@@ -121,20 +122,30 @@ TEST(Csv, TheSettingsComeLast) {
     const char* line;
   } rows[] = {
       {"Z0 set", 75, false, "West tower, \"day\"",
-       "\"West tower, \"\"day\"\"\",75.0,as_entered,2.500"},
-      {"no Z0, following", 0, true, "", "\"\",,follow_frequency,2.500"},
+       "\"West tower, \"\"day\"\"\",75.0,as_entered,2.500,,,125.0,40.0,20.0"},
+      {"no Z0, following", 0, true, "", "\"\",,follow_frequency,2.500,,,125.0,40.0,20.0"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     pages_test::set_network({{true, 25}}, {{1, 50, -25}}, row.z0, row.follow, 2.5);
     std::snprintf(vespad::label, sizeof vespad::label, "%s", row.label);
     std::vector<Rows> b = blocks_of(csv_of_network());
-    ASSERT_GE(b.size(), 4U);  // and the band's two where Z0 is set
+    ASSERT_GE(b.size(), 6U);  // and the band's two where Z0 is set
     EXPECT_EQ(b[0][0],
               "point,freq_mhz,r_ohms,x_ohms,vswr,phase_deg,r_in_ohms,x_in_ohms,current_phase_deg,"
               "voltage_phase_deg");
     EXPECT_EQ(b[2][0], "point,node,kind,r_ohms,x_ohms,i_rms_a,v_peak_v,power_kw");
-    EXPECT_EQ(b.back(), (Rows{"label,z0_ohms,reactance_mode,power_kw", row.line}));
+    // The parts and the points with their losses just before the settings.
+    const std::size_t n = b.size();
+    EXPECT_EQ(b[n - 3][0],
+              "element,kind,value,unit,q,loss_w,i_rms_a,i_rms_mod_a,i_rating_a,v_peak_v,"
+              "v_peak_mod_v,v_rating_v,kvar");
+    EXPECT_EQ(b[n - 2][0],
+              "point,freq_mhz,in_r_ohms,in_x_ohms,vswr,efficiency_pct,loss_w,input_i_rms_a,"
+              "load_i_rms_a,load_v_rms_v");
+    EXPECT_EQ(b.back(), (Rows{"label,z0_ohms,reactance_mode,power_kw,q_inductor,q_capacitor,"
+                              "modulation_peak_pct,margin_voltage_pct,margin_current_pct",
+                              row.line}));
   }
 }
 

@@ -1,10 +1,11 @@
-#include "pages/pages.h"
+#include "screen/pages.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "console/console.h"
@@ -16,6 +17,7 @@
 #include "pages/details_page.h"
 #include "pages/fixture.h"
 #include "pages/page_text.h"
+#include "screen/data_screen.h"
 #include "screen/main_menu.h"
 #include "screen/status_line.h"
 #include "support/run_program.h"
@@ -75,10 +77,8 @@ con::Screen expected_page(bool details, bool utf8, int page = 1) {
   else
     vespad::draw_chart_page(s, utf8);
   vespad::put_at(s, 1, con::kRows,
-                 !details ? "Esc back   F3 details   B band   Ctrl+P hard copy"
-                 : page == 1
-                     ? "Esc back   P power   PgDn page 2   F2 chart   B band   Ctrl+P hard copy"
-                     : "Esc back   P power   PgUp page 1   F2 chart   B band   Ctrl+P hard copy");
+                 details ? vespad::details_key_legend(page)
+                         : std::string("Esc back   F3 details   B band   Ctrl+P hard copy"));
   return s;
 }
 
@@ -91,7 +91,7 @@ TEST(Pages, OpenOverTheDataScreenAndEscPutsItBackAsItWas) {
     SCOPED_TRACE(details ? "details" : "chart");
     set_network();
     // Keys that mean nothing on a page change nothing and ring nothing.
-    PageRun open = run_page(details, keys("xq1\r") + extended_key(72) + extended_key(key::kScanF1));
+    PageRun open = run_page(details, keys("xz1\r") + extended_key(72) + extended_key(key::kScanF1));
     EXPECT_FALSE(open.returned);
     EXPECT_TRUE(same_cells(open.screen, expected_page(details, true)));
     EXPECT_TRUE(open.screen.cursor_hidden());
@@ -131,7 +131,9 @@ TEST(Pages, PgDnAndPgUpTurnTheDetailsPage) {
     int page;
   } rows[] = {
       {"PgDn", true, down, true, 2},
-      {"PgDn twice", true, down + down, true, 2},
+      {"PgDn twice", true, down + down, true, 3},
+      {"PgDn three times", true, down + down + down, true, 3},
+      {"to the end and back", true, down + down + up, true, 2},
       {"PgUp on page 1", true, up, true, 1},
       {"PgDn then PgUp", true, down + up, true, 1},
       {"page 2, the chart, F3", true,
@@ -187,6 +189,98 @@ TEST(Pages, PAsksForThePowerWithTheRangeChecked) {
       // The page drawn again with the power it has now.
       EXPECT_TRUE(same_cells(run.screen, expected_page(true, true)));
     }
+  }
+}
+
+// The keys that set what the figures are worked with: each asks on row 24,
+// keeps the value on an empty text, and refuses what is not allowed with a
+// bell and a notice that says what is, asking again.
+TEST(Pages, TheSettingKeysAskWithTheirRanges) {
+  struct Row {
+    const char* name;
+    Keys k;
+    std::function<bool()> model;
+    int bells;
+    const char* notice;  // while still asking when the keys ran out; else null
+  } rows[] = {
+      {"Q sets both", keys("Q200\r2000\r"),
+       [] { return vespad::q_inductor == 200 && vespad::q_capacitor == 2000; }, 0, nullptr},
+      {"Q empty keeps both", keys("q\r\r"),
+       [] { return vespad::q_inductor == 0 && vespad::q_capacitor == 0; }, 0, nullptr},
+      {"Q 0 is lossless", keys("Q300\r0\r"),
+       [] { return vespad::q_inductor == 300 && vespad::q_capacitor == 0; }, 0, nullptr},
+      {"Q below 1", keys("Q0.5\r"), [] { return vespad::q_inductor == 0; }, 1,
+       "Q must be 1 to 1000000, or 0 for none"},
+      {"Q above a million", keys("Q2e6\r"), [] { return vespad::q_inductor == 0; }, 1,
+       "Q must be 1 to 1000000, or 0 for none"},
+      {"Q not a number", keys("Qabc\r"), [] { return vespad::q_inductor == 0; }, 1,
+       "Q must be 1 to 1000000, or 0 for none"},
+      {"Q a number and more", keys("Q200x\r"), [] { return vespad::q_inductor == 0; }, 1,
+       "Q must be 1 to 1000000, or 0 for none"},
+      {"E chooses element 2", keys("E2\r150\r"),
+       [] { return vespad::elem_q[2] == 150 && vespad::elem_q[1] == 0; }, 0, nullptr},
+      {"E, no element beyond the last", keys("E4\r"), [] { return true; }, 1,
+       "The element must be a whole number 1 to 3"},
+      {"E, a whole number", keys("E1.5\r"), [] { return true; }, 1,
+       "The element must be a whole number 1 to 3"},
+      {"E empty chooses none", keys("E\r"), [] { return vespad::elem_q[1] == 0; }, 0, nullptr},
+      {"M sets the peak", keys("M100\r"), [] { return vespad::modulation_peak_pct == 100; }, 0,
+       nullptr},
+      {"M above 300", keys("M301\r"), [] { return vespad::modulation_peak_pct == 125; }, 1,
+       "modulation peak must be 0 to 300 %"},
+      {"V 0", keys("V0\r"), [] { return vespad::margin_voltage_pct == 0; }, 0, nullptr},
+      {"I 300", keys("I300\r"), [] { return vespad::margin_current_pct == 300; }, 0, nullptr},
+      {"V below 0", keys("V-1\r"), [] { return vespad::margin_voltage_pct == 40; }, 1,
+       "margin must be 0 to 300 %"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    set_network();
+    PageRun run = run_page(true, row.k);
+    EXPECT_TRUE(row.model());
+    EXPECT_EQ(run.bells, row.bells);
+    if (row.notice) {
+      EXPECT_EQ(test::trimmed_row(run.screen, 25), row.notice);
+    } else {
+      // The page drawn again with what it has now, the prompt gone.
+      EXPECT_TRUE(same_cells(run.screen, expected_page(true, true)));
+    }
+  }
+  // Without an element E rings and says so.
+  pages_test::set_network({}, {{1, 50, 0}}, 50);
+  PageRun run = run_page(true, keys("E"));
+  EXPECT_EQ(run.bells, 1);
+  EXPECT_EQ(test::trimmed_row(run.screen, 25), "No elements yet: E sets the own Q of one of them");
+  // Every page's key legend fits its row.
+  for (int page = 1; page <= vespad::kDetailsPages; ++page)
+    EXPECT_LE(vespad::details_key_legend(page).size(), 80U);
+}
+
+// Each prompt says what it sets, what it is now and what is allowed, and
+// leaves the entry's 10 columns on the row, whatever the value now.
+TEST(Pages, TheSettingPromptsSayWhatTheySetAndFitTheRow) {
+  struct Row {
+    Keys k;
+    std::function<void()> before;
+    const char* prompt;
+  } rows[] = {
+      {keys("Q"), [] {}, "Q of every coil (now none), 1 to 1000000, 0 none: "},
+      {keys("Q\r"), [] { vespad::q_capacitor = 123456.789; },
+       "Q of every capacitor (now 123456.8), 1 to 1000000, 0 none: "},
+      {keys("E"), [] {}, "Element number, 1 to 3 (empty: none): "},
+      {keys("E3\r"), [] {}, "Q of element 3 (now the network's), 1 to 1000000, 0 the network's: "},
+      {keys("M"), [] {}, "Modulation's positive peak in % (now 125), 0 to 300: "},
+      {keys("V"), [] { vespad::margin_voltage_pct = 100.0 / 3; },
+       "Margin on the peak voltage in % (now 33.33333), 0 to 300: "},
+      {keys("I"), [] {}, "Margin on the RMS current in % (now 20), 0 to 300: "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.prompt);
+    set_network();
+    row.before();
+    PageRun run = run_page(true, row.k);
+    EXPECT_EQ(run.screen.row_text(24).rfind(row.prompt, 0), 0U) << run.screen.row_text(24);
+    EXPECT_LE(std::string(row.prompt).size() + 10, 80U);
   }
 }
 

@@ -1,0 +1,188 @@
+#include "batch/csv.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "band/band.h"
+#include "band/from_model.h"
+#include "console/console.h"
+#include "model/calc.h"
+#include "model/network.h"
+#include "pages/part_value.h"
+#include "pages/stress.h"
+#include "store/network_file.h"
+
+namespace vespad {
+namespace {
+
+// A CSV number: `decimals` decimals, those of its column on the screen; the
+// sign kept however small the value (-0.00 for -1e-5; zero itself has none);
+// in e-notation, the shortest that reads back as the same double, where the
+// fixed form would pass 17 significant digits; empty when it is not finite.
+std::string cell(int decimals, double v) {
+  if (!std::isfinite(v)) return "";
+  if (v == 0) v = 0;  // -0 too
+  std::string fixed = con::format("%.*f", decimals, v);
+  std::size_t first = fixed.find_first_of("123456789");
+  std::size_t digits = 0;
+  if (first != std::string::npos)
+    for (std::size_t k = first; k < fixed.size(); ++k) digits += fixed[k] != '.';
+  if (digits <= 17) return fixed;
+  char buf[32];
+  auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr;
+  return std::string(buf, end);
+}
+
+// A text field, quoted (RFC 4180: a quote inside doubled).
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// A Q, empty for none (a lossless part).
+std::string q_cell(double q) {
+  return q > 0 ? cell(1, q) : "";
+}
+
+// Each element present as a part: its value, the Q it is worked with, and
+// its loss and ratings, each the largest over the load points.
+std::string parts_block(const NetworkDetails& d) {
+  std::string t =
+      "\r\nelement,kind,value,unit,q,loss_w,i_rms_a,i_rms_mod_a,i_rating_a,v_peak_v,v_peak_mod_v,"
+      "v_rating_v,kvar\r\n";
+  std::vector<Part> parts = band::parts_of_network();
+  std::size_t k = 0;
+  for (int j = 1; j <= elem_no && k < parts.size(); ++j) {
+    if (elem_type[j] != ser && elem_type[j] != par) continue;
+    PartValue part = part_value(elem_react[j], elem_freq[j]);
+    PartRating r = k < d.ratings.size() ? d.ratings[k] : PartRating{};
+    t += std::to_string(j) + "," + (elem_type[j] == par ? "parallel" : "series") + "," +
+         cell(part.decimals, part.value) + "," + part.unit + "," + q_cell(parts[k].q) + "," +
+         cell(1, r.loss_w) + "," + cell(3, r.i_rms) + "," + cell(3, r.i_rms_mod) + "," +
+         cell(3, r.i_rating) + "," + cell(1, r.v_peak) + "," + cell(1, r.v_peak_mod) + "," +
+         cell(1, r.v_rating) + "," + cell(3, r.kvar) + "\r\n";
+    ++k;
+  }
+  return t;
+}
+
+// Each load point as the details page has it, with the parts' losses: the
+// input impedance and VSWR, the efficiency, and the currents a station's
+// meters read.
+std::string points_block(const NetworkDetails& d) {
+  std::string t =
+      "\r\npoint,freq_mhz,in_r_ohms,in_x_ohms,vswr,efficiency_pct,loss_w,input_i_rms_a,"
+      "load_i_rms_a,load_v_rms_v\r\n";
+  for (int p = 1; p <= kLoadPoints; ++p) {
+    const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
+    if (!pd.computed) continue;
+    Complex z_in = pd.nodes.back();
+    t += std::to_string(p) + "," + cell(3, freq[p]) + "," + cell(2, z_in.real()) + "," +
+         cell(2, z_in.imag()) + "," + (pd.has_z0 ? cell(2, pd.vswr) : "") + "," +
+         cell(2, pd.efficiency_pct) + "," + cell(1, pd.loss_w) + "," + cell(3, std::abs(pd.i_in)) +
+         "," + cell(3, std::abs(pd.i_load)) + "," + cell(1, std::abs(pd.v_load)) + "\r\n";
+  }
+  return t;
+}
+
+}  // namespace
+
+namespace {
+
+// The band about load point 1 and its symmetry, when load point 1 and Z0
+// are set: a row for the carrier and each offset below and above it; an
+// offset outside a sweep (or an extrapolation to R <= 0) has empty figures.
+std::string band_blocks() {
+  if (freq[1] == 0 || line_zo == 0) return "";
+  band::Figures f = band::compute(band::parts_of_network(), band::load_model_of_network(), freq[1],
+                                  line_zo, band::settings_of_network());
+  std::string t =
+      "\r\noffset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,load_from\r\n";
+  for (const band::BandPoint& p : f.points) {
+    t += cell(3, p.offset_khz) + "," + cell(6, p.f_mhz) + ",";
+    if (p.load.has_value())
+      t += cell(2, p.load.z.real()) + "," + cell(2, p.load.z.imag()) + "," +
+           cell(2, p.z_in.real()) + "," + cell(2, p.z_in.imag()) + "," + cell(3, p.vswr) + ",";
+    else
+      t += ",,,,,";
+    t += std::string(band::load_from_name(p.load.from)) + "\r\n";
+  }
+  t += "\r\noffset_khz,vswr_below,vswr_above,symmetry,symmetry_tx\r\n";
+  for (const band::SymmetryRow& row : f.symmetry) {
+    t += cell(3, row.offset_khz) + ",";
+    if (row.has_value)
+      t += cell(3, row.vswr_below) + "," + cell(3, row.vswr_above) + "," + cell(4, row.symmetry) +
+           "," + (f.has_line ? cell(4, row.symmetry_tx) : "");
+    else
+      t += ",,,";
+    t += "\r\n";
+  }
+  return t;
+}
+
+}  // namespace
+
+std::string csv_text(const Snapshot& model) {
+  apply_snapshot(model);
+  std::array<PointResult, 4> results = calc_results();
+  NetworkDetails d = compute_details();
+  // The first block is the data screen's: the lossless network, whatever Q.
+  NetworkDetails classic = d.lossy ? compute_details(false) : d;
+  std::string t =
+      "point,freq_mhz,r_ohms,x_ohms,vswr,phase_deg,r_in_ohms,x_in_ohms,current_phase_deg,"
+      "voltage_phase_deg\r\n";
+  for (int p = 1; p <= kLoadPoints; ++p) {
+    if (freq[p] == 0) continue;
+    const PointResult& res = results[static_cast<std::size_t>(p)];
+    const PointDetails& pd = classic.points[static_cast<std::size_t>(p)];
+    // Results only where the screen shows them: while Z0 is set. The VSWR
+    // is the details page's, which keeps its digits at any mismatch.
+    std::string shown = res.has_swr ? cell(2, pd.vswr) + "," + cell(2, res.del) + "," +
+                                          cell(2, res.r_in) + "," + cell(2, res.x_in)
+                                    : ",,,";
+    t += std::to_string(p) + "," + cell(3, freq[p]) + "," + cell(2, r[p]) + "," + cell(2, x[p]) +
+         "," + shown + "," + cell(2, pd.current_phase_deg) + "," + cell(2, pd.voltage_phase_deg) +
+         "\r\n";
+  }
+  t += "\r\nelement,kind,x_ohms,freq_mhz,value,unit\r\n";
+  for (int j = 1; j <= elem_no; ++j) {
+    PartValue part = part_value(elem_react[j], elem_freq[j]);
+    t += std::to_string(j) + "," + (elem_type[j] == par ? "parallel" : "series") + "," +
+         cell(2, elem_react[j]) + "," + cell(3, elem_freq[j]) + "," +
+         cell(part.decimals, part.value) + "," + part.unit + "\r\n";
+  }
+  // The details page's nodes and stress: node 0 is the load, node k the
+  // impedance after element k, whose current and voltage share its row.
+  t += "\r\npoint,node,kind,r_ohms,x_ohms,i_rms_a,v_peak_v,power_kw\r\n";
+  for (int p = 1; p <= kLoadPoints; ++p) {
+    const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
+    if (!pd.computed) continue;
+    for (std::size_t k = 0; k < pd.nodes.size(); ++k) {
+      std::string kind, stress = ",";
+      if (k > 0 && k <= pd.elements.size()) {
+        const ElementStress& e = pd.elements[k - 1];
+        kind = e.series ? "series" : "parallel";
+        stress = cell(3, e.i_rms) + "," + cell(1, e.v_peak);
+      }
+      t += std::to_string(p) + "," + std::to_string(k) + "," + kind + "," +
+           cell(2, pd.nodes[k].real()) + "," + cell(2, pd.nodes[k].imag()) + "," + stress + "," +
+           cell(3, d.power_kw) + "\r\n";
+    }
+  }
+  t += band_blocks();
+  t += parts_block(d) + points_block(d);
+  // The network's own settings, last, so that the blocks above keep their
+  // places for the scripts that read them.
+  t += "\r\nlabel,z0_ohms,reactance_mode,power_kw,q_inductor,q_capacitor,modulation_peak_pct,"
+       "margin_voltage_pct,margin_current_pct\r\n";
+  t += quoted(store::label_to_utf8(label)) + "," + (line_zo == 0 ? "" : cell(1, line_zo)) + "," +
+       (follow_frequency ? "follow_frequency" : "as_entered") + "," + cell(3, power_kw) + "," +
+       q_cell(q_inductor) + "," + q_cell(q_capacitor) + "," + cell(1, modulation_peak_pct) + "," +
+       cell(1, margin_voltage_pct) + "," + cell(1, margin_current_pct) + "\r\n";
+  return t;
+}
+
+}  // namespace vespad

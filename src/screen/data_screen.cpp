@@ -1,0 +1,135 @@
+#include "screen/data_screen.h"
+
+#include "console/console.h"
+#include "console/keyboard.h"
+#include "model/cell_format.h"
+#include "model/network.h"
+#include "screen/elem_display.h"
+#include "screen/modes.h"
+#include "screen/results.h"
+#include "screen/session.h"
+
+namespace vespad {
+namespace {
+
+constexpr const char* kBorderRow =
+    "+----------+----------+----------+----------+----------+----------+----------+";
+constexpr const char* kEmptyLoadRow =
+    "|          |          |          |          |          |          |          |";
+
+// The 24 texts of the data screen, rows 1 to 24; each is written with a line
+// feed after it.
+constexpr const char* kFrame[24] = {
+    "VESPAD         ++++ Calculate RF Networks by TRIAL & ERROR ++++",
+    "",
+    "LABEL: ",
+    "",
+    " Network: <LOAD><INPUT>",
+    "+- ELEM # -+--- 1  ---+--- 2  ---+--- 3  ---+--- 4  ---+--- 5  ---+--- 6  ---+",
+    "| Ser/Par  |          |          |          |          |          |          |",
+    "+- XL/XC  -+---    ---+---    ---+---    ---+---    ---+---    ---+---    ---|",
+    "|  React.  |          |          |          |          |          |          |",
+    kBorderRow,
+    "|  Freq.   |          |          |          |          |          |          |",
+    kBorderRow,
+    "|  Value   |          |          |          |          |          |          |",
+    kBorderRow,
+    " Network Input and Load Impedance: ",
+    "+----------+----------+----------+---------------------+----------+----------+",
+    "| Freq(mHz)| - R -- LOAD  -- X - | - INPUT --- PHASE - | - R -- INPUT -- X - |",
+    "| .5 - 500 |.01 - 10K | 0 - 10K  |   VSWR   |  SHIFT   |   OHMS   |   OHMS   |",
+    kBorderRow,
+    kEmptyLoadRow,
+    kEmptyLoadRow,
+    kEmptyLoadRow,
+    kBorderRow,
+    "",
+};
+
+constexpr const char* kBlankCell = "|          |";
+constexpr int kLabelColumn = 8;
+constexpr int kLabelRow = 3;
+
+}  // namespace
+
+namespace {
+
+void draw_frame() {
+  con::clear_screen();
+  for (const char* text : kFrame) {
+    con::put_text(text);
+    con::put_text("\n");
+  }
+}
+
+}  // namespace
+
+void start_sequence() {
+  con::clear_screen();
+  beep();
+  elem_no = 0;
+  // Start-over also forgets the label: the frame blanks it.
+  label[0] = '\0';
+  draw_frame();
+  draw_mode_markers();  // the modes outlast a start-over
+}
+
+void draw_data_screen() {
+  draw_frame();
+  show_label();
+  for (int k = 1; k <= elem_no; ++k) disp_elem(k);
+  for (int p = 1; p <= kLoadPoints; ++p) show_load_point(static_cast<std::int16_t>(p));
+  show_z0();
+  draw_mode_markers();
+  show_file_name();
+  recalculate(Place::main_menu);
+}
+
+void recalculate(Place where) {
+  calc_net();
+  bool some_point = false;
+  for (int p = 1; p <= kLoadPoints; ++p) some_point = some_point || freq[p] != 0;
+  if (line_zo == 0 && some_point) show_notice(results_need_z0_text(where));
+}
+
+void show_label_text(const char* text) {
+  con::go_to(kLabelColumn, kLabelRow);
+  con::clear_eol();
+  con::put_text(text);
+}
+
+// Writes a load cell's value at (pos, line) with its borders: 12 columns.
+void show_load_cell(CellKind kind, double value) {
+  con::go_to(pos, line);
+  con::put_text(("|" + cell_text(kind, value) + "|").c_str());
+}
+
+void blank_load_cell() {
+  con::go_to(pos, line);
+  con::put_text(kBlankCell);
+}
+
+void show_label() {
+  show_label_text(label);
+}
+
+void show_load_point(std::int16_t n) {
+  if (freq[n] == 0) return;
+  line = static_cast<integer>(n + 19);
+  pos = 1;
+  show_load_cell(CellKind::load_freq, freq[n]);
+  pos = 12;
+  show_load_cell(CellKind::load_r, r[n]);
+  pos = 23;
+  show_load_cell(CellKind::load_x, x[n]);
+}
+
+void show_z0() {
+  con::go_to(65, 15);
+  if (line_zo == 0)
+    con::put_text("             ");
+  else
+    con::print("Z0 = %7.1f", line_zo);
+}
+
+}  // namespace vespad

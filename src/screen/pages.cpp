@@ -1,0 +1,346 @@
+#include "screen/pages.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/conversion.h"
+#include "console/cursor.h"
+#include "console/key_codes.h"
+#include "console/keyboard.h"
+#include "model/limits.h"
+#include "model/network.h"
+#include "pages/band_page.h"
+#include "pages/chart_page.h"
+#include "pages/details_page.h"
+#include "pages/page_text.h"
+#include "screen/status_line.h"
+
+namespace vespad {
+namespace {
+
+enum class Page { chart, details, band };
+
+constexpr int kPromptRow = 24;
+constexpr int kPowerField = 10;
+constexpr int kValueField = 10;
+
+}  // namespace
+
+std::string details_key_legend(int page_no) {
+  std::string turn = page_no == 1 ? "PgDn" : page_no == kDetailsPages ? "PgUp" : "PgUp PgDn";
+  return "Esc  P power  Q Q  E element Q  M peak  V I margins  " + turn + "  F2 chart  B band";
+}
+
+namespace {
+
+// The key legend of each page, on row 25.
+std::string key_legend(Page page, int details_page_no) {
+  if (page == Page::chart) return "Esc back   F3 details   B band   Ctrl+P hard copy";
+  if (page == Page::band)
+    return "Esc back  O offsets  L line  Z line's Z0  F2 chart  F3 details  Ctrl+P hard copy";
+  return details_key_legend(details_page_no);
+}
+
+void draw(Page page, int details_page_no, bool utf8) {
+  con::Screen& s = con::screen();
+  if (page == Page::chart)
+    draw_chart_page(s, utf8);
+  else if (page == Page::band)
+    draw_band_page(s, utf8);
+  else
+    draw_details_page(s, utf8, details_page_no);
+  put_at(s, 1, con::kRows, key_legend(page, details_page_no));
+}
+
+// The text of row 24 is wholly one number (blanks around it allowed).
+bool only_a_number(const char* text) {
+  std::size_t n = number_length(text);
+  return n > 0 && std::strspn(text + n, " ") == std::strlen(text + n);
+}
+
+bool blank(const char* text) {
+  return std::strspn(text, " ") == std::strlen(text);
+}
+
+// Runs the key of the details page that sets a value; returns the name of
+// the change (its undo step), empty when nothing changed.
+std::string set_on_details_page(int code) {
+  switch (code) {
+    case 'P':
+      return ask_power() ? "set power" : "";
+    case 'Q': {
+      bool changed = ask_setting("Q of every coil", kQLimit, "none", q_inductor);
+      changed = ask_setting("Q of every capacitor", kQLimit, "none", q_capacitor) || changed;
+      return changed ? "set Q" : "";
+    }
+    case 'E': {
+      int j = ask_element();  // 0 with no element: rings and says why
+      if (j == 0) return "";
+      return ask_setting(("Q of element " + std::to_string(j)).c_str(), kQLimit, "the network's",
+                         elem_q[j])
+                 ? "set Q of element " + std::to_string(j)
+                 : "";
+    }
+    case 'M':
+      return ask_setting("Modulation's positive peak in %", kModulationLimit, nullptr,
+                         modulation_peak_pct)
+                 ? "set modulation peak"
+                 : "";
+    case 'V':
+      return ask_setting("Margin on the peak voltage in %", kMarginLimit, nullptr,
+                         margin_voltage_pct)
+                 ? "set voltage margin"
+                 : "";
+    case 'I':
+      return ask_setting("Margin on the RMS current in %", kMarginLimit, nullptr,
+                         margin_current_pct)
+                 ? "set current margin"
+                 : "";
+    default:
+      return "";
+  }
+}
+
+bool show_pages(Page page, bool utf8, const ChangeDone& done) {
+  bool changed = false;
+  const con::Screen saved = con::screen();
+  // The details page comes back at the page it was left on (F2, then F3).
+  int details_page_no = 1;
+  con::set_window(1, 1, con::kCols, con::kRows);
+  curoff();
+  draw(page, details_page_no, utf8);
+  for (;;) {
+    int code = con::read_key();
+    if (code == con::key::kEsc) break;
+    if (code == con::key::kExtended) {
+      int scan = con::read_key();
+      if (scan == con::key::kScanF2) {
+        page = Page::chart;
+      } else if (scan == con::key::kScanF3) {
+        page = Page::details;
+      } else if (page == Page::details &&
+                 (scan == con::key::kScanPgDn || scan == con::key::kScanPgUp)) {
+        int next = details_page_no + (scan == con::key::kScanPgDn ? 1 : -1);
+        if (next < 1 || next > kDetailsPages) continue;  // no page beyond: as a pager
+        details_page_no = next;
+      } else {
+        continue;
+      }
+      draw(page, details_page_no, utf8);
+    } else if (page == Page::details && std::strchr("PQEMVIpqemvi", code) != nullptr) {
+      // Each change its own undo step, made while the page is still shown.
+      std::string what = set_on_details_page(std::toupper(code));
+      if (!what.empty()) {
+        changed = true;
+        if (done) done(what);
+      }
+      curoff();
+      draw(page, details_page_no, utf8);
+      show_notice_again();  // what an entry read, why it was refused, a failed save
+    } else if ((code == 'B' || code == 'b') && page != Page::band) {
+      page = Page::band;
+      draw(page, details_page_no, utf8);
+    } else if (page == Page::band && (code == 'O' || code == 'o' || code == 'L' || code == 'l' ||
+                                      code == 'Z' || code == 'z')) {
+      bool set = code == 'O' || code == 'o'   ? ask_band_offsets()
+                 : code == 'L' || code == 'l' ? ask_line_degrees()
+                                              : ask_line_z0();
+      changed = set || changed;
+      curoff();
+      draw(page, details_page_no, utf8);
+      show_notice_again();  // why an entry was refused
+    }
+  }
+  con::screen() = saved;
+  return changed;
+}
+
+}  // namespace
+
+bool chart_page(bool utf8, const ChangeDone& done) {
+  return show_pages(Page::chart, utf8, done);
+}
+
+bool details_page(bool utf8, const ChangeDone& done) {
+  return show_pages(Page::details, utf8, done);
+}
+
+bool ask_power() {
+  char text[kPowerField + 1];
+  curon();
+  for (;;) {
+    con::go_to(1, kPromptRow);
+    con::clear_eol();
+    con::put_text("Transmitter power in kW, 0.001 to 1000 (empty keeps it): ");
+    get_kybrd(text, kPowerField);
+    if (blank(text)) return false;
+    double value = text_to_double(text);
+    if (std::string note = reading_note(text); !note.empty()) show_notice(note);
+    if (kPowerLimit.allows(value)) {
+      bool changed = value != power_kw;
+      power_kw = value;
+      return changed;
+    }
+    beep();
+    drop_rest_of_paste();
+    show_notice(kPowerLimit.describe());
+  }
+}
+
+}  // namespace vespad
+
+namespace vespad {
+
+bool ask_setting(const char* what, const Limit& limit, const char* zero_means, double& value) {
+  char text[kValueField + 1];
+  const bool zero_is_none = zero_means != nullptr;
+  std::string range = con::format("%.10g to %.10g", limit.low, limit.high);
+  std::string refusal =
+      limit.describe() + (zero_is_none ? std::string(", or 0 for ") + zero_means : "");
+  std::string now =
+      zero_is_none && value == 0 ? std::string(zero_means) : con::format("%.7g", value);
+  // At most 69 columns, so that the entry's 10 fit on the row.
+  std::string prompt = std::string(what) + " (now " + now + "), " + range +
+                       (zero_is_none ? std::string(", 0 ") + zero_means : "") + ": ";
+  curon();
+  for (;;) {
+    con::go_to(1, kPromptRow);
+    con::clear_eol();
+    con::put_text(prompt.c_str());
+    get_kybrd(text, kValueField);
+    if (blank(text)) return false;
+    double v = text_to_double(text);
+    if (only_a_number(text) && ((zero_is_none && v == 0) || limit.allows(v))) {
+      bool changed = v != value;
+      value = v == 0 ? 0.0 : v;
+      return changed;
+    }
+    beep();
+    drop_rest_of_paste();
+    show_notice(refusal);
+  }
+}
+
+int ask_element() {
+  if (elem_no == 0) {
+    beep();
+    show_notice("No elements yet: E sets the own Q of one of them");
+    return 0;
+  }
+  char text[kValueField + 1];
+  std::string prompt = "Element number, 1 to " + std::to_string(elem_no) + " (empty: none): ";
+  curon();
+  for (;;) {
+    con::go_to(1, kPromptRow);
+    con::clear_eol();
+    con::put_text(prompt.c_str());
+    get_kybrd(text, kValueField);
+    if (blank(text)) return 0;
+    double v = text_to_double(text);
+    if (only_a_number(text) && v >= 1 && v <= elem_no && v == std::floor(v))
+      return static_cast<int>(v);
+    beep();
+    drop_rest_of_paste();
+    show_notice("The element must be a whole number 1 to " + std::to_string(elem_no));
+  }
+}
+
+namespace {
+
+// Reads a text of at most `width` characters after `prompt` on row 24.
+std::string ask(const char* prompt, std::int16_t width) {
+  char text[64];
+  curon();
+  con::go_to(1, kPromptRow);
+  con::clear_eol();
+  con::put_text(prompt);
+  get_kybrd(text, width, PastedText::whole);  // a pasted list stays whole
+  std::string t(text);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  t.erase(0, t.find_first_not_of(' '));
+  return t;
+}
+
+// The numbers of `text` apart by spaces or commas; false for anything else.
+bool numbers_of(const std::string& text, std::vector<double>& out) {
+  out.clear();
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    if (*p == ' ' || *p == ',') {
+      ++p;
+      continue;
+    }
+    double v = 0;
+    auto [next, ec] = std::from_chars(p, end, v);
+    if (ec != std::errc() || (next < end && *next != ' ' && *next != ',')) return false;
+    out.push_back(v);
+    p = next;
+  }
+  return true;
+}
+
+// A refused entry rings and says on row 25 what is allowed; the prompt
+// asks again.
+void refuse(const std::string& why) {
+  beep();
+  show_notice(why);
+}
+
+}  // namespace
+
+bool ask_band_offsets() {
+  for (;;) {
+    std::string t = ask("Offsets in kHz, 1 to 6, e.g. 5 10 15 (empty keeps them): ", 20);
+    if (t.empty()) return false;
+    std::vector<double> v;
+    bool good = numbers_of(t, v) && !v.empty() && v.size() <= kMaxBandOffsets &&
+                std::all_of(v.begin(), v.end(), [](double o) { return kOffsetLimit.allows(o); });
+    if (good) {
+      std::sort(v.begin(), v.end());
+      v.erase(std::unique(v.begin(), v.end()), v.end());
+      bool changed = v != band_offsets_khz;
+      band_offsets_khz = v;
+      return changed;
+    }
+    refuse("1 to 6 offsets apart by spaces; " + kOffsetLimit.describe());
+  }
+}
+
+bool ask_line_degrees() {
+  for (;;) {
+    std::string t = ask("Line to the transmitter in degrees at the carrier, 0 to 360: ", 10);
+    if (t.empty()) return false;
+    double v = text_to_double(t.c_str());
+    std::vector<double> parsed;
+    if (numbers_of(t, parsed) && parsed.size() == 1 && kLineDegreesLimit.allows(v)) {
+      bool changed = v != line_degrees;
+      line_degrees = v;
+      return changed;
+    }
+    refuse(kLineDegreesLimit.describe());
+  }
+}
+
+bool ask_line_z0() {
+  for (;;) {
+    std::string t = ask("Line impedance in ohms (0 or empty: Z0): ", 10);
+    std::vector<double> parsed;
+    double v = t.empty() ? 0 : text_to_double(t.c_str());
+    if (t.empty() ||
+        (numbers_of(t, parsed) && parsed.size() == 1 && (v == 0 || kLineZ0Limit.allows(v)))) {
+      bool changed = v != tx_line_z0;
+      tx_line_z0 = v;
+      return changed;
+    }
+    refuse(kLineZ0Limit.describe() + ", or 0 for Z0");
+  }
+}
+
+}  // namespace vespad

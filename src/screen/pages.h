@@ -1,0 +1,61 @@
+// The chart (F2) and details (F3) pages, opened over the data screen like the
+// help pages: each saves the screen, draws its page into the same 80x25 cell
+// screen and reads keys until Esc, then puts the screen back exactly as it
+// was (cells, cursor, cursor shape). On either page F2 shows the chart and F3
+// the details; on the details page PgDn and PgUp turn between its three
+// pages and its letter keys set what its figures are worked with: P the
+// transmitter power, Q the Q of every coil and every capacitor, E one
+// element's own Q (its number asked first), M the modulation's positive peak,
+// V and I the margins on the peak voltage and the RMS current. Each asks on
+// row 24. Ctrl+P makes a hard copy of the page shown, as anywhere. Other keys
+// are ignored.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "model/limits.h"
+
+namespace vespad {
+
+// Called once for each change made on the details page, with its name
+// ("set power", "set Q of element 2"): the caller's undo step.
+using ChangeDone = std::function<void(const std::string& what)>;
+
+// utf8: whether the terminal shows Unicode (braille, Γ, °); ASCII otherwise.
+// Both return whether a setting was changed on a page. The details page's
+// changes are each reported to `done` as they are made, while the page is
+// still shown (each its own undo step); the band page's (the offsets and the
+// line) the caller records as one command once the data screen is back. B
+// on either opens the band page (band_page.h); F2 and F3 lead back.
+bool chart_page(bool utf8, const ChangeDone& done = {});
+bool details_page(bool utf8, const ChangeDone& done = {});
+
+// Row 25 of the details page `page_no`: its keys, at most 80 columns.
+std::string details_key_legend(int page_no);
+
+// The power prompt of the details page, on row 24: asks until the text is
+// empty (the power stays) or a power within 0.001 to 1000 kW (power_kw takes
+// it); a value outside rings and says the range on row 25. Returns whether
+// power_kw changed.
+bool ask_power();
+
+// A prompt on row 24 for one setting: "WHAT (now NOW), LOW to HIGH[, 0
+// ZERO_MEANS]: ". Asks until the text is empty (the value stays) or a
+// number within `limit` (or 0, where zero_means names what 0 is); anything
+// else rings and says on row 25 what is allowed. Returns whether `value`
+// changed.
+bool ask_setting(const char* what, const Limit& limit, const char* zero_means, double& value);
+// Asks for an element's number, 1 to elem_no; 0 when the text is empty or
+// there is no element (which rings and says so).
+int ask_element();
+
+// The band page's entries on row 24; each returns whether the model changed.
+// The offsets: one to six numbers above 0 and at most 100 kHz, apart by
+// spaces or commas; the line's length at the carrier, 0 to 360 degrees
+// (0: no line); its impedance (0 or empty: Z0).
+bool ask_band_offsets();
+bool ask_line_degrees();
+bool ask_line_z0();
+
+}  // namespace vespad
