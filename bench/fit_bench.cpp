@@ -59,6 +59,24 @@ void BM_FitBand(benchmark::State& state) {
 BENCHMARK(BM_FitPoints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FitBand)->Unit(benchmark::kMillisecond);
 
+// Two elements whose best values lie beyond the bounds: an L on 0.01 ohm
+// started 40 times off its match, so the fit ends on a bound. Few local
+// searches start there, and the global phase's sampling runs its course.
+void BM_FitAtTheBounds(benchmark::State& state) {
+  using namespace vespad;
+  fit::Problem p;
+  p.parts = {{true, 0.7 / 40, 1.0}, {false, -0.7 * 40, 1.0}};
+  p.fixed = {false, false};
+  p.z0 = 50;
+  p.points = {{1.0, {0.01, 0}}};
+  p.how = Reactances::as_parts;
+  for (auto _ : state) {
+    fit::Result r = fit::fit(p);
+    benchmark::DoNotOptimize(r.worst_after);
+  }
+}
+BENCHMARK(BM_FitAtTheBounds)->Unit(benchmark::kMillisecond);
+
 // One evaluation of the six elements at the three points or seven frequencies.
 void evaluate_over(benchmark::State& state, vespad::fit::Over over) {
   vespad::fit::Problem p = six_elements(over);

@@ -64,7 +64,7 @@ bool attach_measurement(vespad::Snapshot& model, const std::string& measured,
 
 // --fit: the fitted network to standard output, the worst VSWR before and
 // after to standard error; the file is not changed.
-int batch_fit(const vespad::Options& o, vespad::Snapshot& model) {
+int batch_fit(const vespad::Options& o, const vespad::Snapshot& model) {
   vespad::apply_snapshot(model);
   vespad::fit::Over over =
       o.fit_over == "band" ? vespad::fit::Over::band : vespad::fit::Over::points;

@@ -76,9 +76,12 @@ LoadAt LoadModel::at(double f_mhz) const {
     if (same_frequency(p.freq_mhz, f_mhz)) return {LoadFrom::point, p.z};
   if (points_.size() == 1) return {LoadFrom::constant, points_[0].z};
   Complex z = lagrange(points_, f_mhz);
+  // A quadratic through three points can dip to R <= 0 between them too
+  // (R 1, 1 and 1000 ohms 10 kHz apart): no load, like such an
+  // extrapolation.
+  if (!(z.real() > 0)) return {};
   if (f_mhz > points_.front().freq_mhz && f_mhz < points_.back().freq_mhz)
     return {LoadFrom::interpolated, z};
-  if (!(z.real() > 0)) return {};
   return {LoadFrom::extrapolated, z};
 }
 

@@ -1,5 +1,6 @@
 #include "band/measured.h"
 
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -16,6 +17,17 @@ std::shared_ptr<const measure::Sweep>& attached() {
   return sweep;
 }
 
+// A frequency within a part in 10^9 of an end of the sweep is that end (the
+// band's own tolerance for "the same frequency"): a sideband is the carrier
+// plus an offset in binary, and 0.55 + 0.015 is 0.5650000000000001, beyond
+// a sweep read as ending at 0.565.
+double onto_sweep(const measure::Sweep& sweep, double f) {
+  if (sweep.samples.empty()) return f;
+  for (double end : {sweep.samples.front().freq_mhz, sweep.samples.back().freq_mhz})
+    if (std::fabs(f - end) <= 1e-9 * std::fmax(std::fabs(f), std::fabs(end))) return end;
+  return f;
+}
+
 }  // namespace
 
 void attach_sweep(measure::Sweep sweep, const std::string& name) {
@@ -25,14 +37,16 @@ void attach_sweep(measure::Sweep sweep, const std::string& name) {
       [shared, name](double f) -> std::optional<Complex> {
         measure::Impedance z;
         std::string error;
-        if (!measure::impedance_at(*shared, name, f, z, error)) return std::nullopt;
+        if (!measure::impedance_at(*shared, name, onto_sweep(*shared, f), z, error))
+          return std::nullopt;
         return Complex(z.r, z.x);
       },
       name);
 }
 
 const measure::Sweep* attached_sweep() {
-  return attached().get();
+  // Detaching the measurement detaches its sweep too.
+  return measurement_attached() ? attached().get() : nullptr;
 }
 
 bool measured_load(double freq_mhz, double& r, double& x, std::string& error) {

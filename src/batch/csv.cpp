@@ -58,12 +58,13 @@ std::string parts_block(const NetworkDetails& d) {
   for (int j = 1; j <= elem_no && k < parts.size(); ++j) {
     if (elem_type[j] != ser && elem_type[j] != par) continue;
     PartValue part = part_value(elem_react[j], elem_freq[j]);
-    PartRating r = k < d.ratings.size() ? d.ratings[k] : PartRating{};
+    PartRating rating = k < d.ratings.size() ? d.ratings[k] : PartRating{};
     t += std::to_string(j) + "," + (elem_type[j] == par ? "parallel" : "series") + "," +
          cell(part.decimals, part.value) + "," + part.unit + "," + q_cell(parts[k].q) + "," +
-         cell(1, r.loss_w) + "," + cell(3, r.i_rms) + "," + cell(3, r.i_rms_mod) + "," +
-         cell(3, r.i_rating) + "," + cell(1, r.v_peak) + "," + cell(1, r.v_peak_mod) + "," +
-         cell(1, r.v_rating) + "," + cell(3, r.kvar) + "\r\n";
+         cell(1, rating.loss_w) + "," + cell(3, rating.i_rms) + "," + cell(3, rating.i_rms_mod) +
+         "," + cell(3, rating.i_rating) + "," + cell(1, rating.v_peak) + "," +
+         cell(1, rating.v_peak_mod) + "," + cell(1, rating.v_rating) + "," + cell(3, rating.kvar) +
+         "\r\n";
     ++k;
   }
   return t;

@@ -473,16 +473,16 @@ void KeyDecoder::feed(std::uint8_t byte, std::vector<int>& out) {
 // Ends the CSI with its final byte; the phase is ground afterwards, or paste.
 void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<int>& out) {
   const bool overflowed = overflow_;
-  const std::size_t held = held_;
+  const std::size_t held_bytes = held_;
   back_to_ground();
   if (overflowed) return;
-  if (held == 0) {
+  if (held_bytes == 0) {
     if (int scan = cursor_scan(final_byte)) emit_extended(scan, out);
     return;
   }
-  if (final_byte != '~' || held > 3) return;
+  if (final_byte != '~' || held_bytes > 3) return;
   int n = 0;
-  for (std::size_t i = 0; i < held; ++i) {
+  for (std::size_t i = 0; i < held_bytes; ++i) {
     if (seq_[i] < '0' || seq_[i] > '9') return;
     n = n * 10 + (seq_[i] - '0');
   }

@@ -137,9 +137,7 @@ void get_kybrd(char* inputs, std::int16_t limit, PastedText pasted) {
   bool done = false;
   PastedValue paste(inputs, limit, i, pasted);
   while (!done) {
-    while (!con::key_waiting()) {
-    }
-    con::TextKey got = con::read_text_key();
+    con::TextKey got = con::read_text_key();  // waits for the key
     if (got.pasted) {
       done = paste.take(got.code, got.paste_starts);
       continue;

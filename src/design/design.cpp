@@ -224,14 +224,14 @@ Phases network_phases(double r, double x, const Network& n) {
   // voltage, a shunt arm its current.
   using C = std::complex<double>;
   const C load_v(r, x);
-  C v = load_v, i = 1;
+  C v = load_v, current = 1;
   for (const Part& p : n) {
     if (p.type == ser)
-      v += C(0, p.react) * i;
+      v += C(0, p.react) * current;
     else
-      i += v / C(0, p.react);
+      current += v / C(0, p.react);
   }
-  return {std::arg(1.0 / i) * kDegrees, std::arg(load_v / v) * kDegrees};
+  return {std::arg(1.0 / current) * kDegrees, std::arg(load_v / v) * kDegrees};
 }
 
 }  // namespace vespad::design

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace vespad {
 namespace {
@@ -121,8 +122,28 @@ double mismatch_loss_db_of(Complex z, double z0) {
 }
 
 Complex through_line(Complex z, double zc, double degrees) {
-  double theta = degrees / kDegrees;
-  double c = std::cos(theta), s = std::sin(theta);
+  // The quarter turns are taken off in degrees, exactly, so that a line of
+  // 90, 180, 270 or 360 degrees has its sine and cosine exactly 0 or ±1 (π
+  // in radians is not a double: sin 180° would come out 1.2e-16, which a
+  // large mismatch makes a visible error).
+  double turn = std::fmod(degrees, 360.0);
+  double quarters = std::nearbyint(turn / 90);
+  double rest = (turn - 90 * quarters) / kDegrees;
+  double c = std::cos(rest), s = std::sin(rest);
+  switch (static_cast<int>(quarters) & 3) {
+    case 1:
+      c = -std::exchange(s, c);  // θ + 90°: (cos, sin) = (-sin, cos)
+      break;
+    case 2:
+      c = -c;
+      s = -s;
+      break;
+    case 3:
+      s = -std::exchange(c, s);  // θ + 270°: (cos, sin) = (sin, -cos)
+      break;
+    default:
+      break;
+  }
   const Complex j(0, 1);
   return zc * (z * c + j * zc * s) / (zc * c + j * z * s);
 }

@@ -49,8 +49,11 @@ struct PartFlow {
   Complex voltage;    // across the part (its loss resistance included)
   double loss_w = 0;  // |I|² R
   double i_rms() const { return std::abs(current); }
-  double v_peak() const;  // √2 |V|
-  double kvar() const;    // |I|² |X| / 1000
+  // √2 |I| |X|: the peak voltage of the reactance itself (a capacitor's
+  // dielectric sees it), without the loss resistance's small drop in
+  // quadrature, which at any real Q changes nothing.
+  double v_peak() const;
+  double kvar() const;  // |I|² |X| / 1000
 };
 
 // The network carrying `power_w` into its input.

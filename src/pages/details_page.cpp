@@ -224,20 +224,20 @@ void draw_ratings(con::Screen& s, const NetworkDetails& d, const PointDetails& a
   std::vector<Part> parts = band::parts_of_network();
   for (std::size_t k = 0; k < any.elements.size() && k < d.ratings.size(); ++k) {
     const ElementStress& e = any.elements[k];
-    const PartRating& r = d.ratings[k];
+    const PartRating& rating = d.ratings[k];
     std::string row = std::to_string(e.slot) + (e.series ? " ser" : " par");
     auto figure = [&](double v, int decimals) {
       row += " " + fit_number(v, kRatingWidth, decimals);
     };
     row += " " + q_text(d.lossy && k < parts.size() ? parts[k].q : 0, kRatingWidth);
-    figure(r.loss_w, 2);
-    figure(r.i_rms, 3);
-    figure(r.i_rms_mod, 3);
-    figure(r.i_rating, 3);
-    figure(r.v_peak, 1);
-    figure(r.v_peak_mod, 1);
-    figure(r.v_rating, 1);
-    figure(r.kvar, 3);
+    figure(rating.loss_w, 2);
+    figure(rating.i_rms, 3);
+    figure(rating.i_rms_mod, 3);
+    figure(rating.i_rating, 3);
+    figure(rating.v_peak, 1);
+    figure(rating.v_peak_mod, 1);
+    figure(rating.v_rating, 1);
+    figure(rating.kvar, 3);
     put_at(s, 1, kFirstRatingRow + static_cast<int>(k), row);
   }
 }

@@ -65,7 +65,6 @@ void draw_frame() {
 }  // namespace
 
 void start_sequence() {
-  con::clear_screen();
   beep();
   elem_no = 0;
   // Start-over also forgets the label: the frame blanks it.

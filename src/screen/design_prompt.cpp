@@ -111,18 +111,18 @@ PhaseQuestion current_phase_question(double rr, double xx) {
 // value: for the phase shift 0, and text that reads as 0, like 200) rings,
 // shows the range on row 25 and asks again.
 double ask_phase(const char* form_name, const PhaseQuestion& q) {
-  char inputs[130];
+  char entry[130];
   for (;;) {
     clear_prompt_line();
     con::print("%s %s in degrees <%s>: ", form_name, q.name(), q.range().c_str());
-    get_kybrd(inputs, 10);
-    std::string typed(inputs);
+    get_kybrd(entry, 10);
+    std::string typed(entry);
     if (typed.find_first_not_of(' ') == std::string::npos) {
       beep();
       return NAN;
     }
-    double phase = q.read(text_to_double(inputs));
-    if (std::string note = reading_note(inputs); !note.empty()) show_notice(note);
+    double phase = q.read(text_to_double(entry));
+    if (std::string note = reading_note(entry); !note.empty()) show_notice(note);
     if (!std::isnan(phase)) return phase;
     beep();
     drop_rest_of_paste();
@@ -229,10 +229,12 @@ std::string run_design() {
   design::Result res = form == 'L'   ? design::design_l(r[1], x[1], line_zo)
                        : form == 'T' ? design::design_tee(r[1], x[1], line_zo, phase)
                                      : design::design_pi(r[1], x[1], line_zo, phase, question.kind);
+  bool unusable = false;
   for (const design::Network& n : res.networks)
     for (const design::Part& p : n)
       if (!kElemReactLimit.allows(p.react) || n.size() > static_cast<std::size_t>(kMaxElements))
-        res.networks.clear();
+        unusable = true;
+  if (unusable) res.networks.clear();
   clear_prompt_line();
   if (res.networks.empty()) {
     beep();

@@ -13,8 +13,7 @@ void draw_mode_markers() {
   con::Screen& s = con::screen();
   const int n = static_cast<int>(std::strlen(kFollowMarker));
   auto cell = [&](int k) -> con::Cell& { return s.at(kFollowMarkerColumn + k, 2); };
-  // Off: the marker's place is blanked only when it holds the marker, so
-  // whatever else row 2 shows there (a long file name) stays.
+  // Off: the marker's place is blanked only when it holds the marker.
   if (!follow_frequency) {
     for (int k = 0; k < n; ++k)
       if (cell(k).ch != static_cast<unsigned char>(kFollowMarker[k])) return;
@@ -29,7 +28,7 @@ void draw_mode_markers() {
 
 std::string toggle_follow_frequency() {
   follow_frequency = !follow_frequency;
-  con::Screen& s = con::screen();
+  const con::Screen& s = con::screen();
   int col = s.col, row = s.row;
   calc_net();
   draw_mode_markers();

@@ -10,10 +10,6 @@
 #include "console/cp437.h"
 #include "console/keyboard.h"
 
-#ifndef VESPAD_VERSION
-#define VESPAD_VERSION "unknown"
-#endif
-
 namespace vespad {
 namespace {
 

@@ -30,8 +30,8 @@ int first_column(int j) {
 void mark(int j, bool on) {
   con::Screen& s = con::screen();
   int col = first_column(j);
-  for (int r = kTopRow; r <= kBottomRow; ++r)
-    for (int c = col; c < col + 10; ++c) s.at(c, r).attr = on ? kChosenAttr : con::kDefaultAttr;
+  for (int row = kTopRow; row <= kBottomRow; ++row)
+    for (int c = col; c < col + 10; ++c) s.at(c, row).attr = on ? kChosenAttr : con::kDefaultAttr;
   s.at(col + 3, kTopRow).ch = on ? '>' : ' ';
 }
 
@@ -41,9 +41,9 @@ void mark(int j, bool on) {
 // terminal nothing.
 void redraw_columns_from(int j) {
   con::Screen& s = con::screen();
-  for (int r : {9, 13})
+  for (int row : {9, 13})
     for (int c = first_column(j); c <= con::kCols; ++c)
-      s.at(c, r) = con::Cell{
+      s.at(c, row) = con::Cell{
           static_cast<std::uint16_t>((c - 12) % 11 == 0 && c <= kLastFrameColumn ? '|' : ' '),
           con::kDefaultAttr};
   for (int k = j; k <= elem_no; ++k) disp_elem(k);

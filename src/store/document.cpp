@@ -382,8 +382,8 @@ std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapsh
     }
     // A file only read takes a shared lock: several may read it, none while
     // a vespad holds it to write.
-    bool read_only = !user_may_write(st);
-    if (::flock(fd.fd, (read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+    bool may_not_write = !user_may_write(st);
+    if (::flock(fd.fd, (may_not_write ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
       if (errno == EWOULDBLOCK) {
         error = path + " is open in another vespad: " + lock_holder(fd.fd);
         return nullptr;
@@ -409,7 +409,7 @@ std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapsh
     if (!parse_network(text, path, read, error, measured_loads)) return nullptr;
     model = read;
     doc->fd_ = fd.release();
-    doc->read_only_ = read_only;
+    doc->read_only_ = may_not_write;
     doc->remember(doc->fd_);
     return doc;
   }

@@ -3,12 +3,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -133,11 +136,40 @@ TEST_F(HardCopyFile, FailsWhereNothingCanBeWritten) {
   EXPECT_FALSE(con::append_hard_copy(screen_, ""));
 }
 
+// Gives up the capabilities that let the superuser past file permissions,
+// so that they bind this process as any user's. False when they cannot be
+// given up.
+bool bind_by_permissions() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  for (unsigned cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+    const std::uint32_t bit = 1u << (cap % 32);
+    data[cap / 32].effective &= ~bit;
+    data[cap / 32].permitted &= ~bit;
+    data[cap / 32].inheritable &= ~bit;
+  }
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// Run as root too (which is how CI runs): the append is made by a child
+// that permissions bind.
 TEST_F(HardCopyFile, FailsInADirectoryWithoutWritePermission) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   const std::string sub = path("locked");
+  const std::string file = sub + "/vespad-print.txt";
   ASSERT_EQ(::mkdir(sub.c_str(), 0555), 0);
-  EXPECT_FALSE(con::append_hard_copy(screen_, sub + "/vespad-print.txt"));
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!bind_by_permissions() || ::access(sub.c_str(), W_OK) == 0) ::_exit(2);
+    ::_exit(con::append_hard_copy(screen_, file) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child died by signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "file permissions cannot be made to bind here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the append succeeded";
+  struct stat st;
+  EXPECT_NE(::stat(file.c_str(), &st), 0) << "a file was made in the locked directory";
 }
 
 // Appends in a child process whose file size limit is `limit` bytes (with

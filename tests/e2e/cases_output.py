@@ -155,45 +155,69 @@ def random_chunks(rng, n):
     return chunks
 
 
-@test("changed_cells_only")
-def changed_cells_only(vespad, work):
+CHANGED_CELLS_SEED = 20261230
+CHANGED_CELLS_STEPS = 24
+CHANGED_CELLS_PARTS = 4  # one test each, so that they run side by side
+
+
+def type_step(t, chunk):
+    if chunk.endswith("\x1b"):
+        t.type(chunk[:-1])
+        time.sleep(0.1)  # a lone Esc, not the start of a sequence
+        t.send("Escape")
+    else:
+        t.type(chunk)
+
+
+def changed_cells_part(part):
     # Each frame hands curses only the cells that changed. After every step
     # of a random session the terminal must show exactly what a full repaint
-    # of the same screen shows (forced by a resize away and back).
-    import random
+    # of the same screen shows (forced by a resize away and back). The
+    # session's steps are checked a part at a time: a part types the steps
+    # before its own without checking them, to reach their network.
+    def run(vespad, work):
+        import random
 
-    rng = random.Random(20261230)
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
-        for n, chunk in enumerate(random_chunks(rng, 24)):
-            what = f"step {n + 1} ({chunk!r})"
-            if chunk.endswith("\x1b"):
-                t.type(chunk[:-1])
-                time.sleep(0.1)  # a lone Esc, not the start of a sequence
-                t.send("Escape")
-            else:
-                t.type(chunk)
-            rows = t.wait_text(lambda r: r[23] == MAIN_PROMPT and t.cursor() == MAIN_CURSOR,
-                               f"the main menu after {what}")
-            # Keys of the chunk may still be on their way: take the screen
-            # once it has stayed the same for a moment.
-            rows = t.capture()
-            for _ in range(50):
-                time.sleep(0.1)
-                again = t.capture()
-                if again == rows:
-                    break
-                rows = again
-            t.resize(80, 24)
-            t.wait_text(lambda r: "80x25" in " ".join(r), f"the size notice after {what}")
-            t.resize(80, 25)
-            t.wait_screen(rows, f"the same screen repainted whole after {what}",
-                          cursor=MAIN_CURSOR)
-        t.send("Q")
-        check_equal(t.wait_status(), 0, "exit status")
-    finally:
-        t.kill_server()
+        chunks = random_chunks(random.Random(CHANGED_CELLS_SEED), CHANGED_CELLS_STEPS)
+        per_part = CHANGED_CELLS_STEPS // CHANGED_CELLS_PARTS
+        first = part * per_part
+        t = Tmux(work)
+        try:
+            start_and_wait(t, vespad)
+            for n, chunk in enumerate(chunks[:first]):
+                type_step(t, chunk)
+                t.wait_text(lambda r: r[23] == MAIN_PROMPT and t.cursor() == MAIN_CURSOR,
+                            f"the main menu after step {n + 1}, on the way")
+            for n in range(first, first + per_part):
+                chunk = chunks[n]
+                what = f"step {n + 1} ({chunk!r})"
+                type_step(t, chunk)
+                rows = t.wait_text(lambda r: r[23] == MAIN_PROMPT and t.cursor() == MAIN_CURSOR,
+                                   f"the main menu after {what}")
+                # Keys of the chunk may still be on their way: take the screen
+                # once it has stayed the same for a moment.
+                rows = t.capture()
+                for _ in range(50):
+                    time.sleep(0.1)
+                    again = t.capture()
+                    if again == rows:
+                        break
+                    rows = again
+                t.resize(80, 24)
+                t.wait_text(lambda r: "80x25" in " ".join(r), f"the size notice after {what}")
+                t.resize(80, 25)
+                t.wait_screen(rows, f"the same screen repainted whole after {what}",
+                              cursor=MAIN_CURSOR)
+            t.send("Q")
+            check_equal(t.wait_status(), 0, "exit status")
+        finally:
+            t.kill_server()
+
+    return run
+
+
+for _part in range(CHANGED_CELLS_PARTS):
+    test(f"changed_cells_only_{_part + 1}")(changed_cells_part(_part))
 
 
 @test("same_size_sigwinch")

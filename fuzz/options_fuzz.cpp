@@ -1,0 +1,150 @@
+// Parses arbitrary command lines: the input split at its 0 bytes is the
+// arguments after "vespad" (at most 16 of them, so that each stays short).
+//
+// Checked: the parser says yes (0) or no (2) and nothing else; a no is one
+// line that ends with the usage, and leaves the options as they were; a yes
+// is a whole request: --print, --csv and --fit have a FILE, --page is one of the
+// four pages and goes with --print alone, a FILE given is never empty and
+// is one of the arguments as typed (or follows "--print=" or "--csv=" in
+// one), and so is a --measured SWEEP; --fit= and --resume=N go with their
+// command; and parsing the same line again gives the same answer, since main
+// and the tests parse more than once in a process.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "options.h"
+
+namespace {
+
+constexpr std::size_t kMaxArgs = 16;
+
+// The usage: the first line of --help.
+const std::string& usage_line() {
+  static const std::string line = [] {
+    std::string help = vespad::help_text();
+    return help.substr(0, help.find('\n'));
+  }();
+  return line;
+}
+
+[[noreturn]] void fail(const char* why, const std::vector<std::string>& args) {
+  std::fprintf(stderr, "options_fuzz: %s; the arguments:\n", why);
+  for (const std::string& a : args) std::fprintf(stderr, "  [%s]\n", a.c_str());
+  __builtin_trap();
+}
+
+struct Outcome {
+  int status = -1;
+  vespad::Options options;
+  std::string error;
+};
+
+// getopt_long permutes argv and keeps pointers into it: a fresh copy each time.
+Outcome parse(const std::vector<std::string>& args) {
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  static char program[] = "vespad";
+  argv.push_back(program);
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Outcome out;
+  out.options.file = "untouched";
+  out.status =
+      vespad::parse_options(static_cast<int>(argv.size() - 1), argv.data(), out.options, out.error);
+  return out;
+}
+
+bool is_page(const std::string& p) {
+  return p == "data" || p == "chart" || p == "details" || p == "band";
+}
+
+// A value as the user typed it: an argument, or what follows the "=" of an
+// option (--print=FILE, --measured=SWEEP, or a prefix of them, as
+// getopt_long takes) in one.
+bool typed(const std::string& file, const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == file) return true;
+    std::size_t eq = a.find('=');
+    if (a.starts_with("--") && eq != std::string::npos &&
+        a.compare(eq + 1, std::string::npos, file) == 0)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Each 0 ends an argument; the bytes after the last 0 are one more.
+  std::vector<std::string> args;
+  std::string arg;
+  std::size_t k = 0;
+  for (; k < size && args.size() < kMaxArgs; ++k) {
+    if (data[k] == 0) {
+      args.push_back(arg);
+      arg.clear();
+    } else {
+      arg += static_cast<char>(data[k]);
+    }
+  }
+  if (!arg.empty() && args.size() < kMaxArgs) args.push_back(arg);
+
+  const Outcome first = parse(args);
+  const Outcome again = parse(args);
+  if (again.status != first.status || again.error != first.error ||
+      again.options.command != first.options.command || again.options.file != first.options.file ||
+      again.options.page != first.options.page ||
+      again.options.resume_number != first.options.resume_number ||
+      again.options.measured != first.options.measured ||
+      again.options.fit_over != first.options.fit_over)
+    fail("a second parse gave another answer", args);
+
+  const vespad::Options& o = first.options;
+  using vespad::Command;
+  if (first.status == 2) {
+    if (first.error.empty()) fail("a no without a reason", args);
+    if (first.error.find('\n') != std::string::npos) {
+      // Only an argument the user typed may bring a line break along.
+      bool typed_break = false;
+      for (const std::string& a : args)
+        typed_break = typed_break || a.find('\n') != std::string::npos;
+      if (!typed_break) fail("a reason of more than one line", args);
+    }
+    if (!first.error.ends_with("; " + usage_line()) ||
+        first.error.size() == usage_line().size() + 2)
+      fail("a reason without the usage after it", args);
+    if (o.file != "untouched") fail("a no that changed the options", args);
+    return 0;
+  }
+  if (first.status != 0) fail("neither 0 nor 2", args);
+  if (!first.error.empty()) fail("a yes with an error", args);
+  if (!is_page(o.page)) fail("a page that is none of data, chart, details", args);
+  if (o.page != "data" && o.command != Command::print) fail("a page without --print", args);
+  switch (o.command) {
+    case Command::print:
+    case Command::csv:
+    case Command::fit:
+      if (o.file.empty()) fail("--print, --csv or --fit without a FILE", args);
+      break;
+    case Command::run:
+      break;
+    default:
+      if (!o.file.empty()) fail("a FILE with --resume, --sessions, --help or --version", args);
+      break;
+  }
+  if (!o.file.empty() && !typed(o.file, args)) fail("a FILE that was not typed", args);
+  if (o.fit_over != "points" && o.fit_over != "band")
+    fail("--fit over neither points nor band", args);
+  if (o.fit_over != "points" && o.command != Command::fit) fail("--fit= without --fit", args);
+  if (o.resume_number < 0) fail("a negative --resume=N", args);
+  if (o.resume_number != 0 && o.command != Command::resume)
+    fail("--resume=N without --resume", args);
+  if (!o.measured.empty() && !typed(o.measured, args)) fail("a SWEEP that was not typed", args);
+  if (!o.measured.empty() && o.command != Command::run && o.command != Command::print &&
+      o.command != Command::csv && o.command != Command::fit)
+    fail("--measured with a command that reads no network", args);
+  return 0;
+}
