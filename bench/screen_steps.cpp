@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     vespad::run(backend);
   } catch (const con::InputEnded&) {
   }
+  con::detach();
   con::Screen previous;  // blank
   for (std::size_t end : ends) {
     const con::Screen& now = backend.before_key(end);

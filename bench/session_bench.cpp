@@ -62,6 +62,7 @@ void check_session(const std::vector<int>& codes) {
     std::exit(1);
   } catch (const con::InputEnded&) {
   }
+  con::detach();
 }
 
 void BM_session(benchmark::State& state) {
@@ -75,6 +76,7 @@ void BM_session(benchmark::State& state) {
     } catch (const con::InputEnded&) {
     }
     benchmark::DoNotOptimize(con::screen());
+    con::detach();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kKeystrokes);
 }

@@ -85,6 +85,7 @@ int child() {
     vespad::run_from(*terminal, true, nullptr);
   } catch (const con::InputEnded&) {
   }
+  con::detach();
   return 0;
 }
 
@@ -109,6 +110,7 @@ std::vector<Changed> changed_cells() {
     vespad::run_from(backend, true, nullptr);
   } catch (const con::InputEnded&) {
   }
+  con::detach();
   std::vector<Changed> out;
   con::Screen previous;  // blank
   for (std::size_t end : ends) {

@@ -223,6 +223,7 @@ int main(int argc, char* argv[]) {
   } catch (const con::InputEnded&) {
     status = 1;  // the terminal went away
   }
+  con::detach();
   terminal.reset();
   vespad::RunEnd end = vespad::finish_run();
   report_end(end);

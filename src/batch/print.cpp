@@ -41,12 +41,14 @@ bool print_page_known(const std::string& name) {
 std::string print_text(const Snapshot& model, const std::string& name, const std::string& page) {
   apply_snapshot(model);
   con::ScriptedBackend backend;  // no keys: the run stops at the main menu's first wait
-  begin_session(nullptr, name);
   try {
-    run_from(backend, true, [] { show_file_name(); });
+    run_from(backend, true, [&name] {
+      begin_session(nullptr, name);
+      show_file_name();
+    });
   } catch (const con::InputEnded&) {
   }
-  // run_from has detached; the screen it drew stays in the console.
+  // The console stays attached, with the screen run_from drew.
   // Row 25 is the dated footer that Ctrl+P writes, not the key bar.
   std::string text;
   auto found = print_pages().find(page);
@@ -60,6 +62,7 @@ std::string print_text(const Snapshot& model, const std::string& name, const std
       text += con::hard_copy_text(con::hard_copy_screen());
     }
   }
+  con::detach();
   end_session();
   return text;
 }

@@ -15,18 +15,28 @@
 namespace con {
 namespace {
 
-Backend* g_backend = nullptr;
-Screen g_screen;
-// The backend hands over one code per wait, so one slot is the whole queue.
-std::optional<int> g_waiting_code;
-bool g_in_paste = false;  // between kPasteBegin and kPasteEnd
+// Everything the console holds for a run, in one object: attach() makes it
+// afresh around a backend and detach() drops it whole, so nothing of one
+// run (a listener, a footer, a waiting key) reaches the next.
+struct Console {
+  Backend* backend = nullptr;
+  Screen screen;
+  // The backend hands over one code per wait, so one slot is the whole queue.
+  std::optional<int> waiting_code;
+  bool in_paste = false;  // between kPasteBegin and kPasteEnd
+  std::function<void()> key_listener;
+  std::function<std::string()> hard_copy_footer;
+  std::function<void(const HardCopyReport&)> hard_copy_report;
+};
+
+Console g_console;
+
+// Where Ctrl+P appends: not a run's state but the program's setting, made
+// once (by main, by a test) for every run that follows.
 std::string g_hard_copy_path;
-std::function<void()> g_key_listener;
-std::function<std::string()> g_hard_copy_footer;
-std::function<void(const HardCopyReport&)> g_hard_copy_report;
 
 void ring() {
-  if (g_backend) g_backend->bell();
+  if (g_console.backend) g_console.backend->bell();
 }
 
 // Ctrl+P: appends the screen, with the footer on its row 25, and reports.
@@ -38,69 +48,66 @@ void serve_print_screen() {
   // A failure with errno untouched is the open file not being a regular one.
   int error = appended ? 0 : (errno != 0 ? errno : -1);
   if (!appended) ring();
-  if (g_hard_copy_report) g_hard_copy_report(HardCopyReport{g_hard_copy_path, error});
+  if (g_console.hard_copy_report)
+    g_console.hard_copy_report(HardCopyReport{g_hard_copy_path, error});
 }
 
-// Waits for the backend's next code and keeps it in g_waiting_code; a
+// Waits for the backend's next code and keeps it in waiting_code; a
 // print-screen request is served here and never reaches the program.
 void receive_code() {
-  if (!g_backend) throw InputEnded("no console attached");
-  int code = g_backend->show_and_wait(g_screen);
+  if (!g_console.backend) throw InputEnded("no console attached");
+  int code = g_console.backend->show_and_wait(g_console.screen);
   if (code < 0) return;
   if (code == key::kCtrlP) {
     serve_print_screen();
     return;
   }
-  g_waiting_code = code;
+  g_console.waiting_code = code;
 }
 
 int take_code() {
-  while (!g_waiting_code) receive_code();
-  int code = *g_waiting_code;
-  g_waiting_code.reset();
+  while (!g_console.waiting_code) receive_code();
+  int code = *g_console.waiting_code;
+  g_console.waiting_code.reset();
   return code;
 }
 
 void tell_key_listener() {
-  if (g_key_listener) g_key_listener();
+  if (g_console.key_listener) g_console.key_listener();
 }
 
 }  // namespace
 
 void attach(Backend& backend) {
-  g_backend = &backend;
-  g_screen = Screen{};
-  g_waiting_code.reset();
-  g_in_paste = false;
+  g_console = Console{};
+  g_console.backend = &backend;
 }
 
 void detach() {
-  g_backend = nullptr;
-  g_waiting_code.reset();
-  g_in_paste = false;
+  g_console = Console{};
 }
 
 Screen& screen() {
-  return g_screen;
+  return g_console.screen;
 }
 
 void clear_screen() {
-  clear_window(g_screen);
+  clear_window(g_console.screen);
 }
 void clear_eol() {
-  con::clear_to_eol(g_screen);
+  con::clear_to_eol(g_console.screen);
 }
 
 void go_to(int col, int row) {
-  const Window& w = g_screen.window;
+  const Window& w = g_console.screen.window;
   int c = w.left + col - 1, r = w.top + row - 1;
   if (c < w.left || c > w.right || r < w.top || r > w.bottom) return;
-  g_screen.col = c;
-  g_screen.row = r;
+  g_console.screen.col = c;
+  g_console.screen.row = r;
 }
 
 void put_char(int code) {
-  if (put_code(g_screen, static_cast<std::uint8_t>(code))) ring();
+  if (put_code(g_console.screen, static_cast<std::uint8_t>(code))) ring();
 }
 
 void put_text(const char* text) {
@@ -133,9 +140,9 @@ __attribute__((format(printf, 1, 0))) std::string format_text(const char* format
 }  // namespace
 
 int room_in_row() {
-  const Window& w = g_screen.window;
-  int room = w.right - g_screen.col + 1;
-  return g_screen.row == w.bottom ? room - 1 : room;
+  const Window& w = g_console.screen.window;
+  int room = w.right - g_console.screen.col + 1;
+  return g_console.screen.row == w.bottom ? room - 1 : room;
 }
 
 void put_text_in_row(const char* text) {
@@ -160,32 +167,32 @@ void print(const char* format, ...) {
 }
 
 bool key_arrived() {
-  if (g_waiting_code) return true;
-  if (!g_backend) throw InputEnded("no console attached");
-  int code = g_backend->show_and_poll(g_screen);
+  if (g_console.waiting_code) return true;
+  if (!g_console.backend) throw InputEnded("no console attached");
+  int code = g_console.backend->show_and_poll(g_console.screen);
   if (code < 0) return false;
   if (code == key::kCtrlP) {
     serve_print_screen();
     return false;
   }
-  g_waiting_code = code;
+  g_console.waiting_code = code;
   return true;
 }
 
 bool key_waiting() {
-  if (!g_waiting_code) receive_code();
-  return g_waiting_code.has_value();
+  if (!g_console.waiting_code) receive_code();
+  return g_console.waiting_code.has_value();
 }
 
 int read_key() {
   for (;;) {
     int code = take_code();
-    if (code == key::kPasteBegin || g_in_paste) {
+    if (code == key::kPasteBegin || g_console.in_paste) {
       // A paste is no key here: all of it goes, with one bell.
       tell_key_listener();
       ring();
-      g_in_paste = code != key::kPasteEnd;
-      while (g_in_paste) g_in_paste = take_code() != key::kPasteEnd;
+      g_console.in_paste = code != key::kPasteEnd;
+      while (g_console.in_paste) g_console.in_paste = take_code() != key::kPasteEnd;
       continue;
     }
     if (code == key::kPasteEnd) continue;  // the end of a paste nobody began
@@ -205,52 +212,52 @@ TextKey read_text_key() {
   for (;;) {
     int code = take_code();
     if (code == key::kPasteBegin) {
-      g_in_paste = true;
+      g_console.in_paste = true;
       starts = true;
       continue;
     }
     if (code == key::kPasteEnd) {
-      g_in_paste = false;
+      g_console.in_paste = false;
       starts = false;
       continue;
     }
     // A paste is one key to the listener: its first code tells it.
-    if (!g_in_paste || starts) tell_key_listener();
-    return TextKey{code, g_in_paste, starts};
+    if (!g_console.in_paste || starts) tell_key_listener();
+    return TextKey{code, g_console.in_paste, starts};
   }
 }
 
 void on_key(std::function<void()> listener) {
-  g_key_listener = std::move(listener);
+  g_console.key_listener = std::move(listener);
 }
 
 void set_window(int left, int top, int right, int bottom) {
   if (left < 1 || top < 1 || right > kCols || bottom > kRows || left > right || top > bottom)
     return;
-  g_screen.window = Window{left, top, right, bottom};
-  g_screen.col = left;
-  g_screen.row = top;
+  g_console.screen.window = Window{left, top, right, bottom};
+  g_console.screen.col = left;
+  g_console.screen.row = top;
 }
 
 void save_rect(int left, int top, int right, int bottom, std::uint8_t* buf) {
-  con::save_rect(g_screen, left, top, right, bottom, buf);
+  con::save_rect(g_console.screen, left, top, right, bottom, buf);
 }
 
 void restore_rect(int left, int top, int right, int bottom, const std::uint8_t* buf) {
-  con::restore_rect(g_screen, left, top, right, bottom, buf);
+  con::restore_rect(g_console.screen, left, top, right, bottom, buf);
 }
 
 void video_service(VideoRegs& regs) {
   switch (regs.ah) {
     case 3:  // read cursor position and shape
-      regs.ch = g_screen.shape_start;
-      regs.cl = g_screen.shape_end;
-      regs.dh = static_cast<std::uint8_t>(g_screen.row - 1);
-      regs.dl = static_cast<std::uint8_t>(g_screen.col - 1);
+      regs.ch = g_console.screen.shape_start;
+      regs.cl = g_console.screen.shape_end;
+      regs.dh = static_cast<std::uint8_t>(g_console.screen.row - 1);
+      regs.dl = static_cast<std::uint8_t>(g_console.screen.col - 1);
       break;
     case 1:  // set cursor shape
-      g_screen.shape_start = regs.ch;
-      g_screen.shape_end = regs.cl;
+      g_console.screen.shape_start = regs.ch;
+      g_console.screen.shape_end = regs.cl;
       break;
     default:
       break;
@@ -262,9 +269,9 @@ void set_hard_copy_path(const std::string& path) {
 }
 
 Screen hard_copy_screen() {
-  Screen copy = g_screen;
-  if (!g_hard_copy_footer) return copy;
-  const std::vector<std::uint16_t> footer = text::cells_of_utf8(g_hard_copy_footer(), '?');
+  Screen copy = g_console.screen;
+  if (!g_console.hard_copy_footer) return copy;
+  const std::vector<std::uint16_t> footer = text::cells_of_utf8(g_console.hard_copy_footer(), '?');
   for (int c = 1; c <= kCols; ++c) {
     // The last column stays blank, as on the screen's own row 25.
     std::size_t k = static_cast<std::size_t>(c - 1);
@@ -276,11 +283,11 @@ Screen hard_copy_screen() {
 }
 
 void set_hard_copy_footer(std::function<std::string()> footer) {
-  g_hard_copy_footer = std::move(footer);
+  g_console.hard_copy_footer = std::move(footer);
 }
 
 void on_hard_copy(std::function<void(const HardCopyReport&)> report) {
-  g_hard_copy_report = std::move(report);
+  g_console.hard_copy_report = std::move(report);
 }
 
 bool utf8_locale() {

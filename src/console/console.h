@@ -13,10 +13,14 @@
 
 namespace con {
 
-// Puts `backend` under the console and resets the screen to a blank 80x25
-// with the cursor at (1, 1), the default cursor shape and the whole-screen
-// window. Call once per run.
+// Puts `backend` under a console made afresh: a blank 80x25 screen with the
+// cursor at (1, 1), the default cursor shape and the whole-screen window, no
+// key waiting and no hooks (the status line sets them). Call once per run.
 void attach(Backend& backend);
+// Drops the whole console, as before any attach: the backend, the screen,
+// a key waiting and every hook. Call it once done with the screen and
+// before the backend goes. (The hard copy path is a setting of its own and
+// stays.)
 void detach();
 
 Screen& screen();  // the emulated screen, for the backend, tests and the help pager

@@ -1,69 +1,14 @@
 #include "model/network.h"
 
 #include <cmath>
-#include <cstring>
 #include <string>
 
 namespace vespad {
 
-integer elem_no;
-integer elem_type[7];
-double elem_react[7];
-double elem_freq[7];
-
-double freq[5];
-double r[5];
-double x[5];
-
-double line_zo;
-
-double r_in, x_in, del, ri, xi, k1, k2, k3, k4, swr;
-
-integer cmd;
-char inputs[130];
-integer line;
-integer pos;
-integer i;
-
-char label[kLabelMax + 1];
-
-bool follow_frequency;
-double power_kw = 1;
-
-double elem_q[7];
-bool elem_fixed[7];
-std::vector<double> band_offsets_khz{5.0, 10.0, 15.0};
-double line_degrees;
-double tx_line_z0;
-double q_inductor, q_capacitor;
-double modulation_peak_pct = 125, margin_voltage_pct = 40, margin_current_pct = 20;
-std::string measurement;
+Network network;
 
 void reset_model() {
-  elem_no = 0;
-  for (int s = 0; s < 7; ++s) {
-    elem_type[s] = none;
-    elem_react[s] = 0;
-    elem_freq[s] = 0;
-    elem_q[s] = 0;
-    elem_fixed[s] = false;
-  }
-  for (int s = 0; s < 5; ++s) freq[s] = r[s] = x[s] = 0;
-  line_zo = 0;
-  r_in = x_in = del = ri = xi = k1 = k2 = k3 = k4 = swr = 0;
-  cmd = 0;
-  std::memset(inputs, 0, sizeof inputs);
-  line = pos = i = 0;
-  std::memset(label, 0, sizeof label);
-  follow_frequency = false;
-  power_kw = 1;
-  band_offsets_khz = {5.0, 10.0, 15.0};
-  line_degrees = tx_line_z0 = 0;
-  q_inductor = q_capacitor = 0;
-  modulation_peak_pct = 125;
-  margin_voltage_pct = 40;
-  margin_current_pct = 20;
-  measurement.clear();
+  network = Network{};
 }
 
 std::string check_invariants() {

@@ -1,8 +1,7 @@
 // The whole state of the program: the element table (the ladder network from
 // the load to the input), the load table, the reference impedance Z0, the
 // working values of the calculation and the editors' scratch values. Tables
-// are indexed from 1; slot 0 exists and is never used. All of it is zero when
-// the program starts.
+// are indexed from 1; slot 0 exists and is never used.
 #pragma once
 
 #include <cstdint>
@@ -25,64 +24,118 @@ inline constexpr integer not_ok = -1;
 inline constexpr int kMaxElements = 6;
 inline constexpr int kLoadPoints = 3;
 
-// Element table: slot 1 next to the load, slot elem_no at the input.
-extern integer elem_no;       // 0 to 6
-extern integer elem_type[7];  // ser or par for a defined element
-extern double elem_react[7];  // ohms, + inductive (XL), - capacitive (XC), never 0
-extern double elem_freq[7];   // MHz at which the reactance holds, 0.5 to 500
-
-// Load table: slots 1 to 3 are load points 1 to 3; freq 0 marks an empty one.
-extern double freq[5];  // MHz, 0.5 to 500
-extern double r[5];     // ohms, 0.01 to 10000
-extern double x[5];     // ohms, -10000 to 10000
-
-extern double line_zo;  // Z0 in ohms; 0 means not set, otherwise (0, 1000]
-
-// Working values of the calculation, left holding the last load point's.
-extern double r_in, x_in, del, ri, xi, k1, k2, k3, k4, swr;
-
-// Editing scratch, meaningful only while one operation runs.
-extern integer cmd;
-extern char inputs[130];
-extern integer line;
-extern integer pos;
-extern integer i;
-
-// The label shown after "LABEL: " on row 3: up to 72 printable characters.
-inline constexpr int kLabelMax = 72;
-extern char label[kLabelMax + 1];
-
-// Modes beyond the classic calculation. follow_frequency: reactances scale
-// with each load point's frequency as a fixed coil or capacitor's would.
-// power_kw: the transmitter power the details page rates the parts at.
-extern bool follow_frequency;
-extern double power_kw;
-
-// Beside each element: its own Q (0: the network's q_inductor or
-// q_capacitor holds) and whether the fit leaves it as it is. Both move with
-// the element through insert and delete, and stay through a change.
-extern double elem_q[7];
-extern bool elem_fixed[7];
-
-// The band about load point 1's frequency: its offsets (1 to
-// kMaxBandOffsets, each above 0 and at most 100 kHz), and the line to the
-// transmitter: its electrical length at the carrier (0: none) and its
-// impedance (0: Z0).
 inline constexpr int kMaxBandOffsets = 6;
-extern std::vector<double> band_offsets_khz;
-extern double line_degrees;
-extern double tx_line_z0;
+inline constexpr int kLabelMax = 72;
 
-// Real parts: the Q of every coil and every capacitor (0: lossless), the
-// modulation's positive peak and the margins of the ratings to order, in %.
-extern double q_inductor, q_capacitor;
-extern double modulation_peak_pct, margin_voltage_pct, margin_current_pct;
+// The whole state as one object, each value under the name the code uses for
+// it. A fresh Network{} is the state at program start: zero, but for the
+// power, the band's offsets and the percentages.
 
-// The measurement the load points' R and X come from, as the network file
-// names it (empty: none); its samples live beside the network.
-extern std::string measurement;
+struct Network {
+  // Element table: slot 1 next to the load, slot elem_no at the input.
+  integer elem_no = 0;        // 0 to 6
+  integer elem_type[7] = {};  // ser or par for a defined element
+  double elem_react[7] = {};  // ohms, + inductive (XL), - capacitive (XC), never 0
+  double elem_freq[7] = {};   // MHz at which the reactance holds, 0.5 to 500
 
-// Zeroes every value, as at program start (the power goes back to 1 kW).
+  // Load table: slots 1 to 3 are load points 1 to 3; freq 0 marks an empty one.
+  double freq[5] = {};  // MHz, 0.5 to 500
+  double r[5] = {};     // ohms, 0.01 to 10000
+  double x[5] = {};     // ohms, -10000 to 10000
+
+  double line_zo = 0;  // Z0 in ohms; 0 means not set, otherwise (0, 1000]
+
+  // Working values of the calculation, left holding the last load point's.
+  double r_in = 0, x_in = 0, del = 0, ri = 0, xi = 0, k1 = 0, k2 = 0, k3 = 0, k4 = 0, swr = 0;
+
+  // Editing scratch, meaningful only while one operation runs.
+  integer cmd = 0;
+  char inputs[130] = {};
+  integer line = 0;
+  integer pos = 0;
+  integer i = 0;
+
+  // The label shown after "LABEL: " on row 3: up to 72 printable characters.
+  char label[kLabelMax + 1] = {};
+
+  // Modes beyond the classic calculation. follow_frequency: reactances scale
+  // with each load point's frequency as a fixed coil or capacitor's would.
+  // power_kw: the transmitter power the details page rates the parts at.
+  bool follow_frequency = false;
+  double power_kw = 1;
+
+  // Beside each element: its own Q (0: the network's q_inductor or
+  // q_capacitor holds) and whether the fit leaves it as it is. Both move
+  // with the element through insert and delete, and stay through a change.
+  double elem_q[7] = {};
+  bool elem_fixed[7] = {};
+
+  // The band about load point 1's frequency: its offsets (1 to
+  // kMaxBandOffsets, each above 0 and at most 100 kHz), and the line to the
+  // transmitter: its electrical length at the carrier (0: none) and its
+  // impedance (0: Z0).
+  std::vector<double> band_offsets_khz{5.0, 10.0, 15.0};
+  double line_degrees = 0;
+  double tx_line_z0 = 0;
+
+  // Real parts: the Q of every coil and every capacitor (0: lossless), the
+  // modulation's positive peak and the margins of the ratings to order, in %.
+  double q_inductor = 0, q_capacitor = 0;
+  double modulation_peak_pct = 125, margin_voltage_pct = 40, margin_current_pct = 20;
+
+  // The measurement the load points' R and X come from, as the network file
+  // names it (empty: none); its samples live beside the network.
+  std::string measurement;
+
+  bool operator==(const Network&) const = default;
+};
+
+// The one network of the program.
+extern Network network;
+
+// The code reaches each member by its own name: `elem_no` is
+// network.elem_no. These are references bound once to the members (constexpr
+// so that each use is the member itself, with nothing to load first); a
+// member added to Network gets its line here.
+inline constexpr integer& elem_no = network.elem_no;
+inline constexpr integer (&elem_type)[7] = network.elem_type;
+inline constexpr double (&elem_react)[7] = network.elem_react;
+inline constexpr double (&elem_freq)[7] = network.elem_freq;
+inline constexpr double (&freq)[5] = network.freq;
+inline constexpr double (&r)[5] = network.r;
+inline constexpr double (&x)[5] = network.x;
+inline constexpr double& line_zo = network.line_zo;
+inline constexpr double& r_in = network.r_in;
+inline constexpr double& x_in = network.x_in;
+inline constexpr double& del = network.del;
+inline constexpr double& ri = network.ri;
+inline constexpr double& xi = network.xi;
+inline constexpr double& k1 = network.k1;
+inline constexpr double& k2 = network.k2;
+inline constexpr double& k3 = network.k3;
+inline constexpr double& k4 = network.k4;
+inline constexpr double& swr = network.swr;
+inline constexpr integer& cmd = network.cmd;
+inline constexpr char (&inputs)[130] = network.inputs;
+inline constexpr integer& line = network.line;
+inline constexpr integer& pos = network.pos;
+inline constexpr integer& i = network.i;
+inline constexpr char (&label)[kLabelMax + 1] = network.label;
+inline constexpr bool& follow_frequency = network.follow_frequency;
+inline constexpr double& power_kw = network.power_kw;
+inline constexpr double (&elem_q)[7] = network.elem_q;
+inline constexpr bool (&elem_fixed)[7] = network.elem_fixed;
+inline constexpr std::vector<double>& band_offsets_khz = network.band_offsets_khz;
+inline constexpr double& line_degrees = network.line_degrees;
+inline constexpr double& tx_line_z0 = network.tx_line_z0;
+inline constexpr double& q_inductor = network.q_inductor;
+inline constexpr double& q_capacitor = network.q_capacitor;
+inline constexpr double& modulation_peak_pct = network.modulation_peak_pct;
+inline constexpr double& margin_voltage_pct = network.margin_voltage_pct;
+inline constexpr double& margin_current_pct = network.margin_current_pct;
+inline constexpr std::string& measurement = network.measurement;
+
+// The whole network as at program start: network = Network{}.
 void reset_model();
 
 // The invariants that hold whenever a menu waits for a key and whenever the

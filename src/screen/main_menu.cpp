@@ -103,9 +103,6 @@ int run_from(con::Backend& backend, bool from_model, const std::function<void()>
   if (!from_model) reset_model();
   con::attach(backend);
   attach_status_line();
-  struct Detach {
-    ~Detach() { con::detach(); }
-  } detach_on_exit;
   if (from_model)
     draw_data_screen();
   else

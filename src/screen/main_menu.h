@@ -16,6 +16,9 @@ int run(con::Backend& backend);
 // (a network opened or resumed: the data screen with its results, no bell)
 // when `from_model`, and calls `after_start` once the first screen is drawn
 // (the file's name on row 2, a notice on row 25), before the main menu.
+// The console stays attached when the run ends, by return or by InputEnded,
+// with the screen as the run left it: the caller reads what it needs and
+// calls con::detach() before `backend` goes.
 int run_from(con::Backend& backend, bool from_model, const std::function<void()>& after_start);
 
 // The main menu loop; returns the exit status when the user ends the run.

@@ -36,13 +36,13 @@ struct Session {
   bool lock_told = false;    // an unlockable session said so once
 };
 
-std::unique_ptr<Session>& session_slot() {
-  static std::unique_ptr<Session> s = std::make_unique<Session>();
-  return s;
-}
+// The run's one session: made afresh by begin_session, dropped whole by
+// end_session. Until the first begin_session it is an empty one, kept
+// nowhere.
+Session g_session;
 
 Session& session() {
-  return *session_slot();
+  return g_session;
 }
 
 // Row 25's standing text when no save has failed.
@@ -156,8 +156,8 @@ void put_back(const Snapshot& model) {
 }  // namespace
 
 void begin_session(Keeping keeping) {
-  session_slot() = std::make_unique<Session>();
-  Session& s = session();
+  g_session = Session{};
+  Session& s = g_session;
   s.file = std::move(keeping.file);
   s.kept = std::move(keeping.session);
   s.shown_name = keeping.shown_name;
@@ -285,7 +285,7 @@ RunEnd finish_run() {
 }
 
 void end_session() {
-  session_slot() = std::make_unique<Session>();
+  g_session = Session{};
   set_document_name("no file");
   set_standing_notice("");
 }

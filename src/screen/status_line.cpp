@@ -49,15 +49,20 @@ constexpr KeyBarEntry kKeyBar[] = {
 
 using Row = std::array<con::Cell, con::kCols>;
 
-bool g_notice = false;
-std::string g_notice_text;
-Row g_notice_row{};  // the notice, written again should a prompt run over it
-// Notices that fell on the same key as the one showing: one follows at each
-// key, the newest first.
-std::deque<std::string> g_queue;
-Row g_under_notice{};  // row 25 as it was before the notice
-std::string g_document = "no file";
-std::string g_standing;  // in the key bar's place while set
+// Everything row 25 holds, in one object, made afresh by attach_status_line.
+struct StatusLine {
+  bool notice = false;
+  std::string notice_text;
+  Row notice_row{};  // the notice, written again should a prompt run over it
+  // Notices that fell on the same key as the one showing: one follows at
+  // each key, the newest first.
+  std::deque<std::string> queue;
+  Row under_notice{};  // row 25 as it was before the notice
+  std::string document = "no file";
+  std::string standing;  // in the key bar's place while set
+};
+
+StatusLine g_line;
 
 Row blank_row() {
   Row row;
@@ -92,8 +97,8 @@ Row key_bar_row(Place place) {
       width += static_cast<int>(std::strlen(e.key) + 1 + std::strlen(e.name)), ++entries;
   const int gap = width + 2 * (entries - 1) <= kWidth ? 2 : 1;
   Row row = blank_row();
-  if (!g_standing.empty()) {
-    put(row, 1, g_standing.c_str(), con::kDefaultAttr);
+  if (!g_line.standing.empty()) {
+    put(row, 1, g_line.standing.c_str(), con::kDefaultAttr);
     return row;
   }
   int col = 1;
@@ -108,37 +113,37 @@ Row key_bar_row(Place place) {
 }
 
 void display(const std::string& text) {
-  if (!g_notice) g_under_notice = read_row();
-  g_notice = true;
-  g_notice_text = text;
-  g_notice_row = blank_row();
-  put(g_notice_row, 1, text.c_str(), con::kDefaultAttr);
-  write_row(g_notice_row);
+  if (!g_line.notice) g_line.under_notice = read_row();
+  g_line.notice = true;
+  g_line.notice_text = text;
+  g_line.notice_row = blank_row();
+  put(g_line.notice_row, 1, text.c_str(), con::kDefaultAttr);
+  write_row(g_line.notice_row);
 }
 
 void queue(const std::string& text) {
-  g_queue.push_front(text);
-  if (g_queue.size() > kMaxQueuedNotices) g_queue.pop_back();
+  g_line.queue.push_front(text);
+  if (g_line.queue.size() > kMaxQueuedNotices) g_line.queue.pop_back();
 }
 
 // At a key: the next queued notice, or row 25 as it was before the notices.
 void next_notice() {
-  if (!g_notice) return;
-  if (read_row() != g_notice_row) {
+  if (!g_line.notice) return;
+  if (read_row() != g_line.notice_row) {
     // A page or the help has drawn its own row 25 over the notice: the row
     // is theirs, and the notices are over.
-    g_notice = false;
-    g_queue.clear();
+    g_line.notice = false;
+    g_line.queue.clear();
     return;
   }
-  if (!g_queue.empty()) {
-    std::string text = g_queue.front();
-    g_queue.pop_front();
+  if (!g_line.queue.empty()) {
+    std::string text = g_line.queue.front();
+    g_line.queue.pop_front();
     display(text);
     return;
   }
-  g_notice = false;
-  write_row(g_under_notice);
+  g_line.notice = false;
+  write_row(g_line.under_notice);
 }
 
 // head + path + tail, the path shortened from the left with "..." so that
@@ -176,9 +181,7 @@ void report_hard_copy(const con::HardCopyReport& report) {
 }  // namespace
 
 void attach_status_line() {
-  g_notice = false;
-  g_queue.clear();
-  g_standing.clear();
+  g_line = StatusLine{};
   con::on_key(next_notice);
   con::on_hard_copy(report_hard_copy);
   on_entry_notice(show_notice);
@@ -186,37 +189,37 @@ void attach_status_line() {
 }
 
 void show_notice(const std::string& text) {
-  if (g_notice) {
+  if (g_line.notice) {
     // Several notices on one key: a standing one keeps the row, otherwise
     // the newest takes it; the others follow at the next keys.
-    bool standing_shows = !g_standing.empty() && g_notice_text == g_standing;
-    if (standing_shows && text != g_standing) {
+    bool standing_shows = !g_line.standing.empty() && g_line.notice_text == g_line.standing;
+    if (standing_shows && text != g_line.standing) {
       queue(text);
       return;
     }
-    if (text != g_notice_text) queue(g_notice_text);
+    if (text != g_line.notice_text) queue(g_line.notice_text);
   }
   display(text);
 }
 
 void show_notice_again() {
-  if (g_notice) write_row(g_notice_row);
+  if (g_line.notice) write_row(g_line.notice_row);
 }
 
 bool notice_showing() {
-  return g_notice;
+  return g_line.notice;
 }
 
 void set_standing_notice(std::string text) {
-  g_standing = std::move(text);
+  g_line.standing = std::move(text);
 }
 
 void show_key_bar(Place place) {
-  if (g_notice) {
+  if (g_line.notice) {
     // The bar comes at the next key; until then the notice stays whole, even
     // where a prompt has just run over its first columns.
-    g_under_notice = key_bar_row(place);
-    write_row(g_notice_row);
+    g_line.under_notice = key_bar_row(place);
+    write_row(g_line.notice_row);
   } else {
     write_row(key_bar_row(place));
   }
@@ -237,7 +240,7 @@ std::string results_need_z0_text(Place place) {
 }
 
 void set_document_name(std::string name) {
-  g_document = std::move(name);
+  g_line.document = std::move(name);
 }
 
 std::string hard_copy_footer(std::time_t when) {
@@ -247,7 +250,7 @@ std::string hard_copy_footer(std::time_t when) {
   if (gmtime_r(&when, &tm)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", &tm);
   std::string head = std::string("vespad ") + VESPAD_VERSION + dot;
   std::string tail = dot + date;
-  std::vector<std::uint16_t> cells = text::cells_of_utf8(g_document, '?');
+  std::vector<std::uint16_t> cells = text::cells_of_utf8(g_line.document, '?');
   const std::size_t room =
       static_cast<std::size_t>(kWidth) - text::char_count(head) - text::char_count(tail);
   std::string name;

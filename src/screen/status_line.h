@@ -21,8 +21,10 @@ enum class Place {
 };
 
 // Hooks the status line into the console (a notice goes at the next key; a
-// hard copy is reported and gets its dated row 25) and forgets any notice.
-// run() calls it once per run, after attaching the console.
+// hard copy is reported and gets its dated row 25) and makes the status line
+// afresh: no notice, none queued, no standing notice, the document "no file".
+// run() calls it once per run, after attaching the console and before the
+// session begins.
 void attach_status_line();
 
 // How many notices wait for the keys after the one showing; older ones go.

@@ -365,6 +365,33 @@ TEST_F(SessionTest, TheHardCopyNamesTheFileRowTwoShows) {
   EXPECT_NE(vespad::hard_copy_footer(0).find(" no file "), std::string::npos);
 }
 
+TEST_F(SessionTest, EndSessionDropsTheWholeSession) {
+  vespad::attach_status_line();
+  open_file_with_sessions();
+  enter_element(10);
+  enter_element(20);
+  ASSERT_TRUE(vespad::undo());
+  ASSERT_TRUE(vespad::keep_in_own_session("net.toml is read-only"));
+  vespad::elem_react[1] = 30;  // a change no command reported: a save owed
+  vespad::Snapshot model;
+  std::string error;
+  EXPECT_EQ(store::Document::open(file, model, error), nullptr) << "the run holds its lock";
+  vespad::end_session();
+  EXPECT_EQ(vespad::undo_steps(), 0);
+  EXPECT_EQ(vespad::redo_steps(), 0);
+  EXPECT_FALSE(vespad::save_pending());
+  EXPECT_EQ(vespad::session_file_path(), "");
+  EXPECT_NE(store::Document::open(file, model, error), nullptr) << "the lock went: " << error;
+  // Row 2 names no file, and nothing of the diverted run stands on row 25.
+  backend.add({'x'});
+  con::read_key();  // the notices go at a key
+  vespad::draw_data_screen();
+  EXPECT_EQ(row(2).find("net.toml"), std::string::npos) << row(2);
+  vespad::show_key_bar(vespad::Place::main_menu);
+  EXPECT_EQ(row(25).find("KEPT IN A SESSION"), std::string::npos) << row(25);
+  EXPECT_FALSE(vespad::undo());
+}
+
 TEST_F(SessionTest, FinishRunKeepsAChangeNoCommandReported) {
   open_file();
   enter_element(10);

@@ -561,6 +561,22 @@ TEST_F(NoticeQueue, WithoutAStandingOneTheNewestShowsAndAFewWait) {
   EXPECT_EQ(after_key(), kMenuBar);
 }
 
+TEST_F(NoticeQueue, AttachingAgainForgetsTheWholeStatusLine) {
+  vespad::set_document_name("old.toml");
+  vespad::set_standing_notice("NOT SAVED: No space left on device");
+  for (const char* text : {"one", "two", "three"}) vespad::show_notice(text);
+  vespad::attach_status_line();  // a new run
+  EXPECT_FALSE(vespad::notice_showing());
+  vespad::show_key_bar(vespad::Place::main_menu);
+  EXPECT_EQ(now(), kMenuBar) << "no standing notice survives";
+  EXPECT_EQ(after_key(), kMenuBar) << "no queued notice survives";
+  const std::string footer = vespad::hard_copy_footer(0);
+  EXPECT_NE(footer.find(" no file "), std::string::npos) << footer;
+  EXPECT_EQ(footer.find("old.toml"), std::string::npos) << footer;
+  vespad::show_notice("new");
+  EXPECT_EQ(after_key(), kMenuBar) << "the row under a notice is this run's";
+}
+
 // Notices still waiting when a page or the help opens give the row to it:
 // its row 25 stays its own at the keys read there.
 TEST_F(NoticeQueue, WaitingNoticesLeaveAPageItsOwnRow) {

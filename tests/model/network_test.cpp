@@ -1,0 +1,87 @@
+#include "model/network.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "model/snapshot.h"
+
+namespace {
+
+using namespace vespad;
+
+// Each member of the network, set away from its value at start through the
+// name the code uses for it.
+struct Change {
+  const char* member;
+  std::function<void()> apply;
+};
+
+const Change kChanges[] = {
+    {"elem_no", [] { elem_no = 3; }},
+    {"elem_type", [] { elem_type[6] = par; }},
+    {"elem_react", [] { elem_react[1] = -40; }},
+    {"elem_freq", [] { elem_freq[2] = 7.1; }},
+    {"freq", [] { freq[3] = 14; }},
+    {"r", [] { r[1] = 50; }},
+    {"x", [] { x[4] = -3; }},
+    {"line_zo", [] { line_zo = 50; }},
+    {"r_in", [] { r_in = 1; }},
+    {"x_in", [] { x_in = 1; }},
+    {"del", [] { del = 1; }},
+    {"ri", [] { ri = 1; }},
+    {"xi", [] { xi = 1; }},
+    {"k1", [] { k1 = 1; }},
+    {"k2", [] { k2 = 1; }},
+    {"k3", [] { k3 = 1; }},
+    {"k4", [] { k4 = 1; }},
+    {"swr", [] { swr = 1.5; }},
+    {"cmd", [] { cmd = 'L'; }},
+    {"inputs", [] { std::strcpy(inputs + 100, "12.5"); }},
+    {"line", [] { line = 24; }},
+    {"pos", [] { pos = 5; }},
+    {"i", [] { i = 2; }},
+    {"label", [] { std::strcpy(label, "antenna"); }},
+    {"follow_frequency", [] { follow_frequency = true; }},
+    {"power_kw", [] { power_kw = 5; }},
+    {"elem_q", [] { elem_q[1] = 200; }},
+    {"elem_fixed", [] { elem_fixed[4] = true; }},
+    {"band_offsets_khz", [] { band_offsets_khz.push_back(20); }},
+    {"line_degrees", [] { line_degrees = 90; }},
+    {"tx_line_z0", [] { tx_line_z0 = 75; }},
+    {"q_inductor", [] { q_inductor = 150; }},
+    {"q_capacitor", [] { q_capacitor = 1000; }},
+    {"modulation_peak_pct", [] { modulation_peak_pct = 100; }},
+    {"margin_voltage_pct", [] { margin_voltage_pct = 0; }},
+    {"margin_current_pct", [] { margin_current_pct = 0; }},
+    {"measurement", [] { measurement = "sweep.s1p"; }},
+};
+
+TEST(NetworkTest, EachNameIsTheNetworksMemberAndResetRestoresItWhole) {
+  const Network fresh;
+  for (const Change& c : kChanges) {
+    SCOPED_TRACE(c.member);
+    reset_model();
+    c.apply();
+    EXPECT_FALSE(network == fresh) << "the change reaches the network object";
+    reset_model();
+    EXPECT_TRUE(network == fresh);
+  }
+  // All at once, as a run leaves them.
+  for (const Change& c : kChanges) c.apply();
+  reset_model();
+  EXPECT_TRUE(network == fresh);
+}
+
+TEST(NetworkTest, AFreshNetworkIsAnEmptySnapshotThatKeepsTheInvariants) {
+  // The model at start and an empty Snapshot agree on every default (the
+  // power, the band's offsets, the percentages), so a new run is no change.
+  reset_model();
+  EXPECT_EQ(take_snapshot(), Snapshot{});
+  EXPECT_EQ(check_invariants(), "");
+  apply_snapshot(Snapshot{});
+  EXPECT_TRUE(network == Network{});
+}
+
+}  // namespace
