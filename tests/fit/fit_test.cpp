@@ -98,7 +98,7 @@ long double independent_optimum(const fit::Problem& p) {
     std::vector<long double> g = values(u);
     return *std::max_element(g.begin(), g.end());
   };
-  auto simplex = [&](std::vector<long double> u, long double power) {
+  auto simplex = [&](const std::vector<long double>& u, long double power) {
     std::vector<std::vector<long double>> s(n + 1, u);
     for (std::size_t v = 1; v <= n; ++v) s[v][v - 1] += 0.2;
     std::vector<long double> c(n + 1);
