@@ -87,8 +87,4 @@ std::vector<Complex> path_reflections(int p, double z0, double max_step) {
   return out;
 }
 
-double vswr_of(double m) {
-  return (1 + m) / (1 - m);
-}
-
 }  // namespace vespad

@@ -43,7 +43,4 @@ std::vector<Complex> element_arc(Complex z_from, double react, bool series, doub
 // z0 (> 0), sampled as element_arc does.
 std::vector<Complex> path_reflections(int p, double z0, double max_step);
 
-// The VSWR of a reflection magnitude below 1.
-double vswr_of(double gamma_magnitude);
-
 }  // namespace vespad
