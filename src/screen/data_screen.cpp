@@ -1,5 +1,7 @@
 #include "screen/data_screen.h"
 
+#include <optional>
+
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "model/cell_format.h"
@@ -54,12 +56,25 @@ constexpr int kLabelRow = 3;
 
 namespace {
 
+// The frame is the same every time it is drawn in the same window with the
+// same attribute: it is written through the console once, and after that
+// its cells and the cursor it leaves are copied (a start and every start
+// over draw it, and the fuzzer starts thousands of runs a second).
 void draw_frame() {
+  static std::optional<con::Screen> drawn;
+  con::Screen& s = con::screen();
+  if (drawn && drawn->window == s.window && drawn->attr == s.attr) {
+    s.cells = drawn->cells;
+    s.col = drawn->col;
+    s.row = drawn->row;
+    return;
+  }
   con::clear_screen();
   for (const char* text : kFrame) {
     con::put_text(text);
     con::put_text("\n");
   }
+  drawn = s;
 }
 
 }  // namespace
