@@ -54,26 +54,6 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
-// Reads `fd` to its end, at most kMaxFileBytes. False with errno set (EFBIG
-// for a file too large).
-bool read_all(int fd, std::string& text) {
-  text.clear();
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    text.append(buf, static_cast<std::size_t>(n));
-    if (text.size() > kMaxFileBytes) {
-      errno = EFBIG;
-      return false;
-    }
-  }
-}
-
 void split_path(const std::string& path, std::string& dir, std::string& base) {
   std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) {
@@ -350,6 +330,26 @@ std::string lock_holder(int fd) {
     return "process " + std::to_string(pid) + (name.empty() ? "" : " (" + name + ")");
   }
   return "another program";
+}
+
+// Reads `fd` to its end, at most kMaxFileBytes. False with errno set (EFBIG
+// for a file too large).
+bool read_all(int fd, std::string& text) {
+  text.clear();
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    text.append(buf, static_cast<std::size_t>(n));
+    if (text.size() > kMaxFileBytes) {
+      errno = EFBIG;
+      return false;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -38,6 +38,10 @@ bool write_atomically(const std::string& path, std::string_view data, int mode_o
 // printing. False with "NAME: reason" in `error`.
 bool read_network_text(const std::string& path, std::string& text, std::string& error);
 
+// Reads `fd` to its end, at most kMaxFileBytes. False with errno set (EFBIG
+// for a file too large).
+bool read_all(int fd, std::string& text);
+
 // Who holds the lock on the open file `fd`: "process 1234 (vespad)", or
 // "another program" when the system does not say.
 std::string lock_holder(int fd);

@@ -47,25 +47,6 @@ int open_for_lock(const std::string& path) {
   return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 }
 
-// Reads `fd` to its end, at most kMaxFileBytes. False with errno set.
-bool read_all(int fd, std::string& text) {
-  text.clear();
-  char buf[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    text.append(buf, static_cast<std::size_t>(n));
-    if (text.size() > kMaxFileBytes) {
-      errno = EFBIG;
-      return false;
-    }
-  }
-}
-
 // Makes `dir` (and its missing parents) with mode 0700.
 bool make_private_dirs(const std::string& dir, Error& error) {
   struct stat st;

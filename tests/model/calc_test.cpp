@@ -15,30 +15,15 @@
 #include "console/console.h"
 #include "console/scripted_backend.h"
 #include "model/network.h"
+#include "support/ladder_tables.h"
 
 namespace {
 
 using namespace vespad;
 
-struct Element {
-  integer type;
-  double react;
-};
-
-void set_network(const std::vector<Element>& network) {
-  elem_no = static_cast<integer>(network.size());
-  for (std::size_t k = 0; k < network.size(); ++k) {
-    elem_type[k + 1] = network[k].type;
-    elem_react[k + 1] = network[k].react;
-    elem_freq[k + 1] = 1;
-  }
-}
-
-void set_load(int point, double f, double rr, double xx) {
-  freq[point] = f;
-  r[point] = rr;
-  x[point] = xx;
-}
+using test::Element;
+using test::set_load;
+using test::set_network;
 
 // The same network computed the obvious way: series elements add jX, parallel
 // elements add admittances; the phase is summed per run of one type.

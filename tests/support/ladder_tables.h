@@ -1,0 +1,32 @@
+// The model's tables set for a test in one call each: the classic
+// calculation's tests and the result cells' tests share them.
+#pragma once
+
+#include <vector>
+
+#include "model/network.h"
+
+namespace test {
+
+struct Element {
+  vespad::integer type;
+  double react;
+};
+
+// Elements 1 to n, each at 1 MHz.
+inline void set_network(const std::vector<Element>& network) {
+  vespad::elem_no = static_cast<vespad::integer>(network.size());
+  for (std::size_t k = 0; k < network.size(); ++k) {
+    vespad::elem_type[k + 1] = network[k].type;
+    vespad::elem_react[k + 1] = network[k].react;
+    vespad::elem_freq[k + 1] = 1;
+  }
+}
+
+inline void set_load(int point, double f, double rr, double xx) {
+  vespad::freq[point] = f;
+  vespad::r[point] = rr;
+  vespad::x[point] = xx;
+}
+
+}  // namespace test
