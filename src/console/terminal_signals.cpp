@@ -182,17 +182,17 @@ std::string where_the_core_goes() {
       path += pattern[i];
       continue;
     }
-    const char spec = pattern[++i];
-    if (spec == 'p' || spec == 'P' || spec == 'i' || spec == 'I') {
+    const char conversion = pattern[++i];
+    if (conversion == 'p' || conversion == 'P' || conversion == 'i' || conversion == 'I') {
       path += pid;
       has_pid = true;
-    } else if (spec == 'e') {
+    } else if (conversion == 'e') {
       path += first_line_of("/proc/self/comm");
-    } else if (spec == '%') {
+    } else if (conversion == '%') {
       path += '%';
     } else {
       path += '%';  // known only at the crash: shown as the pattern says
-      path += spec;
+      path += conversion;
     }
   }
   if (!has_pid && first_line_of("/proc/sys/kernel/core_uses_pid") == "1") path += "." + pid;

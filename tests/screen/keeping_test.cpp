@@ -16,6 +16,7 @@
 #include "screen/main_menu.h"
 #include "store/network_file.h"
 #include "store/sessions.h"
+#include "support/files.h"
 #include "support/flock_switch.h"
 #include "support/run_program.h"
 
@@ -23,16 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_bytes(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using test::read_bytes;
+using test::write_bytes;
 
 vespad::Snapshot network(double r) {
   vespad::Snapshot s;

@@ -23,18 +23,14 @@
 #include "screen/status_line.h"
 #include "store/network_file.h"
 #include "store/sessions.h"
+#include "support/files.h"
 #include "support/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::read_bytes;
 
 class SessionTest : public ::testing::Test {
  protected:
