@@ -133,13 +133,14 @@ constexpr int kGiveBackAtSignalMs = 1000;
 constexpr int kLastLineMs = 500;
 
 // curses writes into a pipe (terminal_output.h), which it cannot ask for the
-// window's size: newterm takes its size from LINES and COLUMNS instead. For
-// the call only, both say the terminal's size (or, where the terminal does
-// not tell, their own) capped as size_told_to_curses caps it, since either
-// may be huge; then they are put back as they were.
-class CappedSizeForNewterm {
+// window's size: newterm takes its size from LINES and COLUMNS instead, and
+// so does the refresh that enters its screen again after endwin. For those
+// calls only, both say the terminal's size (or, where the terminal does not
+// tell, their own) capped as size_told_to_curses caps it, since either may
+// be huge; then they are put back as they were.
+class CappedSizeForCurses {
  public:
-  CappedSizeForNewterm() {
+  CappedSizeForCurses() {
     int rows = 0, cols = 0;
     struct winsize ws {};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
@@ -149,12 +150,12 @@ class CappedSizeForNewterm {
     cap("LINES", rows, saved_lines_);
     cap("COLUMNS", cols, saved_columns_);
   }
-  ~CappedSizeForNewterm() {
+  ~CappedSizeForCurses() {
     put_back("LINES", saved_lines_);
     put_back("COLUMNS", saved_columns_);
   }
-  CappedSizeForNewterm(const CappedSizeForNewterm&) = delete;
-  CappedSizeForNewterm& operator=(const CappedSizeForNewterm&) = delete;
+  CappedSizeForCurses(const CappedSizeForCurses&) = delete;
+  CappedSizeForCurses& operator=(const CappedSizeForCurses&) = delete;
 
  private:
   static void cap(const char* name, int reported, std::optional<std::string>& saved) {
@@ -180,8 +181,19 @@ class CappedSizeForNewterm {
 };
 
 SCREEN* newterm_at_size(const char* term, FILE* out) {
-  CappedSizeForNewterm capped;
+  CappedSizeForCurses capped;
   return newterm(term, out, stdin);
+}
+
+// Sends curses' screen. The first refresh after endwin (at start, after a
+// suspension) enters curses' screen again and reads the size anew.
+void refresh_at_size() {
+  if (isendwin()) {
+    CappedSizeForCurses capped;
+    wrefresh(stdscr);
+  } else {
+    wrefresh(stdscr);
+  }
 }
 
 // The curses colour of each PC foreground colour 1 to 6.
@@ -402,7 +414,7 @@ void TerminalBackend::TakenTerminal::draw_notice() {
     cursor_visibility = 0;
   }
   clearok(curscr, TRUE);
-  wrefresh(stdscr);
+  refresh_at_size();
 }
 
 // Brings the terminal up to date with `s` and sends the frame (and any bell
@@ -456,7 +468,7 @@ void TerminalBackend::TakenTerminal::draw(const Screen& s) {
     curs_set(visibility);
     cursor_visibility = visibility;
   }
-  wrefresh(stdscr);
+  refresh_at_size();
   given_to_curses = s;
   have_given_to_curses = true;
   redraw_all = false;
@@ -596,6 +608,14 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
   push_undo([screen = t->term] { delscreen(screen); });
   t->active = true;
   set_term(t->term);
+  // A curses screen that has never been left flushes its output at every
+  // cursor movement, so a frame reached the pipe in dozens of writes (one a
+  // row at the start). Left once here, with what it wrote dropped, it is in
+  // the state of a screen come back from a shell: the first refresh enters
+  // it again (the alternate screen, the scroll region) and every refresh
+  // after flushes once, at its end.
+  endwin();
+  t->output.discard();
   t->take_terminal(true);
   t->update_size(true);
 
