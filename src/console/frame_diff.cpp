@@ -1,20 +1,16 @@
 #include "console/frame_diff.h"
 
+#include <cstring>
+
 namespace con {
 
 namespace {
 
-// Most rows of most frames are unchanged: a row is compared whole first,
-// without a branch a cell (so the compiler can do it many cells at a time),
-// and only a row that differs is walked cell by cell. The members are
-// compared, not the bytes: a cell has a byte of padding, which need not
-// match between equal cells.
+// Most rows of most frames are unchanged: a row is compared whole first, as
+// bytes (a cell has no padding), and only a row that differs is walked cell
+// by cell.
 bool rows_equal(const Cell* a, const Cell* b) {
-  unsigned differ = 0;
-  for (int c = 0; c < kCols; ++c)
-    differ |=
-        static_cast<unsigned>(a[c].ch ^ b[c].ch) | static_cast<unsigned>(a[c].attr ^ b[c].attr);
-  return differ == 0;
+  return std::memcmp(a, b, sizeof(Cell) * kCols) == 0;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "text/screen_text.h"
 
@@ -25,8 +26,12 @@ inline constexpr std::uint16_t kFirstUnicodeCode = text::kFirstUnicodeCell;
 struct Cell {
   std::uint16_t ch = ' ';
   std::uint8_t attr = kDefaultAttr;
+  // Always 0. With it a cell has no padding, so rows of cells that are equal
+  // are equal byte for byte, and the frame's diff compares them as bytes.
+  std::uint8_t spare = 0;
   bool operator==(const Cell&) const = default;
 };
+static_assert(std::has_unique_object_representations_v<Cell>);
 
 // A text window in 1-based screen coordinates, both corners inclusive.
 struct Window {
