@@ -373,16 +373,27 @@ bool catch_signals(std::string& error) {
   std::vector<int> noted(std::begin(kNotedSignals), std::end(kNotedSignals));
   // The real-time signals end a process by default too.
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) noted.push_back(sig);
+  // A signal ignored when we start (SIGHUP under nohup) stays ignored. Each
+  // is set and its old handler read in one call, the ignored ones put back:
+  // blocked meanwhile, so none arrives while ours stands in for SIG_IGN (and
+  // one that came then is dropped when SIG_IGN is put back).
+  sigset_t noted_set, before;
+  sigemptyset(&noted_set);
+  for (int sig : noted) sigaddset(&noted_set, sig);
+  const bool blocked = ::sigprocmask(SIG_BLOCK, &noted_set, &before) == 0;
   for (int sig : noted) {
-    struct sigaction now;
-    if (::sigaction(sig, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
-    struct sigaction sa {};
+    struct sigaction sa {
+    }, old;
     sa.sa_handler = note_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: the wait must wake up
-    ::sigaction(sig, &sa, &now);
-    replaced.emplace_back(sig, now);
+    if (::sigaction(sig, &sa, &old) != 0) continue;
+    if (old.sa_handler == SIG_IGN)
+      ::sigaction(sig, &old, nullptr);
+    else
+      replaced.emplace_back(sig, old);
   }
+  if (blocked) ::sigprocmask(SIG_SETMASK, &before, nullptr);
   for (int sig : kIgnoredSignals) {
     struct sigaction sa {
     }, old;
