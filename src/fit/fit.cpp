@@ -1,10 +1,10 @@
 #include "fit/fit.h"
 
-#include <nlopt.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "fit/nlopt_library.h"
 
 namespace vespad::fit {
 namespace {
@@ -71,6 +71,7 @@ class Evaluator {
   std::size_t target_count() const { return targets_.f.size(); }
   long evaluations() const { return evaluations_; }
   bool stopped() const { return stopped_; }
+  const NloptLibrary* lib = nullptr;  // set before a search starts
   nlopt_opt* current = nullptr;
 
   void set(const double* u) {
@@ -96,7 +97,7 @@ class Evaluator {
     }
     if (progress_ && !stopped_ && evaluations_ % 512 == 0 && !progress_(vswr_of_gamma(best_))) {
       stopped_ = true;
-      if (current) nlopt_force_stop(*current);
+      if (current) lib->force_stop(*current);
     }
     return worst;
   }
@@ -143,24 +144,25 @@ double smoothed_objective(unsigned n, const double* u, double* grad, void* data)
 // A descent on the smoothed worst reflection (its p-norm, p = 2^squarings)
 // by the subplex method, from u (left holding where it ended).
 void descend(Evaluator& eval, std::vector<double>& u, int squarings, int max_evaluations) {
+  const NloptLibrary& nl = *eval.lib;
   auto n = static_cast<unsigned>(u.size());
-  nlopt_opt opt = nlopt_create(NLOPT_LN_SBPLX, n);
+  nlopt_opt opt = nl.create(NLOPT_LN_SBPLX, n);
   std::vector<double> lo(n, -std::log(kRatioBound)), hi(n, std::log(kRatioBound));
-  nlopt_set_lower_bounds(opt, lo.data());
-  nlopt_set_upper_bounds(opt, hi.data());
+  nl.set_lower_bounds(opt, lo.data());
+  nl.set_upper_bounds(opt, hi.data());
   Smoothed smoothed{&eval, squarings, std::vector<double>(eval.target_count())};
-  nlopt_set_min_objective(opt, smoothed_objective, &smoothed);
-  nlopt_set_ftol_rel(opt, 1e-12);
-  nlopt_set_xtol_abs1(opt, 1e-9);
-  nlopt_set_stopval(opt, kMatched);
-  nlopt_set_maxeval(opt, max_evaluations);
+  nl.set_min_objective(opt, smoothed_objective, &smoothed);
+  nl.set_ftol_rel(opt, 1e-12);
+  nl.set_xtol_abs1(opt, 1e-9);
+  nl.set_stopval(opt, kMatched);
+  nl.set_maxeval(opt, max_evaluations);
   std::vector<double> step(n, 0.3);
-  nlopt_set_initial_step(opt, step.data());
+  nl.set_initial_step(opt, step.data());
   eval.current = &opt;
   double value = 0;
-  nlopt_optimize(opt, u.data(), &value);
+  nl.optimize(opt, u.data(), &value);
   eval.current = nullptr;
-  nlopt_destroy(opt);
+  nl.destroy(opt);
 }
 
 // The polish works on the epigraph: minimise t with |Γ_k(u)| <= t for every
@@ -228,30 +230,31 @@ std::vector<std::vector<double>> spread_starts(Evaluator& eval, std::size_t n, i
 // The local phase: COBYLA on the epigraph of the worst reflection, from u
 // (left holding where it ended), with `step` in ln X as its first step.
 void polish(Evaluator& eval, std::vector<double>& u, double step_size, int max_evaluations) {
+  const NloptLibrary& nl = *eval.lib;
   auto n = static_cast<unsigned>(u.size() + 1);
   auto m = static_cast<unsigned>(eval.target_count());
-  nlopt_opt opt = nlopt_create(NLOPT_LN_COBYLA, n);
+  nlopt_opt opt = nl.create(NLOPT_LN_COBYLA, n);
   std::vector<double> lo(n, -std::log(kRatioBound)), hi(n, std::log(kRatioBound));
   lo[n - 1] = 0;
   hi[n - 1] = 1;
-  nlopt_set_lower_bounds(opt, lo.data());
-  nlopt_set_upper_bounds(opt, hi.data());
-  nlopt_set_min_objective(opt, epigraph_objective, nullptr);
+  nl.set_lower_bounds(opt, lo.data());
+  nl.set_upper_bounds(opt, hi.data());
+  nl.set_min_objective(opt, epigraph_objective, nullptr);
   Epigraph e{&eval, std::vector<double>(m)};
   std::vector<double> tol(m, 1e-12);
-  nlopt_add_inequality_mconstraint(opt, m, epigraph_constraints, &e, tol.data());
-  nlopt_set_xtol_abs1(opt, 1e-9);
-  nlopt_set_maxeval(opt, max_evaluations);
+  nl.add_inequality_mconstraint(opt, m, epigraph_constraints, &e, tol.data());
+  nl.set_xtol_abs1(opt, 1e-9);
+  nl.set_maxeval(opt, max_evaluations);
   std::vector<double> v = u;
   v.push_back(std::fmin(1.0, eval.reflections(u.data(), nullptr)));
   std::vector<double> step(n, step_size);
   step[n - 1] = 0.05;
-  nlopt_set_initial_step(opt, step.data());
+  nl.set_initial_step(opt, step.data());
   eval.current = &opt;
   double value = 0;
-  nlopt_optimize(opt, v.data(), &value);
+  nl.optimize(opt, v.data(), &value);
   eval.current = nullptr;
-  nlopt_destroy(opt);
+  nl.destroy(opt);
   v.pop_back();
   u = v;
 }
@@ -269,6 +272,8 @@ std::string why_not(const Problem& problem) {
     if (k >= problem.fixed.size() || !problem.fixed[k]) all_fixed = false;
   if (all_fixed) return "every element is fixed";
   if (problem.over == Over::band && targets_of(problem).f.empty()) return "no band";
+  if (std::string why; nlopt(&why) == nullptr)
+    return "NLopt, which the fit needs, cannot be loaded (" + why + ")";
   return {};
 }
 
@@ -292,8 +297,9 @@ Result fit(const Problem& problem, const std::function<bool(double)>& progress) 
   result.parts = problem.parts;
   result.worst_before = worst_vswr(problem, problem.parts);
   Evaluator eval(problem, progress);
+  eval.lib = nlopt();
   std::size_t n = eval.free_count();
-  if (n == 0 || eval.target_count() == 0) {
+  if (n == 0 || eval.target_count() == 0 || eval.lib == nullptr) {
     result.worst_after = result.worst_before;
     return result;
   }
