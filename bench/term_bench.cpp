@@ -12,6 +12,10 @@
 //     and into a plain curses line editor, alternated sessions: CPU time per
 //     key, the median time from a key to the first byte of its answer, and
 //     the peak memory (VmHWM) of each;
+//   - the ratios of start-up and of the CPU per key are the medians of the
+//     ratios of each pair of runs made one after the other (the first of a
+//     pair taking turns): the speed of a shared machine drifts between runs
+//     by more than the difference measured, and a pair sees the same machine;
 //   - the same keys again with the session kept on a tmpfs, where the
 //     autosave's fsyncs are next to free: what the save costs a key;
 //   - idle: the CPU time and the number of wake-ups while the program waits
@@ -48,7 +52,7 @@ constexpr int kQuietMs = 250;       // no output for this long: the frame is com
 constexpr int kDeadlineMs = 10000;  // a step that takes longer has failed
 constexpr std::size_t kKeys = 2100;
 constexpr int kStartRuns = 60;
-constexpr int kKeySessions = 5;  // of each program, alternated
+constexpr int kKeySessions = 9;  // of each program, alternated
 
 [[noreturn]] void die(const std::string& why) {
   std::fprintf(stderr, "term_bench: %s\n", why.c_str());
@@ -380,18 +384,34 @@ int main(int argc, char** argv) {
   finish(c, "S\rQ");
 
   // Start-up, alternated so that both see the same machine.
-  std::vector<double> vespad_start, curses_start;
+  std::vector<double> vespad_start, curses_start, start_ratios;
   for (int k = 0; k < kStartRuns; ++k) {
-    vespad_start.push_back(start_up_ms(vespad, prompt, "Q"));
-    curses_start.push_back(start_up_ms(start_screen, prompt, "q"));
+    double v = 0, plain = 0;
+    if (k % 2 == 0) {
+      v = start_up_ms(vespad, prompt, "Q");
+      plain = start_up_ms(start_screen, prompt, "q");
+    } else {
+      plain = start_up_ms(start_screen, prompt, "q");
+      v = start_up_ms(vespad, prompt, "Q");
+    }
+    vespad_start.push_back(v);
+    curses_start.push_back(plain);
+    start_ratios.push_back(v / plain);
   }
 
   // The cost of a key, alternated sessions.
-  std::vector<double> vespad_cpu, editor_cpu, vespad_lat, editor_lat, tmpfs_cpu;
+  std::vector<double> vespad_cpu, editor_cpu, vespad_lat, editor_lat, tmpfs_cpu, key_ratios;
   long vespad_peak = 0, editor_peak = 0;
   for (int k = 0; k < kKeySessions; ++k) {
-    KeyCost v = key_session(vespad, prompt, "Q");
-    KeyCost e = key_session(line_editor, "VALUE:", "\x04");
+    KeyCost v, e;
+    if (k % 2 == 0) {
+      v = key_session(vespad, prompt, "Q");
+      e = key_session(line_editor, "VALUE:", "\x04");
+    } else {
+      e = key_session(line_editor, "VALUE:", "\x04");
+      v = key_session(vespad, prompt, "Q");
+    }
+    key_ratios.push_back(v.cpu_us_per_key / e.cpu_us_per_key);
     if (!g_tmpfs_home.empty())
       tmpfs_cpu.push_back(with_state_home(g_tmpfs_home, [&] {
                             return key_session(vespad, prompt, "Q");
@@ -420,14 +440,14 @@ int main(int argc, char** argv) {
       "");
   const double vs = median(vespad_start), cs = median(curses_start);
   row("Start-up: exec to first complete frame (median of " + std::to_string(kStartRuns) +
-          ", alternated)",
+          " pairs of runs; the ratio the median of the pairs')",
       fixed(vs, 2) + " ms", "same screen, plain curses: " + fixed(cs, 2) + " ms (goal 1.2)",
-      fixed(vs / cs, 2));
+      fixed(median(start_ratios), 2));
   const double vc = median(vespad_cpu), ec = median(editor_cpu);
   row("CPU per key, " + std::to_string(key_script().size()) + " keys one at a time (median of " +
-          std::to_string(kKeySessions) + " sessions)",
+          std::to_string(kKeySessions) + " pairs of sessions; the ratio the median of the pairs')",
       fixed(vc, 0) + " us", "plain curses line editor: " + fixed(ec, 0) + " us (goal 1.2)",
-      fixed(vc / ec, 2));
+      fixed(median(key_ratios), 2));
   if (!tmpfs_cpu.empty()) {
     const double tc = median(tmpfs_cpu);
     row("CPU per key, the same keys with the session kept on a tmpfs (median of " +
