@@ -71,7 +71,7 @@ int batch_fit(const vespad::Options& o, const vespad::Snapshot& model) {
   vespad::fit::Problem problem = vespad::fit::problem_of_network(over);
   if (std::string why = vespad::fit::why_not(problem); !why.empty()) {
     std::fprintf(stderr, "vespad: %s: cannot be fitted: %s\n", text::escaped(o.file).c_str(),
-                 why.c_str());
+                 text::escaped(why).c_str());
     return 1;
   }
   vespad::fit::Result result = vespad::fit::fit(problem);

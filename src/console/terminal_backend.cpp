@@ -287,7 +287,9 @@ void TerminalBackend::TakenTerminal::take_terminal(bool first) {
   // the precomputed restore text straight to the terminal instead.
   push_undo(
       [this] {
-        endwin();
+        // Left already when no frame has entered curses' screen since it
+        // was last left (at start, or back from a stop): nothing to leave.
+        if (!isendwin()) endwin();
         output.flush(-1, give_back_ms_left());
       },
       {output.fd(), curses_restore_text});

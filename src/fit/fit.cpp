@@ -272,8 +272,7 @@ std::string why_not(const Problem& problem) {
     if (k >= problem.fixed.size() || !problem.fixed[k]) all_fixed = false;
   if (all_fixed) return "every element is fixed";
   if (problem.over == Over::band && targets_of(problem).f.empty()) return "no band";
-  if (std::string why; nlopt(&why) == nullptr)
-    return "NLopt, which the fit needs, cannot be loaded (" + why + ")";
+  if (std::string why; nlopt(&why) == nullptr) return "NLopt cannot be loaded: " + why;
   return {};
 }
 

@@ -7,10 +7,12 @@
 #include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "fit/from_model.h"
+#include "fit/nlopt_library.h"
 #include "model/network.h"
 #include "model/snapshot.h"
 #include "screen/data_screen.h"
 #include "screen/status_line.h"
+#include "text/escape.h"
 
 namespace vespad {
 namespace {
@@ -45,6 +47,13 @@ std::string refusal_text(const std::string& why) {
   if (why == "no load point") return "Fit needs load point 1: enter it first (L, then 1)";
   if (why == "every element is fixed") return "Fit: every element is fixed (F in tune unfixes)";
   if (why == "no band") return "Fit over the band: no frequency of the band has a load";
+  // The loader's reason ends with what went wrong ("No such file or
+  // directory"), after the library's name: that end fits on row 25.
+  if (const std::string lead = "NLopt cannot be loaded: "; why.rfind(lead, 0) == 0) {
+    const std::size_t last = why.rfind(": ");
+    return "Fit: NLopt (" + std::string(fit::nlopt_soname()) + ") cannot be loaded: " +
+           text::escaped(last >= lead.size() ? why.substr(last + 2) : why.substr(lead.size()));
+  }
   return "Fit: " + why;
 }
 

@@ -179,16 +179,16 @@ def huge_size_at_start(vespad, work):
             peak = run.peak_memory_kb()
             check(peak < base + MEMORY_MARGIN_KB,
                   f"{name}: vespad's memory peaked at {peak} kB (at 80x25: {base} kB)")
-            # A stop and the return (the kernel discards the stop itself in
-            # a session of its own): curses enters its screen again and
-            # reads the size anew, LINES and COLUMNS too.
+            # Ctrl+Z: the terminal given back and taken again (in a session
+            # of its own the kernel discards vespad's own stop, so it takes
+            # the terminal again at once). curses enters its screen again
+            # and reads the size anew, LINES and COLUMNS too.
             since = len(run.out)
             run.proc.send_signal(signal.SIGTSTP)
-            run.proc.send_signal(signal.SIGCONT)
-            run.wait_output(f"{name}: the screen redrawn after a stop", since, TITLE)
+            run.wait_output(f"{name}: the screen redrawn after Ctrl+Z", since, TITLE)
             peak = run.peak_memory_kb()
             check(peak < base + MEMORY_MARGIN_KB,
-                  f"{name}: after a stop vespad's memory peaked at {peak} kB (at 80x25: {base} kB)")
+                  f"{name}: after Ctrl+Z vespad's memory peaked at {peak} kB (at 80x25: {base} kB)")
             run.quit()
         finally:
             run.close()

@@ -3,6 +3,8 @@ a load point entered by its frequency alone, the band page opened from the
 chart and printed, F6's fit kept, and --fit in a pipe."""
 
 import os
+import shutil
+import subprocess
 
 from harness import *  # noqa: F401,F403
 from cases_files import run, start_on_file, write
@@ -129,3 +131,48 @@ def fit_kept_and_in_a_pipe(vespad, work):
     finally:
         t.kill_server()
     check(read_file(os.path.join(work, "net.toml")) != before, "the fit kept is saved")
+
+
+def a_library_that_is_not_nlopt(vespad, work):
+    """A directory holding a libnlopt.so.0 that is another library (curses'
+    terminfo library, copied), for LD_LIBRARY_PATH: the loader finds it
+    first, and it has none of NLopt's functions."""
+    ldd = subprocess.run(["ldd", vespad], capture_output=True, text=True).stdout
+    tinfo = next(line.split("=>")[1].split()[0] for line in ldd.splitlines() if "libtinfo" in line)
+    d = os.path.join(work, "not-nlopt")
+    os.mkdir(d)
+    shutil.copy(tinfo, os.path.join(d, "libnlopt.so.0"))
+    return d
+
+
+@test("fit_without_nlopt")
+def fit_without_nlopt(vespad, work):
+    # NLopt is loaded when the first fit starts: a program whose NLopt will
+    # not load starts, shows and keeps its work, and refuses the fit with
+    # the loader's reason, in batch and on screen.
+    site(work)
+    env = {"LD_LIBRARY_PATH": a_library_that_is_not_nlopt(vespad, work)}
+    before = read_file(os.path.join(work, "net.toml"))
+    status, out, err = run(vespad, work, "--fit=band", "net.toml", env=env)
+    check_equal((status, out), (1, b""), f"--fit without NLopt: status and stdout ({err!r})")
+    check_equal(err, "vespad: net.toml: cannot be fitted: NLopt cannot be loaded: "
+                     "libnlopt.so.0 has no nlopt_create\n", "the reason on stderr")
+    check_equal(read_file(os.path.join(work, "net.toml")), before, "the file unchanged")
+
+    t = Tmux(work)
+    try:
+        start_on_file(t, vespad, "net.toml", env=env)
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the network, shown without NLopt")
+        t.send("F6")
+        t.wait_text(lambda r: "<F> fit" in r[23], "the design menu")
+        t.send("f")
+        t.wait_text(lambda r: r[23].startswith("FIT the values"), "over what")
+        t.send("b")
+        t.wait_text(lambda r: r[24].startswith(
+            "Fit: NLopt (libnlopt.so.0) cannot be loaded: libnlopt.so.0 has no nlopt_create"),
+            "the refusal on row 25")
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+    check_equal(read_file(os.path.join(work, "net.toml")), before, "the file as it was")

@@ -57,14 +57,19 @@ TEST(NloptLibrary, ALibraryThatWillNotDoIsRefusedWithItsReason) {
       {"libvespad-no-such-library.so.9", "libvespad-no-such-library.so.9"},
       {"libm.so.6", "libm.so.6 has no nlopt_create"},  // loads, but is not NLopt
   };
+  // What the caller holds: the real library's functions, which a failed
+  // load must not overwrite, not even the ones it found before failing.
+  const NloptLibrary* held = nlopt();
+  ASSERT_NE(held, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.soname);
-    NloptLibrary lib;
+    NloptLibrary lib = *held;
     std::string why;
     EXPECT_FALSE(load_nlopt(c.soname, lib, why));
     EXPECT_NE(why.find(c.said), std::string::npos) << why;
-    EXPECT_EQ(lib.create, nullptr);
-    EXPECT_EQ(lib.optimize, nullptr);
+    EXPECT_EQ(lib.create, held->create);
+    EXPECT_EQ(lib.optimize, held->optimize);
+    EXPECT_EQ(lib.set_initial_step, held->set_initial_step);
   }
 }
 
