@@ -73,11 +73,9 @@ void BM_FormatAndParse(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatAndParse);
 
-// One completed command on the scripted console with a document open: the
-// undo step and the durable save.
-void BM_Autosave(benchmark::State& state) {
-  std::string dir = temp_dir();
-  std::string path = dir + "/net.toml";
+// Completed commands on the scripted console with the document at `path`
+// open: each an undo step and a durable save.
+void autosave_loop(benchmark::State& state, const std::string& path) {
   con::ScriptedBackend backend;
   vespad::apply_snapshot(full_network());
   con::attach(backend);
@@ -93,6 +91,13 @@ void BM_Autosave(benchmark::State& state) {
   if (vespad::save_pending()) state.SkipWithError("a save failed");
   vespad::end_session();
   con::detach();
+}
+
+// One completed command with a document open: the undo step and the
+// durable save.
+void BM_Autosave(benchmark::State& state) {
+  std::string dir = temp_dir();
+  autosave_loop(state, dir + "/net.toml");
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_Autosave)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -104,21 +109,7 @@ void BM_AutosaveInPlace(benchmark::State& state) {
   std::string path = dir + "/net.toml";
   std::ofstream(path) << store::format_network(full_network());
   std::filesystem::create_hard_link(path, dir + "/other-name.toml");
-  con::ScriptedBackend backend;
-  vespad::apply_snapshot(full_network());
-  con::attach(backend);
-  vespad::draw_data_screen();
-  vespad::Snapshot model;
-  std::string error;
-  vespad::begin_session(store::Document::open(path, model, error), "net.toml");
-  int k = 0;
-  for (auto _ : state) {
-    vespad::line_zo = 50 + (++k % 100);
-    vespad::command_done("set Z0");
-  }
-  if (vespad::save_pending()) state.SkipWithError("a save failed");
-  vespad::end_session();
-  con::detach();
+  autosave_loop(state, path);
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_AutosaveInPlace)->UseRealTime()->Unit(benchmark::kMicrosecond);

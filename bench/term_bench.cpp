@@ -316,6 +316,18 @@ KeyCost key_session(const char* path, const std::string& marker, const std::stri
   return k;
 }
 
+// The pair (a(), b()) of the k-th pair of runs, made one after the other,
+// the first of them taking turns.
+template <class A, class B>
+auto in_turns(int k, A a, B b) {
+  if (k % 2 == 0) {
+    auto first = a();
+    return std::pair{first, b()};
+  }
+  auto second = b();
+  return std::pair{a(), second};
+}
+
 // Runs `argv` and returns what it printed.
 std::string output_of(const std::vector<std::string>& args) {
   int fds[2];
@@ -386,14 +398,9 @@ int main(int argc, char** argv) {
   // Start-up, alternated so that both see the same machine.
   std::vector<double> vespad_start, curses_start, start_ratios;
   for (int k = 0; k < kStartRuns; ++k) {
-    double v = 0, plain = 0;
-    if (k % 2 == 0) {
-      v = start_up_ms(vespad, prompt, "Q");
-      plain = start_up_ms(start_screen, prompt, "q");
-    } else {
-      plain = start_up_ms(start_screen, prompt, "q");
-      v = start_up_ms(vespad, prompt, "Q");
-    }
+    auto [v, plain] = in_turns(
+        k, [&] { return start_up_ms(vespad, prompt, "Q"); },
+        [&] { return start_up_ms(start_screen, prompt, "q"); });
     vespad_start.push_back(v);
     curses_start.push_back(plain);
     start_ratios.push_back(v / plain);
@@ -403,14 +410,9 @@ int main(int argc, char** argv) {
   std::vector<double> vespad_cpu, editor_cpu, vespad_lat, editor_lat, tmpfs_cpu, key_ratios;
   long vespad_peak = 0, editor_peak = 0;
   for (int k = 0; k < kKeySessions; ++k) {
-    KeyCost v, e;
-    if (k % 2 == 0) {
-      v = key_session(vespad, prompt, "Q");
-      e = key_session(line_editor, "VALUE:", "\x04");
-    } else {
-      e = key_session(line_editor, "VALUE:", "\x04");
-      v = key_session(vespad, prompt, "Q");
-    }
+    auto [v, e] = in_turns(
+        k, [&] { return key_session(vespad, prompt, "Q"); },
+        [&] { return key_session(line_editor, "VALUE:", "\x04"); });
     key_ratios.push_back(v.cpu_us_per_key / e.cpu_us_per_key);
     if (!g_tmpfs_home.empty())
       tmpfs_cpu.push_back(with_state_home(g_tmpfs_home, [&] {
