@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/frame_bytes.h"
 #include "console/frame_diff.h"
 #include "console/key_decoder.h"
 #include "console/render.h"
@@ -200,6 +201,40 @@ void refresh_at_size() {
 constexpr short kCursesColour[7] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW};
 
+std::string string_of(const char* cap) {
+  return without_padding(cap);
+}
+
+// With the terminal's description loaded: the strings that frame_bytes.h
+// writes frames with. A terminal that leaves a mark on the screen where an
+// attribute changes (xmc) gets none, and curses draws all its frames.
+TerminalStrings terminal_strings() {
+  TerminalStrings s;
+  if (tigetnum("xmc") > 0) return s;
+  s.reset = string_of(tigetstr("sgr0"));
+  s.bold = string_of(tigetstr("bold"));
+  s.reverse = string_of(tigetstr("rev"));
+  const char* setaf = tigetstr("setaf");
+  if (tigetnum("colors") >= 8 && capability_present(setaf)) {
+    for (int pc = 1; pc <= 6; ++pc)
+      s.foreground[static_cast<std::size_t>(pc)] = string_of(tiparm(setaf, kCursesColour[pc]));
+    // Without a way back to the terminal's own colours curses paints the
+    // background black, and so does this.
+    const char* setab = tigetstr("setab");
+    if (!capability_present(tigetstr("op")) && !capability_present(tigetstr("oc")) &&
+        capability_present(setab))
+      s.background = string_of(tiparm(setab, COLOR_BLACK));
+  }
+  s.moves_keep_attributes = tigetflag("msgr") > 0;
+  s.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  const char* cup = tigetstr("cup");
+  if (capability_present(cup)) {
+    const std::string cup_text = cup;
+    s.move = [cup_text](int row, int col) { return string_of(tiparm(cup_text.c_str(), row, col)); };
+  }
+  return s;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -232,11 +267,19 @@ struct TerminalBackend::TakenTerminal {
   // curses' bytes.
   TerminalOutput output;
 
-  // What curses was last given, so a frame hands it only the cells that
-  // changed and an unchanged frame costs nothing.
-  Screen given_to_curses{};
+  // What the terminal was last given, so a frame sends only the cells that
+  // changed and an unchanged frame costs nothing. A repaint goes through
+  // curses; a frame that changes some cells is written by frame_bytes.h
+  // (when the terminal's strings allow it), since curses would compare its
+  // whole screen to find the same cells again. curses' own picture of the
+  // terminal is then stale, and so every frame curses draws after it is a
+  // repaint.
+  Screen shown{};
   std::vector<Span> spans;
-  bool have_given_to_curses = false;
+  bool have_shown = false;
+  TerminalStrings strings;
+  bool own_frames = false;
+  std::string frame;
   bool redraw_all = true;  // after a resize or a return from suspension
   int cursor_visibility = -1;
 
@@ -256,6 +299,7 @@ struct TerminalBackend::TakenTerminal {
   attr_t cell_look(std::uint8_t attr, short& pair);
   void present(const Screen& s);
   void draw(const Screen& s);
+  void hand_to_curses(const Screen& s, int visibility, bool whole);
   void draw_notice();
   void handle_signals();
   void suspend();
@@ -429,28 +473,51 @@ void TerminalBackend::TakenTerminal::present(const Screen& s) {
   output.flush(signal_pipe());
 }
 
-// Copies into curses, at the top left, the cells that differ from what it
-// was last given (all of them after a clear), and lets curses send what
-// differs from what the terminal shows.
+// Brings the terminal up to date with `s`. A frame that changes some cells
+// writes them itself, where the terminal's strings allow it; curses draws
+// the rest: a repaint (at the start, after a resize or a stop), and every
+// frame of a terminal whose strings will not do.
 void TerminalBackend::TakenTerminal::draw(const Screen& s) {
   if (!terminal_fits(cols, rows)) {
     if (redraw_all) draw_notice();
     redraw_all = false;
-    have_given_to_curses = false;
+    have_shown = false;
     return;
   }
-  const bool all = redraw_all || !have_given_to_curses;
   const int visibility = s.cursor_hidden() ? 0 : 1;
-  if (all) {
+  const bool all = redraw_all || !have_shown;
+  if (!all) {
+    changed_spans(shown, s, spans);
+    if (spans.empty() && s.col == shown.col && s.row == shown.row &&
+        visibility == cursor_visibility)
+      return;  // nothing the terminal shows has changed
+    if (own_frames) {
+      frame.clear();
+      if (append_frame_bytes(strings, s, spans, utf8, cols, rows, frame)) {
+        output.queue(frame);
+        if (visibility != cursor_visibility) {
+          curs_set(visibility);  // sent at once, behind the frame
+          cursor_visibility = visibility;
+        }
+        shown = s;
+        return;
+      }
+    }
+  }
+  // curses' picture of the terminal is stale once a frame was written
+  // without it: then it repaints the whole screen.
+  hand_to_curses(s, visibility, all || own_frames);
+}
+
+// Copies into curses, at the top left, the cells of `spans` (every cell
+// when `whole`, and then curses clears the terminal first), and lets curses
+// send what differs from what it believes the terminal shows.
+void TerminalBackend::TakenTerminal::hand_to_curses(const Screen& s, int visibility, bool whole) {
+  if (whole) {
     werase(stdscr);
     clearok(curscr, TRUE);
     spans.clear();
     for (int r = 1; r <= kRows; ++r) spans.push_back({r, 1, kCols});
-  } else {
-    changed_spans(given_to_curses, s, spans);
-    if (spans.empty() && s.col == given_to_curses.col && s.row == given_to_curses.row &&
-        visibility == cursor_visibility)
-      return;  // nothing the terminal shows has changed
   }
   cchar_t run[kCols];
   for (const Span& span : spans) {
@@ -471,8 +538,8 @@ void TerminalBackend::TakenTerminal::draw(const Screen& s) {
     cursor_visibility = visibility;
   }
   refresh_at_size();
-  given_to_curses = s;
-  have_given_to_curses = true;
+  shown = s;
+  have_shown = true;
   redraw_all = false;
 }
 
@@ -610,6 +677,8 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
   push_undo([screen = t->term] { delscreen(screen); });
   t->active = true;
   set_term(t->term);
+  t->strings = terminal_strings();
+  t->own_frames = can_write_frames(t->strings);
   // A curses screen that has never been left flushes its output at every
   // cursor movement, so a frame reached the pipe in dozens of writes (one a
   // row at the start). Left once here, with what it wrote dropped, it is in

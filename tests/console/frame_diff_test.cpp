@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
+
+#include "support/random_frames.h"
 
 namespace {
 
-using con::Cell;
 using con::kCols;
 using con::kRows;
 using con::Screen;
@@ -22,45 +22,6 @@ void apply(Screen& held, const Screen& next, const std::vector<Span>& spans) {
     for (int c = s.first; c <= s.last; ++c) held.at(c, s.row) = next.at(c, s.row);
 }
 
-// A change of the kind the program makes: a run of text on one row, a
-// cleared rectangle, an attribute change, a single cell at an edge, or a
-// whole page.
-void change(Screen& s, std::mt19937& rng) {
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  switch (pick(0, 4)) {
-    case 0: {  // text
-      int r = pick(1, kRows), c = pick(1, kCols), n = pick(1, kCols - c + 1);
-      for (int k = 0; k < n; ++k)
-        s.at(c + k, r).ch = static_cast<std::uint16_t>(pick(0, 1) ? pick(32, 126) : pick(0, 255));
-      break;
-    }
-    case 1: {  // a blanked rectangle
-      int top = pick(1, kRows), left = pick(1, kCols);
-      int bottom = pick(top, kRows), right = pick(left, kCols);
-      for (int r = top; r <= bottom; ++r)
-        for (int c = left; c <= right; ++c) s.at(c, r) = Cell{};
-      break;
-    }
-    case 2: {  // attributes only: the same character shown another way
-      int r = pick(1, kRows), c = pick(1, kCols);
-      s.at(c, r).attr = static_cast<std::uint8_t>(pick(0, 255));
-      break;
-    }
-    case 3: {  // the corners and edges, where off-by-ones live
-      const int cols[] = {1, kCols};
-      const int rows[] = {1, kRows};
-      s.at(cols[pick(0, 1)], rows[pick(0, 1)]).ch = static_cast<std::uint16_t>(pick(256, 0x28FF));
-      break;
-    }
-    default:  // a page drawn over everything
-      for (Cell& cell : s.cells) cell.ch = static_cast<std::uint16_t>(pick(32, 126));
-      break;
-  }
-  // The cursor moves with most changes; it is not a cell.
-  s.col = pick(1, kCols);
-  s.row = pick(1, kRows);
-}
-
 TEST(FrameDiff, RandomFramesCopiedAsSpansGiveTheNextFrame) {
   for (unsigned seed = 1; seed <= 20; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -70,7 +31,8 @@ TEST(FrameDiff, RandomFramesCopiedAsSpansGiveTheNextFrame) {
     std::vector<Span> spans;
     for (int step = 0; step < 200; ++step) {
       Screen next = frame;
-      for (int k = std::uniform_int_distribution<int>(0, 3)(rng); k > 0; --k) change(next, rng);
+      for (int k = std::uniform_int_distribution<int>(0, 3)(rng); k > 0; --k)
+        test::change_frame(next, rng);
       con::changed_spans(held, next, spans);
       for (const Span& s : spans) {
         ASSERT_GE(s.row, 1);

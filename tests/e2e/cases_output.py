@@ -169,19 +169,26 @@ def type_step(t, chunk):
         t.type(chunk)
 
 
+# The terminal type of each part: its own strings draw the frames (the
+# last, "ansi", wraps at its last cell, so curses repaints a frame that
+# changes it).
+CHANGED_CELLS_TERMS = ["tmux-256color", "xterm-256color", "linux", "ansi"]
+
+
 def changed_cells_part(part):
-    # Each frame hands curses only the cells that changed. After every step
-    # of a random session the terminal must show exactly what a full repaint
-    # of the same screen shows (forced by a resize away and back). The
-    # session's steps are checked a part at a time: a part types the steps
-    # before its own without checking them, to reach their network.
+    # Each frame sends only the cells that changed. After every step of a
+    # random session the terminal must show exactly what a full repaint of
+    # the same screen shows (forced by a resize away and back), text and
+    # attributes. The session's steps are checked a part at a time: a part
+    # types the steps before its own without checking them, to reach their
+    # network.
     def run(vespad, work):
         import random
 
         chunks = random_chunks(random.Random(CHANGED_CELLS_SEED), CHANGED_CELLS_STEPS)
         per_part = CHANGED_CELLS_STEPS // CHANGED_CELLS_PARTS
         first = part * per_part
-        t = Tmux(work)
+        t = Tmux(work, term=CHANGED_CELLS_TERMS[part])
         try:
             start_and_wait(t, vespad)
             for n, chunk in enumerate(chunks[:first]):
@@ -203,11 +210,13 @@ def changed_cells_part(part):
                     if again == rows:
                         break
                     rows = again
+                looks = t.capture_looks()
                 t.resize(80, 24)
                 t.wait_text(lambda r: "80x25" in " ".join(r), f"the size notice after {what}")
                 t.resize(80, 25)
                 t.wait_screen(rows, f"the same screen repainted whole after {what}",
                               cursor=MAIN_CURSOR)
+                check_equal(t.capture_looks(), looks, f"the attributes repainted after {what}")
             t.send("Q")
             check_equal(t.wait_status(), 0, "exit status")
         finally:

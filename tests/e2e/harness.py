@@ -281,6 +281,11 @@ class Tmux:
         self.last_screen = rows
         return rows
 
+    def capture_looks(self):
+        """The pane's rows with their attributes and colours, as the escape
+        sequences that tmux would draw them with."""
+        return self.tmux("capture-pane", "-p", "-e", "-t", "e2e").stdout.split("\n")
+
     def info(self, *names):
         fmt = "\t".join("#{" + n + "}" for n in names)
         p = self.tmux("display-message", "-p", "-t", "e2e", fmt)
