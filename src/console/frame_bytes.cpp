@@ -57,7 +57,7 @@ bool can_write_frames(const TerminalStrings& strings) {
          !strings.reverse.empty();
 }
 
-bool append_frame_bytes(const TerminalStrings& strings, const Screen& next,
+bool append_frame_bytes(const TerminalStrings& strings, const Screen& before, const Screen& next,
                         const std::vector<Span>& spans, bool utf8, int cols, int rows,
                         std::string& out) {
   if (strings.last_cell_scrolls && cols == kCols && rows == kRows && !spans.empty() &&
@@ -67,7 +67,7 @@ bool append_frame_bytes(const TerminalStrings& strings, const Screen& next,
   Look now;
   // Where the cursor is, 1-based; 0 when not known (after the last column,
   // where a terminal may or may not have wrapped yet).
-  int at_row = 0, at_col = 0;
+  int at_row = before.row, at_col = before.col;
   // `move`, when not empty, is the movement there already made.
   auto move_to = [&](int row, int col, const std::string& move) {
     if (row == at_row && col == at_col) return;

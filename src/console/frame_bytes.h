@@ -46,15 +46,15 @@ struct TerminalStrings {
 // cursor movement, a reset, bold and reverse video.
 bool can_write_frames(const TerminalStrings& strings);
 
-// Appends to `out` the bytes that turn a terminal showing the frame before
-// into one showing `next`, given the `spans` in which they differ,
-// on a terminal of `cols` x `rows` showing the screen at its top left, in a
-// UTF-8 locale or not. The attributes are off at the start (as a repaint by
-// curses leaves them) and at the end; the cursor ends where `next` has it,
-// shown or hidden as it was. Returns false, appending nothing, when the
-// frame cannot be written so (the last cell of a terminal that would scroll
-// at it): curses draws that one.
-bool append_frame_bytes(const TerminalStrings& strings, const Screen& next,
+// Appends to `out` the bytes that turn a terminal showing `before` (its
+// cursor where `before` has it) into one showing `next`, given the `spans`
+// in which they differ, on a terminal of `cols` x `rows` showing the screen
+// at its top left, in a UTF-8 locale or not. The attributes are off at the
+// start (as a repaint by curses leaves them) and at the end; the cursor ends
+// where `next` has it, shown or hidden as it was. Returns false, appending
+// nothing, when the frame cannot be written so (the last cell of a terminal
+// that would scroll at it): curses draws that one.
+bool append_frame_bytes(const TerminalStrings& strings, const Screen& before, const Screen& next,
                         const std::vector<Span>& spans, bool utf8, int cols, int rows,
                         std::string& out);
 

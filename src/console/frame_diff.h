@@ -1,6 +1,6 @@
 // What changed between two frames of the emulated screen, as runs of cells
-// on a row: the terminal backend hands curses only these, since curses
-// already holds every other cell as it was last given.
+// on a row: the terminal backend sends only these (frame_bytes.h), since
+// the terminal already shows every other cell as it was last sent.
 #pragma once
 
 #include <vector>

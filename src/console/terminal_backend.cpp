@@ -493,7 +493,7 @@ void TerminalBackend::TakenTerminal::draw(const Screen& s) {
       return;  // nothing the terminal shows has changed
     if (own_frames) {
       frame.clear();
-      if (append_frame_bytes(strings, s, spans, utf8, cols, rows, frame)) {
+      if (append_frame_bytes(strings, shown, s, spans, utf8, cols, rows, frame)) {
         output.queue(frame);
         if (visibility != cursor_visibility) {
           curs_set(visibility);  // sent at once, behind the frame

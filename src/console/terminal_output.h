@@ -57,9 +57,9 @@ class TerminalOutput {
   // input says so.
   bool flush(int wake_fd = -1, int timeout_ms = -1);
 
-  // Queues bytes of our own (a mode change curses knows nothing of) to go
-  // out at the next flush, after everything written to the stream so far:
-  // they share the frame's path, so they can never overtake curses' bytes.
+  // Queues bytes of our own (a frame, a mode change curses knows nothing of)
+  // to go out at the next flush, after everything written to the stream so
+  // far: they share curses' path, so they can never overtake its bytes.
   void queue(std::string_view text);
 
   // Drops what was written and not sent (a terminal found unusable).

@@ -188,7 +188,8 @@ TEST_F(FrameBytes, RandomFramesPlayedOnATerminalShowTheNextFrame) {
           test::change_frame(next, rng);
         con::changed_spans(frame, next, spans);
         std::string bytes;
-        ASSERT_TRUE(con::append_frame_bytes(strings, next, spans, k.utf8, k.cols, k.rows, bytes));
+        ASSERT_TRUE(
+            con::append_frame_bytes(strings, frame, next, spans, k.utf8, k.cols, k.rows, bytes));
         term.play(bytes);
         SCOPED_TRACE("step " + std::to_string(step));
         term.expect_shows(next, k.utf8);
@@ -237,7 +238,7 @@ TEST_F(FrameBytes, FramesSpelledOut) {
          s.at(1, 1) = {'x', 0x04};
          s.at(2, 1) = {'y', 0x07};
        },
-       true, "<0,0>{0}{F4}x{0}y<0,0>"},
+       true, "{0}{F4}x{0}y<0,0>"},
       {"PC box drawing in UTF-8", [](Screen& s) { s.at(1, 2).ch = 196; }, true, "<1,0>\u2500<0,0>"},
       {"PC box drawing without UTF-8", [](Screen& s) { s.at(1, 2).ch = 196; }, false,
        "<1,0>-<0,0>"},
@@ -252,9 +253,35 @@ TEST_F(FrameBytes, FramesSpelledOut) {
     std::vector<Span> spans;
     con::changed_spans(before, next, spans);
     std::string bytes;
-    ASSERT_TRUE(con::append_frame_bytes(readable_strings(), next, spans, k.utf8, 80, 25, bytes));
+    ASSERT_TRUE(
+        con::append_frame_bytes(readable_strings(), before, next, spans, k.utf8, 80, 25, bytes));
     EXPECT_EQ(bytes, k.bytes);
   }
+}
+
+TEST_F(FrameBytes, TheCursorStartsWhereTheFrameBeforeLeftIt) {
+  // A digit typed where the cursor stands: the digit alone, the cursor moved
+  // on by it.
+  Screen before;
+  before.col = 30;
+  before.row = 21;
+  Screen next = before;
+  next.at(30, 21).ch = '5';
+  next.col = 31;
+  std::vector<Span> spans;
+  con::changed_spans(before, next, spans);
+  std::string bytes;
+  ASSERT_TRUE(
+      con::append_frame_bytes(readable_strings(), before, next, spans, true, 80, 25, bytes));
+  EXPECT_EQ(bytes, "5");
+  // Only the cursor moved: its movement alone.
+  next = before;
+  next.col = 1;
+  con::changed_spans(before, next, spans);
+  bytes.clear();
+  ASSERT_TRUE(
+      con::append_frame_bytes(readable_strings(), before, next, spans, true, 80, 25, bytes));
+  EXPECT_EQ(bytes, "<20,0>");
 }
 
 TEST_F(FrameBytes, AttributesResetBeforeAMovementThatWouldLoseThem) {
@@ -266,8 +293,8 @@ TEST_F(FrameBytes, AttributesResetBeforeAMovementThatWouldLoseThem) {
   std::vector<Span> spans;
   con::changed_spans(Screen{}, next, spans);
   std::string bytes;
-  ASSERT_TRUE(con::append_frame_bytes(strings, next, spans, true, 80, 25, bytes));
-  EXPECT_EQ(bytes, "<0,0>{0}{R}x{0}<1,0>{0}{R}y{0}<0,0>");
+  ASSERT_TRUE(con::append_frame_bytes(strings, Screen{}, next, spans, true, 80, 25, bytes));
+  EXPECT_EQ(bytes, "{0}{R}x{0}<1,0>{0}{R}y{0}<0,0>");
 }
 
 TEST_F(FrameBytes, LastCellOfATerminalThatScrollsThereIsLeftToARepaint) {
@@ -278,17 +305,17 @@ TEST_F(FrameBytes, LastCellOfATerminalThatScrollsThereIsLeftToARepaint) {
   std::vector<Span> spans;
   con::changed_spans(Screen{}, next, spans);
   std::string bytes = "kept";
-  EXPECT_FALSE(con::append_frame_bytes(strings, next, spans, true, 80, 25, bytes));
+  EXPECT_FALSE(con::append_frame_bytes(strings, Screen{}, next, spans, true, 80, 25, bytes));
   EXPECT_EQ(bytes, "kept") << "a refused frame appends nothing";
   // On a larger terminal the cell is not the last: written as any other.
-  EXPECT_TRUE(con::append_frame_bytes(strings, next, spans, true, 81, 25, bytes));
-  EXPECT_TRUE(con::append_frame_bytes(strings, next, spans, true, 80, 26, bytes));
+  EXPECT_TRUE(con::append_frame_bytes(strings, Screen{}, next, spans, true, 81, 25, bytes));
+  EXPECT_TRUE(con::append_frame_bytes(strings, Screen{}, next, spans, true, 80, 26, bytes));
   // The cell before it is written as any other.
   next = Screen{};
   next.at(kCols - 1, kRows).ch = 'y';
   con::changed_spans(Screen{}, next, spans);
   bytes.clear();
-  EXPECT_TRUE(con::append_frame_bytes(strings, next, spans, true, 80, 25, bytes));
+  EXPECT_TRUE(con::append_frame_bytes(strings, Screen{}, next, spans, true, 80, 25, bytes));
   EXPECT_EQ(bytes, "<24,78>y<0,0>");
 }
 
