@@ -2,6 +2,9 @@
 
 #include <wchar.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "console/render.h"
 #include "text/utf8.h"
 
@@ -27,11 +30,19 @@ Look look_of(std::uint8_t attr, const TerminalStrings& strings) {
   return look;
 }
 
-void append_look(const TerminalStrings& strings, const Look& look, std::string& out) {
-  out += strings.reset;
-  if (look.bold) out += strings.bold;
-  if (look.reverse) out += strings.reverse;
-  if (look.colour != 0) {
+// Changes the attributes from `now` to `look`: what is only added is added,
+// and anything taken away resets them all first.
+void append_look(const TerminalStrings& strings, const Look& now, const Look& look,
+                 std::string& out) {
+  Look from = now;
+  if ((from.bold && !look.bold) || (from.reverse && !look.reverse) ||
+      (from.colour != 0 && from.colour != look.colour)) {
+    out += strings.reset;
+    from = Look{};
+  }
+  if (look.bold && !from.bold) out += strings.bold;
+  if (look.reverse && !from.reverse) out += strings.reverse;
+  if (look.colour != 0 && look.colour != from.colour) {
     out += strings.foreground[static_cast<std::size_t>(look.colour)];
     out += strings.background;
   }
@@ -49,6 +60,22 @@ void append_glyph(std::uint16_t code, bool utf8, std::string& out) {
   if (code >= kFirstUnicodeCode && ::wcwidth(static_cast<wchar_t>(glyph)) != 1) glyph = U'?';
   text::append_utf8(out, glyph);
 }
+
+// The first column from which row `row` of `next` shows blanks with no
+// attribute to its end; kCols + 1 when its last cell is not such a blank.
+int blank_from(const Screen& next, int row, bool utf8, const TerminalStrings& strings) {
+  int c = kCols;
+  while (c >= 1) {
+    const Cell& cell = next.at(c, row);
+    if (cell_glyph(cell.ch, utf8) != U' ' || !(look_of(cell.attr, strings) == Look{})) break;
+    --c;
+  }
+  return c + 1;
+}
+
+// The most unchanged cells between two changes on a row that are written
+// again rather than moved over: a movement is rarely longer.
+constexpr int kLongestGap = 12;
 
 }  // namespace
 
@@ -68,44 +95,81 @@ bool append_frame_bytes(const TerminalStrings& strings, const Screen& before, co
   // Where the cursor is, 1-based; 0 when not known (after the last column,
   // where a terminal may or may not have wrapped yet).
   int at_row = before.row, at_col = before.col;
+  auto set_look = [&](const Look& look) {
+    if (look == now) return;
+    append_look(strings, now, look, out);
+    now = look;
+  };
+  // The shortest movement from where the cursor is.
+  auto movement = [&](int row, int col) {
+    std::string move = strings.move(row - 1, col - 1);
+    if (row == at_row && at_col > 0 && strings.move_in_row) {
+      std::string in_row = strings.move_in_row(col - 1);
+      if (!in_row.empty() && in_row.size() < move.size()) return in_row;
+    }
+    return move;
+  };
   // `move`, when not empty, is the movement there already made.
   auto move_to = [&](int row, int col, const std::string& move) {
     if (row == at_row && col == at_col) return;
-    if (!strings.moves_keep_attributes && !(now == plain)) {
-      out += strings.reset;
-      now = plain;
-    }
-    out += move.empty() ? strings.move(row - 1, col - 1) : move;
+    if (!strings.moves_keep_attributes) set_look(plain);
+    out += move.empty() ? movement(row, col) : move;
     at_row = row;
     at_col = col;
   };
+  auto write_cells = [&](int row, int first, int last) {
+    for (int c = first; c <= last; ++c) {
+      const Cell& cell = next.at(c, row);
+      set_look(look_of(cell.attr, strings));
+      append_glyph(cell.ch, utf8, out);
+    }
+  };
+  std::string move, gap;
+  int tail_row = 0, tail = 0;  // row `tail_row` of `next` is blank from `tail` on
+  int done_row = 0;            // a row cleared to its end: its spans are done
   for (const Span& span : spans) {
+    if (span.row == done_row) continue;
+    if (span.row != tail_row) {
+      tail_row = span.row;
+      tail = blank_from(next, span.row, utf8, strings);
+    }
     int first = span.first;
-    std::string move;
-    if (span.row == at_row && at_col > 0 && at_col < first) {
+    move.clear();
+    if (span.row == at_row && at_col > 0 && at_col < first && first - at_col <= kLongestGap) {
       // Cells between two changes on a row are written again, as they are,
       // when that is shorter than moving over them: the row's text then
       // arrives as one piece, as a person reading the bytes would expect.
-      move = strings.move(span.row - 1, first - 1);
-      if (static_cast<std::size_t>(first - at_col) < move.size()) first = at_col;
+      move = movement(span.row, first);
+      const Look look_before = now;
+      gap.clear();
+      std::swap(gap, out);
+      write_cells(span.row, at_col, first - 1);
+      std::swap(gap, out);
+      if (gap.size() <= move.size()) {
+        out += gap;
+        at_col = first;
+      } else {
+        now = look_before;
+      }
     }
     move_to(span.row, first, move);
-    for (int c = first; c <= span.last; ++c) {
-      const Cell& cell = next.at(c, span.row);
-      const Look look = look_of(cell.attr, strings);
-      if (!(look == now)) {
-        append_look(strings, look, out);
-        now = look;
-      }
-      append_glyph(cell.ch, utf8, out);
+    // A row that is blank from some column to its end is cleared from there
+    // (el) when that is shorter than writing its blanks.
+    const int clear_at = std::max(first, tail);
+    const bool clear = !strings.clear_to_end.empty() && clear_at <= span.last &&
+                       static_cast<std::size_t>(kCols - clear_at + 1) > strings.clear_to_end.size();
+    write_cells(span.row, first, clear ? clear_at - 1 : span.last);
+    if (clear) {
+      set_look(plain);
+      out += strings.clear_to_end;
+      at_col = clear_at;
+      done_row = span.row;
+      continue;
     }
     at_col = span.last + 1;
     if (span.last >= cols) at_row = at_col = 0;
   }
-  if (!(now == plain)) {
-    out += strings.reset;
-    now = plain;
-  }
+  set_look(plain);
   move_to(next.row, next.col, {});
   return true;
 }

@@ -26,6 +26,8 @@ struct TerminalStrings {
   std::string reset;    // every attribute and colour off (sgr0)
   std::string bold;     // bold (high intensity)
   std::string reverse;  // reverse video
+  // Clears from the cursor to the end of its row (el); may be empty.
+  std::string clear_to_end;
   // The foreground of each PC colour 1 to 6, empty on a terminal without
   // colours (a colour then shows as plain text, as curses shows it there).
   std::array<std::string, 7> foreground{};
@@ -40,6 +42,9 @@ struct TerminalStrings {
   bool last_cell_scrolls = false;
   // The cursor movement to 0-based row and column (cup).
   std::function<std::string(int row, int col)> move;
+  // The movement to a 0-based column of the cursor's row (hpa); may be
+  // unset, and is used where it is the shorter.
+  std::function<std::string(int col)> move_in_row;
 };
 
 // True when the terminal's strings let frames be written this way: a

@@ -214,6 +214,7 @@ TerminalStrings terminal_strings() {
   s.reset = string_of(tigetstr("sgr0"));
   s.bold = string_of(tigetstr("bold"));
   s.reverse = string_of(tigetstr("rev"));
+  s.clear_to_end = string_of(tigetstr("el"));
   const char* setaf = tigetstr("setaf");
   if (tigetnum("colors") >= 8 && capability_present(setaf)) {
     for (int pc = 1; pc <= 6; ++pc)
@@ -231,6 +232,11 @@ TerminalStrings terminal_strings() {
   if (capability_present(cup)) {
     const std::string cup_text = cup;
     s.move = [cup_text](int row, int col) { return string_of(tiparm(cup_text.c_str(), row, col)); };
+  }
+  const char* hpa = tigetstr("hpa");
+  if (capability_present(hpa)) {
+    const std::string hpa_text = hpa;
+    s.move_in_row = [hpa_text](int col) { return string_of(tiparm(hpa_text.c_str(), col)); };
   }
   return s;
 }

@@ -30,11 +30,13 @@ TerminalStrings ansi_strings() {
   s.reset = "\033[m";
   s.bold = "\033[1m";
   s.reverse = "\033[7m";
+  s.clear_to_end = "\033[K";
   for (int pc = 1; pc <= 6; ++pc) s.foreground[pc] = "\033[3" + std::to_string(pc) + "m";
   s.moves_keep_attributes = true;
   s.move = [](int row, int col) {
     return "\033[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
   };
+  s.move_in_row = [](int col) { return "\033[" + std::to_string(col + 1) + "G"; };
   return s;
 }
 
@@ -44,6 +46,7 @@ TerminalStrings readable_strings() {
   s.reset = "{0}";
   s.bold = "{B}";
   s.reverse = "{R}";
+  s.clear_to_end = "{K}";
   for (int pc = 1; pc <= 6; ++pc) s.foreground[pc] = "{F" + std::to_string(pc) + "}";
   s.moves_keep_attributes = true;
   s.move = [](int row, int col) {
@@ -105,10 +108,19 @@ struct ModelTerminal {
             digits += bytes[k];
           }
         }
-        if (bytes[end] == 'H') {
+        if (bytes[end] == 'G') {
+          if (!moves_keep_attributes && !(now == Look{})) fault = "moved with attributes on";
+          col = params.at(0);
+        } else if (bytes[end] == 'H') {
           if (!moves_keep_attributes && !(now == Look{})) fault = "moved with attributes on";
           row = params.at(0);
           col = params.at(1);
+        } else if (bytes[end] == 'K') {
+          if (!(now == Look{})) fault = "a row cleared with attributes on";
+          for (int c = col; c <= kCols; ++c) {
+            glyph[row - 1][c - 1] = U' ';
+            look[row - 1][c - 1] = Look{};
+          }
         } else {
           ASSERT_EQ(bytes[end], 'm');
           for (int p : params) {
@@ -220,7 +232,7 @@ TEST_F(FrameBytes, FramesSpelledOut) {
          for (int c = 4; c <= 7; ++c)
            s.at(c, 25) = {static_cast<std::uint16_t>("Help"[c - 4]), 0x78};
        },
-       true, "<24,3>{0}{B}{R}Help{0}<0,0>"},
+       true, "<24,3>{B}{R}Help{0}<0,0>"},
       {"two changes close on a row: the cells between written again",
        [](Screen& s) {
          s.at(10, 3).ch = 'a';
@@ -238,7 +250,7 @@ TEST_F(FrameBytes, FramesSpelledOut) {
          s.at(1, 1) = {'x', 0x04};
          s.at(2, 1) = {'y', 0x07};
        },
-       true, "{0}{F4}x{0}y<0,0>"},
+       true, "{F4}x{0}y<0,0>"},
       {"PC box drawing in UTF-8", [](Screen& s) { s.at(1, 2).ch = 196; }, true, "<1,0>\u2500<0,0>"},
       {"PC box drawing without UTF-8", [](Screen& s) { s.at(1, 2).ch = 196; }, false,
        "<1,0>-<0,0>"},
@@ -284,6 +296,54 @@ TEST_F(FrameBytes, TheCursorStartsWhereTheFrameBeforeLeftIt) {
   EXPECT_EQ(bytes, "<20,0>");
 }
 
+TEST_F(FrameBytes, WhatIsTakenAwayResetsTheAttributesWhatIsAddedIsAdded) {
+  Screen next;
+  const std::uint8_t attrs[] = {0x07, 0x70, 0x78, 0x70, 0x04, 0x0C, 0x07};
+  for (int c = 1; c <= 7; ++c) next.at(c, 2) = {'a', attrs[c - 1]};
+  std::vector<Span> spans;
+  con::changed_spans(Screen{}, next, spans);
+  std::string bytes;
+  ASSERT_TRUE(
+      con::append_frame_bytes(readable_strings(), Screen{}, next, spans, true, 80, 25, bytes));
+  EXPECT_EQ(bytes, "<1,0>a{R}a{B}a{0}{R}a{0}{F4}a{B}a{0}a<0,0>");
+}
+
+TEST_F(FrameBytes, ARowBlankedToItsEndIsCleared) {
+  Screen before;
+  for (int c = 1; c <= 60; ++c) before.at(c, 5).ch = 'x';
+  for (int c = 1; c <= 60; ++c) before.at(c, 6).ch = 'x';
+  Screen next = before;
+  for (int c = 3; c <= 60; ++c) next.at(c, 5).ch = ' ';  // blank to the end
+  for (int c = 3; c <= 5; ++c) next.at(c, 6).ch = ' ';   // three blanks only
+  std::vector<Span> spans;
+  con::changed_spans(before, next, spans);
+  std::string bytes;
+  ASSERT_TRUE(
+      con::append_frame_bytes(readable_strings(), before, next, spans, true, 80, 25, bytes));
+  EXPECT_EQ(bytes, "<4,2>{K}<5,2>   <0,0>");
+  // A terminal without the string writes the blanks.
+  TerminalStrings strings = readable_strings();
+  strings.clear_to_end.clear();
+  bytes.clear();
+  ASSERT_TRUE(con::append_frame_bytes(strings, before, next, spans, true, 80, 25, bytes));
+  EXPECT_EQ(bytes, "<4,2>" + std::string(58, ' ') + "<5,2>   <0,0>");
+}
+
+TEST_F(FrameBytes, AMovementInTheRowTakesTheShorterString) {
+  TerminalStrings strings = readable_strings();
+  strings.move_in_row = [](int col) { return "<" + std::to_string(col) + ">"; };
+  Screen next;
+  next.at(10, 3).ch = 'a';
+  next.at(40, 3).ch = 'b';
+  next.col = 2;
+  next.row = 3;
+  std::vector<Span> spans;
+  con::changed_spans(Screen{}, next, spans);
+  std::string bytes;
+  ASSERT_TRUE(con::append_frame_bytes(strings, Screen{}, next, spans, true, 80, 25, bytes));
+  EXPECT_EQ(bytes, "<2,9>a<39>b<1>");
+}
+
 TEST_F(FrameBytes, AttributesResetBeforeAMovementThatWouldLoseThem) {
   TerminalStrings strings = readable_strings();
   strings.moves_keep_attributes = false;
@@ -294,7 +354,7 @@ TEST_F(FrameBytes, AttributesResetBeforeAMovementThatWouldLoseThem) {
   con::changed_spans(Screen{}, next, spans);
   std::string bytes;
   ASSERT_TRUE(con::append_frame_bytes(strings, Screen{}, next, spans, true, 80, 25, bytes));
-  EXPECT_EQ(bytes, "{0}{R}x{0}<1,0>{0}{R}y{0}<0,0>");
+  EXPECT_EQ(bytes, "{R}x{0}<1,0>{R}y{0}<0,0>");
 }
 
 TEST_F(FrameBytes, LastCellOfATerminalThatScrollsThereIsLeftToARepaint) {
