@@ -160,6 +160,50 @@ CHANGED_CELLS_STEPS = 24
 CHANGED_CELLS_PARTS = 4  # one test each, so that they run side by side
 
 
+def check_repaint_shows_the_same(t, what):
+    """Once the screen has settled, a full repaint (a resize away and back)
+    must show it exactly: text, attributes, cursor."""
+    # Keys may still be on their way: take the screen once it has stayed the
+    # same for a moment.
+    rows = t.capture()
+    for _ in range(50):
+        time.sleep(0.1)
+        again = t.capture()
+        if again == rows:
+            break
+        rows = again
+    looks = t.capture_looks()
+    cursor = t.cursor()
+    t.resize(80, 24)
+    t.wait_text(lambda r: "80x25" in " ".join(r), f"the size notice after {what}")
+    t.resize(80, 25)
+    t.wait_screen(rows, f"the same screen repainted whole after {what}", cursor=cursor)
+    check_equal(t.capture_looks(), looks, f"the attributes repainted after {what}")
+
+
+@test("pages_changed_cells_only")
+def pages_changed_cells_only(vespad, work):
+    # The pages and tune, with their attributes and the chart's braille,
+    # drawn a frame at a time, show what a full repaint shows.
+    t = Tmux(work)
+    try:
+        start_and_wait(t, vespad)
+        t.type("L11\r50\r-30\r\rLS50\r\rEES40\r1\r\rEEP-100\r1\r\r")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT and "PARALLEL" in r[6], "two elements")
+        check_repaint_shows_the_same(t, "the network entered")
+        for keys, what in [(["F2"], "the chart"), (["Escape"], "the chart left"),
+                           (["F3"], "the details page"), (["NPage"], "its second page"),
+                           (["Escape"], "the details page left"), (["F4"], "tune"),
+                           (["Up"], "a tune step"), (["Right"], "the next element"),
+                           (["NPage"], "a tune step of 10 %"), (["Enter"], "tune kept")]:
+            t.send(*keys)
+            check_repaint_shows_the_same(t, what)
+        t.send("Q")
+        check_equal(t.wait_status(), 0, "exit status")
+    finally:
+        t.kill_server()
+
+
 def type_step(t, chunk):
     if chunk.endswith("\x1b"):
         t.type(chunk[:-1])
@@ -199,24 +243,9 @@ def changed_cells_part(part):
                 chunk = chunks[n]
                 what = f"step {n + 1} ({chunk!r})"
                 type_step(t, chunk)
-                rows = t.wait_text(lambda r: r[23] == MAIN_PROMPT and t.cursor() == MAIN_CURSOR,
-                                   f"the main menu after {what}")
-                # Keys of the chunk may still be on their way: take the screen
-                # once it has stayed the same for a moment.
-                rows = t.capture()
-                for _ in range(50):
-                    time.sleep(0.1)
-                    again = t.capture()
-                    if again == rows:
-                        break
-                    rows = again
-                looks = t.capture_looks()
-                t.resize(80, 24)
-                t.wait_text(lambda r: "80x25" in " ".join(r), f"the size notice after {what}")
-                t.resize(80, 25)
-                t.wait_screen(rows, f"the same screen repainted whole after {what}",
-                              cursor=MAIN_CURSOR)
-                check_equal(t.capture_looks(), looks, f"the attributes repainted after {what}")
+                t.wait_text(lambda r: r[23] == MAIN_PROMPT and t.cursor() == MAIN_CURSOR,
+                            f"the main menu after {what}")
+                check_repaint_shows_the_same(t, what)
             t.send("Q")
             check_equal(t.wait_status(), 0, "exit status")
         finally:

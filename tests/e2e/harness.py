@@ -203,6 +203,65 @@ exec "$VESPAD"
 """
 
 
+SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+
+
+def looks_of_rows(text):
+    """Rows of `capture-pane -e` text as runs of one look each. The escape
+    sequences tmux puts in carry their state from one row to the next, and
+    where they stand (a row's end or the next row's start) says nothing of
+    the cells: only the look of each cell counts."""
+    state = {}
+    rows = []
+    for line in text.split("\n"):
+        cells = []
+        pos = 0
+        for m in list(SGR.finditer(line)) + [None]:
+            end = m.start() if m else len(line)
+            cells += [(ch, tuple(sorted(state.items()))) for ch in line[pos:end]]
+            if m is None:
+                break
+            pos = m.end()
+            params = re.split("[;:]", m.group(1))
+            i = 0
+            while i < len(params):
+                n = int(params[i] or 0)
+                if n == 0:
+                    state = {}
+                elif n in (38, 48):  # 38;5;N or 38;2;R;G;B
+                    size = 3 if params[i + 1:i + 2] == ["5"] else 5
+                    state["fg" if n == 38 else "bg"] = ";".join(params[i:i + size])
+                    i += size - 1
+                elif 30 <= n <= 37 or 90 <= n <= 97:
+                    state["fg"] = str(n)
+                elif 40 <= n <= 47 or 100 <= n <= 107:
+                    state["bg"] = str(n)
+                elif n == 39:
+                    state.pop("fg", None)
+                elif n == 49:
+                    state.pop("bg", None)
+                elif n == 22:
+                    state.pop("1", None)
+                    state.pop("2", None)
+                elif 21 <= n <= 29:
+                    state.pop(str(n - 20), None)
+                else:
+                    state[str(n)] = True
+                i += 1
+        while cells and cells[-1] == (" ", ()):
+            cells.pop()
+        row = ""
+        look = ()
+        for ch, cell_look in cells:
+            if cell_look != look:
+                row += "{" + ",".join(f"{k}={v}" if v is not True else str(k)
+                                      for k, v in cell_look) + "}"
+                look = cell_look
+            row += ch
+        rows.append(row)
+    return rows
+
+
 class Tmux:
     def __init__(self, workdir, cols=80, rows=25, term="tmux-256color"):
         self.workdir = workdir
@@ -282,9 +341,12 @@ class Tmux:
         return rows
 
     def capture_looks(self):
-        """The pane's rows with their attributes and colours, as the escape
-        sequences that tmux would draw them with."""
-        return self.tmux("capture-pane", "-p", "-e", "-t", "e2e").stdout.split("\n")
+        """The pane's rows with the look of each cell, as tmux holds them:
+        each row a string of runs, "{attributes}text", blanks with no
+        attribute at its end trimmed. Two panes that show the same give the
+        same rows, however their cells came to be written."""
+        text = self.tmux("capture-pane", "-p", "-e", "-t", "e2e").stdout
+        return looks_of_rows(text)[: self.rows]
 
     def info(self, *names):
         fmt = "\t".join("#{" + n + "}" for n in names)
