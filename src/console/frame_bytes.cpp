@@ -42,10 +42,8 @@ void append_look(const TerminalStrings& strings, const Look& now, const Look& lo
   }
   if (look.bold && !from.bold) out += strings.bold;
   if (look.reverse && !from.reverse) out += strings.reverse;
-  if (look.colour != 0 && look.colour != from.colour) {
+  if (look.colour != 0 && look.colour != from.colour)
     out += strings.foreground[static_cast<std::size_t>(look.colour)];
-    out += strings.background;
-  }
 }
 
 // The character a cell shows, as the terminal takes it: one column wide

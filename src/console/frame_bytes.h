@@ -31,9 +31,6 @@ struct TerminalStrings {
   // The foreground of each PC colour 1 to 6, empty on a terminal without
   // colours (a colour then shows as plain text, as curses shows it there).
   std::array<std::string, 7> foreground{};
-  // Sent after a foreground where the terminal has no default background
-  // of its own (the background black), else empty.
-  std::string background;
   // Moving the cursor keeps the attributes set (msgr); when false they are
   // reset before every movement.
   bool moves_keep_attributes = false;

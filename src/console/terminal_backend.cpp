@@ -206,26 +206,34 @@ std::string string_of(const char* cap) {
 }
 
 // With the terminal's description loaded: the strings that frame_bytes.h
-// writes frames with. A terminal that leaves a mark on the screen where an
-// attribute changes (xmc) gets none, and curses draws all its frames.
+// writes frames with. Where frames written so would not look as curses
+// draws them, there are none, and curses draws every frame: a terminal
+// that leaves a mark where an attribute changes (xmc), and one with colours
+// that curses shows otherwise than by setaf on the terminal's own
+// background (setf and setb, a colour pair of its own, no way back to the
+// terminal's colours, fewer than eight colours or seven pairs).
 TerminalStrings terminal_strings() {
   TerminalStrings s;
   if (tigetnum("xmc") > 0) return s;
+  const char* setaf = tigetstr("setaf");
+  const bool ansi_colours = capability_present(setaf) && capability_present(tigetstr("setab"));
+  // curses' own test for colours (has_colors).
+  const bool colours =
+      tigetnum("colors") >= 0 && tigetnum("pairs") >= 0 &&
+      (ansi_colours || capability_present(tigetstr("scp")) ||
+       (capability_present(tigetstr("setf")) && capability_present(tigetstr("setb"))));
+  if (colours) {
+    const bool own_background =
+        capability_present(tigetstr("op")) || capability_present(tigetstr("oc"));
+    if (!ansi_colours || !own_background || tigetnum("colors") < 8 || tigetnum("pairs") < 7)
+      return s;
+    for (int pc = 1; pc <= 6; ++pc)
+      s.foreground[static_cast<std::size_t>(pc)] = string_of(tiparm(setaf, kCursesColour[pc]));
+  }
   s.reset = string_of(tigetstr("sgr0"));
   s.bold = string_of(tigetstr("bold"));
   s.reverse = string_of(tigetstr("rev"));
   s.clear_to_end = string_of(tigetstr("el"));
-  const char* setaf = tigetstr("setaf");
-  if (tigetnum("colors") >= 8 && capability_present(setaf)) {
-    for (int pc = 1; pc <= 6; ++pc)
-      s.foreground[static_cast<std::size_t>(pc)] = string_of(tiparm(setaf, kCursesColour[pc]));
-    // Without a way back to the terminal's own colours curses paints the
-    // background black, and so does this.
-    const char* setab = tigetstr("setab");
-    if (!capability_present(tigetstr("op")) && !capability_present(tigetstr("oc")) &&
-        capability_present(setab))
-      s.background = string_of(tiparm(setab, COLOR_BLACK));
-  }
   s.moves_keep_attributes = tigetflag("msgr") > 0;
   s.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   const char* cup = tigetstr("cup");

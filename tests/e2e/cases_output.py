@@ -3,6 +3,8 @@ stalls costs no CPU while it stalls, and loses nothing when it drains."""
 
 import fcntl
 import os
+import re
+import shutil
 import signal
 import subprocess
 import termios
@@ -181,27 +183,71 @@ def check_repaint_shows_the_same(t, what):
     check_equal(t.capture_looks(), looks, f"the attributes repainted after {what}")
 
 
-@test("pages_changed_cells_only")
-def pages_changed_cells_only(vespad, work):
-    # The pages and tune, with their attributes and the chart's braille,
-    # drawn a frame at a time, show what a full repaint shows.
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
-        t.type("L11\r50\r-30\r\rLS50\r\rEES40\r1\r\rEEP-100\r1\r\r")
-        t.wait_text(lambda r: r[23] == MAIN_PROMPT and "PARALLEL" in r[6], "two elements")
-        check_repaint_shows_the_same(t, "the network entered")
-        for keys, what in [(["F2"], "the chart"), (["Escape"], "the chart left"),
-                           (["F3"], "the details page"), (["NPage"], "its second page"),
-                           (["Escape"], "the details page left"), (["F4"], "tune"),
-                           (["Up"], "a tune step"), (["Right"], "the next element"),
-                           (["NPage"], "a tune step of 10 %"), (["Enter"], "tune kept")]:
-            t.send(*keys)
-            check_repaint_shows_the_same(t, what)
-        t.send("Q")
-        check_equal(t.wait_status(), 0, "exit status")
-    finally:
-        t.kill_server()
+def private_terminal(work, name, change):
+    """A terminfo entry `name` made from xterm's by `change` (a function of
+    its source text), compiled into a directory of the test's own: the
+    value for TERMINFO."""
+    if not shutil.which("infocmp") or not shutil.which("tic"):
+        raise Skip("infocmp and tic are not installed")
+    source = subprocess.run(["infocmp", "-x", "xterm"], capture_output=True, text=True,
+                            check=True).stdout
+    source = re.sub(r"^xterm\|[^\n]*", f"{name}|a variant of xterm,", source, count=1,
+                    flags=re.M)
+    directory = os.path.join(work, "terminfo")
+    path = os.path.join(work, f"{name}.src")
+    with open(path, "w") as f:
+        f.write(change(source))
+    subprocess.run(["tic", "-x", "-o", directory, path], capture_output=True, check=True)
+    return directory
+
+
+def without_caps(*names):
+    return lambda source: re.sub(r"\b(" + "|".join(names) + r")=[^,]*,", "", source)
+
+
+# Colours that curses shows otherwise than by setaf: by setf and setb.
+# curses draws every frame there. (So it does on a terminal with colours
+# but no way back to its own (no op), where curses itself paints cells of a
+# frame otherwise than in a repaint: no case compares the two there.)
+SETF = r"\E[3%?%p1%{1}%=%t4%e%p1%{3}%=%t6%e%p1%{4}%=%t1%e%p1%{6}%=%t3%e%p1%d%;m"
+PRIVATE_TERMINALS = {
+    "xt-setf": lambda s: without_caps("setaf", "setab")(s).rstrip()
+    + f"\n\tsetf={SETF}, setb={SETF.replace('E[3', 'E[4')},\n",
+}
+
+
+def pages_changed_cells_only(term=None):
+    # The pages and tune, with their attributes and the chart's braille and
+    # colours, drawn a frame at a time, show what a full repaint shows.
+    def run(vespad, work):
+        env = {}
+        if term:
+            env["TERMINFO"] = private_terminal(work, term, PRIVATE_TERMINALS[term])
+        t = Tmux(work, term=term or "tmux-256color")
+        try:
+            start_and_wait(t, vespad, env=env)
+            t.type("L11\r50\r-30\r\rLS50\r\rEES40\r1\r\rEEP-100\r1\r\r")
+            t.wait_text(lambda r: r[23] == MAIN_PROMPT and "PARALLEL" in r[6], "two elements")
+            check_repaint_shows_the_same(t, "the network entered")
+            for keys, what in [(["F2"], "the chart"), (["Escape"], "the chart left"),
+                               (["F3"], "the details page"), (["NPage"], "its second page"),
+                               (["Escape"], "the details page left"), (["F4"], "tune"),
+                               (["Up"], "a tune step"), (["Right"], "the next element"),
+                               (["NPage"], "a tune step of 10 %"), (["Enter"], "tune kept"),
+                               (["F2"], "the chart again"), (["Escape"], "left again")]:
+                t.send(*keys)
+                check_repaint_shows_the_same(t, what)
+            t.send("Q")
+            check_equal(t.wait_status(), 0, "exit status")
+        finally:
+            t.kill_server()
+
+    return run
+
+
+test("pages_changed_cells_only")(pages_changed_cells_only())
+for _term in PRIVATE_TERMINALS:
+    test(f"pages_changed_cells_only_{_term}")(pages_changed_cells_only(_term))
 
 
 def type_step(t, chunk):
