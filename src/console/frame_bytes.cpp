@@ -1,7 +1,5 @@
 #include "console/frame_bytes.h"
 
-#include <wchar.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -46,17 +44,12 @@ void append_look(const TerminalStrings& strings, const Look& now, const Look& lo
     out += strings.foreground[static_cast<std::size_t>(look.colour)];
 }
 
-// The character a cell shows, as the terminal takes it: one column wide
-// always, so that the cursor is where the next cell expects it.
 void append_glyph(std::uint16_t code, bool utf8, std::string& out) {
-  char32_t glyph = cell_glyph(code, utf8);
-  if (glyph < 32 || glyph == 127 || (glyph >= 0x80 && glyph < 0xA0)) glyph = U'?';
-  if (glyph < 128) {
+  const char32_t glyph = cell_glyph(code, utf8);  // one column wide always
+  if (glyph < 128)
     out += static_cast<char>(glyph);
-    return;
-  }
-  if (code >= kFirstUnicodeCode && ::wcwidth(static_cast<wchar_t>(glyph)) != 1) glyph = U'?';
-  text::append_utf8(out, glyph);
+  else
+    text::append_utf8(out, glyph);
 }
 
 // The first column from which row `row` of `next` shows blanks with no

@@ -1,5 +1,7 @@
 #include "console/render.h"
 
+#include <wchar.h>
+
 #include <algorithm>
 
 #include "console/screen.h"
@@ -10,7 +12,10 @@ namespace con {
 
 char32_t cell_glyph(std::uint16_t code, bool utf8) {
   if (code >= 32 && code < 127) return code;
-  if (code >= kFirstUnicodeCode) return utf8 ? char32_t{code} : U'?';
+  // A character the locale does not give one column (wide, combining,
+  // unassigned) would push the rest of its row out of place.
+  if (code >= kFirstUnicodeCode)
+    return utf8 && ::wcwidth(static_cast<wchar_t>(code)) == 1 ? char32_t{code} : U'?';
   if (!utf8) return static_cast<unsigned char>(text::pc_ascii(static_cast<std::uint8_t>(code)));
   return text::cell_glyph(code);
 }

@@ -11,8 +11,9 @@ namespace con {
 
 // The character a cell with `code` shows: in a UTF-8 locale the Unicode code
 // point of its PC glyph, elsewhere its ASCII stand-in. A code from 256 up is
-// a Unicode code point; without UTF-8 it shows as '?' (pages that draw such
-// codes draw ASCII instead when the locale is not UTF-8).
+// a Unicode code point; it shows as '?' without UTF-8 (pages that draw such
+// codes draw ASCII instead when the locale is not UTF-8) and where the
+// locale does not give it one column, as for a wide character in a name.
 char32_t cell_glyph(std::uint16_t code, bool utf8);
 
 // The PC colour (1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown) that a

@@ -26,6 +26,29 @@ TEST(CellGlyph, EveryPcGlyphIsOneColumnWide) {
   std::setlocale(LC_CTYPE, saved.c_str());
 }
 
+TEST(CellGlyph, CodesFromUnicodeShowWhereTheyTakeOneColumn) {
+  const char* old = std::setlocale(LC_CTYPE, nullptr);
+  std::string saved = old ? old : "C";
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
+  struct Case {
+    std::uint16_t code;
+    char32_t utf8, elsewhere;
+  };
+  const Case cases[] = {
+      {0x2800, U'\u2800', U'?'},                             // braille, the chart's dots
+      {0x28FF, U'\u28FF', U'?'}, {0x20AC, U'\u20AC', U'?'},  // a euro sign in a file's name
+      {0x2B50, U'?', U'?'},                                  // a star, two columns wide
+      {0x094D, U'?', U'?'},  // a combining mark, no column of its own
+      {0x0378, U'?', U'?'},  // unassigned
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE("code " + std::to_string(k.code));
+    EXPECT_EQ(con::cell_glyph(k.code, true), k.utf8);
+    EXPECT_EQ(con::cell_glyph(k.code, false), k.elsewhere);
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+}
+
 TEST(CellGlyph, UnicodeInUtf8AsciiElsewhere) {
   EXPECT_EQ(con::cell_glyph(24, true), U'↑');
   EXPECT_EQ(con::cell_glyph(25, true), U'↓');

@@ -1,5 +1,6 @@
 """End-to-end cases at the edges of what the screen holds: the help over a
-file name in letters the PC lacks, the chart's numbers where inputs crowd
+file name in letters the PC lacks, a name of letters that are not one
+column wide, the chart's numbers where inputs crowd
 at the outer circle, and the pi designed for the tower's current phase."""
 
 import os
@@ -38,6 +39,23 @@ def extremes_help_over_a_non_pc_file_name(vespad, work):
         after = t.wait_text(lambda r: r[23] == MAIN_PROMPT, "back at the main menu")
         check_equal(after[1], "жук.toml", "row 2 after the help")
         check_equal(after, before, "the data screen after the help")
+        t.send("Q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+@test("extremes_file_name_of_wide_and_combining_letters")
+def extremes_file_name_of_wide_and_combining_letters(vespad, work):
+    # A star (two columns), a combining mark and an unassigned code point
+    # each show as "?", so row 2 keeps its width and the screen its place.
+    name = "n\u2b50m\u0378k\u094d.toml"
+    t = Tmux(work)
+    try:
+        t.start_vespad(vespad, wrapper=FILE_WRAPPER, env={"VESPAD_ARGS": name})
+        rows = t.wait_text(lambda r: r[23] == MAIN_PROMPT, f"{name!r} opened")
+        check_equal(rows[1], "n?m?k?.toml", "row 2")
+        check_equal(rows[24], KEY_BAR, "row 25 in its place")
         t.send("Q")
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:
