@@ -195,6 +195,8 @@ TEST(Signals, FatalOnesAreNotedAndEndTheRunOthersDoNot) {
 
 TEST(Signals, PipeAndFileSizeAreIgnoredAndPutBackAfter) {
   int status = run_child([] {
+    // As a program starts: whatever an earlier test of this process left.
+    for (int sig : {SIGPIPE, SIGXFSZ, SIGUSR1}) std::signal(sig, SIG_DFL);
     std::string error;
     if (!con::catch_signals(error)) ::_exit(10);
     // A write to a pipe nobody reads fails with EPIPE instead of killing.
