@@ -1,6 +1,7 @@
-// The session reader on any bytes: the text (the owed-save line, then the
-// network) either refused with a position and no control character of the
-// file, or a model and an owed FILE that the writer gives back as they were;
+// The session reader on any bytes: the text (the owed-save line, the owed
+// file's stamp, then the network) either refused with a position and no
+// control character of the file, or a model, an owed FILE and its stamp
+// that the writer gives back as they were;
 // and the same bytes as a file name, which is a session's only when it
 // names back to itself.
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "model/snapshot.h"
+#include "store/document.h"
 #include "store/sessions.h"
 #include "text/escape.h"
 
@@ -21,16 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
 
   vespad::Snapshot model;
-  std::string owed, error;
-  if (!store::parse_session(text, "s.toml", model, owed, error)) {
+  std::string owed, stamp, error;
+  if (!store::parse_session(text, "s.toml", model, owed, error, &stamp)) {
     if (error.rfind("s.toml:", 0) != 0 || text::escaped(error) != error) std::abort();
     return 0;
   }
-  std::string written = store::session_text(model, owed);
+  if (!stamp.empty() && (owed.empty() || !store::valid_file_stamp(stamp))) std::abort();
+  std::string written = store::session_text(model, owed, stamp);
   vespad::Snapshot back;
-  std::string owed_back;
-  if (!store::parse_session(written, "s.toml", back, owed_back, error)) std::abort();
-  if (!(back == model) || owed_back != owed || store::session_text(back, owed_back) != written)
+  std::string owed_back, stamp_back;
+  if (!store::parse_session(written, "s.toml", back, owed_back, error, &stamp_back)) std::abort();
+  if (!(back == model) || owed_back != owed || stamp_back != stamp ||
+      store::session_text(back, owed_back, stamp_back) != written)
     std::abort();
   return 0;
 }

@@ -91,11 +91,13 @@ StartPlan plan_resume(const StartRequest& req) {
   if (!taken) return p;
   p.from_model = true;
   std::string owed = taken->owed_file();
+  std::string stamp = taken->owed_stamp();
   if (taken->lock_problem()) {
     // Not locked, it is not this run's to write: the work goes on in a
     // session of its own, owing what it owed.
     p.keeping.divert_cause = taken->lock_problem().text;
     p.keeping.session = own_session(req, owed);
+    if (p.keeping.session) p.keeping.session->set_owed_stamp(stamp);
   } else {
     p.keeping.session = std::move(taken);
   }
@@ -110,6 +112,9 @@ StartPlan plan_resume(const StartRequest& req) {
   }
   if (doc->lock_problem() && p.keeping.divert_cause.empty())
     p.keeping.divert_cause = doc->lock_problem().text;
+  // FILE as the run that owed it the save last knew it: changed since by
+  // another program, it is not written over (the first save refuses it).
+  if (!stamp.empty()) doc->expect(stamp);
   p.keeping.file = std::move(doc);
   p.keeping.shown_name = owed;
   p.keeping.save_at_start = true;

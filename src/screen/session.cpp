@@ -83,10 +83,14 @@ bool save_to_session(store::Error& error) {
     error = {store::ErrorCode::not_found, s.why_not_kept};
     return false;
   }
+  // A save owed to FILE goes with FILE as this run last read or wrote it,
+  // so that a resume does not write over what another program made since.
+  if (s.file && !s.kept->owed_file().empty()) s.kept->set_owed_stamp(s.file->last_known());
   if (s.kept->save(s.current, error)) return true;
   if (error.code != store::ErrorCode::lock_held) return false;
   std::string owed = s.kept->owed_file();
-  s.kept = store::SessionFile::own(s.kept->dir(), store::clock_ms(), ::getpid(), owed);
+  s.kept = store::SessionFile::own(s.kept->dir(), store::clock_ms(), ::getpid(), owed,
+                                   s.kept->owed_stamp());
   error = {};
   return s.kept->save(s.current, error);
 }

@@ -431,6 +431,66 @@ void Document::remember(int fd) {
   known_mtime_ns_ = mtime_ns(st);
 }
 
+namespace {
+
+constexpr std::string_view kAbsent = "absent";
+
+// The four numbers of a stamp, each decimal; the modification time may be
+// before 1970.
+bool parse_stamp(std::string_view stamp, unsigned long long& dev, unsigned long long& ino,
+                 long long& size, long long& mtime_ns) {
+  const std::string text(stamp);
+  if (text.empty() || text.size() > 100 ||
+      text.find_first_not_of("0123456789 -") != std::string::npos)
+    return false;
+  char extra = 0;
+  int got =
+      std::sscanf(text.c_str(), "%llu %llu %lld %lld%c", &dev, &ino, &size, &mtime_ns, &extra);
+  if (got != 4 || size < 0) return false;
+  // One space between the numbers, no sign but the time's.
+  char again[128];
+  std::snprintf(again, sizeof again, "%llu %llu %lld %lld", dev, ino, size, mtime_ns);
+  return text == again;
+}
+
+}  // namespace
+
+bool valid_file_stamp(std::string_view stamp) {
+  unsigned long long dev = 0, ino = 0;
+  long long size = 0, mtime_ns = 0;
+  return stamp == kAbsent || parse_stamp(stamp, dev, ino, size, mtime_ns);
+}
+
+std::string Document::last_known() const {
+  if (!known_set_) return std::string(kAbsent);
+  char text[128];
+  std::snprintf(text, sizeof text, "%llu %llu %lld %lld",
+                static_cast<unsigned long long>(known_dev_),
+                static_cast<unsigned long long>(known_ino_), static_cast<long long>(known_size_),
+                known_mtime_ns_);
+  return text;
+}
+
+void Document::expect(std::string_view stamp) {
+  unsigned long long dev = 0, ino = 0;
+  long long size = 0, mtime_ns = 0;
+  if (stamp == kAbsent) {
+    // There was no file: one there now is another program's, and no stamp
+    // of a real file has a negative size.
+    if (fd_ >= 0) {
+      known_set_ = true;
+      known_size_ = -1;
+    }
+    return;
+  }
+  if (!parse_stamp(stamp, dev, ino, size, mtime_ns)) return;
+  known_set_ = true;
+  known_dev_ = static_cast<dev_t>(dev);
+  known_ino_ = static_cast<ino_t>(ino);
+  known_size_ = static_cast<off_t>(size);
+  known_mtime_ns_ = mtime_ns;
+}
+
 bool Document::refuse(Refusal why, std::string& error) {
   if (refusal_ == Refusal::none) {
     refusal_ = why;

@@ -38,6 +38,9 @@ bool write_atomically(const std::string& path, std::string_view data, int mode_o
 // printing. False with "NAME: reason" in `error`.
 bool read_network_text(const std::string& path, std::string& text, std::string& error);
 
+// Whether `stamp` is one that Document::last_known() makes.
+bool valid_file_stamp(std::string_view stamp);
+
 // Reads `fd` to its end, at most kMaxFileBytes. False with errno set (EFBIG
 // for a file too large).
 bool read_all(int fd, std::string& text);
@@ -96,6 +99,15 @@ class Document {
   // nothing is lost and the next save tries again. A refused save (see
   // refusal()) stays refused for the rest of the run.
   bool save(const vespad::Snapshot& model, std::string& error);
+
+  // The file as this run last read or wrote it, as a stamp of one line
+  // ("DEVICE INODE SIZE MTIME_NS", or "absent" before the file exists), for
+  // a session that keeps a save owed to it.
+  std::string last_known() const;
+  // Takes `stamp` (from last_known() of an earlier run) as what this run
+  // last read or wrote: a file changed since then, or one that appeared
+  // where there was none, is refused at the first save as changed.
+  void expect(std::string_view stamp);
 
   const std::string& path() const { return path_; }
   bool exists() const { return fd_ >= 0; }

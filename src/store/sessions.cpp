@@ -23,6 +23,7 @@ namespace store {
 namespace {
 
 constexpr std::string_view kOwedLine = "# vespad session: owed save of \"";
+constexpr std::string_view kStampLine = "# vespad session: owed file as last known: ";
 
 std::string reason(int err) {
   return std::strerror(err);
@@ -264,18 +265,36 @@ std::string absolute_path(const std::string& path) {
 // ---------------------------------------------------------------------------
 // The text
 
-std::string session_text(const vespad::Snapshot& model, const std::string& owed_file) {
+std::string session_text(const vespad::Snapshot& model, const std::string& owed_file,
+                         const std::string& owed_stamp) {
   std::string text = format_network(model);
   if (owed_file.empty()) return text;
-  return std::string(kOwedLine) + escaped_path(owed_file) + "\"\n" + text;
+  std::string stamp;
+  if (!owed_stamp.empty()) stamp = std::string(kStampLine) + owed_stamp + "\n";
+  return std::string(kOwedLine) + escaped_path(owed_file) + "\"\n" + stamp + text;
 }
 
 bool parse_session(std::string_view text, const std::string& name, vespad::Snapshot& model,
-                   std::string& owed_file, std::string& error) {
+                   std::string& owed_file, std::string& error, std::string* owed_stamp) {
+  if (owed_stamp) owed_stamp->clear();
   if (!owed_file_of(text, owed_file)) {
     owed_file.clear();
     error = name + ":1:1: the owed-save line is not whole";
     return false;
+  }
+  if (!owed_file.empty() && owed_stamp) {
+    const std::string_view second = text.substr(text.find('\n') + 1);
+    if (second.substr(0, kStampLine.size()) == kStampLine) {
+      const std::size_t end = second.find('\n');
+      const std::string_view stamp =
+          second.substr(kStampLine.size(), end == std::string_view::npos ? std::string_view::npos
+                                                                         : end - kStampLine.size());
+      if (!valid_file_stamp(stamp)) {
+        error = name + ":2:1: the owed file's stamp is not whole";
+        return false;
+      }
+      *owed_stamp = std::string(stamp);
+    }
   }
   return parse_network(text, name, model, error);
 }
@@ -448,9 +467,11 @@ void tidy_sessions(const std::string& state, const std::string& dir, int keep) {
 // SessionFile
 
 std::unique_ptr<SessionFile> SessionFile::own(const std::string& dir, std::int64_t started_ms,
-                                              long pid, const std::string& owed_file) {
+                                              long pid, const std::string& owed_file,
+                                              const std::string& owed_stamp) {
   std::unique_ptr<SessionFile> s(new SessionFile(dir, dir + "/" + session_name(started_ms, pid)));
   s->owed_file_ = owed_file;
+  s->owed_stamp_ = owed_file.empty() ? std::string() : owed_stamp;
   s->started_ms_ = started_ms;
   s->pid_ = pid;
   return s;
@@ -491,7 +512,7 @@ std::unique_ptr<SessionFile> SessionFile::resume(const std::string& path, vespad
   }
   vespad::Snapshot read;
   std::string why;
-  if (!parse_session(text, path, read, s->owed_file_, why)) {
+  if (!parse_session(text, path, read, s->owed_file_, why, &s->owed_stamp_)) {
     error = {ErrorCode::invalid, why};
     return nullptr;
   }
@@ -506,7 +527,7 @@ SessionFile::~SessionFile() {
 }
 
 bool SessionFile::save(const vespad::Snapshot& model, Error& error) {
-  std::string text = session_text(model, owed_file_);
+  std::string text = session_text(model, owed_file_, owed_stamp_);
   std::string why;
   if (!on_disk_) {
     // The directory is made with the first session in it, private.

@@ -40,12 +40,18 @@ std::string session_name(std::int64_t unix_ms, long pid);
 bool parse_session_name(std::string_view name, std::int64_t& unix_ms, long& pid);
 
 // A session's text: format_network's, after the owed-save line when
-// `owed_file` is not empty.
-std::string session_text(const vespad::Snapshot& model, const std::string& owed_file);
+// `owed_file` is not empty, and then, when `owed_stamp` is not empty, the
+// line that says FILE as the run last read or wrote it
+// (Document::last_known), so that a resume never writes over a FILE another
+// program changed since.
+std::string session_text(const vespad::Snapshot& model, const std::string& owed_file,
+                         const std::string& owed_stamp = {});
 // Reads a session's text; `name` is used in the message, "NAME:LINE:COLUMN:
-// what is wrong". The owed file is read even when the network is bad.
+// what is wrong". The owed file is read even when the network is bad; its
+// stamp into `owed_stamp` when given (empty for a session written before
+// sessions kept one).
 bool parse_session(std::string_view text, const std::string& name, vespad::Snapshot& model,
-                   std::string& owed_file, std::string& error);
+                   std::string& owed_file, std::string& error, std::string* owed_stamp = nullptr);
 
 // The time now, in milliseconds since the epoch.
 std::int64_t clock_ms();
@@ -90,7 +96,8 @@ class SessionFile {
   // disk until the first save. `owed_file` (absolute) when it keeps a save
   // owed to that FILE.
   static std::unique_ptr<SessionFile> own(const std::string& dir, std::int64_t started_ms, long pid,
-                                          const std::string& owed_file);
+                                          const std::string& owed_file,
+                                          const std::string& owed_stamp = {});
   // Takes the session at `path` over: locked, read and parsed into `model`.
   // Null with lock_held ("in use by process 1234 (vespad)"), not_found or
   // invalid ("NAME:LINE:COLUMN: what"). Where the file system cannot lock,
@@ -113,7 +120,13 @@ class SessionFile {
   const std::string& path() const { return path_; }
   const std::string& dir() const { return dir_; }
   const std::string& owed_file() const { return owed_file_; }
-  void set_owed_file(std::string file) { owed_file_ = std::move(file); }
+  void set_owed_file(std::string file) {
+    owed_file_ = std::move(file);
+    owed_stamp_.clear();
+  }
+  // FILE as the run that owes it last read or wrote it; empty when not known.
+  const std::string& owed_stamp() const { return owed_stamp_; }
+  void set_owed_stamp(std::string stamp) { owed_stamp_ = std::move(stamp); }
   bool on_disk() const { return on_disk_; }
   // Set when the file system refused the lock: nothing stops another run
   // from taking this session.
@@ -122,7 +135,7 @@ class SessionFile {
  private:
   SessionFile(std::string dir, std::string path) : dir_(std::move(dir)), path_(std::move(path)) {}
 
-  std::string dir_, path_, owed_file_;
+  std::string dir_, path_, owed_file_, owed_stamp_;
   std::int64_t started_ms_ = 0;  // an own session's name, taken again on a clash
   long pid_ = 0;
   int fd_ = -1;  // the locked file (or, unlocked, just open)

@@ -265,6 +265,45 @@ def flock_fails(vespad, work):
     check(not os.path.exists(kept[0]), "the session has done its job")
 
 
+@test("resume_keeps_a_file_changed_since")
+def resume_keeps_a_file_changed_since(vespad, work):
+    """A session owing FILE its save, FILE then changed by another program:
+    --resume does not write over the other program's version; the work
+    stays in a session and row 25 says why."""
+    shim = build_shim(work)
+    net = os.path.join(work, "file", "net.toml")
+    t = tmux_at_home(work, "file")
+    with open(net, "w") as f:
+        f.write("format = 1\nlabel = \"ours\"\n")
+    try:
+        start_on_file(t, vespad, "net.toml", env={"LD_PRELOAD": shim})
+        t.wait_text(lambda r: r[2].startswith("LABEL: ours") and r[23] == MAIN_PROMPT,
+                    "FILE read, its lock refused")
+        enter_load(t, 77, "a load point")
+        t.send("q")
+        check_equal(t.wait_status(), 0, "the status: the work is kept")
+    finally:
+        t.kill_server()
+    check_equal(len([p for p in sessions_in(work) if b"owed save of" in read_file(p)]), 1,
+                "a session owing FILE its save")
+
+    theirs = b"format = 1\nlabel = \"theirs\"\n"
+    with open(net, "wb") as f:
+        f.write(theirs)
+    t = tmux_at_home(work, "resume")
+    try:
+        start_on_file(t, vespad, "--resume")
+        t.wait_text(lambda r: r[19] == load_row(1, 77) and "changed by another program" in r[24],
+                    "the work back, and why FILE is not written")
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+    check_equal(read_file(net), theirs, "the other program's FILE")
+    kept = [p for p in sessions_in(work) if b"77.0" in read_file(p)]
+    check_equal(len(kept), 1, "the work still in a session")
+
+
 @test("invalid_session_named")
 def invalid_session_named(vespad, work):
     """A session that is not a good network file is named as such at start,

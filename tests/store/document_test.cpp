@@ -234,6 +234,70 @@ TEST_F(DocumentTest, FileChangedByAnotherProgramIsNeverOverwritten) {
   }
 }
 
+// A later run (a resume) that owes the file a save expects it as the earlier
+// run last knew it: the stamp that run kept in its session.
+TEST_F(DocumentTest, ALaterRunExpectingTheFileAsItWasNeverWritesOverAChange) {
+  struct Case {
+    const char* name;
+    bool existed;  // when the earlier run last knew it
+    void (*change)(const std::string& file);
+    bool saved;
+  };
+  const Case cases[] = {
+      {"unchanged", true, [](const std::string&) {}, true},
+      {"replaced by another program", true,
+       [](const std::string& file) { write_bytes(file, store::format_network(network(99))); },
+       false},
+      {"edited in place", true,
+       [](const std::string& file) { std::ofstream(file, std::ios::app) << "# theirs\n"; }, false},
+      {"removed: made anew", true, [](const std::string& file) { fs::remove(file); }, true},
+      {"still none", false, [](const std::string&) {}, true},
+      {"made where there was none", false,
+       [](const std::string& file) { write_bytes(file, store::format_network(network(99))); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = path("net.toml");
+    fs::remove(file);
+    std::string stamp, error;
+    vespad::Snapshot model;
+    {
+      if (c.existed) write_bytes(file, store::format_network(network(50)));
+      auto earlier = store::Document::open(file, model, error);
+      ASSERT_TRUE(earlier) << error;
+      if (c.existed) {
+        ASSERT_TRUE(earlier->save(network(60), error)) << error;
+      }
+      stamp = earlier->last_known();
+      EXPECT_TRUE(store::valid_file_stamp(stamp)) << stamp;
+    }
+    EXPECT_EQ(stamp == "absent", !c.existed);
+    c.change(file);
+    const bool there = fs::exists(file);
+    const std::string before = there ? read_bytes(file) : "";
+    auto later = store::Document::open(file, model, error);
+    ASSERT_TRUE(later) << error;
+    later->expect(stamp);
+    EXPECT_EQ(later->save(network(70), error), c.saved) << error;
+    if (c.saved) {
+      EXPECT_EQ(read_bytes(file), store::format_network(network(70)));
+    } else {
+      EXPECT_EQ(later->refusal(), store::Refusal::changed);
+      EXPECT_EQ(read_bytes(file), before);
+    }
+  }
+}
+
+TEST(FileStamp, OnlyWhatLastKnownMakesIsAStamp) {
+  for (const char* good : {"absent", "2049 1234567 310 1767052800123456789", "0 0 0 -5"})
+    EXPECT_TRUE(store::valid_file_stamp(good)) << good;
+  for (const char* bad :
+       {"", "absent ", "1 2 3", "1 2 3 4 5", "1  2 3 4", "-1 2 3 4", "1 2 -3 4", "+1 2 3 4",
+        "1 2 3 4\n", "1 2 3 x", "01 2 3 4", "99999999999999999999999 2 3 4"})
+    EXPECT_FALSE(store::valid_file_stamp(bad)) << bad;
+}
+
 TEST_F(DocumentTest, FileRemovedMeanwhileIsMadeAnew) {
   std::string file = path("net.toml");
   write_bytes(file, store::format_network(network(50)));

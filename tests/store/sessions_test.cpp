@@ -117,6 +117,39 @@ TEST(SessionText, OwedSaveLineKeepsAnyPath) {
   }
 }
 
+TEST(SessionText, TheOwedFilesStampGoesWithItAndOlderSessionsHaveNone) {
+  const vespad::Snapshot model;
+  struct Case {
+    const char* name;
+    std::string owed, stamp, stamp_read;
+  } cases[] = {
+      {"owed, with a stamp", "/x/net.toml", "2049 77 310 1767052800123456789",
+       "2049 77 310 1767052800123456789"},
+      {"owed a file not yet made", "/x/net.toml", "absent", "absent"},
+      {"owed, written before stamps", "/x/net.toml", "", ""},
+      {"nothing owed: no stamp either", "", "2049 77 310 1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = store::session_text(model, c.owed, c.stamp);
+    EXPECT_EQ(text.find("last known") != std::string::npos, !c.stamp_read.empty()) << text;
+    vespad::Snapshot back;
+    std::string owed, error, stamp = "left over";
+    ASSERT_TRUE(store::parse_session(text, "s.toml", back, owed, error, &stamp)) << error;
+    EXPECT_EQ(owed, c.owed);
+    EXPECT_EQ(stamp, c.stamp_read);
+    EXPECT_EQ(back, model);
+  }
+  // A stamp line that is not one is refused, naming its line.
+  vespad::Snapshot back;
+  std::string owed, error, stamp;
+  EXPECT_FALSE(
+      store::parse_session("# vespad session: owed save of \"/x/net.toml\"\n"
+                           "# vespad session: owed file as last known: 1 2 x\nformat = 1\n",
+                           "s.toml", back, owed, error, &stamp));
+  EXPECT_EQ(error.rfind("s.toml:2:1:", 0), 0u) << error;
+}
+
 TEST(SessionText, BadSessionsSayWhereAndWhat) {
   struct Case {
     const char* name;
