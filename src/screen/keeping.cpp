@@ -114,7 +114,7 @@ StartPlan plan_resume(const StartRequest& req) {
     p.keeping.divert_cause = doc->lock_problem().text;
   // FILE as the run that owed it the save last knew it: changed since by
   // another program, it is not written over (the first save refuses it).
-  if (!stamp.empty()) doc->expect(stamp);
+  if (!stamp.empty()) doc->expect(stamp, p.model);
   p.keeping.file = std::move(doc);
   p.keeping.shown_name = owed;
   p.keeping.save_at_start = true;

@@ -110,12 +110,11 @@ void save_if_owed() {
       return;
     }
     // FILE changed by another program, or made read-only: it is not
-    // written again this run, and the session takes the work.
+    // written again this run, and the session takes the work. It still owes
+    // FILE the save, with FILE as this run last knew it: a resume writes
+    // FILE only if it holds that again (or is gone), never over another
+    // program's version; and a session that owes a save is never pruned.
     if (store::Refusal refused = s.file->refusal(); refused != store::Refusal::none) {
-      // Another program's version is not written over by a resume either:
-      // the session keeps the work without owing FILE a save. (A read-only
-      // FILE is owed it still, for when it can be written.)
-      if (refused == store::Refusal::changed && s.kept) s.kept->set_owed_file("");
       beep();
       keep_in_own_session(refusal_cause(refused, s.shown_name));
       return;

@@ -118,6 +118,16 @@ std::uint64_t checksum(std::string_view data) {
   return h;
 }
 
+constexpr std::string_view kAbsent = "absent";
+
+// last_known() of `contents`.
+std::string stamp_of(std::string_view contents) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%zu %016llx", contents.size(),
+                static_cast<unsigned long long>(checksum(contents)));
+  return text;
+}
+
 // The backup's first line (a comment, so the backup is itself a network
 // file) says what the rewrite was to leave in the file.
 std::string backup_header(std::string_view data) {
@@ -410,7 +420,7 @@ std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapsh
     model = read;
     doc->fd_ = fd.release();
     doc->read_only_ = may_not_write;
-    doc->remember(doc->fd_);
+    doc->remember(doc->fd_, text);
     return doc;
   }
   error = path + ": keeps being replaced; try again";
@@ -421,7 +431,8 @@ Document::~Document() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void Document::remember(int fd) {
+void Document::remember(int fd, std::string_view contents) {
+  contents_stamp_ = stamp_of(contents);
   struct stat st;
   if (::fstat(fd, &st) != 0) return;
   known_set_ = true;
@@ -431,64 +442,34 @@ void Document::remember(int fd) {
   known_mtime_ns_ = mtime_ns(st);
 }
 
-namespace {
-
-constexpr std::string_view kAbsent = "absent";
-
-// The four numbers of a stamp, each decimal; the modification time may be
-// before 1970.
-bool parse_stamp(std::string_view stamp, unsigned long long& dev, unsigned long long& ino,
-                 long long& size, long long& mtime_ns) {
-  const std::string text(stamp);
-  if (text.empty() || text.size() > 100 ||
-      text.find_first_not_of("0123456789 -") != std::string::npos)
-    return false;
-  char extra = 0;
-  int got =
-      std::sscanf(text.c_str(), "%llu %llu %lld %lld%c", &dev, &ino, &size, &mtime_ns, &extra);
-  if (got != 4 || size < 0) return false;
-  // One space between the numbers, no sign but the time's.
-  char again[128];
-  std::snprintf(again, sizeof again, "%llu %llu %lld %lld", dev, ino, size, mtime_ns);
-  return text == again;
-}
-
-}  // namespace
-
 bool valid_file_stamp(std::string_view stamp) {
-  unsigned long long dev = 0, ino = 0;
-  long long size = 0, mtime_ns = 0;
-  return stamp == kAbsent || parse_stamp(stamp, dev, ino, size, mtime_ns);
+  if (stamp == kAbsent) return true;
+  const std::size_t space = stamp.find(' ');
+  if (space == std::string_view::npos || space == 0 || space > 7 || stamp.size() != space + 1 + 16)
+    return false;
+  const std::string_view size = stamp.substr(0, space), sum = stamp.substr(space + 1);
+  if (size.find_first_not_of("0123456789") != std::string_view::npos ||
+      (size.size() > 1 && size[0] == '0'))
+    return false;
+  return sum.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 std::string Document::last_known() const {
-  if (!known_set_) return std::string(kAbsent);
-  char text[128];
-  std::snprintf(text, sizeof text, "%llu %llu %lld %lld",
-                static_cast<unsigned long long>(known_dev_),
-                static_cast<unsigned long long>(known_ino_), static_cast<long long>(known_size_),
-                known_mtime_ns_);
-  return text;
+  if (!expected_.empty()) return expected_;
+  return contents_stamp_.empty() ? std::string(kAbsent) : contents_stamp_;
 }
 
-void Document::expect(std::string_view stamp) {
-  unsigned long long dev = 0, ino = 0;
-  long long size = 0, mtime_ns = 0;
-  if (stamp == kAbsent) {
-    // There was no file: one there now is another program's, and no stamp
-    // of a real file has a negative size.
-    if (fd_ >= 0) {
-      known_set_ = true;
-      known_size_ = -1;
-    }
-    return;
-  }
-  if (!parse_stamp(stamp, dev, ino, size, mtime_ns)) return;
-  known_set_ = true;
-  known_dev_ = static_cast<dev_t>(dev);
-  known_ino_ = static_cast<ino_t>(ino);
-  known_size_ = static_cast<off_t>(size);
-  known_mtime_ns_ = mtime_ns;
+void Document::expect(std::string_view stamp, const vespad::Snapshot& work) {
+  if (!valid_file_stamp(stamp)) return;
+  bool same;
+  if (fd_ < 0)
+    same = true;  // none, as expected, or removed since: made anew
+  else if (stamp == kAbsent)
+    same = false;  // one appeared where there was none
+  else
+    same = stamp == contents_stamp_ ||
+           contents_stamp_ == stamp_of(format_network(rebased(work, path_)));
+  if (!same) expected_ = std::string(stamp);
 }
 
 bool Document::refuse(Refusal why, std::string& error) {
@@ -510,6 +491,7 @@ bool Document::refuse(Refusal why, std::string& error) {
 }
 
 bool Document::save(const vespad::Snapshot& model, std::string& error) {
+  if (!expected_.empty() && refusal_ == Refusal::none) return refuse(Refusal::changed, error);
   if (refusal_ != Refusal::none || read_only_)
     return refuse(refusal_ != Refusal::none ? refusal_ : Refusal::read_only, error);
   std::string data = format_network(rebased(model, path_));
@@ -546,7 +528,7 @@ bool Document::save(const vespad::Snapshot& model, std::string& error) {
   if (locked >= 0) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = locked;
-    remember(fd_);
+    remember(fd_, data);
   }
   if (!ok && must_not_exist && error == reason(EEXIST)) {
     refusal_text_ = "a file of that name appeared meanwhile; it is not overwritten";
@@ -600,11 +582,11 @@ bool Document::save_in_place(std::string_view data, std::string& error) {
       ::unlink(backup.c_str());
     else
       error += "; its earlier version is in " + backup;
-    remember(out.fd);
+    remember(out.fd, old);
     return false;
   }
   ::unlink(backup.c_str());
-  remember(out.fd);
+  remember(out.fd, data);
   return true;
 }
 

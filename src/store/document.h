@@ -100,14 +100,18 @@ class Document {
   // refusal()) stays refused for the rest of the run.
   bool save(const vespad::Snapshot& model, std::string& error);
 
-  // The file as this run last read or wrote it, as a stamp of one line
-  // ("DEVICE INODE SIZE MTIME_NS", or "absent" before the file exists), for
-  // a session that keeps a save owed to it.
+  // The file's contents as this run last read or wrote them, as a stamp of
+  // one line ("SIZE CHECKSUM", or "absent" before the file exists), for a
+  // session that keeps a save owed to it. It says nothing of where the file
+  // lives (device, inode), which may change across a remount.
   std::string last_known() const;
-  // Takes `stamp` (from last_known() of an earlier run) as what this run
-  // last read or wrote: a file changed since then, or one that appeared
-  // where there was none, is refused at the first save as changed.
-  void expect(std::string_view stamp);
+  // Takes `stamp` (last_known() of an earlier run that owed the file a save)
+  // as what the file should hold: a file whose contents have changed since,
+  // or one that appeared where there was none, is refused at the first save
+  // as changed, unless it holds `work` already (that run's save got there).
+  // A file removed since is made anew. While refused, last_known() says
+  // `stamp` still.
+  void expect(std::string_view stamp, const vespad::Snapshot& work);
 
   const std::string& path() const { return path_; }
   bool exists() const { return fd_ >= 0; }
@@ -120,7 +124,7 @@ class Document {
   explicit Document(std::string path) : path_(std::move(path)) {}
   bool refuse(Refusal why, std::string& error);
   bool save_in_place(std::string_view data, std::string& error);
-  void remember(int fd);
+  void remember(int fd, std::string_view contents);
 
   std::string path_;
   int fd_ = -1;  // the locked file; -1 until the file exists
@@ -135,6 +139,11 @@ class Document {
   ino_t known_ino_ = 0;
   off_t known_size_ = 0;
   long long known_mtime_ns_ = 0;
+  // last_known() of the contents read or written; empty before any.
+  std::string contents_stamp_;
+  // The stamp of expect() that the file no longer matches: every save is
+  // refused, and last_known() says it.
+  std::string expected_;
 };
 
 }  // namespace store

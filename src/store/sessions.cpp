@@ -385,7 +385,8 @@ std::vector<SessionInfo> list_sessions(const std::string& dir) {
       continue;
     }
     vespad::Snapshot model;
-    s.valid = parse_session(text, s.name, model, s.owed_file, s.why_invalid);
+    std::string stamp;
+    s.valid = parse_session(text, s.name, model, s.owed_file, s.why_invalid, &stamp);
     if (s.valid) {
       s.label = label_to_utf8(model.label);
       s.elements = model.elem_count;

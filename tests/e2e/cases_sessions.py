@@ -302,6 +302,8 @@ def resume_keeps_a_file_changed_since(vespad, work):
     check_equal(read_file(net), theirs, "the other program's FILE")
     kept = [p for p in sessions_in(work) if b"77.0" in read_file(p)]
     check_equal(len(kept), 1, "the work still in a session")
+    check(b"owed save of" in read_file(kept[0]),
+          "the session owes FILE the save still, so it is never pruned")
 
 
 @test("invalid_session_named")

@@ -21,6 +21,7 @@
 #include "screen/main_menu.h"
 #include "screen/results.h"
 #include "screen/status_line.h"
+#include "store/document.h"
 #include "store/network_file.h"
 #include "store/sessions.h"
 #include "support/files.h"
@@ -464,7 +465,7 @@ TEST_F(SessionTest, RefusedSaveKeepsTheWorkInASessionAndSaysSo) {
     EXPECT_EQ(row(2), c.row2);
     if (!c.read_only) {
       enter_element(5);  // a save of its own first: what it compares with
-      std::ofstream(file + ".theirs") << "# their version\n";
+      std::ofstream(file + ".theirs") << "# their version\n" << store::format_network({});
       fs::rename(file + ".theirs", file);
     }
     EXPECT_EQ(vespad::session_file_path(), "") << "no session before a change needs one";
@@ -477,12 +478,13 @@ TEST_F(SessionTest, RefusedSaveKeepsTheWorkInASessionAndSaysSo) {
     std::string kept = vespad::session_file_path();
     ASSERT_NE(kept, "");
     EXPECT_EQ(kept_model(kept), vespad::take_snapshot());
-    // A resume would write FILE again: right for a read-only one made
-    // writable, never over another program's version.
+    // The session owes FILE the save still, with FILE as this run last knew
+    // it: a resume writes a read-only FILE made writable, never another
+    // program's version.
     vespad::Snapshot model;
-    std::string owed, error;
-    ASSERT_TRUE(store::parse_session(read_bytes(kept), kept, model, owed, error)) << error;
-    EXPECT_EQ(owed, c.read_only ? file : "");
+    std::string owed, error, stamp;
+    ASSERT_TRUE(store::parse_session(read_bytes(kept), kept, model, owed, error, &stamp)) << error;
+    EXPECT_EQ(owed, file);
     enter_element(20);
     EXPECT_EQ(backend.bells(), bells + (c.read_only ? 0 : 1)) << "said once";
     EXPECT_FALSE(vespad::save_pending());
@@ -497,6 +499,16 @@ TEST_F(SessionTest, RefusedSaveKeepsTheWorkInASessionAndSaysSo) {
     EXPECT_EQ(end.line,
               "not saved to net.toml (" + c.cause + "); kept in " + kept + " (vespad --sessions)");
     EXPECT_EQ(read_bytes(file), before) << "not even at the end";
+    if (!c.read_only) {
+      // As a resume takes FILE: their version is refused.
+      vespad::Snapshot on_disk;
+      auto resumed = store::Document::open(file, on_disk, error);
+      ASSERT_TRUE(resumed) << error;
+      resumed->expect(stamp, model);
+      EXPECT_FALSE(resumed->save(model, error)) << "a resume writes over their version";
+      EXPECT_EQ(resumed->refusal(), store::Refusal::changed);
+      EXPECT_EQ(read_bytes(file), before);
+    }
   }
 }
 

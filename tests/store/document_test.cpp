@@ -251,6 +251,18 @@ TEST_F(DocumentTest, ALaterRunExpectingTheFileAsItWasNeverWritesOverAChange) {
       {"edited in place", true,
        [](const std::string& file) { std::ofstream(file, std::ios::app) << "# theirs\n"; }, false},
       {"removed: made anew", true, [](const std::string& file) { fs::remove(file); }, true},
+      {"copied back as it was (another inode, a later time)", true,
+       [](const std::string& file) {
+         const std::string same = read_bytes(file);
+         fs::remove(file);
+         write_bytes(file, same);
+         struct timespec times[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+         ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+       },
+       true},
+      {"holding the work already (the earlier run's save got there)", true,
+       [](const std::string& file) { write_bytes(file, store::format_network(network(70))); },
+       true},
       {"still none", false, [](const std::string&) {}, true},
       {"made where there was none", false,
        [](const std::string& file) { write_bytes(file, store::format_network(network(99))); },
@@ -278,7 +290,7 @@ TEST_F(DocumentTest, ALaterRunExpectingTheFileAsItWasNeverWritesOverAChange) {
     const std::string before = there ? read_bytes(file) : "";
     auto later = store::Document::open(file, model, error);
     ASSERT_TRUE(later) << error;
-    later->expect(stamp);
+    later->expect(stamp, network(70));
     EXPECT_EQ(later->save(network(70), error), c.saved) << error;
     if (c.saved) {
       EXPECT_EQ(read_bytes(file), store::format_network(network(70)));
@@ -290,11 +302,12 @@ TEST_F(DocumentTest, ALaterRunExpectingTheFileAsItWasNeverWritesOverAChange) {
 }
 
 TEST(FileStamp, OnlyWhatLastKnownMakesIsAStamp) {
-  for (const char* good : {"absent", "2049 1234567 310 1767052800123456789", "0 0 0 -5"})
+  for (const char* good : {"absent", "0 cbf29ce484222325", "310 0123456789abcdef"})
     EXPECT_TRUE(store::valid_file_stamp(good)) << good;
   for (const char* bad :
-       {"", "absent ", "1 2 3", "1 2 3 4 5", "1  2 3 4", "-1 2 3 4", "1 2 -3 4", "+1 2 3 4",
-        "1 2 3 4\n", "1 2 3 x", "01 2 3 4", "99999999999999999999999 2 3 4"})
+       {"", "absent ", "310", "310 0123456789abcde", "310 0123456789abcdef0",
+        "310 0123456789ABCDEF", "-1 0123456789abcdef", "0310 0123456789abcdef",
+        "310  123456789abcdef", "310 0123456789abcdef\n", "99999999 0123456789abcdef"})
     EXPECT_FALSE(store::valid_file_stamp(bad)) << bad;
 }
 

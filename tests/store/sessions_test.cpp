@@ -123,11 +123,10 @@ TEST(SessionText, TheOwedFilesStampGoesWithItAndOlderSessionsHaveNone) {
     const char* name;
     std::string owed, stamp, stamp_read;
   } cases[] = {
-      {"owed, with a stamp", "/x/net.toml", "2049 77 310 1767052800123456789",
-       "2049 77 310 1767052800123456789"},
+      {"owed, with a stamp", "/x/net.toml", "310 0123456789abcdef", "310 0123456789abcdef"},
       {"owed a file not yet made", "/x/net.toml", "absent", "absent"},
       {"owed, written before stamps", "/x/net.toml", "", ""},
-      {"nothing owed: no stamp either", "", "2049 77 310 1", ""},
+      {"nothing owed: no stamp either", "", "310 0123456789abcdef", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
