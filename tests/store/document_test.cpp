@@ -297,6 +297,9 @@ TEST_F(DocumentTest, ALaterRunExpectingTheFileAsItWasNeverWritesOverAChange) {
     } else {
       EXPECT_EQ(later->refusal(), store::Refusal::changed);
       EXPECT_EQ(read_bytes(file), before);
+      // A session saved now owes FILE as the earlier run knew it, so a later
+      // resume refuses it again.
+      EXPECT_EQ(later->last_known(), stamp);
     }
   }
 }
