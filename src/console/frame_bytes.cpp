@@ -10,21 +10,14 @@ namespace con {
 
 namespace {
 
-// How a cell's attribute shows: bold, reverse video and a PC colour, as one
-// value, so that a run of cells that look alike changes nothing between them.
-struct Look {
-  bool bold = false, reverse = false;
-  int colour = 0;
-  bool operator==(const Look&) const = default;
-};
+// A cell's look, as one value, so that a run of cells that look alike
+// changes nothing between them; a colour the terminal has no string for
+// shows as plain text, as curses shows it there.
+using Look = CellLook;
 
 Look look_of(std::uint8_t attr, const TerminalStrings& strings) {
-  Look look;
-  look.reverse = (attr & 0x70) != 0;
-  look.bold = (attr & 0x08) != 0;
-  const int colour = foreground_colour(attr);
-  if (colour != 0 && !strings.foreground[static_cast<std::size_t>(colour)].empty())
-    look.colour = colour;
+  Look look = cell_look(attr);
+  if (strings.foreground[static_cast<std::size_t>(look.colour)].empty()) look.colour = 0;
   return look;
 }
 

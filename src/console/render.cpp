@@ -20,6 +20,10 @@ char32_t cell_glyph(std::uint16_t code, bool utf8) {
   return text::cell_glyph(code);
 }
 
+CellLook cell_look(std::uint8_t attr) {
+  return {(attr & 0x08) != 0, (attr & 0x70) != 0, foreground_colour(attr)};
+}
+
 int foreground_colour(std::uint8_t attr) {
   const int fg = attr & 0x07;
   return fg == 0 || fg == 7 ? 0 : fg;

@@ -16,6 +16,16 @@ namespace con {
 // locale does not give it one column, as for a wide character in a name.
 char32_t cell_glyph(std::uint16_t code, bool utf8);
 
+// How a cell with attribute `attr` shows, in every frame whoever draws it:
+// a coloured background as reverse video, high intensity as bold, and the
+// foreground colour of foreground_colour().
+struct CellLook {
+  bool bold = false, reverse = false;
+  int colour = 0;
+  bool operator==(const CellLook&) const = default;
+};
+CellLook cell_look(std::uint8_t attr);
+
 // The PC colour (1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown) that a
 // cell with attribute `attr` shows its character in on a terminal with
 // colours, or 0 for the terminal's own colours: the foreground is light grey

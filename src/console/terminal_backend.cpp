@@ -201,10 +201,6 @@ void refresh_at_size() {
 constexpr short kCursesColour[7] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW};
 
-std::string string_of(const char* cap) {
-  return without_padding(cap);
-}
-
 // With the terminal's description loaded: the strings that frame_bytes.h
 // writes frames with. Where frames written so would not look as curses
 // draws them, there are none, and curses draws every frame: a terminal
@@ -228,23 +224,26 @@ TerminalStrings terminal_strings() {
     if (!ansi_colours || !own_background || tigetnum("colors") < 8 || tigetnum("pairs") < 7)
       return s;
     for (int pc = 1; pc <= 6; ++pc)
-      s.foreground[static_cast<std::size_t>(pc)] = string_of(tiparm(setaf, kCursesColour[pc]));
+      s.foreground[static_cast<std::size_t>(pc)] =
+          without_padding(tiparm(setaf, kCursesColour[pc]));
   }
-  s.reset = string_of(tigetstr("sgr0"));
-  s.bold = string_of(tigetstr("bold"));
-  s.reverse = string_of(tigetstr("rev"));
-  s.clear_to_end = string_of(tigetstr("el"));
+  s.reset = without_padding(tigetstr("sgr0"));
+  s.bold = without_padding(tigetstr("bold"));
+  s.reverse = without_padding(tigetstr("rev"));
+  s.clear_to_end = without_padding(tigetstr("el"));
   s.moves_keep_attributes = tigetflag("msgr") > 0;
   s.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   const char* cup = tigetstr("cup");
   if (capability_present(cup)) {
     const std::string cup_text = cup;
-    s.move = [cup_text](int row, int col) { return string_of(tiparm(cup_text.c_str(), row, col)); };
+    s.move = [cup_text](int row, int col) {
+      return without_padding(tiparm(cup_text.c_str(), row, col));
+    };
   }
   const char* hpa = tigetstr("hpa");
   if (capability_present(hpa)) {
     const std::string hpa_text = hpa;
-    s.move_in_row = [hpa_text](int col) { return string_of(tiparm(hpa_text.c_str(), col)); };
+    s.move_in_row = [hpa_text](int col) { return without_padding(tiparm(hpa_text.c_str(), col)); };
   }
   return s;
 }
@@ -310,10 +309,11 @@ struct TerminalBackend::TakenTerminal {
   void leave_paste_mode();
   void update_size(bool repaint);
   bool start_colours();
-  attr_t cell_look(std::uint8_t attr, short& pair);
+  attr_t curses_look(std::uint8_t attr, short& pair);
   void present(const Screen& s);
   void draw(const Screen& s);
   void hand_to_curses(const Screen& s, int visibility, bool whole);
+  void set_cursor_visibility(int visibility);
   void draw_notice();
   void handle_signals();
   void suspend();
@@ -452,16 +452,23 @@ bool TerminalBackend::TakenTerminal::start_colours() {
   return true;
 }
 
-// How a cell's PC attribute shows: a coloured background as reverse video,
-// high intensity as bold, and a foreground colour (on a terminal that has
-// colours) through the colour pair of the same number.
-attr_t TerminalBackend::TakenTerminal::cell_look(std::uint8_t attr, short& pair) {
+// A cell's look (cell_look) as curses draws it: the foreground colour, on a
+// terminal that has colours, through the colour pair of the same number.
+attr_t TerminalBackend::TakenTerminal::curses_look(std::uint8_t attr, short& pair) {
+  const CellLook look = cell_look(attr);
   attr_t a = A_NORMAL;
-  if (attr & 0x70) a |= A_REVERSE;
-  if (attr & 0x08) a |= A_BOLD;
-  const int colour = foreground_colour(attr);
-  pair = colour != 0 && start_colours() ? static_cast<short>(colour) : 0;
+  if (look.reverse) a |= A_REVERSE;
+  if (look.bold) a |= A_BOLD;
+  pair = look.colour != 0 && start_colours() ? static_cast<short>(look.colour) : 0;
   return a;
+}
+
+// Shows or hides the cursor through curses, which sends the change at once
+// and knows it for the way out.
+void TerminalBackend::TakenTerminal::set_cursor_visibility(int visibility) {
+  if (visibility == cursor_visibility) return;
+  curs_set(visibility);
+  cursor_visibility = visibility;
 }
 
 void TerminalBackend::TakenTerminal::draw_notice() {
@@ -469,10 +476,7 @@ void TerminalBackend::TakenTerminal::draw_notice() {
   std::vector<std::string> lines = size_notice(cols, rows);
   for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < LINES; ++i)
     mvwaddnstr(stdscr, static_cast<int>(i), 0, lines[i].c_str(), static_cast<int>(lines[i].size()));
-  if (cursor_visibility != 0) {
-    curs_set(0);
-    cursor_visibility = 0;
-  }
+  set_cursor_visibility(0);
   clearok(curscr, TRUE);
   refresh_at_size();
 }
@@ -509,10 +513,7 @@ void TerminalBackend::TakenTerminal::draw(const Screen& s) {
       frame.clear();
       if (append_frame_bytes(strings, shown, s, spans, utf8, cols, rows, frame)) {
         output.queue(frame);
-        if (visibility != cursor_visibility) {
-          curs_set(visibility);  // sent at once, behind the frame
-          cursor_visibility = visibility;
-        }
+        set_cursor_visibility(visibility);  // sent at once, behind the frame
         shown = s;
         return;
       }
@@ -539,7 +540,7 @@ void TerminalBackend::TakenTerminal::hand_to_curses(const Screen& s, int visibil
       const Cell& cell = s.at(c, span.row);
       wchar_t text[2] = {static_cast<wchar_t>(cell_glyph(cell.ch, utf8)), L'\0'};
       short pair = 0;
-      const attr_t look = cell_look(cell.attr, pair);
+      const attr_t look = curses_look(cell.attr, pair);
       setcchar(&run[c - span.first], text, look, pair, nullptr);
     }
     // Copied without moving the cursor, so the bottom-right cell is stored
@@ -547,10 +548,7 @@ void TerminalBackend::TakenTerminal::hand_to_curses(const Screen& s, int visibil
     mvwadd_wchnstr(stdscr, span.row - 1, span.first - 1, run, span.last - span.first + 1);
   }
   wmove(stdscr, s.row - 1, s.col - 1);
-  if (visibility != cursor_visibility) {
-    curs_set(visibility);
-    cursor_visibility = visibility;
-  }
+  set_cursor_visibility(visibility);
   refresh_at_size();
   shown = s;
   have_shown = true;
