@@ -1,4 +1,5 @@
 // vespad: calculates RF coupling networks by trial and error.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,6 +152,15 @@ void report_end(const vespad::RunEnd& end) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Past a file size limit (ulimit -f) a write fails with EFBIG, which each
+  // writer reports (a save that failed, standard output that could not be
+  // written), instead of SIGXFSZ ending the run with its work unsaved and a
+  // temporary file left. Ignored from here to the exit, so through the last
+  // save after the terminal is given back, and in batch output too.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
   vespad::Options options;
   std::string error;
   if (vespad::parse_options(argc, argv, options, error) != 0) {

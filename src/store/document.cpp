@@ -175,6 +175,16 @@ bool place_new_file(const std::string& path, const std::string& dir, const std::
   // place. Root saving someone else's file leaves it theirs.
   if (owner && ::geteuid() == 0 && ::fchown(out.fd, owner->st_uid, owner->st_gid) != 0)
     return fail(errno);
+  // Others save the group too where they may (a member of the file's group
+  // may give a file of its own to it); where the group is not the file's,
+  // the file's group bits are not handed to another group.
+  if (owner && ::geteuid() != 0) {
+    struct stat now;
+    if (owner->st_gid != ::getegid() && in_group(owner->st_gid))
+      (void)::fchown(out.fd, static_cast<uid_t>(-1), owner->st_gid);
+    if (::fstat(out.fd, &now) != 0) return fail(errno);
+    if (now.st_gid != owner->st_gid) mode &= ~static_cast<mode_t>(070);
+  }
   if ((mode & 07777) != 0600 && ::fchmod(out.fd, mode & 07777) != 0) return fail(errno);
   if (::fsync(out.fd) != 0) return fail(errno);
   if (must_not_exist) {
@@ -566,8 +576,11 @@ bool Document::save_in_place(std::string_view data, std::string& error) {
     error = "its earlier version is in " + backup + "; the file is not rewritten again";
     return false;
   }
-  if (!place_new_file(backup, dir, base, backup_header(data) + old, 0600, nullptr, false, nullptr,
-                      error)) {
+  // The backup is the file's own: its owner (when root writes), group and
+  // mode, so that whoever may read the file may read the only whole copy
+  // that a kill between the write and the cut leaves.
+  if (!place_new_file(backup, dir, base, backup_header(data) + old, st.st_mode & 0777, &st, false,
+                      nullptr, error)) {
     // Renamed into place but not synced, it would stop every later save:
     // there was no backup before, so none is left.
     ::unlink(backup.c_str());

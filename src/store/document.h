@@ -22,9 +22,10 @@ inline constexpr std::size_t kMaxFileBytes = 1 << 20;
 // (created 0600 with O_EXCL and O_NOFOLLOW, so no other user can open it and
 // nothing planted there is written through), written, given its mode,
 // fsync'd, renamed over the path, and the directory fsync'd.
-// The new file takes the mode of `mode_of_fd` when that is an open file
-// (the file being replaced), else 0666 less the umask, only as it takes
-// the file's place. With
+// The new file takes the mode and group of `mode_of_fd` when that is an
+// open file (the file being replaced; its owner too when root writes), else
+// 0666 less the umask, only as it takes the file's place; where the group
+// cannot be the file's, its group bits are left out. With
 // `must_not_exist`, an existing path is left alone and the write fails.
 // With `locked_fd`, the new file is locked (flock, exclusive) before the
 // rename and its descriptor handed back, so no instant passes with the path
@@ -67,7 +68,8 @@ enum class Refusal {
 // another program is never overwritten. A file the user may write but does
 // not own, or one with other hard links, keeps its inode (owner, group,
 // links): it is rewritten in place after a whole copy of it is put in
-// `.NAME.vespad-backup` beside it, which goes once the file is synced. A
+// `.NAME.vespad-backup` beside it (with the file's owner, group and mode, so
+// its owner may read it), which goes once the file is synced. A
 // file without the user's write bit is opened for reading only.
 class Document {
  public:

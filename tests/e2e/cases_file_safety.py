@@ -8,7 +8,7 @@ import subprocess
 import sys
 
 from harness import *  # noqa: F401,F403
-from cases_files import NETWORK, start_on_file, tmux_at_home, write
+from cases_files import FILE_WRAPPER, NETWORK, start_on_file, tmux_at_home, write
 
 # Another program's version of the file: one load point, nothing else.
 THEIRS = """format = 1
@@ -246,3 +246,52 @@ def leftover_temps_removed_at_open(vespad, work):
     finally:
         t.kill_server()
     check_equal(contents(path), NETWORK, "the file untouched")
+
+
+@test("file_size_limit")
+def file_size_limit(vespad, work):
+    """Under a file size limit (ulimit -f) smaller than the network, a save
+    fails as any failed write does: row 25 says so, the last try after the
+    terminal is given back says the changes are lost on stderr, with status
+    1 (not the signal's 153), the file as it was and no temporary file left.
+    A batch output past the limit is refused the same way."""
+    t = tmux_at_home(work, "run")
+    path = write(t.workdir, "net.toml", NETWORK)
+    check(len(NETWORK.encode()) < 512, "the network fits the limit")
+    try:
+        # 512-byte blocks in sh: the network fits, and with six elements more
+        # it does not.
+        t.start_vespad(vespad, wrapper="ulimit -f 1\n" + FILE_WRAPPER,
+                       env={"VESPAD_ARGS": "net.toml"})
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[1] == "net.toml", "started")
+        t.type("E")
+        for _ in range(4):
+            t.type("ES100\r1\r")
+        t.wait_text(lambda r: "File too large" in r[24], "the failed save on row 25")
+        t.send("Enter", "q")
+        status = t.wait_status()
+        rows = t.wait_text(lambda r: "status=" in "".join(r), "the shell's line after the run")
+        check_terminal_given_back(t, status, 1)
+        said = "".join(rows)
+        check("vespad: not saved to net.toml (File too large)" in said
+              and "are lost" in said, f"the word on stderr: {said!r}")
+    finally:
+        t.kill_server()
+    added = '\n[[element]]\nkind = "series"\nx = 100.0\nfreq_mhz = 1.0\n'
+    versions = [NETWORK + added * k for k in range(5)]
+    fits = [v for v in versions if len(v.encode()) <= 512]
+    check(0 < len(fits) < len(versions), "some of the saves fit the limit, not all")
+    check_equal(contents(path), fits[-1], "the file as the last save that fitted left it")
+    left = sorted(n for n in os.listdir(t.workdir) if n.startswith(".net.toml"))
+    check_equal(left, [], "no temporary file left")
+
+    big = os.path.join(work, "big.toml")
+    with open(big, "w") as f:
+        f.write(NETWORK + "".join(f'\n[[element]]\nkind = "series"\nx = {k}.0\nfreq_mhz = 1.0\n'
+                                  for k in range(1, 5)))
+    for option in ("--print", "--csv"):
+        p = subprocess.run(["sh", "-c", 'ulimit -f 1; exec "$0" "$@" > out.txt', vespad, option,
+                            big], cwd=work, capture_output=True, text=True, timeout=DEADLINE,
+                           env={**t.env, "HOME": work, "XDG_STATE_HOME": work})
+        check_equal((p.returncode, p.stderr), (1, "vespad: standard output: File too large\n"),
+                    f"{option}: status and stderr")

@@ -4,6 +4,7 @@
 #include "store/document.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -625,6 +627,130 @@ TEST_F(DocumentTest, RewriteCutShortIsNamedAtTheNextOpen) {
   EXPECT_EQ(model, network(50));
   EXPECT_FALSE(fs::exists(backup));
   EXPECT_EQ(read_bytes(path("other.toml")), copy);
+}
+
+// Past the file size limit with SIGXFSZ ignored (as the program runs), a
+// save fails as any failed write does: the reason said, the file as it
+// was, no temporary file or backup left. Both ways of saving.
+TEST_F(DocumentTest, SavePastTheFileSizeLimitFailsAndLeavesNothing) {
+  const std::string small = store::format_network(network(50));
+  vespad::Snapshot big = network(75);
+  big.label = std::string(72, 'x');
+  big.elem_count = 6;
+  for (auto& e : big.elements) e = {vespad::ser, 123.456789, 1.25};
+  for (bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "rewritten in place" : "replaced");
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    std::string file = path("net.toml");
+    write_bytes(file, small);
+    if (linked) {
+      ASSERT_EQ(::link(file.c_str(), path("other.toml").c_str()), 0);
+    }
+    // In place the backup (header and old text) must fit, the new text not.
+    const rlim_t limit = small.size() + 200;
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipe_fds[0]);
+      ::signal(SIGXFSZ, SIG_IGN);
+      vespad::Snapshot model;
+      std::string error;
+      auto doc = store::Document::open(file, model, error);
+      struct rlimit lim = {limit, limit};
+      if (!doc || ::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(3);
+      if (doc->save(big, error)) ::_exit(4);
+      (void)!::write(pipe_fds[1], error.data(), error.size());
+      ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) said.append(buf, n);
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(said, std::strerror(EFBIG));
+    EXPECT_EQ(read_bytes(file), small) << "the file as it was";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), linked ? 2 : 1)
+        << "no temporary file or backup left";
+  }
+}
+
+// Root rewrites another user's file in place and is stopped between the
+// write and the cut: the backup, the only whole copy, is the file's owner's
+// with the file's group and mode, and the owner's own vespad reads it and
+// names it, where a backup of root's alone could not be read at all.
+TEST_F(DocumentTest, BackupOfAnotherUsersFileIsTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's file";
+  const uid_t owner = 65534;
+  const gid_t group = 65533;
+  std::string file = path("net.toml"), backup = path(".net.toml.vespad-backup");
+  const std::string small = store::format_network(network(50));
+  vespad::Snapshot big = network(75);
+  big.label = std::string(72, 'x');
+  big.elem_count = 6;
+  for (auto& e : big.elements) e = {vespad::ser, 123.456789, 1.25};
+  ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);  // the owner may remove the backup
+  write_bytes(file, small);
+  ASSERT_EQ(::chown(file.c_str(), owner, group), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+  const rlim_t limit = small.size() + 200;
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Root, a member of the file's group, writes it by the group's bits.
+    if (::setgroups(1, &group) != 0) ::_exit(2);
+    ::signal(SIGXFSZ, SIG_DFL);
+    vespad::Snapshot model;
+    std::string error;
+    auto doc = store::Document::open(file, model, error);
+    struct rlimit lim = {limit, limit};
+    if (!doc || ::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(3);
+    doc->save(big, error);
+    ::_exit(4);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  struct stat st;
+  ASSERT_EQ(::stat(backup.c_str(), &st), 0) << "the backup left";
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  std::string copy = read_bytes(backup);
+  EXPECT_EQ(copy.substr(copy.find('\n') + 1), small);
+  // The owner opens the file: refused, naming the backup as whole (not as
+  // one that cannot be read), and may take it back.
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  pid_t as_owner = ::fork();
+  ASSERT_GE(as_owner, 0);
+  if (as_owner == 0) {
+    ::close(pipe_fds[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(owner) != 0) ::_exit(3);
+    vespad::Snapshot model;
+    std::string error;
+    if (store::Document::open(file, model, error)) ::_exit(4);
+    std::string taken = read_bytes(backup);
+    error += taken == copy ? "\nread" : "\nnot read";
+    (void)!::write(pipe_fds[1], error.data(), error.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) said.append(buf, n);
+  ::close(pipe_fds[0]);
+  ::waitpid(as_owner, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(said, file +
+                      ": a save was cut short and may have left it incomplete; its earlier "
+                      "version is whole in " +
+                      backup + " (copy it over the file to take it back, or remove it)\nread");
 }
 
 // A writer saving two versions by turns is killed at random instants; what
