@@ -42,7 +42,7 @@ class PtyRun:
         self.modes_before = termios.tcgetattr(self.slave)
         full_env = {k: v for k, v in os.environ.items()
                     if not k.startswith(("TMUX", "LC_")) and k not in ("LINES", "COLUMNS")}
-        full_env.update(LANG="C.UTF-8", TERM="xterm-256color", HOME=work)
+        full_env.update(LANG="C.UTF-8", TERM="xterm-256color", **own_home_env(work))
         full_env.update(env or {})
         self.stderr = open(os.path.join(work, "stderr"), "wb")
         self.proc = subprocess.Popen([vespad], stdin=self.slave, stdout=self.slave,

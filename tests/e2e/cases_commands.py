@@ -214,7 +214,7 @@ def commands_print_chart(vespad, work):
     with open(os.path.join(work, "net.toml"), "w") as f:
         f.write(NETWORK)
     env = {k: v for k, v in os.environ.items() if not k.startswith(("TMUX", "LC_"))}
-    env.update(LANG="C.UTF-8", HOME=work)
+    env.update(LANG="C.UTF-8", **own_home_env(work))
     p = subprocess.run([vespad, "--print", "net.toml", "--page=chart"], capture_output=True,
                        cwd=work, env=env, timeout=DEADLINE)
     check_equal((p.returncode, p.stderr), (0, b""), "--print --page=chart")
@@ -275,7 +275,7 @@ x = -100.0
 freq_mhz = 1.0
 """
     env = {k: v for k, v in os.environ.items() if not k.startswith(("TMUX", "LC_"))}
-    env.update(LANG="C.UTF-8", HOME=work)
+    env.update(LANG="C.UTF-8", **own_home_env(work))
     p = subprocess.run([vespad, "--csv", "-"], input=net.encode(), capture_output=True, cwd=work,
                        env=env, timeout=DEADLINE)
     check_equal((p.returncode, p.stderr), (0, b""), "--csv status and stderr")

@@ -47,8 +47,7 @@ FILE_WRAPPER = WRAPPER.replace("""exec "$0"' "$VESPAD\"""", """exec "$0" "$@"' "
 
 def env_without_terminal(work):
     env = {k: v for k, v in os.environ.items() if not k.startswith(("TMUX", "LC_"))}
-    env.update(LANG="C.UTF-8", TERM="xterm-256color", HOME=work)
-    env.pop("XDG_STATE_HOME", None)
+    env.update(LANG="C.UTF-8", TERM="xterm-256color", **own_home_env(work))
     return env
 
 

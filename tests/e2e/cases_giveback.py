@@ -174,7 +174,7 @@ def stalled_blocking_terminal_ends_at_signal(vespad, work):
         master, slave = open_pty()
         modes_before = termios.tcgetattr(slave)
         env = vespad_env()
-        env["HOME"] = home
+        env.update(own_home_env(home))
         proc = subprocess.Popen([vespad, "sub/net.toml"], cwd=home, stdin=slave, stdout=slave,
                                 stderr=subprocess.PIPE, env=env, start_new_session=True)
         got = b""

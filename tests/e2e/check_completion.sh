@@ -5,6 +5,11 @@
 # (skips without it).
 completion="$(realpath "$1")"
 vespad="$(realpath "$2")"
+work="$(mktemp -d "${TMPDIR:-/tmp}/vespad-completion-XXXXXX")" || exit 1
+trap 'rm -rf "$work"' EXIT
+# A HOME and XDG_STATE_HOME of its own: nothing here reaches the user's.
+mkdir "$work/home"
+export HOME="$work/home" XDG_STATE_HOME="$work/home/.local/state"
 helpers=/usr/share/bash-completion/bash_completion
 [ -r "$helpers" ] || { echo "bash-completion is not installed"; exit 77; }
 # shellcheck source=/dev/null
@@ -12,9 +17,8 @@ source "$helpers"
 # shellcheck source=/dev/null
 source "$completion" || { echo "$completion does not load"; exit 1; }
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/vespad-completion-XXXXXX")" || exit 1
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
+mkdir "$work/files"
+cd "$work/files" || exit 1
 touch net.toml notes.txt load.s1p
 mkdir designs
 

@@ -5,7 +5,10 @@
 cmake="$1"
 build="$2"
 prefix="$(mktemp -d "${TMPDIR:-/tmp}/vespad-install-XXXXXX")" || exit 1
-trap 'rm -rf "$prefix"' EXIT
+trap 'rm -rf "$prefix" "$home"' EXIT
+# A HOME and XDG_STATE_HOME of its own: nothing here reaches the user's.
+home="$(mktemp -d "${TMPDIR:-/tmp}/vespad-install-home-XXXXXX")" || exit 1
+export HOME="$home" XDG_STATE_HOME="$home/.local/state"
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null || { echo "cmake --install failed"; exit 1; }
 status=0
 [ -x "$prefix/bin/vespad" ] || { echo "no $prefix/bin/vespad"; status=1; }

@@ -8,6 +8,10 @@ if ! command -v groff >/dev/null 2>&1; then
   exit 77
 fi
 [ -r "$page" ] || { echo "no manual page at $page"; exit 1; }
+# A HOME and XDG_STATE_HOME of its own: nothing here reaches the user's.
+home="$(mktemp -d "${TMPDIR:-/tmp}/vespad-man-XXXXXX")" || exit 1
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_STATE_HOME="$home/.local/state"
 
 warnings="$(LC_ALL=C.UTF-8 groff -man -ww -z "$page" 2>&1)"
 if [ -n "$warnings" ]; then

@@ -277,11 +277,20 @@ class Tmux:
 
     def tmux(self, *args, check=True):
         cmd = ["tmux", "-u", "-f", "/dev/null", "-S", self.sock, *args]
-        p = subprocess.run(cmd, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+        p = subprocess.run(cmd, env=self.pane_env(), stdin=subprocess.DEVNULL, capture_output=True,
                            text=True, timeout=DEADLINE)
         if check and p.returncode != 0:
             raise Failure(f"{' '.join(args)} failed: {p.stderr.strip()}")
         return p
+
+    def pane_env(self):
+        """The environment the pane gets: self.env, with the sessions under
+        the pane's HOME (a case may move HOME) unless the case set
+        XDG_STATE_HOME itself."""
+        env = dict(self.env)
+        if env.get("XDG_STATE_HOME") == os.environ.get("XDG_STATE_HOME"):
+            env["XDG_STATE_HOME"] = os.path.join(env["HOME"], ".local", "state")
+        return env
 
     def start(self, command, env=None):
         """Starts the server with one pane running `command` (a shell line)."""
@@ -489,6 +498,22 @@ def open_pty(cols=80, rows=25):
     return master, slave
 
 
+def own_home_env(home):
+    """HOME and XDG_STATE_HOME for a run whose home is `home` (the sessions
+    where a user's default puts them), for a case's own environment."""
+    return {"HOME": home, "XDG_STATE_HOME": os.path.join(home, ".local", "state")}
+
+
+def own_home(work):
+    """Points HOME and XDG_STATE_HOME at the test's working directory (its
+    sessions where a user's default would put them: work/.local/state), in
+    this process's environment, which every environment a case builds
+    starts from; returns the environment as it was."""
+    saved = dict(os.environ)
+    os.environ.update(own_home_env(work))
+    return saved
+
+
 def main(doc):
     ap = argparse.ArgumentParser(description=doc.splitlines()[0])
     ap.add_argument("--vespad", help="the vespad binary")
@@ -514,6 +539,7 @@ def main(doc):
             continue
         work = tempfile.mkdtemp(prefix=f"vespad-e2e-{name}-")
         start = time.monotonic()
+        saved_env = own_home(work)
         try:
             fn(vespad, work)
             log(f"PASS {name} ({time.monotonic() - start:.2f} s)")
@@ -524,6 +550,8 @@ def main(doc):
             log(f"SKIP {name}: {e}")
             skipped += 1
         finally:
+            os.environ.clear()
+            os.environ.update(saved_env)
             if args.keep:
                 log(f"kept {work}")
             else:
