@@ -31,6 +31,12 @@ _vespad() {
       # N, the number --sessions shows: nothing to offer.
       return
       ;;
+    --output | -o)
+      # OUT: a file to write, or - for standard output.
+      [[ $split == false && $cur == - ]] && COMPREPLY=(-) && return
+      _filedir
+      return
+      ;;
     --print | --csv)
       # FILE, or - for standard input.
       [[ $split == false && $cur == - ]] && COMPREPLY=(-) && return
@@ -42,7 +48,7 @@ _vespad() {
 
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W '--measured --resume --resume= --sessions --print --page=
-      --csv --fit --help -h --version' -- "$cur")
+      --csv --fit --output= --help -h --version' -- "$cur")
     [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace
     return
   fi

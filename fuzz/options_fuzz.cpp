@@ -71,6 +71,11 @@ bool typed(const std::string& file, const std::vector<std::string>& args) {
     if (a.starts_with("--") && eq != std::string::npos &&
         a.compare(eq + 1, std::string::npos, file) == 0)
       return true;
+    // A short option's value joined to it, after any others: -oOUT, -hoOUT.
+    const std::size_t o = a.find('o');
+    if (a.size() > 1 && a[0] == '-' && a[1] != '-' && o != std::string::npos &&
+        a.compare(o + 1, std::string::npos, file) == 0)
+      return true;
   }
   return false;
 }
@@ -99,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       again.options.page != first.options.page ||
       again.options.resume_number != first.options.resume_number ||
       again.options.measured != first.options.measured ||
-      again.options.fit_over != first.options.fit_over)
+      again.options.fit_over != first.options.fit_over ||
+      again.options.output != first.options.output)
     fail("a second parse gave another answer", args);
 
   const vespad::Options& o = first.options;
@@ -143,6 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (o.resume_number != 0 && o.command != Command::resume)
     fail("--resume=N without --resume", args);
   if (!o.measured.empty() && !typed(o.measured, args)) fail("a SWEEP that was not typed", args);
+  if (!o.output.empty() && !typed(o.output, args)) fail("an --output that was not typed", args);
+  if (!o.output.empty() && o.command != Command::fit) fail("--output without --fit", args);
   if (!o.measured.empty() && o.command != Command::run && o.command != Command::print &&
       o.command != Command::csv && o.command != Command::fit)
     fail("--measured with a command that reads no network", args);

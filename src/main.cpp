@@ -42,6 +42,25 @@ bool write_stdout(const std::string& text) {
   return true;
 }
 
+// A batch command's result: to standard output, or with --output to that
+// file (replaced whole, under a run's lock; see store::write_output). With
+// `may_replace_input`, the output may be the input FILE itself. False (and
+// a line on stderr) when it could not be written.
+bool write_result(const vespad::Options& o, const std::string& text, bool may_replace_input) {
+  if (o.output.empty() || o.output == "-") return write_stdout(text);
+  std::string error;
+  if (store::write_output(o.output, text, may_replace_input ? std::string() : o.file, error))
+    return true;
+  std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
+  return false;
+}
+
+// Where a batch command's output lies, for the paths it names: empty for
+// standard output, which has no place.
+std::string output_place(const vespad::Options& o) {
+  return o.output == "-" ? std::string() : o.output;
+}
+
 // The sweep a network names (`measurement`, against the network file's
 // directory) or --measured gives, read and attached, and the load points'
 // R and X taken from it. The model keeps the sweep's absolute path; each
@@ -63,8 +82,9 @@ bool attach_measurement(vespad::Snapshot& model, const std::string& measured,
   return vespad::band::fill_measured_points(model, error);
 }
 
-// --fit: the fitted network to standard output, the worst VSWR before and
-// after to standard error; the file is not changed.
+// --fit: the fitted network to standard output (or --output), the worst
+// VSWR before and after to standard error; FILE is not changed unless it is
+// the output.
 int batch_fit(const vespad::Options& o, const vespad::Snapshot& model) {
   vespad::apply_snapshot(model);
   vespad::fit::Over over =
@@ -78,11 +98,11 @@ int batch_fit(const vespad::Options& o, const vespad::Snapshot& model) {
   vespad::fit::Result result = vespad::fit::fit(problem);
   vespad::fit::take_fit(result);
   vespad::Snapshot fitted = vespad::take_snapshot();
-  // Written where the output is read: the sweep named from the working
-  // directory, as a file there would name it.
-  if (!fitted.measurement.empty())
-    fitted.measurement = store::measurement_for(fitted.measurement, "./fitted.toml");
-  if (!write_stdout(store::format_network(fitted))) return 1;
+  // The sweep named as a save names it: relative to the output's directory
+  // where it lies below it, else (and on standard output, which has no
+  // place) by its absolute path.
+  if (!write_result(o, store::format_network(store::rebased(fitted, output_place(o))), true))
+    return 1;
   std::fprintf(stderr, "vespad: fit %s: worst VSWR %.3f -> %.3f%s\n",
                vespad::fit::over_text(problem).c_str(), result.worst_before, result.worst_after,
                vespad::band::network_has_losses() ? ", losses included" : "");

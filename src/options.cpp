@@ -10,7 +10,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vespad [--measured SWEEP] [FILE] | --resume[=N] | --sessions | "
-    "--print [--page=data|chart|details|band] FILE | --csv FILE | --fit[=points|band] FILE | "
+    "--print [--page=data|chart|details|band] FILE | --csv FILE | "
+    "--fit[=points|band] [-o OUT] FILE | "
     "-h | --help | --version";
 
 }  // namespace
@@ -26,11 +27,13 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
                                  {"page", required_argument, nullptr, kPage},
                                  {"measured", required_argument, nullptr, kMeasured},
                                  {"fit", optional_argument, nullptr, kFit},
+                                 {"output", required_argument, nullptr, 'o'},
                                  {"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersion},
                                  {nullptr, 0, nullptr, 0}};
   Options o;
   bool page_given = false;
+  bool output_given = false;
   int commands = 0;
   std::vector<std::string> files;  // --print=FILE, then the operands
   auto usage = [&](const std::string& what) {
@@ -42,7 +45,7 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
   for (;;) {
     // Options and operands in any order (getopt_long permutes); -- ends
     // the options.
-    int c = getopt_long(argc, argv, ":h", kLong, nullptr);
+    int c = getopt_long(argc, argv, ":ho:", kLong, nullptr);
     if (c == -1) break;
     switch (c) {
       case kResume:
@@ -83,6 +86,11 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
             return usage("--fit is --fit=points or --fit=band, not --fit=" + o.fit_over);
         }
         ++commands;
+        break;
+      case 'o':
+        if (!*optarg) return usage("--output needs a FILE (- for standard output)");
+        o.output = optarg;
+        output_given = true;
         break;
       case 'h':
       case kHelp:
@@ -129,6 +137,7 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
     return usage("unexpected argument " + files[0]);
   }
   if (page_given && o.command != Command::print) return usage("--page goes with --print");
+  if (output_given && o.command != Command::fit) return usage("--output goes with --fit");
   if (o.command == Command::print && o.page != "data" && o.page != "chart" && o.page != "details" &&
       o.page != "band")
     return usage("--page must be data, chart, details or band, not " + o.page);
@@ -161,6 +170,8 @@ std::string help_text() {
          "  --fit[=OVER] FILE   fit FILE's reactances to the lowest worst VSWR over the\n"
          "                      load points (points, the default) or the band (band);\n"
          "                      the fitted network to standard output, one line to stderr\n"
+         "  -o, --output=OUT    with --fit: write the fitted network to the file OUT\n"
+         "                      instead (replaced whole; OUT may be FILE itself)\n"
          "  -h, --help          show this text\n"
          "  --version           show the version\n"
          "\n"

@@ -15,6 +15,7 @@ struct Options {
   int resume_number = 0;            // --resume=N (0: the newest free session)
   std::string measured;             // --measured SWEEP: the sweep to attach (empty: none)
   std::string fit_over = "points";  // --fit[=points|band]
+  std::string output;               // --output FILE, -o FILE (empty or "-": standard output)
 };
 
 // Parses the command line by getopt_long's rules (--opt=value, -- ends the

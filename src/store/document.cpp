@@ -603,4 +603,68 @@ bool Document::save_in_place(std::string_view data, std::string& error) {
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// A batch command's output file
+
+bool write_output(const std::string& path, std::string_view data, const std::string& input,
+                  std::string& error) {
+  std::string dir, base;
+  split_path(path, dir, base);
+  if (base.empty() || base == "." || base == "..") {
+    error = path + ": not a file name";
+    return false;
+  }
+  auto failed = [&](const std::string& why) {
+    error = path + ": " + why;
+    return false;
+  };
+  bool lockable = true;
+  // As Document::open does: the file is locked, then checked to be still
+  // the one at the path, for a run's save renames a new file over it.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.fd < 0 && errno != ENOENT)
+      return failed(errno == ELOOP ? "is a symbolic link; name the file it leads to"
+                                   : reason(errno));
+    if (fd.fd >= 0) {
+      struct stat st;
+      if (::fstat(fd.fd, &st) != 0) return failed(reason(errno));
+      if (!S_ISREG(st.st_mode)) return failed("not a regular file; it is not replaced");
+      struct stat in;
+      if (!input.empty() && input != "-" && ::stat(input.c_str(), &in) == 0 &&
+          in.st_dev == st.st_dev && in.st_ino == st.st_ino)
+        return failed("is the input FILE itself; it is not replaced by the output");
+      if (!user_may_write(st)) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return failed(std::string("is read-only (mode ") + mode + "); it is not replaced");
+      }
+      if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+          error = path + " is open in another vespad: " + lock_holder(fd.fd);
+          return false;
+        }
+        lockable = false;  // the file system cannot lock: written all the same
+      }
+      struct stat now;
+      if (::lstat(path.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+        continue;
+    }
+    // A new file is locked before it takes the path, so that no instant
+    // passes with it there and unlocked; the lock goes once it is written.
+    int locked = -1;
+    const bool ok =
+        write_atomically(path, data, fd.fd, fd.fd < 0, lockable ? &locked : nullptr, error);
+    if (locked >= 0) ::close(locked);
+    if (ok) return true;
+    if (fd.fd < 0 && error == reason(EEXIST)) continue;  // one appeared meanwhile: look again
+    if (lockable && (error == reason(ENOLCK) || error == reason(EOPNOTSUPP))) {
+      lockable = false;
+      continue;
+    }
+    return failed(error);
+  }
+  return failed("keeps being replaced; try again");
+}
+
 }  // namespace store

@@ -35,6 +35,19 @@ inline constexpr std::size_t kMaxFileBytes = 1 << 20;
 bool write_atomically(const std::string& path, std::string_view data, int mode_of_fd,
                       bool must_not_exist, int* locked_fd, std::string& error);
 
+// Writes `data` to the file at `path`, the output a batch command was
+// given (--output): atomically, as write_atomically does, under the lock a
+// run of vespad takes on a file it has open (a file open in a vespad is
+// refused, naming the process), never through a symbolic link, and never
+// over what is not a regular file or over a file the user has no write bit
+// on. A file replaced keeps its mode (and, written by root, its owner and
+// group); a new one takes 0666 less the umask. With `input` set (and not
+// "-"), a path that names that same file (by device and inode, whatever
+// the spelling) is refused: the command's output never replaces its input.
+// False with "PATH: why" in `error`; the path is then as it was.
+bool write_output(const std::string& path, std::string_view data, const std::string& input,
+                  std::string& error);
+
 // Reads a whole file ("-" is standard input) of at most kMaxFileBytes for
 // printing. False with "NAME: reason" in `error`.
 bool read_network_text(const std::string& path, std::string& text, std::string& error);

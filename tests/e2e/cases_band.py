@@ -133,6 +133,63 @@ def fit_kept_and_in_a_pipe(vespad, work):
     check(read_file(os.path.join(work, "net.toml")) != before, "the fit kept is saved")
 
 
+@test("fit_output_names_its_sweep_from_its_place", needs_tmux=False)
+def fit_output_names_its_sweep_from_its_place(vespad, work):
+    # The network and its sweep in job/, the fit run from above it.
+    job = os.path.join(work, "job")
+    os.makedirs(os.path.join(job, "sweeps"))
+    write(job, "sweeps/tower.s1p", SWEEP)
+    write(job, "net.toml", NETWORK)
+    # Standard output has no place: the sweep by its absolute path, so the
+    # network reads back wherever it is put.
+    status, out, err = run(vespad, work, "--fit=band", "job/net.toml")
+    check_equal(status, 0, f"--fit to standard output ({err!r})")
+    sweep = os.path.realpath(os.path.join(job, "sweeps", "tower.s1p"))
+    check(f'measurement = "{sweep}"\n'.encode() in out, f"an absolute path: {out[:300]!r}")
+    write(job, "piped.toml", out)
+    check_equal(run(vespad, work, "--print", "job/piped.toml")[0], 0, "the piped network opens")
+    # --output: the path as a save names it, relative to the output's
+    # directory; -o and --output= alike; the input left as it was.
+    before = read_file(os.path.join(job, "net.toml"))
+    for args in (["-o", "job/fitted.toml"], ["--output=job/fitted.toml"]):
+        if os.path.exists(os.path.join(job, "fitted.toml")):
+            os.unlink(os.path.join(job, "fitted.toml"))
+        status, out, err = run(vespad, work, "--fit=band", *args, "job/net.toml")
+        check_equal((status, out), (0, b""), f"{args}: status and stdout ({err!r})")
+        check(err.startswith("vespad: fit over the band"), f"{args}: the line on stderr: {err!r}")
+        fitted = read_file(os.path.join(job, "fitted.toml")).decode()
+        check('measurement = "sweeps/tower.s1p"\n' in fitted, f"{args}: relative: {fitted!r}")
+    check_equal(read_file(os.path.join(job, "net.toml")), before, "the input unchanged")
+    status, printed, err = run(vespad, job, "--print", "--page=band", "fitted.toml")
+    check_equal((status, err), (0, ""), "the fitted file opens from its own directory")
+    # A sweep not below the output's directory: absolute.
+    os.makedirs(os.path.join(work, "elsewhere"))
+    status, out, err = run(vespad, work, "--fit=band", "-o", "elsewhere/f.toml", "job/net.toml")
+    check_equal(status, 0, f"an output elsewhere ({err!r})")
+    check(f'measurement = "{sweep}"\n' in read_text(os.path.join(work, "elsewhere/f.toml")),
+          "named by its absolute path")
+    # -o - is standard output; the output may be FILE itself (a fit in place).
+    check_equal(run(vespad, work, "--fit=band", "-o", "-", "job/net.toml")[1],
+                run(vespad, work, "--fit=band", "job/net.toml")[1], "-o - is standard output")
+    status, out, err = run(vespad, job, "--fit=band", "-o", "net.toml", "net.toml")
+    check_equal((status, out), (0, b""), f"a fit written over its FILE ({err!r})")
+    check_equal(read_file(os.path.join(job, "net.toml")), read_file(os.path.join(job, "fitted.toml")),
+                "FILE holds the fitted network")
+    # What cannot be written says so, and leaves no file.
+    status, out, err = run(vespad, work, "--fit=band", "-o", "gone/f.toml", "job/net.toml")
+    check_equal((status, out, err), (1, b"", "vespad: gone/f.toml: No such file or directory\n"),
+                "an output in a directory that is not there")
+    for name, args, what in [
+            ("--output without --fit", ["--print", "-o", "x", "job/net.toml"],
+             "--output goes with --fit"),
+            ("-o without a FILE", ["--fit", "job/net.toml", "-o"], "option -o needs an argument"),
+            ("an empty --output", ["--fit", "--output=", "job/net.toml"], "--output needs a FILE")]:
+        status, out, err = run(vespad, work, *args)
+        check_equal((status, out), (2, b""), f"{name}: status and stdout")
+        check(err.startswith("vespad: " + what) and "usage: vespad" in err, f"{name}: {err!r}")
+    check(not os.path.exists(os.path.join(work, "x")), "a usage error wrote nothing")
+
+
 def a_library_that_is_not_nlopt(vespad, work):
     """A directory holding a libnlopt.so.0 that is another library (curses'
     terminfo library, copied), for LD_LIBRARY_PATH: the loader finds it

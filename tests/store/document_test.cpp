@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -793,6 +794,125 @@ TEST_F(DocumentTest, KillNineLeavesTheOldOrTheNewVersion) {
   for (const auto& entry : fs::directory_iterator(dir))
     interrupted += entry.path().extension() == ".tmp";
   std::printf("%d of 60 kills landed inside a save\n", interrupted);
+}
+
+// A batch command's output file: written whole where a file may be
+// replaced, with its mode kept; refused, and left as it was, where a run
+// holds it, where it is the command's input, a link, not a regular file or
+// read-only.
+TEST_F(DocumentTest, OutputReplacesOnlyWhatMayBeReplaced) {
+  const std::string input = path("in.toml");
+  write_bytes(input, "the input\n");
+  const std::string old_text = "the file before\n";
+  struct Case {
+    const char* name;
+    std::function<std::string()> make;  // the output's path, made ready
+    std::string error;                  // after the path; empty: written
+  };
+  std::unique_ptr<store::Document> held;
+  const std::vector<Case> cases = {
+      {"a new file", [&] { return path("new.out"); }, ""},
+      {"a file replaced keeps its mode",
+       [&] {
+         write_bytes(path("old.out"), old_text);
+         ::chmod(path("old.out").c_str(), 0604);
+         return path("old.out");
+       },
+       ""},
+      {"the input by another spelling", [&] { return dir + "/./in.toml"; },
+       ": is the input FILE itself; it is not replaced by the output"},
+      {"the input by a hard link",
+       [&] {
+         ::link(input.c_str(), path("hard.out").c_str());
+         return path("hard.out");
+       },
+       ": is the input FILE itself; it is not replaced by the output"},
+      {"a symbolic link",
+       [&] {
+         write_bytes(path("target"), old_text);
+         ::symlink(path("target").c_str(), path("link.out").c_str());
+         return path("link.out");
+       },
+       ": is a symbolic link; name the file it leads to"},
+      {"a directory",
+       [&] {
+         fs::create_directory(path("sub.out"));
+         return path("sub.out");
+       },
+       ": not a regular file; it is not replaced"},
+      {"a fifo, without hanging",
+       [&] {
+         ::mkfifo(path("fifo.out").c_str(), 0600);
+         return path("fifo.out");
+       },
+       ": not a regular file; it is not replaced"},
+      {"a read-only file",
+       [&] {
+         write_bytes(path("ro.out"), old_text);
+         ::chmod(path("ro.out").c_str(), 0444);
+         return path("ro.out");
+       },
+       ": is read-only (mode 0444); it is not replaced"},
+      {"a file open in a run",
+       [&] {
+         write_bytes(path("held.out"), store::format_network(network(50)));
+         vespad::Snapshot model;
+         std::string error;
+         held = store::Document::open(path("held.out"), model, error);
+         return path("held.out");
+       },
+       " is open in another vespad: process " + std::to_string(::getpid())},
+      {"a directory that is not there", [&] { return path("none/x.out"); },
+       ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = c.make();
+    struct stat before {};
+    const bool existed = ::lstat(out.c_str(), &before) == 0;
+    const std::string was = existed && S_ISREG(before.st_mode) ? read_bytes(out) : "";
+    std::string error;
+    const bool ok = store::write_output(out, "the output\n", input, error);
+    EXPECT_EQ(ok, c.error.empty()) << error;
+    struct stat after {};
+    if (c.error.empty()) {
+      EXPECT_EQ(read_bytes(out), "the output\n");
+      ASSERT_EQ(::stat(out.c_str(), &after), 0);
+      if (existed) {
+        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+      }
+    } else {
+      EXPECT_EQ(error.substr(0, out.size()), out);
+      EXPECT_NE(error.find(c.error, out.size()), std::string::npos) << error;
+      if (existed) {
+        ASSERT_EQ(::lstat(out.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the path holds what it held";
+        if (S_ISREG(before.st_mode)) {
+          EXPECT_EQ(read_bytes(out), was);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(read_bytes(input), "the input\n");
+  EXPECT_EQ(read_bytes(path("target")), old_text) << "nothing written through the link";
+  for (const auto& entry : fs::directory_iterator(dir))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  // Without an input to keep, the output may be the input (a fit written
+  // over the network it fitted).
+  std::string error;
+  EXPECT_TRUE(store::write_output(input, "fitted\n", "", error)) << error;
+  EXPECT_EQ(read_bytes(input), "fitted\n");
+}
+
+// Where the file system cannot lock, the output is written all the same.
+TEST_F(DocumentTest, OutputIsWrittenWhereNothingCanBeLocked) {
+  test::FlockFails no_locks;
+  std::string error;
+  for (const char* name : {"new.out", "new.out"}) {  // made, then replaced
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(store::write_output(path(name), std::string("x") + name, "", error)) << error;
+    EXPECT_EQ(read_bytes(path(name)), std::string("x") + name);
+  }
 }
 
 }  // namespace
