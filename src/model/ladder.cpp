@@ -75,7 +75,11 @@ Flow flow(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances 
   out.i_in = Complex(std::isfinite(amps) ? amps : 0.0, 0);
   out.v_in = out.i_in * z_in;
   out.parts.resize(parts.size());
-  Complex i = out.i_in;
+  // The current and the voltage at the node are both carried: a series
+  // part passes the current on and the voltage is worked anew, a parallel
+  // one the voltage and the current is worked anew. So what no part changes
+  // (the voltage behind parallel parts alone) arrives exactly as it left.
+  Complex i = out.i_in, v = out.v_in;
   for (std::size_t k = parts.size(); k-- > 0;) {
     const Part& part = parts[k];
     PartFlow& pf = out.parts[k];
@@ -84,8 +88,8 @@ Flow flow(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances 
     Complex z_part(pf.loss_r, pf.react);
     if (part.series) {
       pf.current = i;
+      v = i * out.nodes[k];
     } else {
-      Complex v = i * out.nodes[k + 1];
       pf.current = v / z_part;
       i = v / out.nodes[k];
     }
@@ -95,7 +99,7 @@ Flow flow(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances 
     out.loss_w += pf.loss_w;
   }
   out.i_load = i;
-  out.v_load = i * out.nodes[0];
+  out.v_load = v;
   out.p_in_w = (out.v_in * std::conj(out.i_in)).real();
   out.p_load_w = (out.v_load * std::conj(out.i_load)).real();
   return out;

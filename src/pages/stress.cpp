@@ -19,7 +19,11 @@ double degrees(double radians) {
 // One load point's figures from the core's walk. The phases by angles of
 // the node impedances rather than by the phasors, so that they hold where a
 // current or a voltage is beyond a double: the load current is the input's
-// times nodes[k+1] / nodes[k] for each parallel element k.
+// times nodes[k+1] / nodes[k] for each parallel element k, the load voltage
+// the input's times nodes[k] / nodes[k+1] for each series element k. Each is
+// carried through the walk on its own, so a phase that no element turns
+// (the voltage behind parallel elements alone) is exactly 0, not a rounding
+// of either sign.
 PointDetails point_details(const Flow& f, const std::vector<int>& slots,
                            std::span<const Part> parts) {
   PointDetails d;
@@ -33,7 +37,7 @@ PointDetails point_details(const Flow& f, const std::vector<int>& slots,
   d.p_load_w = f.p_load_w;
   d.loss_w = f.loss_w;
   d.efficiency_pct = f.efficiency_pct();
-  double current_turn = 0;
+  double current_turn = 0, voltage_turn = 0;
   d.elements.resize(parts.size());
   // From the input to the load, the order the angles have always been
   // summed in.
@@ -46,11 +50,14 @@ PointDetails point_details(const Flow& f, const std::vector<int>& slots,
     s.i_rms = pf.i_rms();
     s.v_peak = pf.v_peak();
     s.loss_w = pf.loss_w;
-    if (!s.series) current_turn += std::arg(d.nodes[k + 1]) - std::arg(d.nodes[k]);
+    if (s.series)
+      voltage_turn += std::arg(d.nodes[k]) - std::arg(d.nodes[k + 1]);
+    else
+      current_turn += std::arg(d.nodes[k + 1]) - std::arg(d.nodes[k]);
   }
   Complex z_in = d.nodes.back();
   d.current_phase_deg = degrees(current_turn);
-  d.voltage_phase_deg = degrees(current_turn + std::arg(d.nodes[0]) - std::arg(z_in));
+  d.voltage_phase_deg = degrees(voltage_turn);
 
   if (line_zo != 0) {
     d.has_z0 = true;

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
+#include <type_traits>
 
 #include "support/run_program.h"
 
@@ -51,6 +56,28 @@ TEST(HelpPages, EachPageShowsItsNumberInItsTitleLine) {
               std::string::npos)
         << title;
   }
+}
+
+// The manual counts the help's pages in words ("An eight-page help text",
+// "The eight pages cover"): each count it gives is the number of pages the
+// table holds, and it gives at least one.
+TEST(HelpPages, TheManualCountsThePagesTheTableHolds) {
+  constexpr std::size_t pages = std::extent_v<decltype(pgm_info_msg)>;
+  const char* const words[] = {"zero",  "one",   "two",  "three", "four",   "five",  "six",
+                               "seven", "eight", "nine", "ten",   "eleven", "twelve"};
+  ASSERT_LT(pages, std::size(words));
+  std::ifstream in(VESPAD_MANUAL_PAGE);
+  ASSERT_TRUE(in) << VESPAD_MANUAL_PAGE;
+  const std::string manual{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::regex count(R"(\b([A-Za-z]+)(-page help| pages cover))");
+  int found = 0;
+  for (auto m = std::sregex_iterator(manual.begin(), manual.end(), count);
+       m != std::sregex_iterator(); ++m, ++found) {
+    std::string word = (*m)[1];
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(word, words[pages]) << "in \"" << m->str() << "\"";
+  }
+  EXPECT_GE(found, 1) << "the manual gives the count";
 }
 
 // The topics in their order, each by a phrase a reader would look for.

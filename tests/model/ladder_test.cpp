@@ -84,6 +84,41 @@ TEST(Ladder, AgreesWithAnIndependentWalkOverRandomLossyNetworks) {
   }
 }
 
+// A phase that no part turns is exactly 0, not a rounding of either sign:
+// behind parallel parts alone the load's voltage is the input's, behind
+// series parts alone its current. With losses as without.
+TEST(Ladder, PhaseThatNoPartTurnsIsExactlyZero) {
+  struct Row {
+    const char* name;
+    std::vector<Part> parts;
+    Complex load;
+    bool voltage_unturned;  // else the current
+  };
+  const Row rows[] = {
+      {"two parallel", {{false, -100, 1, 0}, {false, 300, 1, 0}}, {50, 10}, true},
+      {"three parallel, lossy",
+       {{false, -100, 1, 1000}, {false, 300, 1, 100}, {false, -75, 1, 1000}},
+       {30, -40},
+       true},
+      {"parallel at another frequency", {{false, 17.3, 2.5, 0}}, {2000, 900}, true},
+      {"two series", {{true, 40, 1, 0}, {true, -120, 1, 0}}, {50, 10}, false},
+      {"series, lossy", {{true, 40, 1, 200}}, {22, -35}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (double f : {1.0, 1.37, 7.0}) {
+      Flow got = flow(row.parts, row.load, f, Reactances::as_parts, 1000);
+      const double unturned =
+          row.voltage_unturned ? got.voltage_phase_deg() : got.current_phase_deg();
+      const double turned =
+          row.voltage_unturned ? got.current_phase_deg() : got.voltage_phase_deg();
+      EXPECT_EQ(unturned, 0.0) << f << " MHz";
+      EXPECT_FALSE(std::signbit(unturned)) << f << " MHz";
+      EXPECT_GT(std::fabs(turned), 1e-3) << "the other one turns";
+    }
+  }
+}
+
 TEST(Reflection, VswrAndMismatchLossKeepTheirDigitsAtAnyMismatch) {
   // References from the definition in long double: |Γ|² = |z - z0|² /
   // |z + z0|², and 1 - |Γ|² = 4 R z0 / |z + z0|² as an exact identity of the

@@ -367,6 +367,58 @@ TEST(Phases, LoadAgainstInputByAWalkFromTheLoad) {
   }
 }
 
+// The phases as the details page and the CSV show them: behind parallel
+// elements alone the voltage phase is 0.00 (exactly 0, not a rounding that
+// prints -0.00), with losses or without, while a true -0.00001 degrees
+// keeps its sign (a series element of 8.7 micro-ohms on 50 ohms turns the
+// voltage by -atan(8.7e-6 / 50)).
+TEST(Phases, NoTurnShowsZeroAndATinyTurnKeepsItsSign) {
+  struct Row {
+    const char* name;
+    std::vector<Element> elements;
+    double q;           // of every part; 0 none
+    double voltage;     // degrees
+    const char* shown;  // the CSV's voltage_phase_deg of load point 1
+  };
+  const double tiny = 50 * std::tan(1e-5 * M_PI / 180);
+  const Row rows[] = {
+      {"parallel alone", {{false, -100}, {false, 300}}, 0, 0, "0.00"},
+      {"parallel alone, lossy", {{false, -100}, {false, 300}}, 150, 0, "0.00"},
+      {"one tiny series", {{true, tiny}}, 0, -1e-5, "-0.00"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    vespad::Snapshot s;
+    for (const Element& e : row.elements)
+      s.elements[static_cast<std::size_t>(s.elem_count++)] = {e.series ? vespad::ser : vespad::par,
+                                                              e.react, 1};
+    s.loads[0] = {1, 50, 10};
+    s.loads[1] = {1.2, 30, -40};
+    s.loads[2] = {1.5, 70, 25};
+    if (row.elements.size() == 1) s.loads[0] = {1, 50, 0};
+    s.z0 = 50;
+    s.q_inductor = s.q_capacitor = row.q;
+    vespad::reset_model();
+    vespad::apply_snapshot(s);
+    vespad::NetworkDetails d = vespad::compute_details();
+    for (int p = 1; p <= 3; ++p) {
+      SCOPED_TRACE("load point " + std::to_string(p));
+      const double got = d.points[static_cast<std::size_t>(p)].voltage_phase_deg;
+      if (row.voltage == 0) {
+        EXPECT_EQ(got, 0.0);
+        EXPECT_FALSE(std::signbit(got));
+      } else if (p == 1) {
+        EXPECT_NEAR(got, row.voltage, 1e-12);
+      }
+    }
+    std::string csv = vespad::csv_text(s);
+    std::string line = csv.substr(csv.find("\r\n") + 2);
+    line = line.substr(0, line.find("\r\n"));
+    EXPECT_EQ(line.substr(line.rfind(',') + 1), row.shown) << line;
+    EXPECT_EQ(csv.find(",-0.00\r\n") != std::string::npos, row.voltage < 0) << csv;
+  }
+}
+
 TEST(Stress, ReflectionFiguresAndTheWorstPoint) {
   // 100 ohms on 50: Γ = 1/3, return loss 20 log10 3 = 9.542 dB, mismatch loss
   // -10 log10(8/9) = 0.5115 dB, VSWR 2. 50 - j50: Γ = -j/(2 - j) = (1 - 2j)/5,
