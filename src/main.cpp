@@ -103,9 +103,7 @@ int batch_fit(const vespad::Options& o, const vespad::Snapshot& model) {
   // place) by its absolute path.
   if (!write_result(o, store::format_network(store::rebased(fitted, output_place(o))), true))
     return 1;
-  std::fprintf(stderr, "vespad: fit %s: worst VSWR %.3f -> %.3f%s\n",
-               vespad::fit::over_text(problem).c_str(), result.worst_before, result.worst_after,
-               vespad::band::network_has_losses() ? ", losses included" : "");
+  std::fprintf(stderr, "vespad: fit: %s\n", vespad::fit::result_text(problem, result).c_str());
   return 0;
 }
 

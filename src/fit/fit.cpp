@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "fit/nlopt_library.h"
@@ -45,9 +46,19 @@ Targets targets_of(const Problem& problem) {
   return t;
 }
 
+// |Γ| of z_in against z0: 1 for an impedance too large to be finite, and
+// for one so large that its sum and difference with z0 overflow (scaled
+// first, so that 1e308 + j1e308 is the open circuit it nearly is). Never a
+// NaN, which a maximum would drop: the worst must stay the worst.
 double gamma_of(Complex z_in, double z0) {
   if (!std::isfinite(z_in.real()) || !std::isfinite(z_in.imag())) return 1;
-  return std::abs(z_in - z0) / std::abs(z_in + z0);
+  double scale = std::fmax(std::fabs(z_in.real()), std::fabs(z_in.imag()));
+  if (scale > 1e150) {
+    z_in /= scale;
+    z0 /= scale;
+  }
+  double g = std::abs(z_in - z0) / std::abs(z_in + z0);
+  return std::isnan(g) ? 1 : g;
 }
 
 double vswr_of_gamma(double g) {
@@ -261,12 +272,82 @@ void polish(Evaluator& eval, std::vector<double>& u, double step_size, int max_e
 
 }  // namespace
 
+std::string figure_text(double v) {
+  char buf[32];
+  if (!(v < std::numeric_limits<double>::infinity())) return "inf";
+  if (v >= 99999.5) return ">1e5";
+  const int decimals = v < 9.9995 ? 3 : v < 99.995 ? 2 : v < 999.95 ? 1 : 0;
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+namespace {
+
+std::string percent(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", std::clamp(v, 0.0, 100.0));
+  return buf;
+}
+
+std::string held_text(const Held& h, bool whole) {
+  std::string k = std::to_string(h.part + 1);
+  if (whole) return "element " + k + " held at " + (h.above ? "20x" : "1/20") + " its start";
+  return "el " + k + " at " + (h.above ? "20x" : "1/20");
+}
+
+// The efficiency at the carrier: load point 1 over the points.
+double carrier_efficiency(const Problem& problem, const std::vector<Part>& parts) {
+  Complex z;
+  double f = 0;
+  Reactances how = Reactances::as_parts;
+  if (problem.over == Over::points) {
+    if (problem.points.empty()) return 100;
+    f = problem.points.front().freq_mhz;
+    z = problem.points.front().z;
+    how = problem.how;
+  } else {
+    band::LoadAt load = problem.band_load.at(problem.carrier_mhz);
+    if (!load.has_value()) return 100;
+    f = problem.carrier_mhz;
+    z = load.z;
+  }
+  double e = flow(parts, z, f, how, 1.0).efficiency_pct();
+  return std::isfinite(e) ? e : 0;
+}
+
+}  // namespace
+
+std::string result_text(const Problem& problem, const Result& r) {
+  std::string t = "worst VSWR " + figure_text(r.worst_before) + " -> " +
+                  figure_text(r.worst_after) + " " + over_text(problem);
+  if (r.lossy)
+    t += ", losses included: efficiency at the carrier " + percent(r.efficiency_before) + "% -> " +
+         percent(r.efficiency_after) + "%";
+  for (std::size_t k = 0; k < r.held.size(); ++k)
+    t += (k ? ", " : "; ") + held_text(r.held[k], true);
+  return t;
+}
+
+std::string result_text(const Problem& problem, const Result& r, const std::string& lead,
+                        std::size_t width) {
+  std::string whole = lead + result_text(problem, r);
+  if (whole.size() <= width) return whole;
+  std::string t = lead + "VSWR " + figure_text(r.worst_before) + "->" + figure_text(r.worst_after);
+  if (r.lossy)
+    t += ", eff " + percent(r.efficiency_before) + "->" + percent(r.efficiency_after) + "%";
+  if (r.held.size() == 1)
+    t += ", " + held_text(r.held.front(), false);
+  else if (!r.held.empty())
+    t += ", " + std::to_string(r.held.size()) + " els at bounds";
+  return t;
+}
+
 std::string why_not(const Problem& problem) {
   if (problem.parts.empty()) return "no elements";
   if (!(problem.z0 > 0)) return "no Z0";
   if (problem.over == Over::points ? problem.points.empty()
                                    : problem.band_load.empty() || !(problem.carrier_mhz > 0))
-    return "no load point";
+    return problem.over == Over::band ? "the carrier, load point 1, is missing" : "no load point";
   bool all_fixed = true;
   for (std::size_t k = 0; k < problem.parts.size(); ++k)
     if (k >= problem.fixed.size() || !problem.fixed[k]) all_fixed = false;
@@ -295,6 +376,9 @@ Result fit(const Problem& problem, const std::function<bool(double)>& progress) 
   Result result;
   result.parts = problem.parts;
   result.worst_before = worst_vswr(problem, problem.parts);
+  result.lossy = std::any_of(problem.parts.begin(), problem.parts.end(),
+                             [](const Part& p) { return p.q > 0; });
+  result.efficiency_before = result.efficiency_after = carrier_efficiency(problem, problem.parts);
   Evaluator eval(problem, progress);
   eval.lib = nlopt();
   std::size_t n = eval.free_count();
@@ -320,6 +404,7 @@ Result fit(const Problem& problem, const std::function<bool(double)>& progress) 
   eval.set(best.data());
   result.parts = eval.parts();
   result.worst_after = worst_vswr(problem, result.parts);
+  result.efficiency_after = carrier_efficiency(problem, result.parts);
   result.evaluations = eval.evaluations();
   result.stopped = eval.stopped();
   return result;

@@ -39,14 +39,26 @@ struct Problem {
   band::Settings band;
 };
 
+// A free element whose bound binds: the result would improve past it.
+struct Held {
+  std::size_t part = 0;  // load side first, from 0
+  bool above = false;    // at 20 times its start; else at 1/20
+};
+
 struct Result {
   std::vector<Part> parts;                   // the fitted network
   double worst_before = 0, worst_after = 0;  // VSWR
-  long evaluations = 0;                      // of the whole network at every target frequency
-  bool stopped = false;                      // the progress callback asked to stop
+  // When a part has a Q: the efficiency at the carrier (load point 1 over
+  // the points), in %.
+  bool lossy = false;
+  double efficiency_before = 100, efficiency_after = 100;
+  std::vector<Held> held;  // in the order of the parts
+  long evaluations = 0;    // of the whole network at every target frequency
+  bool stopped = false;    // the progress callback asked to stop
 };
 
 // Why `problem` cannot be fitted ("no elements", "no Z0", "no load point",
+// over the band "the carrier, load point 1, is missing",
 // "every element is fixed", "no band": no frequency of the band has a
 // load), or empty when it can.
 std::string why_not(const Problem& problem);
@@ -56,6 +68,20 @@ std::string over_text(const Problem& problem);
 
 // The worst VSWR of `parts` over the problem's targets.
 double worst_vswr(const Problem& problem, const std::vector<Part>& parts);
+
+// A figure (a VSWR, a ratio) in at most five characters: 1.186, 20.53,
+// 123.4, 4567, and ">1e5" or "inf" beyond.
+std::string figure_text(double v);
+
+// The result in words, whole (standard error in batch): "worst VSWR 1.186
+// -> 1.055 over the band (7 frequencies), losses included: efficiency at the
+// carrier 95.1% -> 96.0%; element 3 held at 20x its start".
+std::string result_text(const Problem& problem, const Result& result);
+// The same within `width` columns (row 25): the whole when it fits, else
+// its figures in short ("VSWR 1.186->1.055, eff 95.1->96.0%, el 3 at 20x"),
+// `lead` before either.
+std::string result_text(const Problem& problem, const Result& result, const std::string& lead,
+                        std::size_t width);
 
 // Fits `problem` (why_not() empty). `progress` is called now and then with
 // the best worst VSWR found so far; when it returns false the search stops

@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "band/from_model.h"
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"
@@ -40,28 +39,36 @@ bool ask_over(fit::Over& over) {
   }
 }
 
-// What to do about a network that cannot be fitted.
-std::string refusal_text(const std::string& why) {
+constexpr std::size_t kWidth = con::kCols - 1;  // row 25 is never written past column 79
+
+}  // namespace
+
+std::string fit_refusal_text(const std::string& why) {
   if (why == "no elements") return "Fit needs elements: enter some first (E, then E)";
   if (why == "no Z0") return "Fit matches to Z0: set Z0 first (L, then S)";
   if (why == "no load point") return "Fit needs load point 1: enter it first (L, then 1)";
+  if (why == "the carrier, load point 1, is missing")
+    return "Fit over the band needs the carrier, load point 1: enter it first (L, then 1)";
   if (why == "every element is fixed") return "Fit: every element is fixed (F in tune unfixes)";
   if (why == "no band") return "Fit over the band: no frequency of the band has a load";
   // The loader's reason ends with what went wrong ("No such file or
   // directory"), after the library's name: that end fits on row 25.
   if (const std::string lead = "NLopt cannot be loaded: "; why.rfind(lead, 0) == 0) {
     const std::size_t last = why.rfind(": ");
-    return "Fit: NLopt (" + std::string(fit::nlopt_soname()) + ") cannot be loaded: " +
-           text::escaped(last >= lead.size() ? why.substr(last + 2) : why.substr(lead.size()));
+    std::string head = "Fit: NLopt (" + std::string(fit::nlopt_soname()) + ") cannot be loaded: ";
+    std::string reason =
+        text::escaped(last >= lead.size() ? why.substr(last + 2) : why.substr(lead.size()));
+    if (head.size() + reason.size() > kWidth)
+      reason = std::string(text::first_chars(reason, kWidth - head.size() - 3)) + "...";
+    return head + reason;
   }
   return "Fit: " + why;
 }
 
-}  // namespace
-
-std::string fit_summary(double before, double after, const std::string& over, bool lossy) {
-  return con::format("worst VSWR %.3f -> %.3f %s%s", before, after, over.c_str(),
-                     lossy ? ", losses included" : "");
+std::string fit_progress_text(double best) {
+  return con::format(
+      "FIT: best worst VSWR so far %s   Esc stops",
+      best < 99.99995 ? con::format("%.4f", best).c_str() : fit::figure_text(best).c_str());
 }
 
 std::string run_fit() {
@@ -74,7 +81,7 @@ std::string run_fit() {
   if (std::string why = fit::why_not(problem); !why.empty()) {
     clear_prompt_line();
     beep();
-    show_notice(refusal_text(why));
+    show_notice(fit_refusal_text(why));
     return "";
   }
   clear_prompt_line();
@@ -89,7 +96,7 @@ std::string run_fit() {
     if (!first && now - last < std::chrono::milliseconds(50)) return true;
     first = false;
     last = now;
-    show_notice(con::format("FIT: best worst VSWR so far %.4f   Esc stops", best));
+    show_progress(fit_progress_text(best));
     while (con::key_arrived()) {
       int key = con::read_key();
       if (key == con::key::kEsc) return false;
@@ -97,33 +104,36 @@ std::string run_fit() {
     }
     return true;
   });
+  end_progress();
 
   const Snapshot before = take_snapshot();
   fit::take_fit(result);
   draw_data_screen();
   std::string over_text = fit::over_text(problem);
-  std::string summary =
-      fit_summary(result.worst_before, result.worst_after, over_text, band::network_has_losses());
+  std::string summary = fit::result_text(problem, result, "", kWidth);
   show_key_bar(Place::entry);
   for (;;) {
     clear_prompt_line();
     con::put_text_in_row(
         (std::string(result.stopped ? "FIT stopped: " : "FIT: ") + "Enter keep  Esc restore")
             .c_str());
-    show_notice(summary);
+    show_progress(summary);  // shown again after a wrong key, never queued
     int key = con::read_key();
     if (key == con::key::kEnter) break;
     if (key == con::key::kEsc) {
+      end_progress();
       apply_snapshot(before);
       draw_data_screen();
       clear_prompt_line();
+      show_notice(kFitCancelled);
       return "";
     }
     if (key == con::key::kExtended) con::read_key();
     beep();
   }
+  end_progress();
   clear_prompt_line();
-  show_notice("fitted: " + summary);
+  show_notice(fit::result_text(problem, result, "fitted: ", kWidth));
   return take_snapshot() == before ? "" : "fit " + over_text;
 }
 

@@ -12,8 +12,11 @@ namespace vespad {
 // empty when the fit was given up, refused or restored.
 std::string run_fit();
 
-// The result line of a fit: "worst VSWR 1.186 -> 1.055 over ...", with "losses
-// included" when a part has a Q.
-std::string fit_summary(double before, double after, const std::string& over, bool lossy);
+// Row 25's notices of the fit, each within 79 columns at its longest.
+// Why a network cannot be fitted (fit::why_not's reason), and what to do.
+std::string fit_refusal_text(const std::string& why);
+// The best so far while the fit runs.
+std::string fit_progress_text(double best);
+inline constexpr const char* kFitCancelled = "fit cancelled: the network is as it was";
 
 }  // namespace vespad

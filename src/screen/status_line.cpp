@@ -57,7 +57,8 @@ struct StatusLine {
   // Notices that fell on the same key as the one showing: one follows at
   // each key, the newest first.
   std::deque<std::string> queue;
-  Row under_notice{};  // row 25 as it was before the notice
+  bool progress = false;  // the notice showing is a progress notice
+  Row under_notice{};     // row 25 as it was before the notice
   std::string document = "no file";
   std::string standing;  // in the key bar's place while set
 };
@@ -115,6 +116,7 @@ Row key_bar_row(Place place) {
 void display(const std::string& text) {
   if (!g_line.notice) g_line.under_notice = read_row();
   g_line.notice = true;
+  g_line.progress = false;
   g_line.notice_text = text;
   g_line.notice_row = blank_row();
   put(g_line.notice_row, 1, text.c_str(), con::kDefaultAttr);
@@ -124,6 +126,19 @@ void display(const std::string& text) {
 void queue(const std::string& text) {
   g_line.queue.push_front(text);
   if (g_line.queue.size() > kMaxQueuedNotices) g_line.queue.pop_back();
+}
+
+// The next queued notice, or row 25 as it was before the notices.
+void show_next() {
+  if (!g_line.queue.empty()) {
+    std::string text = g_line.queue.front();
+    g_line.queue.pop_front();
+    display(text);
+    return;
+  }
+  g_line.notice = false;
+  g_line.progress = false;
+  write_row(g_line.under_notice);
 }
 
 // At a key: the next queued notice, or row 25 as it was before the notices.
@@ -136,14 +151,7 @@ void next_notice() {
     g_line.queue.clear();
     return;
   }
-  if (!g_line.queue.empty()) {
-    std::string text = g_line.queue.front();
-    g_line.queue.pop_front();
-    display(text);
-    return;
-  }
-  g_line.notice = false;
-  write_row(g_line.under_notice);
+  show_next();
 }
 
 // head + path + tail, the path shortened from the left with "..." so that
@@ -189,7 +197,7 @@ void attach_status_line() {
 }
 
 void show_notice(const std::string& text) {
-  if (g_line.notice) {
+  if (g_line.notice && !g_line.progress) {
     // Several notices on one key: a standing one keeps the row, otherwise
     // the newest takes it; the others follow at the next keys.
     bool standing_shows = !g_line.standing.empty() && g_line.notice_text == g_line.standing;
@@ -200,6 +208,16 @@ void show_notice(const std::string& text) {
     if (text != g_line.notice_text) queue(g_line.notice_text);
   }
   display(text);
+}
+
+void show_progress(const std::string& text) {
+  if (g_line.notice && !g_line.progress) queue(g_line.notice_text);
+  display(text);
+  g_line.progress = true;
+}
+
+void end_progress() {
+  if (g_line.notice && g_line.progress) show_next();
 }
 
 void show_notice_again() {

@@ -36,6 +36,13 @@ inline constexpr std::size_t kMaxQueuedNotices = 3;
 // follows at each key after it, newest first.
 void show_notice(const std::string& text);
 bool notice_showing();
+
+// Shows how a long task goes (the fit's best so far) on row 25: each takes
+// the place of the last and none is queued, a notice shown meanwhile takes
+// its place, and end_progress() takes it away when the task ends, the row
+// going back to what it showed before.
+void show_progress(const std::string& text);
+void end_progress();
 // Writes the notice showing (if any) on row 25 again, after a page was drawn
 // over it.
 void show_notice_again();

@@ -100,7 +100,8 @@ def fit_kept_and_in_a_pipe(vespad, work):
     before = read_file(os.path.join(work, "net.toml"))
     status, out, err = run(vespad, work, "--fit=band", "net.toml")
     check_equal(status, 0, f"--fit=band status ({err!r})")
-    check(err.startswith("vespad: fit over the band (7 frequencies): worst VSWR 1.186 -> 1.05"),
+    check(err.startswith("vespad: fit: worst VSWR 1.186 -> 1.05") and
+          "over the band (7 frequencies)" in err,
           f"the line on stderr: {err!r}")
     check_equal(read_file(os.path.join(work, "net.toml")), before, "the input file unchanged")
     write(work, "fitted.toml", out)

@@ -283,10 +283,38 @@ TEST(Fit, SaysWhyANetworkCannotBeFitted) {
   p = base;
   p.fixed.assign(p.parts.size(), true);
   cases.push_back({"every element is fixed", p});
+  // Over the band the carrier is load point 1, whatever the other points.
+  p = tower_problem(fit::Over::band);
+  p.carrier_mhz = 0;
+  cases.push_back({"the carrier, load point 1, is missing", p});
+  p.band_load = band::LoadModel{};
+  cases.push_back({"the carrier, load point 1, is missing", p});
   p = tower_problem(fit::Over::band);
   p.band_load = band::LoadModel::from_measurement([](double) { return std::nullopt; });
   cases.push_back({"no band", p});
   for (const Case& c : cases) EXPECT_EQ(fit::why_not(c.p), c.why);
+}
+
+// An impedance so large that its reflection overflows is an open circuit,
+// the worst there is, wherever it lies among the targets: never a NaN that a
+// maximum drops in favour of the other points.
+TEST(Fit, AnImpedanceTooLargeForItsReflectionIsTheWorst) {
+  const Complex huge(1.3e308, 1.3e308), normal(36, 12);
+  for (bool huge_first : {true, false}) {
+    SCOPED_TRACE(huge_first ? "huge first" : "huge second");
+    fit::Problem p;
+    // Series parts only: the input stays as huge as the load, whatever
+    // their values.
+    p.parts = {{true, 20, 1.0}, {true, -30, 1.0}};
+    p.fixed = {false, false};
+    p.z0 = 50;
+    p.how = Reactances::as_parts;
+    p.points = {{1.0, huge_first ? huge : normal}, {1.01, huge_first ? normal : huge}};
+    EXPECT_GT(fit::worst_vswr(p, p.parts), 1e300);
+    fit::Result r = fit::fit(p);
+    EXPECT_GT(r.worst_before, 1e300);
+    EXPECT_GT(r.worst_after, 1e300);
+  }
 }
 
 }  // namespace

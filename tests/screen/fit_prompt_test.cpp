@@ -1,8 +1,11 @@
 // F6's fit through the whole program: over the points or the band, Enter
 // keeps the fitted values as one undo step, Esc restores the network
 // exactly, and a network that cannot be fitted is refused with the reason.
+#include "screen/fit_prompt.h"
+
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "console/console.h"
@@ -12,6 +15,7 @@
 #include "model/snapshot.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
+#include "screen/status_line.h"
 #include "support/key_script.h"
 
 namespace {
@@ -95,6 +99,84 @@ TEST(FitPrompt, FixedElementsStayAndANetworkThatCannotBeFittedIsRefused) {
   Outcome refused = run_keys(start, f6 + con::keys("FP"));
   EXPECT_EQ(refused.model, start);
   EXPECT_EQ(trimmed(refused.row25), "Fit: every element is fixed (F in tune unfixes)");
+}
+
+TEST(FitPrompt, ItsNoticesLeaveWithTheFit) {
+  const std::vector<int> f6 = con::extended_key(con::key::kScanF6);
+  const Snapshot start = tower_network();
+  const std::string bar = key_bar_text(Place::main_menu);
+
+  // Kept: the result, and at the next key the bar, no progress queued.
+  Outcome kept = run_keys(start, f6 + con::keys("FP\r"));
+  EXPECT_EQ(trimmed(kept.row25).rfind("fitted: worst VSWR 1.098 -> 1.02", 0), 0u) << kept.row25;
+  EXPECT_EQ(trimmed(run_keys(start, f6 + con::keys("FP\rz")).row25), bar);
+
+  // Restored: said so, and the bar at the next key.
+  Outcome cancelled = run_keys(start, f6 + con::keys("FB") + std::vector<int>{con::key::kEsc});
+  EXPECT_EQ(cancelled.model, start);
+  EXPECT_EQ(trimmed(cancelled.row25), kFitCancelled);
+  EXPECT_EQ(trimmed(run_keys(start, f6 + con::keys("FB") + std::vector<int>{con::key::kEsc} +
+                                        con::keys("z"))
+                        .row25),
+            bar);
+}
+
+// Every notice of the fit, its variable parts at their longest, fits row 25:
+// nothing is cut at column 80.
+TEST(FitPrompt, EveryNoticeFitsRow25AtItsLongest) {
+  fit::Problem band;
+  band.over = fit::Over::band;
+  fit::Problem points;  // "over 10 load points"
+  for (int k = 0; k < 10; ++k) points.points.push_back({1.0 + k, {50, 0}});
+
+  fit::Result longest;
+  longest.worst_before = 12345.6;
+  longest.worst_after = 99.996;
+  longest.lossy = true;
+  longest.efficiency_before = 100;
+  longest.efficiency_after = 99.96;
+  for (std::size_t k = 0; k < 6; ++k) longest.held.push_back({k, k % 2 == 0});
+  fit::Result one_held = longest;
+  one_held.held.resize(1);
+  one_held.held[0].above = false;  // "1/20", the longer
+  fit::Result lossless;
+  lossless.worst_before = 1e300;
+  lossless.worst_after = std::numeric_limits<double>::infinity();
+
+  struct Case {
+    std::string name, text;
+  };
+  std::vector<Case> cases = {
+      {"cancelled", kFitCancelled},
+      {"progress, huge", fit_progress_text(1e300)},
+      {"progress, infinite", fit_progress_text(std::numeric_limits<double>::infinity())},
+      {"progress, ordinary", fit_progress_text(99.9999)},
+      {"NLopt, a long reason",
+       fit_refusal_text("NLopt cannot be loaded: libnlopt.so.0: " + std::string(200, 'x'))},
+  };
+  for (const char* why :
+       {"no elements", "no Z0", "no load point", "the carrier, load point 1, is missing",
+        "every element is fixed", "no band",
+        "NLopt cannot be loaded: libnlopt.so.0: cannot open shared "
+        "object file: No such file or directory"})
+    cases.push_back({std::string("refused: ") + why, fit_refusal_text(why)});
+  for (const fit::Problem* p : {&band, &points})
+    for (const fit::Result* r : {&longest, &one_held, &lossless})
+      for (const char* lead : {"", "fitted: "})
+        cases.push_back({std::string("result ") + lead + fit::over_text(*p),
+                         fit::result_text(*p, *r, lead, 79)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + ": " + c.text);
+    EXPECT_LE(c.text.size(), 79u);
+    EXPECT_EQ(c.text.find('\n'), std::string::npos);
+  }
+  // The whole line names every element held; the short form keeps the figures.
+  EXPECT_NE(fit::result_text(band, longest).find("element 6 held at 1/20 its start"),
+            std::string::npos);
+  EXPECT_EQ(fit::result_text(band, longest, "", 79),
+            "VSWR 12346->100.0, eff 100.0->100.0%, 6 els at bounds");
+  EXPECT_EQ(fit::result_text(band, lossless, "fitted: ", 79),
+            "fitted: worst VSWR >1e5 -> inf over the band (0 frequencies)");
 }
 
 }  // namespace

@@ -577,6 +577,29 @@ TEST_F(NoticeQueue, AttachingAgainForgetsTheWholeStatusLine) {
   EXPECT_EQ(after_key(), kMenuBar) << "the row under a notice is this run's";
 }
 
+// A long task's progress notices replace one another and never wait for a
+// key: when the task ends the row is as it was, or the notice shown at its
+// end takes the row with nothing of the progress queued behind it.
+TEST_F(NoticeQueue, ProgressNoticesReplaceEachOtherAndNeverWait) {
+  vespad::show_notice("before");
+  for (const char* text : {"best 2.0", "best 1.5", "best 1.2"}) vespad::show_progress(text);
+  EXPECT_EQ(now(), "best 1.2");
+  vespad::end_progress();
+  EXPECT_EQ(now(), "before") << "a notice shown before the task comes back";
+  EXPECT_EQ(after_key(), kMenuBar);
+
+  for (const char* text : {"best 2.0", "best 1.5"}) vespad::show_progress(text);
+  vespad::end_progress();
+  EXPECT_EQ(now(), kMenuBar) << "the row as it was under the progress";
+  EXPECT_FALSE(vespad::notice_showing());
+
+  for (const char* text : {"best 2.0", "best 1.5"}) vespad::show_progress(text);
+  vespad::show_notice("the result");
+  vespad::end_progress();  // nothing of the progress is left to end
+  EXPECT_EQ(now(), "the result");
+  EXPECT_EQ(after_key(), kMenuBar) << "no progress notice queued behind the result";
+}
+
 // Notices still waiting when a page or the help opens give the row to it:
 // its row 25 stays its own at the keys read there.
 TEST_F(NoticeQueue, WaitingNoticesLeaveAPageItsOwnRow) {
