@@ -157,7 +157,8 @@ def fit_output_names_its_sweep_from_its_place(vespad, work):
             os.unlink(os.path.join(job, "fitted.toml"))
         status, out, err = run(vespad, work, "--fit=band", *args, "job/net.toml")
         check_equal((status, out), (0, b""), f"{args}: status and stdout ({err!r})")
-        check(err.startswith("vespad: fit over the band"), f"{args}: the line on stderr: {err!r}")
+        check(err.startswith("vespad: fit: worst VSWR") and "over the band" in err,
+              f"{args}: the line on stderr: {err!r}")
         fitted = read_file(os.path.join(job, "fitted.toml")).decode()
         check('measurement = "sweeps/tower.s1p"\n' in fitted, f"{args}: relative: {fitted!r}")
     check_equal(read_file(os.path.join(job, "net.toml")), before, "the input unchanged")
