@@ -24,6 +24,7 @@
 #include "screen/pages.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
+#include "screen/sweep_notices.h"
 #include "store/document.h"
 #include "store/network_file.h"
 #include "store/sessions.h"
@@ -132,6 +133,11 @@ int batch(const vespad::Options& o) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 1;
   }
+  // How the sweep was read and what it left out, a line each; the work
+  // goes on.
+  if (const measure::Sweep* sweep = vespad::band::attached_sweep())
+    for (const std::string& notice : sweep->notices)
+      std::fprintf(stderr, "vespad: %s\n", text::escaped(notice).c_str());
   if (o.command == vespad::Command::fit) return batch_fit(o, model);
   std::string out = o.command == vespad::Command::print
                         ? vespad::print_text(model, o.file == "-" ? "" : o.file, o.page)
@@ -247,6 +253,8 @@ int main(int argc, char* argv[]) {
         vespad::command_done("attach the measurement");
       }
       vespad::show_file_name();
+      if (const measure::Sweep* sweep = vespad::band::attached_sweep())
+        vespad::show_sweep_notices(*sweep, vespad::band::measurement_name());
     });
   } catch (const con::InputEnded&) {
     status = 1;  // the terminal went away

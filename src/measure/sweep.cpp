@@ -91,6 +91,37 @@ bool impedance_at(const Sweep& sweep, std::string_view name, double freq_mhz, Im
   return true;
 }
 
+std::string left_out_summary(const Sweep& sweep, std::string_view name, std::size_t width) {
+  if (sweep.left_out == 0) return {};
+  const LeftOut& first = sweep.first_left_out;
+  const std::string at = shown_number(first.freq_mhz) + " MHz";
+  std::string body = sweep.left_out == 1 ? "sample at " + at + " left out: "
+                                         : std::to_string(sweep.left_out) +
+                                               " samples left out; the first at " + at + ": ";
+  body += first.open_circuit ? "an open circuit" : "R < 0";
+  const std::string detail = first.open_circuit ? ""
+                             : first.s11 >= 0   ? " (|S11| " + shown_number(first.s11) + ")"
+                                                : " (R " + shown_number(first.r) + " ohms)";
+  std::string shown = text::escaped(name);
+  const std::string place = ":" + std::to_string(first.line) + ": ";
+  const std::size_t fixed = place.size() + body.size();  // all ASCII
+  if (text::char_count(shown) + fixed + detail.size() <= width)
+    return shown + place + body + detail;
+  // The name from the left: "..." and as much of its end as fits, whole
+  // characters only.
+  const std::size_t room = width > fixed + 3 ? width - fixed : 3;
+  if (text::char_count(shown) > room) {
+    std::size_t keep = room - 3, from = shown.size();
+    while (keep > 0 && from > 0) {
+      --from;
+      while (from > 0 && (static_cast<unsigned char>(shown[from]) & 0xC0) == 0x80) --from;
+      --keep;
+    }
+    shown = "..." + shown.substr(from);
+  }
+  return shown + place + body;
+}
+
 const char* format_name(SweepFormat format) {
   switch (format) {
     case SweepFormat::touchstone1:

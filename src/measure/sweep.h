@@ -82,15 +82,32 @@ struct Sample {
   bool operator==(const Sample&) const = default;
 };
 
+// The first sample left out, for a notice that sums them up.
+struct LeftOut {
+  std::size_t line = 0;  // its line, from 1
+  double freq_mhz = 0;
+  bool open_circuit = false;  // its impedance is infinite; else its R is negative
+  double r = 0;               // its resistance when negative
+  double s11 = -1;            // |S11| as the file gave it, or below 0 when it gave no S
+  bool operator==(const LeftOut&) const = default;
+};
+
 struct Sweep {
   SweepFormat format = SweepFormat::touchstone1;
   // The samples kept, in strictly increasing frequency; all finite, never
   // empty once read.
   std::vector<Sample> samples;
-  // "NAME:LINE:COLUMN: what" for each sample left out and each option line
-  // ignored (at most kMaxNotices, the last of them then counting the rest).
+  // "NAME:LINE:COLUMN: what" for each sample left out, each option line
+  // ignored and each way of reading the file that it does not spell out
+  // (at most kMaxNotices, the last of them then counting the rest), in the
+  // order of their lines.
   std::vector<std::string> notices;
+  // Of those, the ones that say how the file was read (an option line
+  // ignored, a unit or a column's meaning taken, a port ignored), each also
+  // in `notices`: they are few, and each is shown at open.
+  std::vector<std::string> reading_notices;
   std::size_t left_out = 0;  // samples left out, all of them
+  LeftOut first_left_out;    // when left_out > 0
 };
 
 // Reads a sweep's text. On success fills `out` and returns true. Otherwise
@@ -114,6 +131,13 @@ struct Impedance {
 // "NAME: F MHz is outside the sweep (LOW to HIGH MHz)".
 bool impedance_at(const Sweep& sweep, std::string_view name, double freq_mhz, Impedance& out,
                   std::string& error);
+
+// One line that sums up the samples left out, for row 25: "NAME:LINE: the
+// sample at F MHz is left out: R < 0 (...)" for one, "NAME:LINE: N samples
+// left out, the first at F MHz: ..." for more, LINE being the first's; ""
+// when none was. At most `width` characters: the detail in parentheses goes
+// first, then the name is shortened from the left with "...".
+std::string left_out_summary(const Sweep& sweep, std::string_view name, std::size_t width);
 
 // "Touchstone 1.x", "Touchstone 2.0", "analyzer CSV".
 const char* format_name(SweepFormat format);

@@ -91,17 +91,31 @@ void SampleSink::add(double freq_mhz, double r, double x, std::size_t line_numbe
   if (freq_mhz < 0) refuse(line_number, line, at, "a frequency is not negative");
   if (!std::isfinite(freq_mhz))  // a finite number of GHz beyond a double's MHz
     refuse(line_number, line, at, "a frequency too large for any sweep");
-  if (written_ > 0 && !(freq_mhz > last_freq_))
+  if (written_ > 0 && !(freq_mhz > last_freq_)) {
+    // The sample that breaks the run is the last one when it stands above
+    // this one while the one before it stands below (a slip in one
+    // frequency: 0.9745, 9.755, 0.976); otherwise it is this one.
+    if (written_ > 1 && last_freq_ > freq_mhz && before_last_ < freq_mhz)
+      throw Refusal{last_line_, last_column_,
+                    "frequency " + shown_number(last_freq_) +
+                        " MHz is out of order: above the next sample's " + shown_number(freq_mhz) +
+                        " MHz, which follows the one before it at " + shown_number(before_last_) +
+                        " MHz (frequencies must increase)"};
     refuse(line_number, line, at,
            "frequency " + shown_number(freq_mhz) + " MHz is not above the previous sample's " +
                shown_number(last_freq_) + " MHz (frequencies must increase)");
+  }
   if (written_ == kMaxSamples)
     refuse(line_number, line, at,
            "more than " + std::to_string(kMaxSamples) + " samples: the most a sweep may hold");
+  before_last_ = last_freq_;
   last_freq_ = freq_mhz;
+  last_line_ = line_number;
+  last_column_ = at == line.data() ? 1 : column_of(line, at);
   ++written_;
   const bool infinite = !std::isfinite(r) || !std::isfinite(x);
   if (infinite || r < 0) {
+    if (out_.left_out == 0) out_.first_left_out = {line_number, freq_mhz, infinite, r, s11};
     ++out_.left_out;
     if (out_.notices.size() + 1 >= kMaxNotices && extra_ > 0) {
       // Only counted: the text, and the column (a walk along what may be a
@@ -119,9 +133,11 @@ void SampleSink::add(double freq_mhz, double r, double x, std::size_t line_numbe
   out_.samples.push_back({freq_mhz, r + 0.0, x + 0.0});  // + 0.0: no negative zero
 }
 
-void SampleSink::notice(std::size_t line, std::size_t column, const std::string& what) {
+void SampleSink::notice(std::size_t line, std::size_t column, const std::string& what,
+                        bool reading) {
   std::string text = text::escaped(name_) + ":" + std::to_string(line) + ":" +
                      std::to_string(column) + ": " + what;
+  if (reading && out_.reading_notices.size() < kMaxNotices) out_.reading_notices.push_back(text);
   if (out_.notices.size() + 1 < kMaxNotices) {
     out_.notices.push_back(std::move(text));
   } else {

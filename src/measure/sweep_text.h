@@ -65,8 +65,9 @@ class SampleSink {
   // negative resistance, or below 0 when the file gave no S.
   void add(double freq_mhz, double r, double x, std::size_t line_number, std::string_view line,
            const char* at, double s11 = -1);
-  // A notice at a position.
-  void notice(std::size_t line, std::size_t column, const std::string& what);
+  // A notice at a position; `reading` when it says how the file was read
+  // (kept in Sweep::reading_notices as well).
+  void notice(std::size_t line, std::size_t column, const std::string& what, bool reading = false);
   // After the last sample: refuses a sweep with no sample kept, writes the
   // count of notices not listed.
   void finish(std::size_t end_line);
@@ -76,9 +77,11 @@ class SampleSink {
   std::string name_;
   Sweep& out_;
   std::size_t written_ = 0;
-  std::size_t extra_ = 0;  // notices beyond the listed ones
-  std::string last_;       // the first of them, listed if it is the only one
-  double last_freq_ = -1;
+  std::size_t extra_ = 0;                        // notices beyond the listed ones
+  std::string last_;                             // the first of them, listed if it is the only one
+  double last_freq_ = -1;                        // the last sample's frequency
+  double before_last_ = -1;                      // the one before it, when written_ > 1
+  std::size_t last_line_ = 0, last_column_ = 0;  // where the last sample's frequency stands
 };
 
 // The sweep's three readers. Each fills `out` through a SampleSink, or

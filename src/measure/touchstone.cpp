@@ -188,7 +188,8 @@ void read_touchstone1(std::string_view text, std::string_view name, Sweep& out) 
       if (options_line != 0) {
         sink.notice(n, column_of(line, body.data()),
                     "a second option line is ignored: the one on line " +
-                        std::to_string(options_line) + " holds");
+                        std::to_string(options_line) + " holds",
+                    true);
       } else if (sink.written() > 0) {
         refuse(n, line, body.data(),
                "the option line comes after the first sample; it goes before");
@@ -276,7 +277,8 @@ void read_touchstone2(std::string_view text, std::string_view name, Sweep& out) 
       if (options_line != 0)
         sink.notice(n, column_of(line, start),
                     "a second option line is ignored: the one on line " +
-                        std::to_string(options_line) + " holds");
+                        std::to_string(options_line) + " holds",
+                    true);
       else if (in_data)
         refuse(n, line, start, "the option line comes after [Network Data]; it goes before");
       else {

@@ -8,6 +8,7 @@
 
 #include "band/band.h"
 #include "band/from_model.h"
+#include "band/measured.h"
 #include "console/console.h"
 #include "model/network.h"
 #include "pages/canvas.h"
@@ -124,7 +125,11 @@ void draw_band_page(con::Screen& s, bool utf8) {
              (band::network_has_losses() ? "with their losses (Q)" : "lossless"));
   std::string source = band::measurement_attached() ? "Load measured: " + band::measurement_name()
                                                     : "Load from the load points";
-  if (source.size() > 44) source = source.substr(0, 41) + "...";
+  const measure::Sweep* sweep = band::attached_sweep();
+  const std::string left_out =
+      sweep && sweep->left_out > 0 ? " (" + std::to_string(sweep->left_out) + " left out)" : "";
+  if (source.size() + left_out.size() > 44) source = source.substr(0, 41 - left_out.size()) + "...";
+  source += left_out;
   std::string line_text =
       settings.line_degrees > 0
           ? "line " + number(settings.line_degrees, 1) + (utf8 ? "\xf8" : " deg") + " of " +

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "text/escape.h"
+
 namespace {
 
 using measure::Impedance;
@@ -335,6 +337,100 @@ TEST(SweepLeftOut, ManyNoticesEndInACount) {
   ASSERT_TRUE(measure::read_sweep(text, "n.s1p", sweep, error)) << error;
   ASSERT_EQ(sweep.notices.size(), measure::kMaxNotices);
   EXPECT_EQ(sweep.notices.back().rfind("n.s1p:12:1: the sample at 11 MHz", 0), 0u);
+}
+
+// A frequency out of order is blamed on the sample that breaks the run:
+// the one before when it stands above this one while the one before it
+// stands below, else this one.
+TEST(SweepOrder, TheSampleThatBreaksTheRunIsBlamed) {
+  const std::string must = " (frequencies must increase)";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"a slip in one frequency: 0.9755 written 9.755",
+       "# MHz Z RI R 1\n0.9745 50 0\n9.755 50 0\n0.976 50 0\n",
+       "s:3:1: frequency 9.755 MHz is out of order: above the next sample's 0.976 MHz, which "
+       "follows the one before it at 0.9745 MHz" +
+           must},
+      {"a slip in the next one", "# MHz Z RI R 1\n0.9745 50 0\n0.975 50 0\n0.0976 50 0\n",
+       "s:4:1: frequency 0.0976 MHz is not above the previous sample's 0.975 MHz" + must},
+      {"a sample far below both neighbours", "# MHz Z RI R 1\n1 50 0\n2 50 0\n0.5 50 0\n3 50 0\n",
+       "s:4:1: frequency 0.5 MHz is not above the previous sample's 2 MHz" + must},
+      {"the first sample: no sample before it to judge by",
+       "# MHz Z RI R 1\n9.74 50 0\n0.975 50 0\n0.976 50 0\n",
+       "s:3:1: frequency 0.975 MHz is not above the previous sample's 9.74 MHz" + must},
+      {"the same frequency twice", "# MHz Z RI R 1\n1 50 0\n2 50 0\n2 50 0\n3 50 0\n",
+       "s:4:1: frequency 2 MHz is not above the previous sample's 2 MHz" + must},
+      {"a sample left out still has its place in the order",
+       "# MHz Z RI R 1\n0.9745 50 0\n  9.755 -1 0\n0.976 50 0\n",
+       "s:3:3: frequency 9.755 MHz is out of order: above the next sample's 0.976 MHz, which "
+       "follows the one before it at 0.9745 MHz" +
+           must},
+      {"CSV: the column of the frequency, in characters",
+       "Note,Freq(MHz),R,X\nA,0.9745,50,0\n\xC2\xB5\xC2\xB5,9.755,50,0\nC,0.976,50,0\n",
+       "s:3:4: frequency 9.755 MHz is out of order..."},
+      {"2.0: a sample wrapped, its frequency at the end of a line",
+       "[Version] 2.0\n# MHz Z RI\n[Number of Ports] 1\n[Number of Frequencies] 3\n"
+       "[Network Data]\n0.9745 50 0 9.755\n50 0\n0.976 50 0\n[End]\n",
+       "s:6:13: frequency 9.755 MHz is out of order..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sweep sweep;
+    std::string error;
+    ASSERT_FALSE(measure::read_sweep(c.text, "s", sweep, error));
+    if (c.error.size() > 3 && c.error.substr(c.error.size() - 3) == "...")
+      EXPECT_EQ(error.substr(0, c.error.size() - 3), c.error.substr(0, c.error.size() - 3))
+          << error;
+    else
+      EXPECT_EQ(error, c.error);
+  }
+}
+
+// Row 25's one line for the samples left out: the first of them by its
+// line, how many, and never wider than it is given.
+TEST(SweepLeftOut, OneLineNamesTheFirstAndHowMany) {
+  const std::string many =
+      "# MHz S MA R 50\n1.0 0.5 0\n1.1 1.002 90\n1.2 1 0\n1.3 1.01 0\n1.4 0.5 180\n";
+  const std::string long_name = std::string(60, 'd') + "/tower \xC2\xB5.s1p";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string sweep_name;
+    std::size_t width;
+    std::string summary;
+  };
+  const std::vector<Case> cases = {
+      {"none", "# MHz Z RI R 1\n1 50 0\n", "t.s1p", 79, ""},
+      {"one, from S", "# MHz S MA R 50\n1.0 0.5 0\n1.1 1.002 90\n", "noisy.s1p", 79,
+       "noisy.s1p:3: sample at 1.1 MHz left out: R < 0 (|S11| 1.002)"},
+      {"one, from Z", "# MHz Z RI R 1\n1 -0.25 0\n2 50 0\n", "z.s1p", 79,
+       "z.s1p:2: sample at 1 MHz left out: R < 0 (R -0.25 ohms)"},
+      {"an open circuit first, then more", "# MHz S RI R 50\n1 1 0\n2 0 0\n3 -2 0\n", "o.s1p", 79,
+       "o.s1p:2: 2 samples left out; the first at 1 MHz: an open circuit"},
+      {"three", many, "noisy.s1p", 79,
+       "noisy.s1p:3: 3 samples left out; the first at 1.1 MHz: R < 0 (|S11| 1.002)"},
+      {"a long name: the detail goes, then the name's start", many, long_name, 79,
+       "..." + std::string(13, 'd') +
+           "/tower \xC2\xB5.s1p:3: 3 samples left out; the first at 1.1 MHz: R < 0"},  // 79
+      {"narrower still", many, "noisy.s1p", 40,
+       "...:3: 3 samples left out; the first at 1.1 MHz: R < 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sweep sweep;
+    std::string error;
+    ASSERT_TRUE(measure::read_sweep(c.text, c.sweep_name, sweep, error)) << error;
+    const std::string summary = measure::left_out_summary(sweep, c.sweep_name, c.width);
+    EXPECT_EQ(summary, c.summary);
+    if (c.width >= 60) {
+      EXPECT_LE(text::char_count(summary), c.width) << summary;
+    }
+    EXPECT_TRUE(sweep.reading_notices.empty()) << "samples left out say nothing of the reading";
+  }
 }
 
 TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {

@@ -92,6 +92,36 @@ TEST(BandPage, AMeasurementLeavesNoValueOutsideItsSweep) {
   band::detach_measurement();
 }
 
+// The header counts the samples the sweep left out, however long its name.
+TEST(BandPage, TheHeaderCountsTheSamplesLeftOut) {
+  set_tower();
+  const struct {
+    const char* name;
+    std::string sweep_name;
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"none left out", "tower.s1p", "# MHz Z RI R 1\n0.9 35 -5\n1.1 37 5\n",
+       "Load measured: tower.s1p; "},
+      {"two left out", "tower.s1p", "# MHz Z RI R 1\n0.9 35 -5\n0.95 -1 0\n1.05 -2 0\n1.1 37 5\n",
+       "Load measured: tower.s1p (2 left out); "},
+      {"a long name is cut, the count kept", std::string(50, 'n') + ".s1p",
+       "# MHz Z RI R 1\n0.9 35 -5\n0.95 -1 0\n1.1 37 5\n",
+       "Load measured: " + std::string(13, 'n') + "... (1 left out); "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    measure::Sweep sweep;
+    std::string error;
+    ASSERT_TRUE(measure::read_sweep(c.text, c.sweep_name, sweep, error)) << error;
+    band::attach_sweep(sweep, c.sweep_name);
+    con::Screen s;
+    draw_band_page(s, false);
+    EXPECT_EQ(row(s, 3).rfind(c.shown, 0), 0u) << row(s, 3);
+    band::detach_measurement();
+  }
+}
+
 // Runs the program from the model as set, with `k` typed.
 Snapshot run_keys(const std::vector<int>& k, std::string* status_row = nullptr) {
   con::ScriptedBackend backend(k);

@@ -1,0 +1,66 @@
+"""End-to-end cases of measured sweeps: what a sweep left out, told at open on
+row 25 and on standard error by the batch commands, and counted on the band
+page."""
+
+import os
+
+from harness import *  # noqa: F401,F403
+from cases_files import run, start_on_file, write
+
+# A tower of 50 + j(f - 1) 100 ohms as S11 against 50 ohms (MHz, MA), with
+# two samples a calibration left above |S11| = 1 (lines 5 and 8).
+SWEEP = ("! tower with two noisy samples\n# MHz S MA R 50\n" +
+         "0.96 0.04 90\n0.98 0.02 90\n0.99 1.003 10\n1.00 0 0\n1.01 0.01 90\n" +
+         "1.02 1.01 -5\n1.04 0.04 90\n")
+
+NETWORK = """format = 1
+z0 = 50.0
+measurement = "sweeps/noisy.s1p"
+
+[[load]]
+point = 1
+freq_mhz = 1.0
+
+[[element]]
+kind = "series"
+x = 10.0
+freq_mhz = 1.0
+"""
+
+
+def site(work):
+    os.makedirs(os.path.join(work, "sweeps"), exist_ok=True)
+    write(work, "sweeps/noisy.s1p", SWEEP)
+    write(work, "net.toml", NETWORK)
+
+
+@test("sweep_left_out_told")
+def sweep_left_out_told(vespad, work):
+    site(work)
+    name = "sweeps/noisy.s1p"  # as the network file names it, from here
+    for args in (["--print", "--page=band"], ["--csv"]):
+        status, out, err = run(vespad, work, *args, "net.toml")
+        check_equal(status, 0, f"{args}: the status is unchanged ({err!r})")
+        lines = err.splitlines()
+        check_equal(len(lines), 2, f"{args}: a line on stderr for each sample left out: {err!r}")
+        for line, at in zip(lines, ("5:1: the sample at 0.99 MHz", "8:1: the sample at 1.02 MHz")):
+            check(line.startswith(f"vespad: {name}:{at} is left out: its resistance comes out "
+                                  "negative"), f"{args}: {line!r}")
+    status, out, err = run(vespad, work, "--print", "--page=band", "net.toml")
+    check("Load measured: " in out.decode().split("\n")[2] and
+          "(2 left out)" in out.decode().split("\n")[2],
+          f"the band page's header counts them: {out.decode().split(chr(10))[2]!r}")
+
+    t = Tmux(work)
+    try:
+        start_on_file(t, vespad, "net.toml")
+        # The detail, |S11|, goes where the line would not fit row 25.
+        summary = "sweeps/noisy.s1p:5: 2 samples left out; the first at 0.99 MHz: R < 0"
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24] == summary,
+                    "row 25 names the first and how many")
+        t.send("x")
+        t.wait_text(lambda r: r[24] == KEY_BAR, "the key bar after a key")
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
