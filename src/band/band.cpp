@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 
 namespace vespad::band {
 namespace {
@@ -96,12 +98,37 @@ BandPoint point_at(std::span<const Part> parts, const LoadModel& load, double ca
   p.gamma = reflection_of(p.z_in, z0);
   p.vswr = vswr_of(p.z_in, z0);
   p.gamma_tx = p.gamma;
+  p.vswr_tx = p.vswr;
   if (settings.line_degrees > 0) {
     double zc = settings.line_z0 > 0 ? settings.line_z0 : z0;
     double degrees = settings.line_degrees * (p.f_mhz / carrier_mhz);
-    p.gamma_tx = reflection_of(through_line(p.z_in, zc, degrees), z0);
+    Complex z_tx = through_line(p.z_in, zc, degrees);
+    p.gamma_tx = reflection_of(z_tx, z0);
+    p.vswr_tx = vswr_of(z_tx, z0);
   }
   return p;
+}
+
+std::vector<LimitedFrequency> limited_frequencies(const Settings& settings) {
+  std::map<double, double> limits;  // offset -> the strictest limit given it
+  std::size_t n = std::min(settings.offsets_khz.size(), settings.band_limits_vswr.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    double limit = settings.band_limits_vswr[k];
+    if (!(limit > 1)) continue;
+    auto [it, fresh] = limits.emplace(settings.offsets_khz[k], limit);
+    if (!fresh) it->second = std::min(it->second, limit);
+  }
+  std::vector<LimitedFrequency> out;
+  for (auto it = limits.rbegin(); it != limits.rend(); ++it)
+    out.push_back({-it->first, it->second});
+  if (settings.carrier_limit_vswr > 1) out.push_back({0, settings.carrier_limit_vswr});
+  for (const auto& [offset, limit] : limits) out.push_back({offset, limit});
+  return out;
+}
+
+double limit_ratio(double vswr, double limit_vswr) {
+  if (std::isnan(vswr)) return std::numeric_limits<double>::infinity();
+  return (vswr - 1) / (limit_vswr - 1);
 }
 
 Figures compute(std::span<const Part> parts, const LoadModel& load, double carrier_mhz, double z0,
@@ -133,7 +160,25 @@ Figures compute(std::span<const Part> parts, const LoadModel& load, double carri
       row.symmetry = std::abs(above.gamma - std::conj(below.gamma));
       row.symmetry_tx = std::abs(above.gamma_tx - std::conj(below.gamma_tx));
     }
+    if (row.has_value) {
+      row.vswr_below_tx = below.vswr_tx;
+      row.vswr_above_tx = above.vswr_tx;
+    }
     out.symmetry.push_back(row);
+  }
+
+  std::vector<LimitedFrequency> limited = limited_frequencies(settings);
+  out.has_limits = !limited.empty();
+  for (const LimitedFrequency& l : limited) {
+    for (BandPoint& p : out.points) {
+      if (p.offset_khz != l.offset_khz) continue;
+      p.limit_vswr = l.limit_vswr;
+      double judged = p.load.has_value() ? p.vswr_tx : std::numeric_limits<double>::quiet_NaN();
+      p.ratio = limit_ratio(judged, l.limit_vswr);
+      p.pass = passes(p.ratio);
+      out.all_pass = out.all_pass && p.pass;
+      out.worst_ratio = std::fmax(out.worst_ratio, p.ratio);
+    }
   }
   return out;
 }

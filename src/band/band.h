@@ -62,7 +62,39 @@ struct Settings {
   std::vector<double> offsets_khz{5.0, 10.0, 15.0};  // positive
   double line_degrees = 0;  // the line's electrical length at the carrier; 0: none
   double line_z0 = 0;       // the line's impedance; 0: the network's Z0
+  // VSWR limits at the transmitter: the carrier's, and one for each entry of
+  // offsets_khz (both sides); 0 is none, an empty list none at any offset.
+  double carrier_limit_vswr = 0;
+  std::vector<double> band_limits_vswr;
 };
+
+// ---------------------------------------------------------------------------
+// Limits. A limit holds where the transmitter is: at the end of the line
+// when one is set, else at the network's input, so the VSWR it judges is
+// BandPoint::vswr_tx. The fit and the band page share these two functions.
+
+// A frequency of the band held to a limit.
+struct LimitedFrequency {
+  double offset_khz = 0;  // from the carrier (0: the carrier); negative below it
+  double limit_vswr = 0;  // above 1
+};
+
+// The frequencies the settings hold to a limit, ascending in offset: each
+// limited offset below the carrier, the carrier when it has a limit, each
+// limited offset above. An offset listed twice takes the stricter of its
+// limits. Empty when no limit is set: the network has no limits.
+std::vector<LimitedFrequency> limited_frequencies(const Settings& settings);
+
+// The limit ratio (vswr - 1) / (limit_vswr - 1), limit_vswr > 1: at most 1
+// passes. A VSWR that is NaN (a frequency with no value, a figure that
+// overflowed) is +infinity, so that it fails and is the worst, never a pass
+// by a NaN comparison.
+double limit_ratio(double vswr, double limit_vswr);
+
+// Whether a ratio passes: at most 1 (NaN never does).
+inline bool passes(double ratio) {
+  return ratio <= 1;
+}
 
 // The network at one frequency of the band.
 struct BandPoint {
@@ -73,15 +105,23 @@ struct BandPoint {
   Complex z_in;   // ohms at the input (the common point)
   Complex gamma;  // against Z0
   double vswr = 0;
-  Complex gamma_tx;  // at the transmitter's end of the line (gamma without one)
+  Complex gamma_tx;    // at the transmitter's end of the line (gamma without one)
+  double vswr_tx = 0;  // against Z0 at the transmitter's end (vswr without a line)
+  // The limit at this frequency (0: none) and, where there is one, its
+  // ratio (infinite without a value) and whether it passes.
+  double limit_vswr = 0;
+  double ratio = 0;
+  bool pass = true;
+  bool limited() const { return limit_vswr > 0; }
 };
 
 struct SymmetryRow {
   double offset_khz = 0;
   bool has_value = false;  // both sidebands have a load
   double vswr_below = 0, vswr_above = 0;
-  double symmetry = 0;     // |Γ(f0+Δ) - conj Γ(f0-Δ)| at the common point
-  double symmetry_tx = 0;  // the same at the transmitter (with a line)
+  double symmetry = 0;                          // |Γ(f0+Δ) - conj Γ(f0-Δ)| at the common point
+  double symmetry_tx = 0;                       // the same at the transmitter (with a line)
+  double vswr_below_tx = 0, vswr_above_tx = 0;  // at the transmitter (the above without a line)
 };
 
 struct Figures {
@@ -91,10 +131,17 @@ struct Figures {
   // The carrier and each offset below and above it, ascending in frequency.
   std::vector<BandPoint> points;
   std::vector<SymmetryRow> symmetry;  // one per offset, ascending
+  // With limits (limited_frequencies not empty): whether every limited
+  // frequency passes, and the largest ratio among them (infinite when one
+  // has no value).
+  bool has_limits = false;
+  bool all_pass = true;
+  double worst_ratio = 0;
 };
 
 // The network (parts as coils and capacitors, losses where a part has a Q)
-// at one frequency of the band.
+// at one frequency of the band. Its limit is left unset: compute() judges
+// the band's points.
 BandPoint point_at(std::span<const Part> parts, const LoadModel& load, double carrier_mhz,
                    double offset_khz, double z0, const Settings& settings);
 

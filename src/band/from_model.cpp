@@ -32,6 +32,8 @@ Settings settings_of_network() {
   s.offsets_khz = band_offsets_khz;
   s.line_degrees = line_degrees;
   s.line_z0 = tx_line_z0;
+  s.carrier_limit_vswr = carrier_limit_vswr;
+  s.band_limits_vswr = band_limits_vswr;
   return s;
 }
 

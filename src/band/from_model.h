@@ -15,7 +15,8 @@ namespace vespad::band {
 // Elements 1 to elem_no, load side first, each with its own Q or, without
 // one, the network's q_inductor or q_capacitor for its kind.
 std::vector<Part> parts_of_network();
-// band_offsets_khz, line_degrees and the line's impedance.
+// band_offsets_khz, line_degrees, the line's impedance and the VSWR limits
+// (band::limited_frequencies of it gives the limited frequencies).
 Settings settings_of_network();
 // The load points that are not empty, in order, as the band sees them.
 std::vector<LoadPointValue> load_points_of_network();

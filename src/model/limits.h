@@ -35,6 +35,10 @@ inline constexpr Limit kPhaseLimit{"phase shift", "degrees", -170, 170, false, f
 inline constexpr Limit kOffsetLimit{"offset", "kHz", 0, 100, true};
 inline constexpr Limit kLineDegreesLimit{"line length", "degrees", 0, 360};
 inline constexpr Limit kLineZ0Limit{"line Z0", "ohms", 0, 1000, true};
+// A VSWR limit of the band, at the carrier or an offset (0 in a file or at
+// the prompt means none): above 1, since a VSWR is never below 1, and at most
+// 100, past which no transmitter states one.
+inline constexpr Limit kVswrLimit{"VSWR limit", "", 1, 100, true};
 // Real parts: a Q (0 in a file means lossless), the modulation's peak and
 // the margins, in %.
 inline constexpr Limit kQLimit{"Q", "", 1, 1000000};

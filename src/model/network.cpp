@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "model/limits.h"
+
 namespace vespad {
 
 Network network;
@@ -30,6 +32,13 @@ std::string check_invariants() {
       return "load point " + std::to_string(p) + " neither empty nor complete";
   }
   if (!(line_zo == 0 || (line_zo > 0 && line_zo <= 1000))) return "Z0 outside 0 to 1000";
+  if (!band_limits_vswr.empty() && band_limits_vswr.size() != band_offsets_khz.size())
+    return std::to_string(band_limits_vswr.size()) + " band limits for " +
+           std::to_string(band_offsets_khz.size()) + " band offsets";
+  auto limit_ok = [](double v) { return v == 0 || kVswrLimit.allows(v); };
+  if (!limit_ok(carrier_limit_vswr)) return "carrier VSWR limit neither 0 nor above 1";
+  for (double v : band_limits_vswr)
+    if (!limit_ok(v)) return "band VSWR limit neither 0 nor above 1";
   return {};
 }
 

@@ -77,6 +77,12 @@ struct Network {
   std::vector<double> band_offsets_khz{5.0, 10.0, 15.0};
   double line_degrees = 0;
   double tx_line_z0 = 0;
+  // The VSWR limits the band is held to, at the transmitter: the carrier's
+  // (0: none) and one for each entry of band_offsets_khz, both sides (0:
+  // none at that offset; an empty list: none at any offset). Each set limit
+  // lies above 1 (kVswrLimit).
+  double carrier_limit_vswr = 0;
+  std::vector<double> band_limits_vswr;
 
   // Real parts: the Q of every coil and every capacitor (0: lossless), the
   // modulation's positive peak and the margins of the ratings to order, in %.
@@ -128,6 +134,8 @@ inline constexpr bool (&elem_fixed)[7] = network.elem_fixed;
 inline constexpr std::vector<double>& band_offsets_khz = network.band_offsets_khz;
 inline constexpr double& line_degrees = network.line_degrees;
 inline constexpr double& tx_line_z0 = network.tx_line_z0;
+inline constexpr double& carrier_limit_vswr = network.carrier_limit_vswr;
+inline constexpr std::vector<double>& band_limits_vswr = network.band_limits_vswr;
 inline constexpr double& q_inductor = network.q_inductor;
 inline constexpr double& q_capacitor = network.q_capacitor;
 inline constexpr double& modulation_peak_pct = network.modulation_peak_pct;

@@ -19,6 +19,8 @@ Snapshot take_snapshot() {
   s.band_offsets_khz = band_offsets_khz;
   s.line_degrees = line_degrees;
   s.line_z0 = tx_line_z0;
+  s.carrier_limit_vswr = carrier_limit_vswr;
+  s.band_limits_vswr = band_limits_vswr;
   s.q_inductor = q_inductor;
   s.q_capacitor = q_capacitor;
   s.modulation_peak_pct = modulation_peak_pct;
@@ -53,6 +55,8 @@ void apply_snapshot(const Snapshot& s) {
   band_offsets_khz = s.band_offsets_khz;
   line_degrees = s.line_degrees;
   tx_line_z0 = s.line_z0;
+  carrier_limit_vswr = s.carrier_limit_vswr;
+  band_limits_vswr = s.band_limits_vswr;
   q_inductor = s.q_inductor;
   q_capacitor = s.q_capacitor;
   modulation_peak_pct = s.modulation_peak_pct;

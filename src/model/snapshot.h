@@ -36,6 +36,8 @@ struct Snapshot {
   double power_kw = 1;
   std::vector<double> band_offsets_khz{5.0, 10.0, 15.0};
   double line_degrees = 0, line_z0 = 0;
+  double carrier_limit_vswr = 0;         // 0: none
+  std::vector<double> band_limits_vswr;  // empty, or one for each band offset (0: none)
   double q_inductor = 0, q_capacitor = 0;
   double modulation_peak_pct = 125, margin_voltage_pct = 40, margin_current_pct = 20;
   std::string measurement;

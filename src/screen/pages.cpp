@@ -286,6 +286,25 @@ bool numbers_of(const std::string& text, std::vector<double>& out) {
   return true;
 }
 
+}  // namespace
+
+std::vector<double> limits_for_offsets(const std::vector<double>& offsets,
+                                       const std::vector<double>& limits,
+                                       const std::vector<double>& new_offsets) {
+  if (limits.empty()) return {};
+  std::vector<double> out;
+  for (double o : new_offsets) {
+    double limit = 0;
+    for (std::size_t k = 0; k < offsets.size() && k < limits.size(); ++k)
+      if (offsets[k] == o && limits[k] > 0)
+        limit = limit > 0 ? std::min(limit, limits[k]) : limits[k];
+    out.push_back(limit);
+  }
+  return out;
+}
+
+namespace {
+
 // A refused entry rings and says on row 25 what is allowed; the prompt
 // asks again.
 void refuse(const std::string& why) {
@@ -306,6 +325,7 @@ bool ask_band_offsets() {
       std::sort(v.begin(), v.end());
       v.erase(std::unique(v.begin(), v.end()), v.end());
       bool changed = v != band_offsets_khz;
+      band_limits_vswr = limits_for_offsets(band_offsets_khz, band_limits_vswr, v);
       band_offsets_khz = v;
       return changed;
     }

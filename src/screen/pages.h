@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "model/limits.h"
 
@@ -54,8 +55,17 @@ int ask_element();
 // The offsets: one to six numbers above 0 and at most 100 kHz, apart by
 // spaces or commas; the line's length at the carrier, 0 to 360 degrees
 // (0: no line); its impedance (0 or empty: Z0).
+// Changing the offsets carries each remaining offset's VSWR limit along
+// (limits_for_offsets): a removed offset drops its limit, a new one has none.
 bool ask_band_offsets();
 bool ask_line_degrees();
 bool ask_line_z0();
+
+// The band's VSWR limits for `new_offsets`, from the `limits` of `offsets`
+// (one each, or none at all): an offset kept keeps its limit (the stricter
+// where it was listed twice), a new one has none (0). Empty stays empty.
+std::vector<double> limits_for_offsets(const std::vector<double>& offsets,
+                                       const std::vector<double>& limits,
+                                       const std::vector<double>& new_offsets);
 
 }  // namespace vespad

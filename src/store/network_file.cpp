@@ -141,8 +141,42 @@ double checked_q(const toml::node& node, const std::string& key, const std::stri
   return checked_number(node, key, vespad::kQLimit, whose);
 }
 
-// The band, the line to the transmitter, the parts' Q and ratings, and the
-// measurement: all optional, each with its default.
+// A VSWR limit: 0 is none, else kVswrLimit.
+double checked_vswr_limit(const toml::node& node, const std::string& key) {
+  const std::string allowed = vespad::kVswrLimit.describe() + ", or 0 for none";
+  std::optional<double> v = number_of(node);
+  if (!v) throw Refusal{node.source().begin, key + " must be a number: " + allowed};
+  if (*v == 0) return 0;
+  if (!vespad::kVswrLimit.allows(*v))
+    throw Refusal{node.source().begin,
+                  key + " = " + format_number(*v) + " is out of range: " + allowed};
+  return *v;
+}
+
+// The VSWR limits, after the offsets: the carrier's, and one for each entry
+// of band_offsets_khz (a list of another length is refused). Either key
+// alone sets limits; neither, none.
+void read_limits(const toml::table& doc, Snapshot& s) {
+  if (const toml::node* n = doc.get("carrier_limit_vswr"))
+    s.carrier_limit_vswr = checked_vswr_limit(*n, "carrier_limit_vswr");
+  const toml::node* limits = doc.get("band_limits_vswr");
+  if (!limits) return;
+  auto array = limits->as_array();
+  const std::string one_each =
+      "band_limits_vswr must be a list of one VSWR limit for each entry of band_offsets_khz (" +
+      std::to_string(s.band_offsets_khz.size()) + "), each 0 for none or above 1";
+  if (!array) throw Refusal{limits->source().begin, one_each};
+  if (array->size() != s.band_offsets_khz.size())
+    throw Refusal{limits->source().begin,
+                  "band_limits_vswr has " + std::to_string(array->size()) + " limits for " +
+                      std::to_string(s.band_offsets_khz.size()) + " band offsets: " + one_each};
+  s.band_limits_vswr.clear();
+  for (const toml::node& l : *array)
+    s.band_limits_vswr.push_back(checked_vswr_limit(l, "band_limits_vswr"));
+}
+
+// The band, the line to the transmitter, the limits, the parts' Q and
+// ratings, and the measurement: all optional, each with its default.
 void read_band_and_parts(const toml::table& doc, Snapshot& s) {
   if (const toml::node* offsets = doc.get("band_offsets_khz")) {
     auto array = offsets->as_array();
@@ -153,6 +187,7 @@ void read_band_and_parts(const toml::table& doc, Snapshot& s) {
     for (const toml::node& o : *array)
       s.band_offsets_khz.push_back(checked_number(o, "band_offsets_khz", vespad::kOffsetLimit, ""));
   }
+  read_limits(doc, s);
   if (const toml::node* n = doc.get("line_degrees"))
     s.line_degrees = checked_number(*n, "line_degrees", vespad::kLineDegreesLimit, "");
   if (const toml::node* n = doc.get("line_z0")) {
@@ -178,12 +213,12 @@ void read_band_and_parts(const toml::table& doc, Snapshot& s) {
 
 void read_document(const toml::table& doc, std::string_view text, Snapshot& s,
                    bool measured_loads) {
-  refuse_unknown_keys(
-      doc,
-      {"format", "label", "z0", "follow_frequency", "power_kw", "band_offsets_khz", "line_degrees",
-       "line_z0", "q_inductor", "q_capacitor", "modulation_peak_pct", "margin_voltage_pct",
-       "margin_current_pct", "measurement", "load", "element"},
-      "");
+  refuse_unknown_keys(doc,
+                      {"format", "label", "z0", "follow_frequency", "power_kw", "band_offsets_khz",
+                       "line_degrees", "line_z0", "carrier_limit_vswr", "band_limits_vswr",
+                       "q_inductor", "q_capacitor", "modulation_peak_pct", "margin_voltage_pct",
+                       "margin_current_pct", "measurement", "load", "element"},
+                      "");
   const toml::node* format = doc.get("format");
   if (!format) throw Refusal{{1, 1}, "format is missing (format = 1)"};
   auto version = format->as_integer();
@@ -589,6 +624,13 @@ std::string format_network(const Snapshot& s) {
   };
   optional_number("line_degrees", s.line_degrees, defaults.line_degrees);
   optional_number("line_z0", s.line_z0, defaults.line_z0);
+  optional_number("carrier_limit_vswr", s.carrier_limit_vswr, defaults.carrier_limit_vswr);
+  if (!s.band_limits_vswr.empty()) {
+    t += "band_limits_vswr = [";
+    for (std::size_t k = 0; k < s.band_limits_vswr.size(); ++k)
+      t += (k ? ", " : "") + format_number(s.band_limits_vswr[k]);
+    t += "]\n";
+  }
   optional_number("q_inductor", s.q_inductor, defaults.q_inductor);
   optional_number("q_capacitor", s.q_capacitor, defaults.q_capacitor);
   optional_number("modulation_peak_pct", s.modulation_peak_pct, defaults.modulation_peak_pct);

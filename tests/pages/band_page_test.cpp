@@ -168,6 +168,43 @@ TEST(BandPage, OffsetsAndTheLineAreSetOnThePageAsOneUndoStep) {
   EXPECT_EQ(status, "undone: set band offsets, line");
 }
 
+// Changing the offsets carries each remaining offset's VSWR limit along in
+// the same undo step: a removed offset drops its limit, a new one has none.
+TEST(BandPage, ChangingTheOffsetsCarriesTheirLimitsAlong) {
+  using con::extended_key;
+  const std::vector<int> f2 = extended_key(con::key::kScanF2);
+  const std::vector<int> esc = {con::key::kEsc};
+  struct Case {
+    const char* name;
+    std::vector<double> limits;  // of 5, 10 and 15 kHz
+    const char* typed;
+    std::vector<double> offsets, carried;
+  } cases[] = {
+      {"one added, one removed", {0, 1.2, 1.4}, "BO20 10 15\r", {10, 15, 20}, {1.2, 1.4, 0}},
+      {"only an unlimited one left", {0, 1.2, 1.4}, "BO5\r", {5}, {0}},
+      {"without limits none appear", {}, "BO3 6\r", {3, 6}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_tower();
+    carrier_limit_vswr = 1.05;
+    band_limits_vswr = c.limits;
+    std::string status;
+    Snapshot s = run_keys(f2 + keys(c.typed) + esc, &status);
+    EXPECT_EQ(s.band_offsets_khz, c.offsets);
+    EXPECT_EQ(s.band_limits_vswr, c.carried);
+    EXPECT_EQ(s.carrier_limit_vswr, 1.05);
+
+    set_tower();
+    carrier_limit_vswr = 1.05;
+    band_limits_vswr = c.limits;
+    s = run_keys(f2 + keys(c.typed) + esc + std::vector<int>{con::key::kCtrlU}, &status);
+    EXPECT_EQ(s.band_offsets_khz, (std::vector<double>{5, 10, 15}));
+    EXPECT_EQ(s.band_limits_vswr, c.limits) << "one undo step brings both back";
+    EXPECT_EQ(status, "undone: set band offsets");
+  }
+}
+
 }  // namespace
 
 namespace {

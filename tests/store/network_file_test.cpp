@@ -86,6 +86,18 @@ std::vector<RoundTrip> round_trips() {
   parts.elements[1].q = 1;
   parts.elements[2].fixed = true;
   cases.push_back({"band, line, Q, ratings and fixed elements", parts});
+
+  Snapshot limits = full_network();
+  limits.band_offsets_khz = {15, 5, 10};  // the file's order, kept with each one's limit
+  limits.carrier_limit_vswr = 1.05;
+  limits.band_limits_vswr = {1.4, 0, 1.2};
+  cases.push_back({"VSWR limits, one unlimited offset", limits});
+  Snapshot carrier_only = full_network();
+  carrier_only.carrier_limit_vswr = 100;
+  cases.push_back({"a carrier limit alone", carrier_only});
+  Snapshot offsets_only = full_network();
+  offsets_only.band_limits_vswr = {0, 0, 1.0000001};
+  cases.push_back({"offset limits alone, the carrier unlimited", offsets_only});
   return cases;
 }
 
@@ -131,7 +143,7 @@ TEST(NetworkFile, AMeasuredLoadPointIsItsFrequency) {
 TEST(NetworkFile, DefaultsOfTheBandAndThePartsAreNotWritten) {
   std::string text = store::format_network(full_network());
   for (const char* key :
-       {"band_offsets_khz", "line_", "\nq_", "pct", "measurement", "\nq =", "fixed"})
+       {"band_offsets_khz", "line_", "limit", "\nq_", "pct", "measurement", "\nq =", "fixed"})
     EXPECT_EQ(text.find(key), std::string::npos) << key << " in\n" << text;
 }
 
@@ -194,6 +206,36 @@ TEST(NetworkFile, HandWrittenFileReads) {
   EXPECT_EQ(empty, Snapshot{}) << "a file of no bytes is an empty network";
 }
 
+// The limits as the manual writes them, integers where floats are expected,
+// and either key alone.
+TEST(NetworkFile, VswrLimitsRead) {
+  struct Case {
+    const char* name;
+    const char* text;
+    double carrier;
+    std::vector<double> band;
+  } cases[] = {
+      {"both keys",
+       "format = 1\ncarrier_limit_vswr = 1.05\nband_limits_vswr = [0.0, 1.2, 1.4]\n",
+       1.05,
+       {0, 1.2, 1.4}},
+      {"integers, the offsets given after the limits",
+       "format = 1\nband_limits_vswr = [2, 0]\nband_offsets_khz = [10, 20]\n",
+       0,
+       {2, 0}},
+      {"the carrier's alone", "format = 1\ncarrier_limit_vswr = 1.5\n", 1.5, {}},
+      {"a carrier limit of 0 is none", "format = 1\ncarrier_limit_vswr = 0\n", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Snapshot s;
+    std::string error;
+    ASSERT_TRUE(store::parse_network(c.text, "net.toml", s, error)) << error;
+    EXPECT_EQ(s.carrier_limit_vswr, c.carrier);
+    EXPECT_EQ(s.band_limits_vswr, c.band);
+  }
+}
+
 std::string seven_elements() {
   std::string t = "format = 1\n";
   for (int k = 0; k < 7; ++k) t += "[[element]]\nkind = \"series\"\nx = 1\nfreq_mhz = 1\n";
@@ -226,8 +268,9 @@ TEST(NetworkFile, BadFilesAreRefusedWithLineAndColumn) {
        "allowed)"},
       {"unknown key at the top", "format = 1\nlabell = \"x\"\n",
        "net.toml:2:1: unknown key labell (known: format, label, z0, follow_frequency, power_kw, "
-       "band_offsets_khz, line_degrees, line_z0, q_inductor, q_capacitor, modulation_peak_pct, "
-       "margin_voltage_pct, margin_current_pct, measurement, load, element)"},
+       "band_offsets_khz, line_degrees, line_z0, carrier_limit_vswr, band_limits_vswr, "
+       "q_inductor, q_capacitor, modulation_peak_pct, margin_voltage_pct, margin_current_pct, "
+       "measurement, load, element)"},
       {"an offset beyond 100 kHz", "format = 1\nband_offsets_khz = [5, 150]\n",
        "net.toml:2:24: band_offsets_khz = 150.0 is out of range: offset must be above 0 and at "
        "most 100 kHz"},
@@ -237,6 +280,35 @@ TEST(NetworkFile, BadFilesAreRefusedWithLineAndColumn) {
       {"no offsets", "format = 1\nband_offsets_khz = []\n",
        "net.toml:2:20: band_offsets_khz must be a list of 1 to 6 offsets: offset must be above 0 "
        "and at most 100 kHz"},
+      {"a VSWR limit below 1, which every VSWR would pass",
+       "format = 1\ncarrier_limit_vswr = 0.5\n",
+       "net.toml:2:22: carrier_limit_vswr = 0.5 is out of range: VSWR limit must be above 1 and "
+       "at most 100, or 0 for none"},
+      {"a VSWR limit of 1, which nothing passes but a perfect match",
+       "format = 1\nband_limits_vswr = [0, 1, 1.4]\n",
+       "net.toml:2:24: band_limits_vswr = 1.0 is out of range: VSWR limit must be above 1 and at "
+       "most 100, or 0 for none"},
+      {"a negative offset limit", "format = 1\nband_limits_vswr = [-1.2, 0, 0]\n",
+       "net.toml:2:21: band_limits_vswr = -1.2 is out of range: VSWR limit must be above 1 and "
+       "at most 100, or 0 for none"},
+      {"a VSWR limit beyond 100", "format = 1\ncarrier_limit_vswr = 1e3\n",
+       "net.toml:2:22: carrier_limit_vswr = 1000.0 is out of range: VSWR limit must be above 1 "
+       "and at most 100, or 0 for none"},
+      {"a VSWR limit that is no number", "format = 1\ncarrier_limit_vswr = \"1.2\"\n",
+       "net.toml:2:22: carrier_limit_vswr must be a number: VSWR limit must be above 1 and at "
+       "most 100, or 0 for none"},
+      {"fewer limits than the default offsets", "format = 1\nband_limits_vswr = [1.2, 1.4]\n",
+       "net.toml:2:20: band_limits_vswr has 2 limits for 3 band offsets: band_limits_vswr must "
+       "be a list of one VSWR limit for each entry of band_offsets_khz (3), each 0 for none or "
+       "above 1"},
+      {"more limits than the offsets given",
+       "format = 1\nband_offsets_khz = [10]\nband_limits_vswr = [1.2, 1.4]\n",
+       "net.toml:3:20: band_limits_vswr has 2 limits for 1 band offsets: band_limits_vswr must "
+       "be a list of one VSWR limit for each entry of band_offsets_khz (1), each 0 for none or "
+       "above 1"},
+      {"limits not a list", "format = 1\nband_limits_vswr = 1.2\n",
+       "net.toml:2:20: band_limits_vswr must be a list of one VSWR limit for each entry of "
+       "band_offsets_khz (3), each 0 for none or above 1"},
       {"a line longer than a wavelength", "format = 1\nline_degrees = 400\n",
        "net.toml:2:16: line_degrees = 400.0 is out of range: line length must be 0 to 360 "
        "degrees"},
@@ -418,8 +490,9 @@ TEST(NetworkFile, MessagesShowControlCharactersEscapedAndLongKeysCut) {
   const std::string long_key = std::string(200, 'k') + "\\u001b";
   // The top-level keys after power_kw, as every "unknown key" message lists them.
   const std::string kTopKeys =
-      "band_offsets_khz, line_degrees, line_z0, q_inductor, q_capacitor, modulation_peak_pct, "
-      "margin_voltage_pct, margin_current_pct, measurement, load, element)";
+      "band_offsets_khz, line_degrees, line_z0, carrier_limit_vswr, band_limits_vswr, "
+      "q_inductor, q_capacitor, modulation_peak_pct, margin_voltage_pct, margin_current_pct, "
+      "measurement, load, element)";
   struct Case {
     const char* name;
     std::string file_name, text, message;
