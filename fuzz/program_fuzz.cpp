@@ -1,6 +1,7 @@
 // Runs the whole program with the fuzzer's bytes as key codes (every code 0
 // to 255, so extended keys reach every menu and entry) and checks, whenever
-// a menu waits for a key, that the model's invariants hold and that every
+// a menu waits for a key, that the model's invariants hold, that it is what
+// the last command committed (what a run ending there saves), and that every
 // element, load and result cell keeps to its columns and shows a whole
 // number, an overflow text or blanks, never inf or nan. A run that ends
 // (Q or Enter at the main menu) starts afresh on the bytes that are left;
@@ -34,6 +35,7 @@
 #include "console/key_codes.h"
 #include "console/screen.h"
 #include "model/network.h"
+#include "model/snapshot.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
 
@@ -311,6 +313,10 @@ class FuzzBackend : public con::Backend {
     if (menu != Menu::none) {
       std::string broken = vespad::check_invariants();
       if (!broken.empty()) fail("invariant", broken, s);
+      // Every command is done or given up when a menu asks again: what a
+      // run ending here saves, the last commit, is the model as it stands.
+      if (!(vespad::take_snapshot() == vespad::committed_model()))
+        fail("commit", "the model at a menu is not what the last command committed", s);
       check_changed_rows(s);
       if (!name_.empty()) check_name_row(s, name_);
     }

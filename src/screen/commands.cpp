@@ -32,10 +32,9 @@ std::string page_change_name(const Snapshot& before, const Snapshot& after) {
   return what.empty() ? "" : "set " + what;
 }
 
-// A page shown over the data screen. Each change on the details page is
-// its own undo step, made at once; what the band page changed is one
-// command once the data screen is back. Then row 2 is brought up to date
-// (no step where nothing changed since).
+// A page shown over the data screen. Each change on a page is its own undo
+// step, made at once. Then row 2 is brought up to date (no step where
+// nothing changed since).
 void page_command(bool (*page)(bool utf8, const ChangeDone& done)) {
   Snapshot before = take_snapshot();
   auto each = [&before](const std::string& what) {

@@ -148,10 +148,16 @@ bool show_pages(Page page, bool utf8, const ChangeDone& done) {
       draw(page, details_page_no, utf8);
     } else if (page == Page::band && (code == 'O' || code == 'o' || code == 'L' || code == 'l' ||
                                       code == 'Z' || code == 'z')) {
-      bool set = code == 'O' || code == 'o'   ? ask_band_offsets()
+      // As on the details page, each change its own undo step, made (and
+      // saved) while the page is still shown.
+      const bool offsets = code == 'O' || code == 'o';
+      bool set = offsets                      ? ask_band_offsets()
                  : code == 'L' || code == 'l' ? ask_line_degrees()
                                               : ask_line_z0();
-      changed = set || changed;
+      if (set) {
+        changed = true;
+        if (done) done(offsets ? "set band offsets" : "set line");
+      }
       curoff();
       draw(page, details_page_no, utf8);
       show_notice_again();  // why an entry was refused

@@ -19,16 +19,16 @@
 
 namespace vespad {
 
-// Called once for each change made on the details page, with its name
-// ("set power", "set Q of element 2"): the caller's undo step.
+// Called once for each change made on a page, with its name ("set power",
+// "set Q of element 2", "set band offsets"): the caller's undo step.
 using ChangeDone = std::function<void(const std::string& what)>;
 
 // utf8: whether the terminal shows Unicode (braille, Γ, °); ASCII otherwise.
-// Both return whether a setting was changed on a page. The details page's
-// changes are each reported to `done` as they are made, while the page is
-// still shown (each its own undo step); the band page's (the offsets and the
-// line) the caller records as one command once the data screen is back. B
-// on either opens the band page (band_page.h); F2 and F3 lead back.
+// Both return whether a setting was changed on a page. Each change on the
+// details page and on the band page (the offsets and the line) is reported
+// to `done` as it is made, while the page is still shown (each its own undo
+// step, saved at once). B on either opens the band page (band_page.h); F2
+// and F3 lead back.
 bool chart_page(bool utf8, const ChangeDone& done = {});
 bool details_page(bool utf8, const ChangeDone& done = {});
 

@@ -236,11 +236,10 @@ std::string refusal_cause(store::Refusal why, const std::string& name, int width
 
 RunEnd finish_run() {
   Session& s = session();
-  // A change no command reported is kept all the same.
-  if (Snapshot now = take_snapshot(); !(now == s.current)) {
-    s.current = now;
-    s.dirty = true;
-  }
+  // Only what commands committed is kept: the tables may hold a command
+  // half done (an element entered up to its reactance, an insert's shifted
+  // slots, a design offer shown for confirmation), which is no one's work.
+  // What is owed is a save of committed work that failed or had to wait.
   RunEnd end;
   if (s.file) {
     std::string why = s.divert_cause;
@@ -379,6 +378,9 @@ int redo_steps() {
 }
 bool save_pending() {
   return session().dirty;
+}
+const Snapshot& committed_model() {
+  return session().current;
 }
 std::string session_file_path() {
   const Session& s = session();

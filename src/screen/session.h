@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/snapshot.h"
 #include "store/document.h"
 #include "store/sessions.h"
 
@@ -76,9 +77,12 @@ struct RunEnd {
   // Some completed command is saved nowhere: exit status 1.
   bool lost = false;
 };
-// At the end of a run: a save of any change no command reported, one more
-// try of a save still owed (FILE, else the session), and the word of where
-// the work is when it is not where the user asked.
+// At the end of a run, however it ends (a quit, the input ending, a signal):
+// one more try of a save still owed (FILE, else the session), and the word
+// of where the work is when it is not where the user asked. Only what
+// commands committed is saved: a command left half done (its values
+// typed so far, a design offer not yet confirmed) is not, since every
+// commit was saved as it was made (or is the save still owed).
 RunEnd finish_run();
 // The standing notice of a failed save: "NOT SAVED: why", cut with "..." to
 // at most `width` bytes (the reasons are ASCII; UTF-8 is cut whole).
@@ -118,11 +122,13 @@ void show_file_name();
 // after "...".
 std::vector<std::uint16_t> file_name_cells(const std::string& name, int width);
 
-// For tests: undo and redo steps held, whether a save is owed, and the
-// session the run writes (empty: none yet on disk).
+// For tests: undo and redo steps held, whether a save is owed, the model
+// as the last command committed it (what a save writes), and the session
+// the run writes (empty: none yet on disk).
 int undo_steps();
 int redo_steps();
 bool save_pending();
+const Snapshot& committed_model();
 std::string session_file_path();
 
 }  // namespace vespad

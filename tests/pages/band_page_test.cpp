@@ -136,7 +136,7 @@ Snapshot run_keys(const std::vector<int>& k, std::string* status_row = nullptr) 
   return after;
 }
 
-TEST(BandPage, OffsetsAndTheLineAreSetOnThePageAsOneUndoStep) {
+TEST(BandPage, OffsetsAndTheLineAreSetOnThePageEachItsOwnUndoStep) {
   using con::extended_key;
   const std::vector<int> f2 = extended_key(con::key::kScanF2);
   const std::vector<int> esc = {con::key::kEsc};
@@ -159,13 +159,20 @@ TEST(BandPage, OffsetsAndTheLineAreSetOnThePageAsOneUndoStep) {
     EXPECT_EQ(s.band_offsets_khz, c.offsets);
     EXPECT_EQ(s.line_degrees, c.line_degrees);
   }
+  // Each change is its own step, as on the details page: the first undo
+  // takes back the line alone, the second the offsets.
   set_tower();
   std::string status;
   const std::vector<int> undo = {con::key::kCtrlU};
   Snapshot s = run_keys(f2 + keys("BO4.5 9\rL90\r") + esc + undo, &status);
+  EXPECT_EQ(s.band_offsets_khz, (std::vector<double>{4.5, 9}));
+  EXPECT_EQ(s.line_degrees, 0);
+  EXPECT_EQ(status, "undone: set line");
+  set_tower();
+  s = run_keys(f2 + keys("BO4.5 9\rL90\r") + esc + undo + undo, &status);
   EXPECT_EQ(s.band_offsets_khz, (std::vector<double>{5, 10, 15}));
   EXPECT_EQ(s.line_degrees, 0);
-  EXPECT_EQ(status, "undone: set band offsets, line");
+  EXPECT_EQ(status, "undone: set band offsets");
 }
 
 // Changing the offsets carries each remaining offset's VSWR limit along in

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/scripted_backend.h"
 #include "model/calc.h"
 #include "model/network.h"
@@ -389,13 +390,101 @@ TEST_F(SessionTest, EndSessionDropsTheWholeSession) {
   EXPECT_FALSE(vespad::undo());
 }
 
-TEST_F(SessionTest, FinishRunKeepsAChangeNoCommandReported) {
+TEST_F(SessionTest, FinishRunSavesOnlyWhatCommandsCommitted) {
   open_file();
   enter_element(10);
-  vespad::elem_react[1] = 25;  // as a command that forgot command_done would
+  vespad::Snapshot committed = vespad::take_snapshot();
+  vespad::elem_react[1] = 25;  // as a command not yet done (or one that forgot command_done)
   EXPECT_EQ(vespad::finish_run().line, "");
-  EXPECT_EQ(saved(), vespad::take_snapshot());
-  EXPECT_EQ(saved().elements[0].react, 25);
+  EXPECT_EQ(saved(), committed);
+  EXPECT_EQ(saved().elements[0].react, 10);
+}
+
+// The whole program on a file, its keys ending in the middle of a command
+// (as a hang-up or the end of input finds it): the tables hold the command
+// half done, and the end of the run saves only what the commands before it
+// committed, which is what a run of those commands alone leaves.
+TEST_F(SessionTest, AnEndInTheMiddleOfACommandSavesTheLastCommitted) {
+  vespad::Snapshot three;
+  three.elem_count = 3;
+  three.elements[0] = {vespad::ser, 10, 1, 0, false};
+  three.elements[1] = {vespad::par, -20, 1, 0, false};
+  three.elements[2] = {vespad::ser, 30, 1, 0, false};
+  three.loads[0] = {1, 25, 10};
+  three.z0 = 50;
+  const std::string original = store::format_network(three);
+  // Runs `codes` on the file as written above until they run out.
+  auto run_on_file = [&](const std::vector<int>& codes) {
+    { std::ofstream(file, std::ios::binary | std::ios::trunc) << original; }
+    vespad::Snapshot model;
+    std::string error;
+    auto doc = store::Document::open(file, model, error);
+    ASSERT_TRUE(doc) << error;
+    vespad::apply_snapshot(model);
+    backend.add(codes);
+    EXPECT_THROW(
+        vespad::run_from(backend, true, [&] { vespad::begin_session(std::move(doc), "net.toml"); }),
+        con::InputEnded);
+  };
+  using con::extended_key;
+  using con::keys;
+  using con::operator+;
+  const std::vector<int> f4 = extended_key(con::key::kScanF4);
+  const std::vector<int> f6 = extended_key(con::key::kScanF6);
+  const std::vector<int> up = extended_key(con::key::kScanUp);
+  // A committed command first (Z0 75), so that what is saved is seen to be
+  // the commit and not the file as it was.
+  const std::vector<int> committed_keys = keys("LS75\r\r");
+  struct Case {
+    const char* name;
+    std::vector<int> half_done;
+  } cases[] = {
+      {"the reactance prompt of a new element", keys("EES")},
+      {"a new element's frequency prompt", keys("EES100\r")},
+      {"Z0 refused and asked again", keys("LS2000\r")},
+      {"an insert at 2 at its type prompt", keys("EI2")},
+      {"an insert at 2 at its reactance prompt", keys("EI2P")},
+      {"a load point's R prompt after its frequency", keys("L12\r")},
+      {"the label half typed", keys("LLab")},
+      {"tune with element 1 raised", f4 + up},
+      {"an L offer shown, before Enter", f6 + keys("L")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run_on_file(committed_keys);
+    const vespad::Snapshot after_commit = vespad::take_snapshot();
+    ASSERT_EQ(after_commit.z0, 75);
+    vespad::end_session();
+
+    run_on_file(committed_keys + c.half_done);
+    EXPECT_NE(vespad::take_snapshot(), after_commit) << "the tables hold the command half done";
+    vespad::RunEnd end = vespad::finish_run();
+    EXPECT_EQ(end.line, "");
+    EXPECT_FALSE(end.lost);
+    EXPECT_EQ(saved(), after_commit);
+    vespad::end_session();
+  }
+}
+
+// A save of committed work that failed is still owed at the end, and the
+// end writes that work, not the command half done since.
+TEST_F(SessionTest, AnOwedSaveAtTheEndWritesTheCommittedWork) {
+  std::string sub = dir + "/sub";
+  fs::create_directory(sub);
+  file = sub + "/net.toml";
+  open_file();
+  fs::remove(sub);
+  enter_element(10);
+  EXPECT_TRUE(vespad::save_pending());
+  const vespad::Snapshot committed = vespad::take_snapshot();
+  EXPECT_EQ(vespad::committed_model(), committed);
+  vespad::elem_no = 2;  // E, E at its type prompt: a slot of zeros
+  fs::create_directory(sub);
+  vespad::RunEnd end = vespad::finish_run();
+  EXPECT_EQ(end.line, "");
+  EXPECT_FALSE(end.lost);
+  EXPECT_EQ(saved(), committed);
+  EXPECT_FALSE(vespad::save_pending());
 }
 
 TEST_F(SessionTest, RunWithoutAPlaceToKeepItSaysSoOnce) {

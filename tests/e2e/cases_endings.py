@@ -1,0 +1,287 @@
+"""End-to-end cases of a run that ends in the middle of a command: at every
+prompt and sub-prompt (the element and load editors' entries, Z0, the label,
+tune, the design offers and questions, the fit's review, the pages' prompts)
+the run is ended by a hang-up (the terminal closed under vespad), SIGTERM,
+Ctrl+C (SIGINT) or the input ending (the terminal gone under a shell that
+outlives it). The file, or the session of a run without one, then holds
+exactly what the last command committed, and opens again.
+
+One test per (prompt, way of ending), named ending_<prompt>_<way>."""
+
+import difflib
+import os
+import signal
+import subprocess
+
+from harness import *  # noqa: F401,F403
+
+# Three elements, so that an insert at 2 has one to push out of the file,
+# and load point 1 for the design, the fit and the pages.
+NETWORK = """# vespad network
+format = 1
+z0 = 50.0
+
+[[load]]
+point = 1
+freq_mhz = 1.0
+r = 25.0
+x = 10.0
+
+[[element]]
+kind = "series"
+x = 10.0
+freq_mhz = 1.0
+
+[[element]]
+kind = "parallel"
+x = -20.0
+freq_mhz = 1.0
+
+[[element]]
+kind = "series"
+x = 30.0
+freq_mhz = 1.0
+"""
+
+# The command every run commits first (Z0 75, back at the main menu): what
+# the end must keep is then that commit, not the file as it was opened.
+COMMITTED_KEYS = ["LS75\r\r"]
+
+# vespad in the pane with the arguments in $VESPAD_ARGS, under a shell that
+# records its status (and, with `trap : HUP` before it, outlives the
+# terminal, so that vespad learns of the end from its reads alone).
+SHELL_WRAPPER = r"""
+trap : INT QUIT
+echo $$ > wrapper.pid
+read go
+sh -c 'echo $$ > vespad.pid; exec "$0" "$@"' "$VESPAD" $VESPAD_ARGS
+echo $? > status.tmp && mv status.tmp status
+read wait
+"""
+
+# vespad as the pane's process: the session leader, which the kernel's
+# hang-up reaches when the pane goes.
+LEADER_WRAPPER = r"""
+echo $$ > vespad.pid
+read go
+exec "$VESPAD" $VESPAD_ARGS
+"""
+
+
+def row24(prefix):
+    return lambda rows, cursor: rows[23].startswith(prefix)
+
+
+def at(col, row, cell_text=None):
+    """The cursor in a load cell (the load sub-menu's prompt stays on row 24),
+    with row 20 showing `cell_text` when given."""
+    return lambda rows, cursor: (cursor == (col, row)
+                                 and (cell_text is None or cell_text in rows[19]))
+
+
+def band_page_after_entry(rows, cursor):
+    return rows[0].startswith("BAND") and rows[23] == "" and "4.5" in "".join(rows)
+
+
+F2, F3, F4, F6 = "!F2", "!F3", "!F4", "!F6"
+
+# (name, keys after the committed command, the screen at the prompt[, what
+# the keys commit on the way, as the file then says it]). A key is text
+# typed as it is, or "!NAME" for a tmux key name.
+PROMPTS = [
+    ("main_menu", [], row24("EDIT NETWORK")),
+    ("element_menu", ["E"], row24("<E>nter, <C>hange")),
+    ("element_type", ["EE"], row24("ELEMENT #4 type?")),
+    ("element_reactance", ["EES"], row24("ELEMENT #4 SERIES  REACTANCE")),
+    ("element_reactance_refused", ["EES1e400\r"],
+     lambda rows, cursor: rows[23].startswith("ELEMENT #4 SERIES  REACTANCE")
+     and rows[24].startswith("reactance must be")),
+    ("element_frequency", ["EES100\r"], row24("ELEMENT #4 SERIES   100.000 ohms XL  @ Freq.")),
+    ("change_position", ["EC"], row24("Element to CHANGE number")),
+    ("change_type", ["EC1"], row24("ELEMENT #1 type?")),
+    ("change_reactance", ["EC1P"], row24("ELEMENT #1 PARALLEL REACTANCE")),
+    ("change_frequency", ["EC1P-40\r"], row24("ELEMENT #1 PARALLEL   -40.000 ohms XC  @ Freq.")),
+    ("delete_position", ["ED"], row24("DELETE ELEMENT number")),
+    ("insert_position", ["EI"], row24("INSERT ELEMENT at number")),
+    ("insert_type", ["EI2"], row24("ELEMENT #2 type?")),
+    ("insert_reactance", ["EI2P"], row24("ELEMENT #2 PARALLEL REACTANCE")),
+    ("insert_frequency", ["EI2P-40\r"], row24("ELEMENT #2 PARALLEL   -40.000 ohms XC  @ Freq.")),
+    ("load_menu", ["L"], row24("ENTER/CHANGE Load")),
+    ("load_frequency", ["L2"], at(3, 21)),
+    ("load_r", ["L12\r"], at(14, 20, "|    2.000 |")),
+    ("load_x", ["L12\r60\r"], at(25, 20, "|    60.00 |")),
+    ("z0", ["LS"], row24("Z0 for VSWR calculation:")),
+    ("z0_refused", ["LS2000\r"],
+     lambda rows, cursor: rows[23].startswith("Z0 for VSWR") and rows[24].startswith("Z0 must be")),
+    ("label", ["LLab"],
+     lambda rows, cursor: rows[2] == "LABEL: ab" and rows[23].startswith("LABEL:")),
+    ("tune", [F4, "!Up"],
+     lambda rows, cursor: rows[23].startswith("TUNE #1") and "|    10.10 |" in rows[8]),
+    ("design_form", [F6], row24("DESIGN for load point 1:")),
+    ("design_l_offer", [F6, "L"], row24("DESIGN L 1/")),
+    ("design_pi_question", [F6, "P"], row24("PI phase to design for:")),
+    ("design_pi_current_phase", [F6, "PC"], row24("PI current phase in degrees")),
+    ("design_tee_phase", [F6, "T"], row24("TEE phase shift in degrees")),
+    ("fit_over", [F6, "F"], row24("FIT the values:")),
+    ("fit_review", [F6, "FP"], row24("FIT: Enter keep  Esc restore")),
+    ("help_page", ["R"], lambda rows, cursor: rows[24].startswith("PRESS:")),
+    ("chart_page", [F2], lambda rows, cursor: "SMITH CHART" in rows[0]),
+    ("details_power", [F3, "P"], row24("Transmitter power in kW")),
+    ("details_q_coils", [F3, "Q"], row24("Q of every coil")),
+    ("details_q_capacitors", [F3, "Q100\r"], row24("Q of every capacitor")),
+    ("details_element_number", [F3, "E"], row24("Element number, 1 to 3")),
+    ("details_element_q", [F3, "E1\r"], row24("Q of element 1")),
+    ("details_modulation", [F3, "M"], row24("Modulation's positive peak")),
+    ("details_voltage_margin", [F3, "V"], row24("Margin on the peak voltage")),
+    ("details_current_margin", [F3, "I"], row24("Margin on the RMS current")),
+    ("band_offsets", [F2, "BO"], row24("Offsets in kHz")),
+    ("band_line_degrees", [F2, "BL"], row24("Line to the transmitter in degrees")),
+    ("band_line_z0", [F2, "BZ"], row24("Line impedance in ohms")),
+    # Each change on a page is a command of its own: the offsets entered
+    # are committed while the page is still shown.
+    ("band_page_after_entry", [F2, "BO4.5 9\r"], band_page_after_entry, b"band_offsets_khz = [4.5"),
+]
+
+# A run without a FILE keeps its work in its session: the same at a few
+# prompts, the issue's own among them.
+SESSION_PROMPTS = ("main_menu", "element_reactance", "z0_refused", "insert_type",
+                   "design_l_offer")
+
+
+def end_by_hangup(t, pid):
+    t.tmux("kill-pane", "-t", "e2e")
+    return None  # vespad was the pane's process: no shell records a status
+
+
+def end_by_sigterm(t, pid):
+    os.kill(pid, signal.SIGTERM)
+    return 128 + signal.SIGTERM
+
+
+def end_by_ctrl_c(t, pid):
+    t.send("C-c")
+    return 128 + signal.SIGINT
+
+
+def end_by_input_ending(t, pid):
+    t.tmux("kill-window", "-t", "e2e")
+    return 1
+
+
+# (name, wrapper, preamble, how it ends the run, returning the status due).
+WAYS = [
+    ("sighup", LEADER_WRAPPER, "", end_by_hangup),
+    ("sigterm", SHELL_WRAPPER, "", end_by_sigterm),
+    ("sigint", SHELL_WRAPPER, "", end_by_ctrl_c),
+    ("input_ends", SHELL_WRAPPER, "trap : HUP\n", end_by_input_ending),
+]
+
+
+def plain_env(work, state):
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("TMUX", "LC_"))}
+    env.update(LANG="C.UTF-8", TERM="xterm-256color", HOME=work, XDG_STATE_HOME=state)
+    return env
+
+
+def batch(vespad, work, state, *args):
+    p = subprocess.run([vespad, *args], stdin=subprocess.DEVNULL, capture_output=True, cwd=work,
+                       env=plain_env(work, state), timeout=DEADLINE)
+    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+
+
+def text_diff(expected, got):
+    if got is None:
+        return "(the file is gone)"
+    return "".join(difflib.unified_diff(expected.decode().splitlines(True),
+                                        got.decode("utf-8", "replace").splitlines(True),
+                                        "committed", "after the end"))
+
+
+def session_files(state):
+    d = os.path.join(state, "vespad", "sessions")
+    if not os.path.isdir(d):
+        return []
+    return sorted(os.path.join(d, n) for n in os.listdir(d) if n.endswith(".toml"))
+
+
+def send_keys(t, keys):
+    for k in keys:
+        if k.startswith("!"):
+            t.send(k[1:])
+        else:
+            t.type(k)
+
+
+def end_in_the_middle(vespad, work, keys, ready, commits, way, with_file):
+    _, wrapper, preamble, end = way
+    state = os.path.join(work, "state")
+    path = os.path.join(work, "net.toml")
+    if with_file:
+        with open(path, "w") as f:
+            f.write(NETWORK)
+    t = Tmux(work)
+    t.env.update(HOME=work, XDG_STATE_HOME=state)
+    pid = None
+    try:
+        env = {"HOME": work, "XDG_STATE_HOME": state,
+               "VESPAD_ARGS": "net.toml" if with_file else ""}
+        t.start_vespad(vespad, wrapper=wrapper, env=env, preamble=preamble)
+        t.wait_text(lambda r: r[23].startswith("EDIT NETWORK"), "the main menu")
+        pid = t.vespad_pid()
+        if not with_file:
+            # The session's network: what the file holds, typed in.
+            send_keys(t, ["EES10\r1\rEP-20\r1\rES30\r1\r\r", "L11\r25\r10\r\r"])
+        send_keys(t, COMMITTED_KEYS)
+
+        def committed():
+            where = path if with_file else (session_files(state) or [None])[0]
+            data = read_file(where) if where else None
+            return data if data and b"z0 = 75.0" in data else None
+
+        saved = wait_for("Z0 75 saved", committed)
+        where = path if with_file else session_files(state)[0]
+
+        send_keys(t, keys)
+        t.wait_text(lambda r: ready(r, t.cursor()), "the prompt")
+        if commits:
+            # A commit is saved before the screen goes on.
+            saved = read_file(where)
+            check(commits in saved, f"the commit on the way saved: {commits!r} in {saved!r}")
+        status = end(t, pid)
+        wait_for(f"vespad (pid {pid}) to end", lambda: process_gone(pid), deadline=GONE_DEADLINE)
+        if status is not None:
+            check_equal(int(wait_for("the status", lambda: read_text(t.path("status")))), status,
+                        "the exit status")
+
+        got = read_file(where)
+        check(got == saved, f"{os.path.basename(where)} after the end is not the last committed "
+              f"state as saved then:\n{text_diff(saved, got)}")
+        if with_file:
+            st, out, err = batch(vespad, work, state, "--print", "net.toml")
+            check_equal((st, err), (0, ""), "the file opens again (--print)")
+            check_equal(session_files(state), [], "sessions left beside the file")
+        else:
+            st, out, err = batch(vespad, work, state, "--sessions")
+            check(st == 0 and len(out.splitlines()) == 1 and "invalid" not in out,
+                  f"--sessions lists the one session, valid: {st} {out!r} {err!r}")
+    finally:
+        t.kill_server()
+        if pid is not None and not process_gone(pid):
+            os.kill(pid, signal.SIGKILL)
+
+
+def register(prompt, way, with_file):
+    name, keys, ready, *commits = prompt
+    test_name = f"ending_{'' if with_file else 'session_'}{name}_{way[0]}"
+
+    @test(test_name)
+    def run(vespad, work):
+        end_in_the_middle(vespad, work, keys, ready, commits[0] if commits else None, way,
+                          with_file)
+
+
+for _prompt in PROMPTS:
+    for _way in WAYS:
+        register(_prompt, _way, True)
+        if _prompt[0] in SESSION_PROMPTS:
+            register(_prompt, _way, False)
