@@ -154,11 +154,12 @@ TEST(FitPrompt, EveryNoticeFitsRow25AtItsLongest) {
       {"NLopt, a long reason",
        fit_refusal_text("NLopt cannot be loaded: libnlopt.so.0: " + std::string(200, 'x'))},
   };
+  const char* const loader_reason =
+      "NLopt cannot be loaded: libnlopt.so.0: cannot open shared object file: No such file or "
+      "directory";
   for (const char* why :
        {"no elements", "no Z0", "no load point", "the carrier, load point 1, is missing",
-        "every element is fixed", "no band",
-        "NLopt cannot be loaded: libnlopt.so.0: cannot open shared "
-        "object file: No such file or directory"})
+        "every element is fixed", "no band", loader_reason})
     cases.push_back({std::string("refused: ") + why, fit_refusal_text(why)});
   for (const fit::Problem* p : {&band, &points})
     for (const fit::Result* r : {&longest, &one_held, &lossless})
