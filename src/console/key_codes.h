@@ -24,6 +24,7 @@ inline constexpr int kScanF3 = 61;
 inline constexpr int kScanF4 = 62;
 inline constexpr int kScanF5 = 63;
 inline constexpr int kScanF6 = 64;
+inline constexpr int kScanF7 = 65;
 inline constexpr int kScanHome = 71;
 inline constexpr int kScanUp = 72;
 inline constexpr int kScanPgUp = 73;

@@ -18,8 +18,8 @@
 //
 // Choices where terminals leave room:
 // - Esc followed at once by another byte is Alt+key, and the key alone is
-//   delivered (Alt+x is x, Alt+Enter is 13), except Alt+1 to Alt+6, which
-//   are F1 to F6 as in mc, for terminals that keep the function keys for
+//   delivered (Alt+x is x, Alt+Enter is 13), except Alt+1 to Alt+7, which
+//   are F1 to F7 as in mc, for terminals that keep the function keys for
 //   themselves. A second Esc is the exception: the first is the Esc key and
 //   the second starts over, so Esc pressed twice is two Escs and
 //   ESC ESC [ A (Alt+Up on some terminals) is Esc, Up. Alt+[ and Alt+O, and
@@ -264,7 +264,7 @@ void KeyDecoder::after_esc(std::uint8_t byte, std::vector<int>& out) {
       break;
     default:
       back_to_ground();
-      if (byte >= '1' && byte <= '6') {  // Alt+1 to Alt+6: F1 to F6
+      if (byte >= '1' && byte <= '7') {  // Alt+1 to Alt+7: F1 to F7
         emit_extended(key::kScanF1 + (byte - '1'), out);
       } else {  // Alt+key: the key alone
         ground(byte, out);

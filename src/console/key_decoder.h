@@ -11,7 +11,7 @@
 //   about half a second after that, '[' or 'O' and a valid tail are still
 //   read as a sequence (a slow link split it), never as letters;
 // - Esc followed at once by a key (Alt+key) is that key alone, except that
-//   Alt+1 to Alt+6 are F1 to F6;
+//   Alt+1 to Alt+7 are F1 to F7;
 // - NUL is Ctrl+@ (0, 3); DEL and ^H are Backspace (8); CR and LF are Enter
 //   (13); every other byte below 128 is its own code;
 // - bytes 128 to 255 are their own codes, or, once set_utf8(true) says the

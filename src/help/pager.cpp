@@ -31,8 +31,8 @@ void page(int pg) {
   con::put_text(kLegend);
 }
 
-void help() {
-  int pg = 0;
+void help(int first) {
+  int pg = first < 0 ? 0 : first > kLastPage ? kLastPage : first;
   con::set_window(1, 1, con::kCols, con::kRows);
   // The whole cell, code and attribute: a code of 256 and up (a braille dot,
   // a letter of a file name the PC lacks) would not survive two bytes a cell.

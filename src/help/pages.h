@@ -10,4 +10,9 @@ inline constexpr int kHelpWidth = 80;
 
 extern const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1];
 
+// The pages (from 0) about the pages shown over the data screen, where F1
+// on each of them opens the help.
+inline constexpr int kHelpPageOfChartAndDetails = 5;
+inline constexpr int kHelpPageOfBand = 8;
+
 }  // namespace vespad

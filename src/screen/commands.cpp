@@ -50,7 +50,7 @@ void page_command(bool (*page)(bool utf8, const ChangeDone& done)) {
 }  // namespace
 
 bool is_command_key(int scan_code) {
-  return scan_code >= con::key::kScanF1 && scan_code <= con::key::kScanF6;
+  return scan_code >= con::key::kScanF1 && scan_code <= con::key::kScanF7;
 }
 
 void run_command_key(int scan_code, Place where) {
@@ -60,7 +60,7 @@ void run_command_key(int scan_code, Place where) {
     help();
     return;
   }
-  // F2 to F6 work on the network as a whole: at the main menu and the
+  // F2 to F7 work on the network as a whole: at the main menu and the
   // element sub-menu, not in the load sub-menu.
   if (where != Place::main_menu && where != Place::elements) return;
   switch (scan_code) {
@@ -78,6 +78,9 @@ void run_command_key(int scan_code, Place where) {
       break;
     case key::kScanF6:
       done(run_design());
+      break;
+    case key::kScanF7:
+      page_command(band_page);
       break;
     default:
       break;

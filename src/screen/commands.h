@@ -1,5 +1,5 @@
-// The commands on function keys F1 to F6 (scan codes 59 to 64), which no
-// menu reads as a letter. Alt+1 to Alt+6 reach the program as F1 to F6.
+// The commands on function keys F1 to F7 (scan codes 59 to 65), which no
+// menu reads as a letter. Alt+1 to Alt+7 reach the program as F1 to F7.
 #pragma once
 
 #include "screen/status_line.h"
@@ -14,7 +14,7 @@ inline constexpr int kCommandRan = -2;
 
 // The next key of a sub-menu (the element and load sub-menus): a key code,
 // or for an extended key its scan code, which the menus take as a key of its
-// own; F1 to F6 run their command from `where` and give kCommandRan.
+// own; F1 to F7 run their command from `where` and give kCommandRan.
 int read_menu_key(Place where);
 
 // Runs the command of `scan_code` from `where` (a menu); the menu then shows

@@ -51,7 +51,7 @@ int main_menu() {
     pending = -1;
     if (code == key::kExtended) {
       // The 0 rings as it always has (the prompt comes round again) and the
-      // scan code then acts as a key, unless it is F1 to F6.
+      // scan code then acts as a key, unless it is F1 to F7.
       int scan = con::read_key();
       if (is_command_key(scan))
         run_command_key(scan, Place::main_menu);

@@ -13,6 +13,8 @@
 #include "console/cursor.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"
+#include "help/pager.h"
+#include "help/pages.h"
 #include "model/limits.h"
 #include "model/network.h"
 #include "pages/band_page.h"
@@ -120,10 +122,17 @@ bool show_pages(Page page, bool utf8, const ChangeDone& done) {
     if (code == con::key::kEsc) break;
     if (code == con::key::kExtended) {
       int scan = con::read_key();
-      if (scan == con::key::kScanF2) {
+      if (scan == con::key::kScanF1) {
+        help(page == Page::band ? kHelpPageOfBand : kHelpPageOfChartAndDetails);
+        curoff();  // the help puts back the cells; the page shows no cursor
+        continue;
+      } else if (scan == con::key::kScanF2) {
         page = Page::chart;
       } else if (scan == con::key::kScanF3) {
         page = Page::details;
+      } else if (scan == con::key::kScanF7) {
+        if (page == Page::band) continue;
+        page = Page::band;
       } else if (page == Page::details &&
                  (scan == con::key::kScanPgDn || scan == con::key::kScanPgUp)) {
         int next = details_page_no + (scan == con::key::kScanPgDn ? 1 : -1);
@@ -175,6 +184,10 @@ bool chart_page(bool utf8, const ChangeDone& done) {
 
 bool details_page(bool utf8, const ChangeDone& done) {
   return show_pages(Page::details, utf8, done);
+}
+
+bool band_page(bool utf8, const ChangeDone& done) {
+  return show_pages(Page::band, utf8, done);
 }
 
 bool ask_power() {

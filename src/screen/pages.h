@@ -1,14 +1,14 @@
 // The chart (F2) and details (F3) pages, opened over the data screen like the
 // help pages: each saves the screen, draws its page into the same 80x25 cell
 // screen and reads keys until Esc, then puts the screen back exactly as it
-// was (cells, cursor, cursor shape). On either page F2 shows the chart and F3
-// the details; on the details page PgDn and PgUp turn between its three
-// pages and its letter keys set what its figures are worked with: P the
-// transmitter power, Q the Q of every coil and every capacitor, E one
-// element's own Q (its number asked first), M the modulation's positive peak,
-// V and I the margins on the peak voltage and the RMS current. Each asks on
-// row 24. Ctrl+P makes a hard copy of the page shown, as anywhere. Other keys
-// are ignored.
+// was (cells, cursor, cursor shape). On each page F2 shows the chart, F3
+// the details and F7 (or B) the band, and F1 the help at its page about the
+// page shown, which Esc leaves for the page again; on the details page PgDn and PgUp turn between
+// its three pages and its letter keys set what its figures are worked with: P the transmitter
+// power, Q the Q of every coil and every capacitor, E one element's own Q (its number asked first),
+// M the modulation's positive peak, V and I the margins on the peak voltage and the RMS current.
+// Each asks on row 24. Ctrl+P makes a hard copy of the page shown, as anywhere. Other keys are
+// ignored.
 #pragma once
 
 #include <functional>
@@ -31,6 +31,9 @@ using ChangeDone = std::function<void(const std::string& what)>;
 // and F3 lead back.
 bool chart_page(bool utf8, const ChangeDone& done = {});
 bool details_page(bool utf8, const ChangeDone& done = {});
+// The band page first (F7 at the menus); with no carrier or no Z0 it says
+// what is missing and how to set it, as B on the other pages does.
+bool band_page(bool utf8, const ChangeDone& done = {});
 
 // Row 25 of the details page `page_no`: its keys, at most 80 columns.
 std::string details_key_legend(int page_no);

@@ -26,7 +26,7 @@ constexpr unsigned bit(Place p) {
 }
 constexpr unsigned kMenus = bit(Place::main_menu) | bit(Place::elements) | bit(Place::loads);
 constexpr unsigned kEverywhere = kMenus | bit(Place::entry);
-constexpr unsigned kNetwork = bit(Place::main_menu) | bit(Place::elements);  // F2 to F6
+constexpr unsigned kNetwork = bit(Place::main_menu) | bit(Place::elements);  // F2 to F7
 
 // The key bar, in order; a new command is one line here.
 struct KeyBarEntry {
@@ -38,10 +38,11 @@ struct KeyBarEntry {
 constexpr KeyBarEntry kKeyBar[] = {
     {"F1", "Help", kMenus},
     {"F2", "Chart", kNetwork},
-    {"F3", "Details", kNetwork},
+    {"F3", "Detail", kNetwork},
     {"F4", "Tune", kNetwork},
     {"F5", "Follow", kNetwork},
     {"F6", "Design", kNetwork},
+    {"F7", "Band", kNetwork},
     {"^P", "Print", kEverywhere},
     {"^U", "Undo", kMenus},  // ^R Redo is in the help: the bar has no room for it
 };

@@ -236,11 +236,11 @@ TEST(KeyDecoder, EscAltKeyAndTimeouts) {
   });
 }
 
-// Alt+1 to Alt+6 stand in for F1 to F6 (as in mc); other digits are Alt+key.
-TEST(KeyDecoder, AltDigitsOneToSixAreF1ToF6) {
+// Alt+1 to Alt+7 stand in for F1 to F7 (as in mc); other digits are Alt+key.
+TEST(KeyDecoder, AltDigitsOneToSevenAreF1ToF7) {
   for (char digit = '0'; digit <= '9'; ++digit) {
     SCOPED_TRACE(std::string("Alt+") + digit);
-    const Codes expected = digit >= '1' && digit <= '6'
+    const Codes expected = digit >= '1' && digit <= '7'
                                ? Codes{0, key::kScanF1 + (digit - '1'), 'q'}
                                : Codes{digit, 'q'};
     EXPECT_EQ(decode(std::string("\033") + digit + "q"), expected);

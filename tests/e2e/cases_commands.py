@@ -1,6 +1,7 @@
 """End-to-end cases of the commands on function keys: F2 the chart page, F3
 the details page and its power, F4 tune, F5 reactances follow frequency, F6
-design, Alt+4 for F4, and --print --page=chart against Ctrl+P on the page."""
+design, F7 the band page, Alt+4 for F4 and Alt+7 for F7, F1 on the pages,
+and --print --page=chart against Ctrl+P on the page."""
 
 import os
 import re
@@ -203,6 +204,55 @@ def commands_pages(vespad, work):
                 rb"power_kw = 2\.5", read_file(os.path.join(sessions, names[0])) or b"")
 
         wait_for("the power saved", power_saved)
+        t.send("Q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+HELP_TITLES = {"chart": "COMMANDS ON FUNCTION KEYS: THE CHART AND THE DETAILS",
+               "band": "THE BAND, MEASURED LOADS AND THE FIT"}
+
+
+@test("commands_band_page_and_help_on_pages")
+def commands_band_page_and_help_on_pages(vespad, work):
+    """F7 at the main menu and Alt+7 at the element sub-menu open the band
+    page; F1 on a page opens the help at the page about it, and Esc goes
+    back to the page, then to the menu as it was. Inside a typed value Alt+7
+    does nothing (no 7 is typed)."""
+    t = Tmux(work)
+    try:
+        before = at_main(t, vespad, LOADS + ELEMENT)
+        t.send("F7")
+        band = t.wait_text(lambda r: r[0].startswith("BAND  carrier 1.0000 MHz")
+                           and r[24].startswith("Esc back  O offsets"), "the band page by F7")
+        t.send("F1")
+        t.wait_text(lambda r: HELP_TITLES["band"] in r[0] and "Page 9 of 9" in r[0],
+                    "the help at the band's page")
+        t.send("Escape")
+        t.wait_screen(band, "the band page again")
+        t.send("F2")
+        t.wait_text(lambda r: "SMITH CHART" in r[0], "the chart from the band page")
+        t.send("F1")
+        t.wait_text(lambda r: HELP_TITLES["chart"] in r[0], "the help at the chart's page")
+        t.send("Escape")
+        t.wait_text(lambda r: "SMITH CHART" in r[0], "the chart again")
+        t.send("Escape")
+        t.wait_screen(before, "the data screen exactly as it was", cursor=MAIN_CURSOR)
+        # Alt+7 (Esc and 7 at once) at the element sub-menu.
+        t.type("E")
+        t.wait_text(lambda r: r[23] == ELEM_PROMPT, "the element sub-menu")
+        t.send_bytes(b"\x1b7")
+        t.wait_text(lambda r: r[0].startswith("BAND  carrier"), "the band page by Alt+7")
+        t.send("Escape")
+        t.wait_text(lambda r: r[23] == ELEM_PROMPT and r[24] == KEY_BAR, "the element sub-menu again")
+        # Inside a typed value: Z0 typed as 5, Alt+7, 0 is 50.
+        t.type("\rLS5")
+        t.wait_text(lambda r: "5" in r[23] and r[24] == KEY_BAR_ENTRY, "the Z0 entry")
+        t.send_bytes(b"\x1b7")
+        t.type("0\r\r")
+        rows = t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
+        check(rows[14].endswith("Z0 =    50.0"), f"Z0 is 50: {rows[14]!r}")
         t.send("Q")
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:

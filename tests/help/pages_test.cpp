@@ -80,6 +80,15 @@ TEST(HelpPages, TheManualCountsThePagesTheTableHolds) {
   EXPECT_GE(found, 1) << "the manual gives the count";
 }
 
+// F1 on the pages opens these: their titles are about those pages.
+TEST(HelpPages, ThePagesF1OpensOnThePagesAreAboutThem) {
+  EXPECT_NE(std::string(pgm_info_msg[vespad::kHelpPageOfChartAndDetails][0])
+                .find("THE CHART AND THE DETAILS"),
+            std::string::npos);
+  EXPECT_NE(std::string(pgm_info_msg[vespad::kHelpPageOfBand][0]).find("THE BAND"),
+            std::string::npos);
+}
+
 // The topics in their order, each by a phrase a reader would look for.
 TEST(HelpPages, CoverTheirTopicsInOrder) {
   struct Row {
@@ -124,7 +133,7 @@ TEST(HelpPages, CoverTheirTopicsInOrder) {
       {5, "Ctrl+R"},
       {5, "--print FILE"},
       {6, "F2  THE SMITH CHART"},
-      {6, "Alt+1 to Alt+6"},
+      {6, "Alt+1 to Alt+7"},
       {6, "0.001 to 1000 kW"},
       {6, "lossless"},
       {6, "PgDn and PgUp turn them"},

@@ -1,4 +1,4 @@
-// The function-key commands through the whole program: where F2 to F6 work
+// The function-key commands through the whole program: where F2 to F7 work
 // (the main menu and the element sub-menu), where they do nothing (the load
 // sub-menu, inside a typed value), and that each change is one undo step.
 #include "screen/commands.h"
@@ -58,11 +58,16 @@ const std::vector<Command>& commands() {
        }},
       {"F6 design", key::kScanF6,
        [](const test::Run& r) { return r.row(24).rfind("DESIGN for load point 1", 0) == 0; }},
+      {"F7 band", key::kScanF7,
+       [](const test::Run& r) {
+         return r.row(1).rfind("BAND  carrier 1.0000 MHz", 0) == 0 &&
+                r.row(25).rfind("Esc back  O offsets", 0) == 0;
+       }},
   };
   return list;
 }
 
-TEST(Commands, F2ToF6ActAtTheMainMenuAndTheElementSubMenu) {
+TEST(Commands, F2ToF7ActAtTheMainMenuAndTheElementSubMenu) {
   for (const auto& [place, at] :
        {std::pair{"main menu", kAtMain}, {"element sub-menu", kNetwork}}) {
     for (const Command& c : commands()) {
@@ -76,7 +81,7 @@ TEST(Commands, F2ToF6ActAtTheMainMenuAndTheElementSubMenu) {
 // At the load sub-menu and inside a typed value the keys change nothing: the
 // screen stays as it was, no bell, and what is typed next goes on as if the
 // key had not come.
-TEST(Commands, F2ToF6DoNothingAtTheLoadSubMenuOrInsideATypedValue) {
+TEST(Commands, F2ToF7DoNothingAtTheLoadSubMenuOrInsideATypedValue) {
   for (const Command& c : commands()) {
     SCOPED_TRACE(std::string("load sub-menu: ") + c.name);
     test::Run before = test::run_program(kAtLoads);
@@ -159,6 +164,11 @@ TEST(Commands, EachChangeIsOneUndoStep) {
        [] { return vespad::elem_q[1] == 300; }},
       {"F3, Q and M kept, Esc", extended_key(key::kScanF3) + keys("Q\r\rM125\rE\r\x1b"), 0,
        [] { return vespad::q_inductor == 0 && vespad::modulation_peak_pct == 125; }},
+      // On the band page, whichever key opened it, each change is a step of
+      // its own, as on the details page.
+      {"F7, O and L, Esc", extended_key(key::kScanF7) + keys("O5 20\rL90\r\x1b"), 2,
+       [] { return vespad::band_offsets_khz.size() == 2 && vespad::line_degrees == 90; }},
+      {"F7, Esc", extended_key(key::kScanF7) + keys("\x1b"), 0, [] { return true; }},
   };
   for (const auto& [place, at] :
        {std::pair{"main menu", kAtMain}, {"element sub-menu", kNetwork}}) {
@@ -187,6 +197,34 @@ TEST(Commands, EachChangeIsOneUndoStep) {
 }  // namespace
 
 namespace {
+
+// F7 (or Alt+7, which the decoder makes F7) with nothing to show the band
+// of opens the band page all the same, saying what is missing and how to
+// set it, as B on the chart does; Esc brings back the data screen as it was.
+TEST(Commands, F7WithoutACarrierOrZ0SaysWhatIsMissing) {
+  struct Row {
+    const char* name;
+    Keys at;
+    const char* says;
+  };
+  const Row rows[] = {
+      {"nothing entered", {}, "The carrier is load point 1's frequency, and it is empty."},
+      {"load point 2 alone", keys("l21\r25\r10\rs50\r\r"),
+       "The carrier is load point 1's frequency, and it is empty."},
+      {"no Z0", keys("l11\r25\r10\r\r"), "The band's VSWR is against Z0, and Z0 is not set."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::Run by_b = test::run_program(row.at + extended_key(key::kScanF2) + keys("B"));
+    test::Run run = test::run_program(row.at + extended_key(key::kScanF7));
+    EXPECT_EQ(run.row(12).find(row.says), 4u) << run.row(12);
+    EXPECT_EQ(run.screen.cells, by_b.screen.cells) << "the same page as B on the chart";
+    test::Run before = test::run_program(row.at);
+    test::Run back = test::run_program(row.at + extended_key(key::kScanF7) + keys("\x1b"));
+    // Rows 1 to 24: a notice on row 25 (results need Z0) goes at the key.
+    for (int r = 1; r < con::kRows; ++r) EXPECT_EQ(back.row(r), before.row(r)) << "row " << r;
+  }
+}
 
 // Ctrl+U after two changes on the details page takes back the last alone
 // and names it.

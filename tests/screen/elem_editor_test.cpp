@@ -128,7 +128,7 @@ TEST(ElemMenu, PromptOnRow24WithCursorInItsBrackets) {
 TEST(ElemMenu, UnknownKeysAreIgnoredInSilence) {
   test::Run base = fresh(kThree);
   const Keys others[] = {keys("x"), keys("5"), keys(" "),        keys("\x1b"),    keys("\b"),
-                         keys("q"), keys("S"), extended_key(72), extended_key(65)};
+                         keys("q"), keys("S"), extended_key(72), extended_key(66)};
   for (const Keys& k : others) {
     SCOPED_TRACE(spelled(k));
     test::Run run = test::run_program(session(kThree) + k);

@@ -38,7 +38,7 @@ const std::vector<std::string> kStartScreen = {
     "|          |          |          |          |          |          |          |",
     "+----------+----------+----------+----------+----------+----------+----------+",
     "EDIT NETWORK <E>lements, <L>oads, <R>ead info, <S>tart-over, or <Q>uit: < >",
-    "F1 Help  F2 Chart  F3 Details  F4 Tune  F5 Follow  F6 Design  ^P Print  ^U Undo",
+    "F1 Help F2 Chart F3 Detail F4 Tune F5 Follow F6 Design F7 Band ^P Print ^U Undo",
 };
 
 void expect_start_screen(const test::Run& run) {
@@ -97,7 +97,7 @@ TEST(MainMenu, OtherKeysShowThePromptAgainWithTheBell) {
       {"space and high code", {' ', 200}, 2},
       // An extended key is two codes: the 0 rings, the scan code is a key.
       {"Up arrow (scan code 72, 'H')", extended_key(72), 2},
-      {"F7 (scan code 65, 'A')", extended_key(65), 2},
+      {"F8 (scan code 66, 'B')", extended_key(66), 2},
       {"lower case of a menu letter is not a different command", keys("X"), 1},
   };
   for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include "console/hard_copy.h"
 #include "console/key_codes.h"
 #include "console/scripted_backend.h"
+#include "help/pages.h"
 #include "model/network.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
@@ -91,7 +92,7 @@ TEST(Pages, OpenOverTheDataScreenAndEscPutsItBackAsItWas) {
     SCOPED_TRACE(details ? "details" : "chart");
     set_network();
     // Keys that mean nothing on a page change nothing and ring nothing.
-    PageRun open = run_page(details, keys("xz1\r") + extended_key(72) + extended_key(key::kScanF1));
+    PageRun open = run_page(details, keys("xz1\r") + extended_key(72) + extended_key(66));
     EXPECT_FALSE(open.returned);
     EXPECT_TRUE(same_cells(open.screen, expected_page(details, true)));
     EXPECT_TRUE(open.screen.cursor_hidden());
@@ -305,6 +306,42 @@ TEST(Pages, CtrlPPrintsThePage) {
   // The braille as its UTF-8: U+2800 to U+28FF are E2 A0 80 to E2 A3 BF.
   EXPECT_NE(printed.find("\xE2\xA0"), std::string::npos);
   std::filesystem::remove_all(dir);
+}
+
+// F1 on a page opens the help at the page about it (the chart and the
+// details share one, the band has its own); Esc there brings the page back
+// exactly as it was, cursor hidden, and its keys work again.
+TEST(Pages, F1OpensTheHelpAtThePageAboutThePageShown) {
+  const Keys network = keys("l11\r20\r-30\r21.1\r200\r100\rs50\r\rees40\r1\r\r");
+  const Keys f1 = extended_key(key::kScanF1);
+  struct Row {
+    const char* name;
+    Keys open;
+    int help_page;  // from 0
+  };
+  const Row rows[] = {
+      {"chart", extended_key(key::kScanF2), vespad::kHelpPageOfChartAndDetails},
+      {"details", extended_key(key::kScanF3), vespad::kHelpPageOfChartAndDetails},
+      {"details, its second page", extended_key(key::kScanF3) + extended_key(key::kScanPgDn),
+       vespad::kHelpPageOfChartAndDetails},
+      {"band by F7", extended_key(key::kScanF7), vespad::kHelpPageOfBand},
+      {"band by B on the chart", extended_key(key::kScanF2) + keys("b"), vespad::kHelpPageOfBand},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::Run page = test::run_program(network + row.open);
+    test::Run help = test::run_program(network + row.open + f1);
+    for (int ln = 0; ln < vespad::kHelpLines; ++ln)
+      EXPECT_EQ(help.row(ln + 1), vespad::pgm_info_msg[row.help_page][ln]) << "line " << ln + 1;
+    // The pager turns from there.
+    test::Run next = test::run_program(network + row.open + f1 + extended_key(key::kScanPgUp));
+    EXPECT_EQ(next.row(1), vespad::pgm_info_msg[row.help_page - 1][0]);
+    test::Run back = test::run_program(network + row.open + f1 + keys("\x1b"));
+    EXPECT_EQ(back.screen.cells, page.screen.cells);
+    EXPECT_TRUE(back.screen.cursor_hidden());
+    test::Run left = test::run_program(network + row.open + f1 + keys("\x1b\x1b"));
+    EXPECT_EQ(left.row(24).rfind("EDIT NETWORK", 0), 0u) << "Esc then leaves the page";
+  }
 }
 
 }  // namespace

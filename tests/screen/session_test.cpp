@@ -208,7 +208,7 @@ TEST_F(SessionTest, FailedSaveRingsSaysWhyAndIsRetried) {
   con::read_key();  // and so does the warning, for the key bar
   vespad::show_key_bar(vespad::Place::main_menu);
   EXPECT_EQ(row(25),
-            "F1 Help  F2 Chart  F3 Details  F4 Tune  F5 Follow  F6 Design  ^P Print  ^U Undo");
+            "F1 Help F2 Chart F3 Detail F4 Tune F5 Follow F6 Design F7 Band ^P Print ^U Undo");
   EXPECT_EQ(saved(), vespad::take_snapshot());
   EXPECT_EQ(backend.bells(), bells + 1);
 }

@@ -31,7 +31,7 @@ using con::operator+;
 // At the main menu and the element sub-menu every command works; at the load
 // sub-menu the help, the hard copy and undo.
 const std::string kMenuBar =
-    "F1 Help  F2 Chart  F3 Details  F4 Tune  F5 Follow  F6 Design  ^P Print  ^U Undo";
+    "F1 Help F2 Chart F3 Detail F4 Tune F5 Follow F6 Design F7 Band ^P Print ^U Undo";
 const std::string kLoadsBar = "F1 Help  ^P Print  ^U Undo";
 const std::string kEntryBar = "^P Print";
 

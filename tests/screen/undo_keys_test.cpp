@@ -86,7 +86,7 @@ TEST(UndoKeys, InsideATypedValueBothKeysDoNothing) {
   test::Run run = test::run_program("EEs5" + kUndo + kRedo + "0\r1\r");
   EXPECT_EQ(run.row(9).substr(0, 22), "|  React.  |    50.00 ");
   EXPECT_EQ(test::trimmed_row(run.screen, 25),
-            "F1 Help  F2 Chart  F3 Details  F4 Tune  F5 Follow  F6 Design  ^P Print  ^U Undo");
+            "F1 Help F2 Chart F3 Detail F4 Tune F5 Follow F6 Design F7 Band ^P Print ^U Undo");
 }
 
 TEST(UndoKeys, ANewCommandDropsTheRedoSteps) {
