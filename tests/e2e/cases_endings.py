@@ -52,6 +52,7 @@ COMMITTED_KEYS = ["LS75\r\r"]
 # terminal, so that vespad learns of the end from its reads alone).
 SHELL_WRAPPER = r"""
 trap : INT QUIT
+ulimit -c 0
 echo $$ > wrapper.pid
 read go
 sh -c 'echo $$ > vespad.pid; exec "$0" "$@"' "$VESPAD" $VESPAD_ARGS
@@ -146,6 +147,10 @@ PROMPTS = [
 # prompts, the issue's own among them.
 SESSION_PROMPTS = ("main_menu", "element_reactance", "z0_refused", "insert_type",
                    "design_l_offer")
+# A run whose saves to FILE fail keeps the work in its session, which owes
+# FILE the save: the end tries FILE once more and keeps the last commit in
+# the session, never the command half done.
+OWED_PROMPTS = ("element_reactance", "insert_type", "design_l_offer", "band_page_after_entry")
 
 
 def end_by_hangup(t, pid):
@@ -168,6 +173,11 @@ def end_by_input_ending(t, pid):
     return 1
 
 
+def end_by_crash(t, pid):
+    os.kill(pid, signal.SIGSEGV)
+    return 128 + signal.SIGSEGV
+
+
 # (name, wrapper, preamble, how it ends the run, returning the status due).
 WAYS = [
     ("sighup", LEADER_WRAPPER, "", end_by_hangup),
@@ -175,6 +185,11 @@ WAYS = [
     ("sigint", SHELL_WRAPPER, "", end_by_ctrl_c),
     ("input_ends", SHELL_WRAPPER, "trap : HUP\n", end_by_input_ending),
 ]
+# A crash (SIGSEGV, sent from outside as a fault would raise it) writes
+# nothing at all: every commit is on disk already. A sanitizer build leaves
+# the signal to vespad's handler.
+CRASH = ("crash", "export ASAN_OPTIONS=handle_segv=0\n" + SHELL_WRAPPER, "", end_by_crash)
+CRASH_PROMPTS = ("element_reactance", "design_l_offer")
 
 
 def plain_env(work, state):
@@ -212,40 +227,55 @@ def send_keys(t, keys):
             t.type(k)
 
 
-def end_in_the_middle(vespad, work, keys, ready, commits, way, with_file):
-    _, wrapper, preamble, end = way
+def wait_said(t, text, what):
+    """Waits for `text` on the pane, wrapped over rows as it may be."""
+    want = text.replace(" ", "")
+    t.wait_text(lambda r: want in "".join(r).replace(" ", ""), what)
+
+
+def end_in_the_middle(vespad, work, keys, ready, commits, way, mode):
+    """mode: "file" (net.toml, written by every command), "session" (no
+    FILE), "owed" (a FILE whose directory went: every save is owed to it and
+    the work goes to the session meanwhile)."""
+    way_name, wrapper, preamble, end = way
     state = os.path.join(work, "state")
     path = os.path.join(work, "net.toml")
-    if with_file:
+    args = {"file": "net.toml", "session": "", "owed": "sub/net.toml"}[mode]
+    if mode == "file":
         with open(path, "w") as f:
             f.write(NETWORK)
+    if mode == "owed":
+        os.mkdir(os.path.join(work, "sub"))
     t = Tmux(work)
     t.env.update(HOME=work, XDG_STATE_HOME=state)
     pid = None
     try:
-        env = {"HOME": work, "XDG_STATE_HOME": state,
-               "VESPAD_ARGS": "net.toml" if with_file else ""}
+        env = {"HOME": work, "XDG_STATE_HOME": state, "VESPAD_ARGS": args}
         t.start_vespad(vespad, wrapper=wrapper, env=env, preamble=preamble)
         t.wait_text(lambda r: r[23].startswith("EDIT NETWORK"), "the main menu")
         pid = t.vespad_pid()
-        if not with_file:
-            # The session's network: what the file holds, typed in.
+        if mode == "owed":
+            os.rmdir(os.path.join(work, "sub"))
+        if mode != "file":
+            # The network the file holds, typed in.
             send_keys(t, ["EES10\r1\rEP-20\r1\rES30\r1\r\r", "L11\r25\r10\r\r"])
         send_keys(t, COMMITTED_KEYS)
 
+        def where():
+            return path if mode == "file" else (session_files(state) or [None])[0]
+
         def committed():
-            where = path if with_file else (session_files(state) or [None])[0]
-            data = read_file(where) if where else None
+            data = read_file(where()) if where() else None
             return data if data and b"z0 = 75.0" in data else None
 
         saved = wait_for("Z0 75 saved", committed)
-        where = path if with_file else session_files(state)[0]
+        kept = where()
 
         send_keys(t, keys)
         t.wait_text(lambda r: ready(r, t.cursor()), "the prompt")
         if commits:
             # A commit is saved before the screen goes on.
-            saved = read_file(where)
+            saved = read_file(kept)
             check(commits in saved, f"the commit on the way saved: {commits!r} in {saved!r}")
         status = end(t, pid)
         wait_for(f"vespad (pid {pid}) to end", lambda: process_gone(pid), deadline=GONE_DEADLINE)
@@ -253,10 +283,10 @@ def end_in_the_middle(vespad, work, keys, ready, commits, way, with_file):
             check_equal(int(wait_for("the status", lambda: read_text(t.path("status")))), status,
                         "the exit status")
 
-        got = read_file(where)
-        check(got == saved, f"{os.path.basename(where)} after the end is not the last committed "
+        got = read_file(kept)
+        check(got == saved, f"{os.path.basename(kept)} after the end is not the last committed "
               f"state as saved then:\n{text_diff(saved, got)}")
-        if with_file:
+        if mode == "file":
             st, out, err = batch(vespad, work, state, "--print", "net.toml")
             check_equal((st, err), (0, ""), "the file opens again (--print)")
             check_equal(session_files(state), [], "sessions left beside the file")
@@ -264,24 +294,38 @@ def end_in_the_middle(vespad, work, keys, ready, commits, way, with_file):
             st, out, err = batch(vespad, work, state, "--sessions")
             check(st == 0 and len(out.splitlines()) == 1 and "invalid" not in out,
                   f"--sessions lists the one session, valid: {st} {out!r} {err!r}")
+        # The pane outlives a signal: its last line says where the work is
+        # when that is not where the user asked, and nothing otherwise.
+        if way_name in ("sigterm", "sigint", "crash"):
+            if mode == "owed" and way_name != "crash":
+                wait_said(t, f"vespad: not saved to sub/net.toml (No such file or directory); "
+                          f"kept in {kept}", "stderr names the session")
+            else:
+                rows = t.capture()
+                said = [r for r in rows if "vespad:" in r and "SIGSEGV" not in r]
+                check(not said, f"a line on stderr\n{t.shown()}")
     finally:
         t.kill_server()
         if pid is not None and not process_gone(pid):
             os.kill(pid, signal.SIGKILL)
 
 
-def register(prompt, way, with_file):
+def register(prompt, way, mode):
     name, keys, ready, *commits = prompt
-    test_name = f"ending_{'' if with_file else 'session_'}{name}_{way[0]}"
+    prefix = {"file": "", "session": "session_", "owed": "owed_"}[mode]
 
-    @test(test_name)
+    @test(f"ending_{prefix}{name}_{way[0]}")
     def run(vespad, work):
-        end_in_the_middle(vespad, work, keys, ready, commits[0] if commits else None, way,
-                          with_file)
+        end_in_the_middle(vespad, work, keys, ready, commits[0] if commits else None, way, mode)
 
 
 for _prompt in PROMPTS:
     for _way in WAYS:
-        register(_prompt, _way, True)
+        register(_prompt, _way, "file")
         if _prompt[0] in SESSION_PROMPTS:
-            register(_prompt, _way, False)
+            register(_prompt, _way, "session")
+        if _prompt[0] in OWED_PROMPTS:
+            register(_prompt, _way, "owed")
+    if _prompt[0] in CRASH_PROMPTS:
+        for _mode in ("file", "owed"):
+            register(_prompt, CRASH, _mode)
