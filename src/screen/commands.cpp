@@ -1,7 +1,10 @@
 #include "screen/commands.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "band/band.h"
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "help/pager.h"
@@ -29,6 +32,19 @@ std::string page_change_name(const Snapshot& before, const Snapshot& after) {
   add(before.power_kw != after.power_kw, "power");
   add(before.band_offsets_khz != after.band_offsets_khz, "band offsets");
   add(before.line_degrees != after.line_degrees || before.line_z0 != after.line_z0, "line");
+  // The limits by the frequencies they hold at, so that offsets that carry
+  // their limits along change no limit.
+  auto limited = [](const Snapshot& s) {
+    band::Settings b;
+    b.offsets_khz = s.band_offsets_khz;
+    b.carrier_limit_vswr = s.carrier_limit_vswr;
+    b.band_limits_vswr = s.band_limits_vswr;
+    std::vector<std::pair<double, double>> out;
+    for (const band::LimitedFrequency& l : band::limited_frequencies(b))
+      out.emplace_back(l.offset_khz, l.limit_vswr);
+    return out;
+  };
+  add(limited(before) != limited(after), "VSWR limits");
   return what.empty() ? "" : "set " + what;
 }
 

@@ -45,7 +45,7 @@ namespace {
 std::string key_legend(Page page, int details_page_no) {
   if (page == Page::chart) return "Esc back   F3 details   B band   Ctrl+P hard copy";
   if (page == Page::band)
-    return "Esc back  O offsets  L line  Z line's Z0  F2 chart  F3 details  Ctrl+P hard copy";
+    return "Esc back  O offsets  L line  Z line Z0  V limits  F2 chart  F3 details  ^P copy";
   return details_key_legend(details_page_no);
 }
 
@@ -155,17 +155,18 @@ bool show_pages(Page page, bool utf8, const ChangeDone& done) {
     } else if ((code == 'B' || code == 'b') && page != Page::band) {
       page = Page::band;
       draw(page, details_page_no, utf8);
-    } else if (page == Page::band && (code == 'O' || code == 'o' || code == 'L' || code == 'l' ||
-                                      code == 'Z' || code == 'z')) {
+    } else if (page == Page::band && code != 0 && std::strchr("OLZVolzv", code) != nullptr) {
       // As on the details page, each change its own undo step, made (and
       // saved) while the page is still shown.
-      const bool offsets = code == 'O' || code == 'o';
-      bool set = offsets                      ? ask_band_offsets()
-                 : code == 'L' || code == 'l' ? ask_line_degrees()
-                                              : ask_line_z0();
+      const int key = std::toupper(code);
+      bool set = key == 'O'   ? ask_band_offsets()
+                 : key == 'L' ? ask_line_degrees()
+                 : key == 'Z' ? ask_line_z0()
+                              : ask_vswr_limits();
       if (set) {
         changed = true;
-        if (done) done(offsets ? "set band offsets" : "set line");
+        if (done)
+          done(key == 'O' ? "set band offsets" : key == 'V' ? "set VSWR limits" : "set line");
       }
       curoff();
       draw(page, details_page_no, utf8);
@@ -219,7 +220,9 @@ namespace vespad {
 bool ask_setting(const char* what, const Limit& limit, const char* zero_means, double& value) {
   char text[kValueField + 1];
   const bool zero_is_none = zero_means != nullptr;
-  std::string range = con::format("%.10g to %.10g", limit.low, limit.high);
+  std::string range = limit.low_open
+                          ? con::format("above %.10g, at most %.10g", limit.low, limit.high)
+                          : con::format("%.10g to %.10g", limit.low, limit.high);
   std::string refusal =
       limit.describe() + (zero_is_none ? std::string(", or 0 for ") + zero_means : "");
   std::string now =
@@ -380,6 +383,34 @@ bool ask_line_z0() {
     }
     refuse(kLineZ0Limit.describe() + ", or 0 for Z0");
   }
+}
+
+bool ask_vswr_limits() {
+  bool changed = ask_setting("VSWR limit at the carrier", kVswrLimit, "none", carrier_limit_vswr);
+  std::vector<double> limits = band_limits_vswr;
+  if (limits.empty()) limits.assign(band_offsets_khz.size(), 0);
+  // Each offset once, ascending, whatever order the file gave them in.
+  std::vector<double> offsets = band_offsets_khz;
+  std::sort(offsets.begin(), offsets.end());
+  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  for (double offset : offsets) {
+    double now = 0;
+    for (std::size_t k = 0; k < limits.size(); ++k)
+      if (band_offsets_khz[k] == offset && limits[k] > 0)
+        now = now > 0 ? std::min(now, limits[k]) : limits[k];
+    double v = now;
+    std::string what = con::format("VSWR limit at \xf1%g kHz", offset);
+    if (!ask_setting(what.c_str(), kVswrLimit, "none", v)) continue;
+    for (std::size_t k = 0; k < limits.size(); ++k)
+      if (band_offsets_khz[k] == offset) limits[k] = v;
+    changed = true;
+  }
+  if (changed) {
+    // No limit at any offset is no list: the file then keeps the carrier's alone.
+    bool any = std::any_of(limits.begin(), limits.end(), [](double v) { return v > 0; });
+    band_limits_vswr = any ? limits : std::vector<double>{};
+  }
+  return changed;
 }
 
 }  // namespace vespad

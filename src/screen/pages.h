@@ -64,6 +64,10 @@ bool ask_band_offsets();
 bool ask_line_degrees();
 bool ask_line_z0();
 
+// The VSWR limits, at the carrier then at each offset ascending (both
+// sides), each 0 (none) or above 1 and at most 100; empty keeps one as it is.
+bool ask_vswr_limits();
+
 // The band's VSWR limits for `new_offsets`, from the `limits` of `offsets`
 // (one each, or none at all): an offset kept keeps its limit (the stricter
 // where it was listed twice), a new one has none (0). Empty stays empty.
