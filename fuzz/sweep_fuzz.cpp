@@ -48,6 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (sweep.notices.size() > measure::kMaxNotices) std::abort();
   for (const std::string& notice : sweep.notices)
     if (notice.rfind("fuzz.s1p:", 0) != 0) std::abort();
+  // Each reading notice is one of the notices too.
+  if (sweep.reading_notices.size() > measure::kMaxNotices) std::abort();
+  for (const std::string& notice : sweep.reading_notices)
+    if (notice.rfind("fuzz.s1p:", 0) != 0) std::abort();
+  if ((sweep.left_out > 0) != (sweep.first_left_out.line > 0)) std::abort();
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (!std::isfinite(s[i].freq_mhz) || !std::isfinite(s[i].r) || !std::isfinite(s[i].x) ||
         s[i].r < 0 || s[i].freq_mhz < 0)

@@ -228,7 +228,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "  THE BAND, MEASURED LOADS AND THE FIT                             Page 9 of 9  ",
         "  ============================================================================  ",
         "  MEASURED LOADS  vespad --measured SWEEP FILE attaches an analyzer's sweep     ",
-        "      (Touchstone 1.x or 2.0 one-port, or CSV with frequency, R and X columns); ",
+        "      (Touchstone 1.x or 2.0, a two-port's S11, or CSV of R and X or of S11);   ",
         "      FILE keeps it as measurement = \"PATH\". A load point is then its frequency ",
         "      alone: R and X come from the sweep, linear between its samples; a         ",
         "      frequency outside the sweep is refused, its range named. Row 2 names it.  ",

@@ -14,17 +14,23 @@ namespace {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 // Which reader the text wants, by its first line that is neither blank nor
-// begins with '!' or '#' (comments, or an option line): '[' begins version
-// 2.0, a number version 1.x, and anything else (a header row) CSV.
+// begins with '!' or '#' (comments, or an option line), or that begins with
+// '#' and names columns (an analyzer's header row): '[' begins version 2.0;
+// a number version 1.x, unless commas or semicolons separate the numbers
+// (a dump with no header row, CSV); anything else (a header row) CSV.
 SweepFormat format_of(std::string_view text) {
   detail::Lines lines(text);
   std::string_view line;
   while (lines.next(line)) {
     std::string_view body = detail::trimmed(line);
+    if (!body.empty() && body[0] == '#' && detail::names_columns_line(body))
+      return SweepFormat::analyzer_csv;
     if (body.empty() || body[0] == '!' || body[0] == '#') continue;
     const char c = body[0];
     if (c == '[') return SweepFormat::touchstone2;
-    if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) return SweepFormat::touchstone1;
+    if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
+      return detail::numbers_separated(body) ? SweepFormat::analyzer_csv : SweepFormat::touchstone1;
+    }
     return SweepFormat::analyzer_csv;
   }
   return SweepFormat::touchstone1;  // comments and options alone: "no samples"

@@ -86,6 +86,12 @@ std::string lower(std::string_view s) {
   return out;
 }
 
+void z_of_s(double re, double im, double mag2, double r0, double& r, double& x) {
+  const double d = (1 - re) * (1 - re) + im * im;
+  r = d == 0 ? INFINITY : r0 * (1 - mag2) / d;
+  x = d == 0 ? INFINITY : r0 * 2 * im / d;
+}
+
 void SampleSink::add(double freq_mhz, double r, double x, std::size_t line_number,
                      std::string_view line, const char* at, double s11) {
   if (freq_mhz < 0) refuse(line_number, line, at, "a frequency is not negative");

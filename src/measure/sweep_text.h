@@ -55,6 +55,11 @@ bool next_word(std::string_view& rest, std::string_view& word);
 std::optional<double> number_of(std::string_view word);
 std::string lower(std::string_view s);
 
+// The series impedance of a reflection coefficient re + j·im (|S|² given as
+// `mag2`, exact where it came from a magnitude) against `r0` ohms: Z = r0
+// (1 + S) / (1 - S), infinite at S = 1.
+void z_of_s(double re, double im, double mag2, double r0, double& r, double& x);
+
 // Takes the samples in the order they are written.
 class SampleSink {
  public:
@@ -72,6 +77,8 @@ class SampleSink {
   // count of notices not listed.
   void finish(std::size_t end_line);
   std::size_t written() const { return written_; }
+  // The last sample's frequency in MHz, once one is written.
+  double last_freq() const { return last_freq_; }
 
  private:
   std::string name_;
@@ -83,6 +90,15 @@ class SampleSink {
   double before_last_ = -1;                      // the one before it, when written_ > 1
   std::size_t last_line_ = 0, last_column_ = 0;  // where the last sample's frequency stands
 };
+
+// Whether a line (trimmed, beginning with '#') is an analyzer's header
+// row rather than an option line or a comment: without its '#' it names a
+// frequency column and R and X, or S11, columns.
+bool names_columns_line(std::string_view body);
+
+// Whether a line is a row of numbers that commas separate, or semicolons
+// (then with decimal commas): a sweep with no header row.
+bool numbers_separated(std::string_view body);
 
 // The sweep's three readers. Each fills `out` through a SampleSink, or
 // throws a Refusal.

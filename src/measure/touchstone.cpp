@@ -116,10 +116,7 @@ void take_sample(SampleSink& sink, const Options& o, bool normalised, double f, 
   double s11 = -1;
   switch (o.parameter) {
     case Parameter::s: {
-      // Z = R0 (1 + S) / (1 - S)
-      const double d = (1 - re) * (1 - re) + im * im;
-      r = d == 0 ? INFINITY : o.r * (1 - mag2) / d;
-      x = d == 0 ? INFINITY : o.r * 2 * im / d;
+      z_of_s(re, im, mag2, o.r, r, x);
       s11 = std::sqrt(mag2);
       break;
     }
@@ -179,6 +176,8 @@ void read_touchstone1(std::string_view text, std::string_view name, Sweep& out) 
   SampleSink sink(name, out);
   Options o;
   std::size_t options_line = 0;
+  int ports = 0;       // 1 or 2, by the first sample
+  bool noise = false;  // in a two-port's noise data
   std::string_view line;
   while (lines.next(line)) {
     const std::size_t n = lines.number();
@@ -202,11 +201,12 @@ void read_touchstone1(std::string_view text, std::string_view name, Sweep& out) 
     if (body[0] == '[')
       refuse(n, line, body.data(),
              "a keyword in a Touchstone 1.x file (a version 2.0 file begins with [Version] 2.0)");
-    std::string_view rest = body, word, words[3];
+    if (noise) continue;
+    std::string_view rest = body, word, words[9];
     std::size_t count = 0;
     const char* fourth = nullptr;
     while (next_word(rest, word)) {
-      if (count < 3) words[count] = word;
+      if (count < 9) words[count] = word;
       if (count == 3) fourth = word.data();
       ++count;
     }
@@ -214,13 +214,43 @@ void read_touchstone1(std::string_view text, std::string_view name, Sweep& out) 
       refuse(
           n, line, body.data() + body.size(),
           "a sample is a frequency and two numbers; this line ends after " + std::to_string(count));
-    if (count > 3) {
+    // A first sample of nine numbers is a two-port's: S11, S21, S12, S22.
+    if (ports == 0) ports = count == 9 ? 2 : 1;
+    if (ports == 2) {
+      if (count == 5) {
+        // Noise parameters follow a two-port's data, from a frequency not
+        // above the last.
+        const double f = number_at({n, line, words[0].data()}, words[0]);
+        if (to_mhz(f, o.unit) <= sink.last_freq()) {
+          noise = true;
+          sink.notice(n, column_of(line, body.data()),
+                      "two-port noise data from here on is ignored", true);
+          continue;
+        }
+      }
+      if (count != 9)
+        refuse(n, line, count < 9 ? body.data() + body.size() : words[8].data() + words[8].size(),
+               "a two-port sample is a frequency and four pairs (S11, S21, S12, S22); this line "
+               "holds " +
+                   std::to_string(count) + " numbers");
+      if (o.parameter != Parameter::s)
+        refuse(n, line, body.data(),
+               "a two-port's Z or Y is no load: from a two-port file only S11 is read (port 2 "
+               "terminated in the reference), so its option line says S");
+      for (int i = 3; i < 9; ++i) number_at({n, line, words[i].data()}, words[i]);
+      if (sink.written() == 0)
+        sink.notice(n, column_of(line, body.data()),
+                    "two-port data: S11 is read as the load, with port 2 terminated in " +
+                        shown_number(o.r) + " ohms; port 2 is ignored",
+                    true);
+    } else if (count > 3) {
       bool all_numbers = true;
       for (rest = body; next_word(rest, word);) all_numbers = all_numbers && number_of(word);
       refuse(n, line, fourth,
              "a one-port sample is a frequency and two numbers; this line holds " +
                  std::to_string(count) +
-                 (all_numbers ? " (a file of more than one port? only one-port sweeps are read)"
+                 (all_numbers ? " (a file of three or more ports? only one-ports and the S11 "
+                                "of two-ports are read)"
                               : ""));
     }
     Place at[3];

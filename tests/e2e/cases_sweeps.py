@@ -64,3 +64,31 @@ def sweep_left_out_told(vespad, work):
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:
         t.kill_server()
+
+
+@test("sweep_analyzer_exports_read_and_said")
+def sweep_analyzer_exports_read_and_said(vespad, work):
+    site(work)
+    # The analyzer's export: a '#' header of semicolons over rows of commas,
+    # CRLF; it reads with nothing to say.
+    rows = "".join(f"{f:.2f},{50 + 100 * (f - 1):.3f},{100 * (f - 1):.3f}\r\n"
+                   for f in (0.96, 0.98, 1.00, 1.02, 1.04))
+    write(work, "sweeps/export.csv", "#Frequency(MHz);R;X\r\n" + rows)
+    status, out, err = run(vespad, work, "--print", "--measured", "sweeps/export.csv", "net.toml")
+    check_equal((status, err), (0, ""), "the export reads without a word")
+    # The same rows without the header: read as MHz, R, X, and said so.
+    write(work, "sweeps/dump.csv", rows)
+    status, out, err = run(vespad, work, "--csv", "--measured", "sweeps/dump.csv", "net.toml")
+    said = "sweeps/dump.csv:1:1: no header row: each row is read as MHz, R and X ohms"
+    check_equal((status, err), (0, f"vespad: {said}\n"), "the dump is read and said so")
+
+    t = Tmux(work)
+    try:
+        start_on_file(t, vespad, "net.toml", env={"VESPAD_ARGS": "--measured sweeps/dump.csv net.toml"})
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24] == said, "row 25 says so at open")
+        t.send("x")
+        t.wait_text(lambda r: r[24] == KEY_BAR, "the key bar after a key")
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()

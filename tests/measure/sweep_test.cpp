@@ -176,6 +176,156 @@ TEST(SweepForms, AnalyzerCsvGivesTheSameImpedances) {
   }
 }
 
+// Samples equal to kPoints, and the reading notices exactly `said`.
+void expect_read_as(const Sweep& sweep, const std::vector<std::string>& said) {
+  ASSERT_EQ(sweep.samples.size(), kPoints.size());
+  for (std::size_t i = 0; i < kPoints.size(); ++i) {
+    SCOPED_TRACE("sample " + std::to_string(i));
+    const Sample& s = sweep.samples[i];
+    const double scale = std::max(1.0, std::abs(kPoints[i].z));
+    EXPECT_NEAR(s.freq_mhz, kPoints[i].f_mhz, 1e-12);
+    EXPECT_NEAR(s.r, kPoints[i].z.real(), 1e-9 * scale);
+    EXPECT_NEAR(s.x, kPoints[i].z.imag(), 1e-9 * scale);
+  }
+  EXPECT_EQ(sweep.reading_notices, said);
+  EXPECT_EQ(sweep.notices, said) << "nothing left out";
+}
+
+// Analyzers' exports beyond the classic CSV, each built from kPoints by its
+// own definition: S = (Z - Z0) / (Z + Z0), its dB 20 log10 |S|.
+TEST(SweepForms, AnalyzerExportsGiveTheSameImpedances) {
+  struct Case {
+    const char* name;
+    std::string header;  // with its line end
+    std::string (*row)(const Point&, std::size_t);
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"a '#' header of semicolons over rows of commas, CRLF",
+       "#Frequency(MHz);R;X\r\n",
+       [](const Point& p, std::size_t) {
+         return num(p.f_mhz) + "," + num(p.z.real()) + "," + num(p.z.imag()) + "\r\n";
+       },
+       {}},
+      {"a '#' header over rows of semicolons and decimal commas",
+       "# Freq(kHz);R;X\n",
+       [](const Point& p, std::size_t) {
+         std::string row = num(p.f_mhz * 1e3) + ";" + num(p.z.real()) + ";" + num(p.z.imag());
+         for (char& c : row)
+           if (c == '.') c = ',';
+         return row + "\n";
+       },
+       {}},
+      {"no header: three numbers a row, commas",
+       "! exported\n",
+       [](const Point& p, std::size_t) {
+         return num(p.f_mhz) + ", " + num(p.z.real()) + "," + num(p.z.imag()) + "\n";
+       },
+       {"a.csv:2:1: no header row: each row is read as MHz, R and X ohms"}},
+      {"Frequency with no unit: Hz",
+       "Frequency,R,X\n",
+       [](const Point& p, std::size_t) {
+         return num(p.f_mhz * 1e6) + "," + num(p.z.real()) + "," + num(p.z.imag()) + "\n";
+       },
+       {"a.csv:1:1: the frequency column \"Frequency\" names no unit: it is read as Hz"}},
+      {"S11 real and imaginary, against 50 ohms by default",
+       "Freq(Hz),S11_Real,S11_Imaginary\n",
+       [](const Point& p, std::size_t) {
+         const cd s = (p.z - 50.0) / (p.z + 50.0);
+         return num(p.f_mhz * 1e6) + "," + num(s.real()) + "," + num(s.imag()) + "\n";
+       },
+       {"a.csv:1:1: S11 is read against 50 ohms: no column or line names its reference"}},
+      {"S11 in dB and degrees, the reference named in a note",
+       "! Z0 = 75 ohm\nFrequency (MHz),S11 (dB),S11 Phase (deg)\n",
+       [](const Point& p, std::size_t) {
+         const cd s = (p.z - 75.0) / (p.z + 75.0);
+         return num(p.f_mhz) + "," + num(20 * std::log10(std::abs(s))) + "," +
+                num(std::arg(s) * 180 / std::numbers::pi) + "\n";
+       },
+       {}},
+      {"S11 magnitude and radians, a reference column of its own",
+       "freq[kHz],Gamma_Mag,Zref,Gamma_Phase(rad)\n",
+       [](const Point& p, std::size_t i) {
+         const double z0 = 25 + 10.0 * static_cast<double>(i);
+         const cd s = (p.z - z0) / (p.z + z0);
+         return num(p.f_mhz * 1e3) + "," + num(std::abs(s)) + "," + num(z0) + "," +
+                num(std::arg(s)) + "\n";
+       },
+       {}},
+      {"..._Resistance and ..._Reactance",
+       "Freq(MHz),Zs_Resistance,Zs_Reactance,Parallel_Resistance\n",
+       [](const Point& p, std::size_t) {
+         return num(p.f_mhz) + "," + num(p.z.real()) + "," + num(p.z.imag()) + ",1e6\n";
+       },
+       {}},
+      {"spaces between quoted names",
+       "\"Freq(MHz)\" \"Rs\" \"Xs\"\n",
+       [](const Point& p, std::size_t) {
+         return num(p.f_mhz) + "   " + num(p.z.real()) + "\t" + num(p.z.imag()) + "\n";
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.header;
+    for (std::size_t i = 0; i < kPoints.size(); ++i) text += c.row(kPoints[i], i);
+    Sweep sweep;
+    std::string error;
+    ASSERT_TRUE(measure::read_sweep(text, "a.csv", sweep, error)) << error << "\n" << text;
+    EXPECT_EQ(sweep.format, SweepFormat::analyzer_csv);
+    expect_read_as(sweep, c.said);
+  }
+}
+
+// A two-port file: S11 is the load with port 2 terminated in the
+// reference; the rest of each line, and the noise data after it, are
+// passed over and said so.
+TEST(SweepForms, ATwoPortGivesItsS11) {
+  std::string text = "! two-port\n# MHz S MA R 75\n";
+  for (const Point& p : kPoints) {
+    const cd s = (p.z - 75.0) / (p.z + 75.0);
+    text += num(p.f_mhz) + " " + num(std::abs(s)) + " " +
+            num(std::arg(s) * 180 / std::numbers::pi) + " 0.9 -10 0.01 80 0.5 -45\n";
+  }
+  text += "! noise parameters\n0.5 1.2 0.3 40 0.2\n1.0 1.3 0.3 45 0.2\n";
+  Sweep sweep;
+  std::string error;
+  ASSERT_TRUE(measure::read_sweep(text, "amp.s2p", sweep, error)) << error;
+  EXPECT_EQ(sweep.format, SweepFormat::touchstone1);
+  expect_read_as(sweep,
+                 {"amp.s2p:3:1: two-port data: S11 is read as the load, with port 2 terminated "
+                  "in 75 ohms; port 2 is ignored",
+                  "amp.s2p:10:1: two-port noise data from here on is ignored"});
+}
+
+// A line beginning with '#' is a header only when it names the columns;
+// otherwise it is an option line (or a note, before a header).
+TEST(SweepForms, AHashLineIsAHeaderOnlyWhenItNamesTheColumns) {
+  struct Case {
+    const char* name;
+    std::string text;
+    SweepFormat format;
+  };
+  const std::vector<Case> cases = {
+      {"option words", "# MHz Z RI R 1\n1 50 10\n", SweepFormat::touchstone1},
+      {"option words and a comment naming a phase", "# MHz S DB R 50 ! angle\n1 -20 0\n",
+       SweepFormat::touchstone1},
+      {"tabs between option words", "#\tMHz\tZ\tRI\tR\t1\n1 50 10\n", SweepFormat::touchstone1},
+      {"a note before the header", "# vector analyzer, port 1\nFreq(MHz),R,X\n1,50,10\n",
+       SweepFormat::analyzer_csv},
+      {"spaces between names", "# Freq(MHz) R X\n1 50 10\n", SweepFormat::analyzer_csv},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sweep sweep;
+    std::string error;
+    ASSERT_TRUE(measure::read_sweep(c.text, "h", sweep, error)) << error;
+    EXPECT_EQ(sweep.format, c.format);
+    ASSERT_FALSE(sweep.samples.empty());
+    EXPECT_EQ(sweep.samples[0].freq_mhz, 1);
+  }
+}
+
 // Files as they come from the field. `# MHz Z RI R 1` makes the pairs
 // ohms, so each expected sample reads off the text.
 TEST(SweepQuirks, FilesFromTheField) {
@@ -463,9 +613,17 @@ TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {
        "s:2:3: \"5\\u001B[0\" is not a number"},
       {"too few numbers", "# MHz Z RI R 1\n1 50\n",
        "s:2:5: a sample is a frequency and two numbers; this line ends after 2"},
-      {"a two-port sample", "# MHz S RI R 50\n1 0 0 1 0 1 0 0 0\n",
-       "s:2:7: a one-port sample is a frequency and two numbers; this line holds 9 (a file of more "
-       "than one port? only one-port sweeps are read)"},
+      {"a three-port sample", "# MHz S RI R 50\n1 0 0 1 0 1 0\n",
+       "s:2:7: a one-port sample is a frequency and two numbers; this line holds 7 (a file of "
+       "three or more ports? only one-ports and the S11 of two-ports are read)"},
+      {"a two-port, then a one-port line", "# MHz S RI R 50\n1 0 0 1 0 1 0 0 0\n2 0 0\n",
+       "s:3:6: a two-port sample is a frequency and four pairs (S11, S21, S12, S22); this line "
+       "holds 3 numbers"},
+      {"a two-port's Z", "# MHz Z RI R 50\n1 1 0 1 0 1 0 1 0\n",
+       "s:2:1: a two-port's Z or Y is no load: from a two-port file only S11 is read (port 2 "
+       "terminated in the reference), so its option line says S"},
+      {"a two-port with a word in port 2", "# MHz S RI R 50\n1 0 0 1 0 x 0 0 0\n",
+       "s:2:11: \"x\" is not a number"},
       {"unknown option", "# MHz S XY\n",
        "s:1:9: unknown \"XY\" in the option line (allowed: Hz, kHz, MHz, GHz; S, Y, Z; MA, DB, RI; "
        "R and the reference resistance)"},
@@ -529,6 +687,26 @@ TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {
        "s:1:1: the frequency column \"Frequency\" names no unit (its name says Hz, kHz, MHz or "
        "GHz)"},
       {"CSV: no reactance", "Freq(Hz),R,SWR\n", "s:1:1: no reactance column in the header row..."},
+      {"CSV: Frequency with no unit over values that cannot be Hz",
+       "Note,Frequency,R,X\nA,1.8,50,0\nB,30,50,0\n",
+       "s:1:6: the frequency column \"Frequency\" names no unit (its name says Hz, kHz, MHz or "
+       "GHz)"},
+      {"CSV: no header, four numbers", "1,50,0,1.5\n",
+       "s:1:8: a sweep without a header row is read as MHz, R and X: three numbers a row; this "
+       "one holds 4 (a header row names other columns)"},
+      {"CSV: no header, a row of two later", "1,50,0\n2,50\n",
+       "s:2:5: a sweep without a header row is read as MHz, R and X: three numbers a row; this "
+       "one holds 2 (a header row names other columns)"},
+      {"CSV: S11 without its pair", "Freq(Hz),S11_Real,SWR\n",
+       "s:1:1: an S11 column without its pair in the header row..."},
+      {"CSV: two S11 real parts", "Freq(Hz),S11_Real,S11_Imaginary,Gamma_Re\n",
+       "s:1:33: a second S11 real column: \"Gamma_Re\" after \"S11_Real\""},
+      {"CSV: a reference of 0", "Freq(MHz),Z0,S11_Real,S11_Imag\n1,0,0,0\n",
+       "s:2:3: a reference impedance is a number above 0"},
+      {"CSV: a '#' header over a row that is short", "#Frequency(MHz);R;X\r\n1,50\r\n",
+       "s:2:5: this row has 2 fields; the header names 3 or more"},
+      {"CSV: spaces without a header's names", "Freq(MHz) foo bar\n",
+       "s:1:1: not a sweep: no field separator..."},
       {"CSV: two resistance columns", "Freq(Hz),R,X,Rs\n",
        "s:1:14: a second resistance column: \"Rs\" after \"R\""},
       {"CSV: no header", "\n\nhello world\n", "s:3:1: not a sweep: no field separator..."},
