@@ -1,6 +1,6 @@
 # bash completion for vespad: its options, the pages --page takes, what
-# --fit= fits over, network files (*.toml) and directories for FILE, and
-# sweeps (*.s1p, *.csv) for --measured. Installed where
+# --fit= fits over, the forms --spice= writes, network files (*.toml) and
+# directories for FILE, and sweeps (*.s1p, *.csv) for --measured. Installed where
 # bash-completion looks for it: share/bash-completion/completions/vespad.
 
 _vespad() {
@@ -22,6 +22,19 @@ _vespad() {
       fi
       return
       ;;
+    --spice)
+      # --spice=FORM, then FILE; --spice FILE writes the subcircuit.
+      if $split; then
+        mapfile -t COMPREPLY < <(compgen -W 'subckt deck' -- "$cur")
+      else
+        _filedir toml
+      fi
+      return
+      ;;
+    --freq)
+      # START:STOP:COUNT: nothing to offer.
+      return
+      ;;
     --measured)
       # SWEEP: a Touchstone one-port or an analyzer's CSV.
       _filedir '@(s1p|S1P|csv|CSV)'
@@ -37,7 +50,7 @@ _vespad() {
       _filedir
       return
       ;;
-    --print | --csv)
+    --print | --csv | --s2p | --s1p)
       # FILE, or - for standard input.
       [[ $split == false && $cur == - ]] && COMPREPLY=(-) && return
       _filedir toml
@@ -48,7 +61,7 @@ _vespad() {
 
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W '--measured --resume --resume= --sessions --print --page=
-      --csv --fit --output= --help -h --version' -- "$cur")
+      --csv --fit --output= --s2p --s1p --freq= --with-line --spice --help -h --version' -- "$cur")
     [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace
     return
   fi

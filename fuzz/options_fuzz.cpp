@@ -7,14 +7,16 @@
 // four pages and goes with --print alone, a FILE given is never empty and
 // is one of the arguments as typed (or follows "--print=" or "--csv=" in
 // one), and so is a --measured SWEEP; --fit= and --resume=N go with their
-// command; and parsing the same line again gives the same answer, since main
-// and the tests parse more than once in a process.
+// command, --freq (a span the export code takes) with --s2p or --s1p,
+// --with-line with --s2p and --spice=deck with --spice; and parsing the same line again gives the
+// same answer, since main and the tests parse more than once in a process.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "export/subject.h"
 #include "options.h"
 
 namespace {
@@ -105,7 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       again.options.resume_number != first.options.resume_number ||
       again.options.measured != first.options.measured ||
       again.options.fit_over != first.options.fit_over ||
-      again.options.output != first.options.output)
+      again.options.output != first.options.output || again.options.freq != first.options.freq ||
+      again.options.with_line != first.options.with_line ||
+      again.options.spice_deck != first.options.spice_deck)
     fail("a second parse gave another answer", args);
 
   const vespad::Options& o = first.options;
@@ -133,7 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Command::print:
     case Command::csv:
     case Command::fit:
-      if (o.file.empty()) fail("--print, --csv or --fit without a FILE", args);
+    case Command::s2p:
+    case Command::s1p:
+    case Command::spice:
+      if (o.file.empty())
+        fail("--print, --csv, --fit, --s2p, --s1p or --spice without a FILE", args);
       break;
     case Command::run:
       break;
@@ -152,7 +160,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!o.output.empty() && !typed(o.output, args)) fail("an --output that was not typed", args);
   if (!o.output.empty() && o.command != Command::fit) fail("--output without --fit", args);
   if (!o.measured.empty() && o.command != Command::run && o.command != Command::print &&
-      o.command != Command::csv && o.command != Command::fit)
+      o.command != Command::csv && o.command != Command::fit && o.command != Command::s2p &&
+      o.command != Command::s1p && o.command != Command::spice)
     fail("--measured with a command that reads no network", args);
+  if (!o.freq.empty()) {
+    if (o.command != Command::s2p && o.command != Command::s1p)
+      fail("--freq without --s2p or --s1p", args);
+    vespad::exports::FreqSpan span;
+    std::string why;
+    if (!vespad::exports::parse_freq_span(o.freq, span, why))
+      fail("a --freq span the export code refuses", args);
+    std::vector<double> f = vespad::exports::span_frequencies(span);
+    if (f.size() != static_cast<std::size_t>(span.count) || f.front() != span.start ||
+        f.back() != span.stop)
+      fail("a span that does not run from START to STOP in COUNT steps", args);
+    for (std::size_t k = 1; k < f.size(); ++k)
+      if (!(f[k] > f[k - 1])) fail("a span whose frequencies do not increase", args);
+  }
+  if (o.with_line && o.command != Command::s2p) fail("--with-line without --s2p", args);
+  if (o.spice_deck && o.command != Command::spice) fail("a deck without --spice", args);
   return 0;
 }

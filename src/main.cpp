@@ -14,6 +14,9 @@
 #include "batch/print.h"
 #include "console/console.h"
 #include "console/terminal_backend.h"
+#include "export/spice.h"
+#include "export/subject.h"
+#include "export/touchstone.h"
 #include "fit/from_model.h"
 #include "measure/sweep.h"
 #include "model/snapshot.h"
@@ -108,7 +111,44 @@ int batch_fit(const vespad::Options& o, const vespad::Snapshot& model) {
   return 0;
 }
 
-// --print, --csv and --fit: no terminal is touched.
+// --s2p, --s1p and --spice: the file to standard output, what was left out
+// to standard error.
+int batch_export(const vespad::Options& o, const vespad::Snapshot& model) {
+  namespace ex = vespad::exports;
+  vespad::apply_snapshot(model);
+  ex::Subject subject = ex::subject_of_network(o.file == "-" ? "" : o.file);
+  const std::string shown = text::escaped(o.file == "-" ? "<stdin>" : o.file);
+  auto refuse = [&](const std::string& why) {
+    std::fprintf(stderr, "vespad: %s: cannot be exported: %s\n", shown.c_str(),
+                 text::escaped(why).c_str());
+    return 1;
+  };
+  std::string error;
+  ex::Written written;
+  if (o.command == vespad::Command::spice) {
+    if (!ex::spice_text(subject, o.spice_deck, written.text, error)) return refuse(error);
+  } else {
+    if (std::string why = ex::why_not(subject); !why.empty()) return refuse(why);
+    std::vector<double> freqs;
+    ex::FreqSpan span;
+    if (!o.freq.empty() && ex::parse_freq_span(o.freq, span, error))
+      freqs = ex::span_frequencies(span);
+    else
+      freqs = ex::default_frequencies(subject);
+    if (freqs.empty())
+      return refuse(
+          "no frequency to write at: give --freq=START:STOP:COUNT, a load point or a sweep");
+    bool done = o.command == vespad::Command::s2p
+                    ? ex::s2p_text(subject, freqs, o.with_line, written, error)
+                    : ex::s1p_text(subject, freqs, written, error);
+    if (!done) return refuse(error);
+  }
+  for (const std::string& notice : written.notices)
+    std::fprintf(stderr, "vespad: %s: %s\n", shown.c_str(), text::escaped(notice).c_str());
+  return write_stdout(written.text) ? 0 : 1;
+}
+
+// --print, --csv, --fit, --s2p, --s1p and --spice: no terminal is touched.
 int batch(const vespad::Options& o) {
   // The chart is drawn in braille in a UTF-8 locale, as on the terminal.
   std::setlocale(LC_CTYPE, "");
@@ -139,6 +179,9 @@ int batch(const vespad::Options& o) {
     for (const std::string& notice : sweep->notices)
       std::fprintf(stderr, "vespad: %s\n", text::escaped(notice).c_str());
   if (o.command == vespad::Command::fit) return batch_fit(o, model);
+  if (o.command == vespad::Command::s2p || o.command == vespad::Command::s1p ||
+      o.command == vespad::Command::spice)
+    return batch_export(o, model);
   std::string out = o.command == vespad::Command::print
                         ? vespad::print_text(model, o.file == "-" ? "" : o.file, o.page)
                         : vespad::csv_text(model);
@@ -199,6 +242,9 @@ int main(int argc, char* argv[]) {
     case vespad::Command::print:
     case vespad::Command::csv:
     case vespad::Command::fit:
+    case vespad::Command::s2p:
+    case vespad::Command::s1p:
+    case vespad::Command::spice:
       return batch(options);
     case vespad::Command::sessions:
       return list_sessions();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "export/subject.h"
+
 namespace vespad {
 namespace {
 
@@ -12,12 +14,28 @@ constexpr const char* kUsage =
     "usage: vespad [--measured SWEEP] [FILE] | --resume[=N] | --sessions | "
     "--print [--page=data|chart|details|band] FILE | --csv FILE | "
     "--fit[=points|band] [-o OUT] FILE | "
-    "-h | --help | --version";
+    "--s2p [--with-line] [--freq=START:STOP:COUNT] FILE | --s1p [--freq=START:STOP:COUNT] FILE | "
+    "--spice[=subckt|deck] FILE | -h | --help | --version";
 
 }  // namespace
 
 int parse_options(int argc, char* argv[], Options& out, std::string& error) {
-  enum { kResume = 1000, kPrint, kCsv, kPage, kHelp, kVersion, kSessions, kMeasured, kFit };
+  enum {
+    kResume = 1000,
+    kPrint,
+    kCsv,
+    kPage,
+    kHelp,
+    kVersion,
+    kSessions,
+    kMeasured,
+    kFit,
+    kS2p,
+    kS1p,
+    kSpice,
+    kFreq,
+    kWithLine
+  };
   static const option kLong[] = {{"resume", optional_argument, nullptr, kResume},
                                  {"sessions", no_argument, nullptr, kSessions},
                                  // Flags: FILE is the operand, wherever it
@@ -28,6 +46,11 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
                                  {"measured", required_argument, nullptr, kMeasured},
                                  {"fit", optional_argument, nullptr, kFit},
                                  {"output", required_argument, nullptr, 'o'},
+                                 {"s2p", no_argument, nullptr, kS2p},
+                                 {"s1p", no_argument, nullptr, kS1p},
+                                 {"spice", optional_argument, nullptr, kSpice},
+                                 {"freq", required_argument, nullptr, kFreq},
+                                 {"with-line", no_argument, nullptr, kWithLine},
                                  {"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersion},
                                  {nullptr, 0, nullptr, 0}};
@@ -92,6 +115,31 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
         o.output = optarg;
         output_given = true;
         break;
+      case kS2p:
+      case kS1p:
+        o.command = c == kS2p ? Command::s2p : Command::s1p;
+        ++commands;
+        break;
+      case kSpice:
+        o.command = Command::spice;
+        if (optarg) {
+          std::string form = optarg;
+          if (form != "subckt" && form != "deck")
+            return usage("--spice is --spice=subckt or --spice=deck, not --spice=" + form);
+          o.spice_deck = form == "deck";
+        }
+        ++commands;
+        break;
+      case kFreq: {
+        exports::FreqSpan span;
+        std::string why;
+        if (!exports::parse_freq_span(optarg, span, why)) return usage(why);
+        o.freq = optarg;
+        break;
+      }
+      case kWithLine:
+        o.with_line = true;
+        break;
       case 'h':
       case kHelp:
         o.command = Command::help;
@@ -116,7 +164,9 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
     }
   }
   if (commands > 1)
-    return usage("one of --resume, --sessions, --print, --csv, --fit, --help, --version at a time");
+    return usage(
+        "one of --resume, --sessions, --print, --csv, --fit, --s2p, --s1p, --spice, --help, "
+        "--version at a time");
   for (int k = optind; k < argc; ++k) files.emplace_back(argv[k]);
   if (o.command == Command::run) {
     if (files.size() > 1) return usage("one FILE at most, not also " + files[1]);
@@ -125,10 +175,14 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
       o.file = files[0];
     }
   } else if (o.command == Command::print || o.command == Command::csv ||
-             o.command == Command::fit) {
+             o.command == Command::fit || o.command == Command::s2p || o.command == Command::s1p ||
+             o.command == Command::spice) {
     const char* name = o.command == Command::print ? "--print"
                        : o.command == Command::csv ? "--csv"
-                                                   : "--fit";
+                       : o.command == Command::fit ? "--fit"
+                       : o.command == Command::s2p ? "--s2p"
+                       : o.command == Command::s1p ? "--s1p"
+                                                   : "--spice";
     if (files.empty()) return usage(std::string(name) + " needs a FILE (- for standard input)");
     if (files.size() > 1) return usage("one FILE only, not also " + files[1]);
     if (files[0].empty()) return usage("FILE must not be empty");
@@ -142,8 +196,12 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
       o.page != "band")
     return usage("--page must be data, chart, details or band, not " + o.page);
   if (!o.measured.empty() && o.command != Command::run && o.command != Command::print &&
-      o.command != Command::csv && o.command != Command::fit)
-    return usage("--measured goes with FILE, --print, --csv or --fit");
+      o.command != Command::csv && o.command != Command::fit && o.command != Command::s2p &&
+      o.command != Command::s1p && o.command != Command::spice)
+    return usage("--measured goes with FILE, --print, --csv, --fit, --s2p, --s1p or --spice");
+  if (!o.freq.empty() && o.command != Command::s2p && o.command != Command::s1p)
+    return usage("--freq goes with --s2p or --s1p");
+  if (o.with_line && o.command != Command::s2p) return usage("--with-line goes with --s2p");
   out = o;
   return 0;
 }
@@ -170,6 +228,16 @@ std::string help_text() {
          "  --fit[=OVER] FILE   fit FILE's reactances to the lowest worst VSWR over the\n"
          "                      load points (points, the default) or the band (band);\n"
          "                      the fitted network to standard output, one line to stderr\n"
+         "  --s2p FILE          write FILE's network alone as a Touchstone two-port\n"
+         "                      (port 1 the input, port 2 the load's side, against Z0)\n"
+         "  --s1p FILE          write what the transmitter sees: the input reflection of\n"
+         "                      the network with its load, as a Touchstone one-port\n"
+         "  --freq=START:STOP:COUNT  with --s2p or --s1p: COUNT frequencies from START to\n"
+         "                      STOP MHz; else the sweep's, or the band's and load points'\n"
+         "  --with-line         with --s2p: the line to the transmitter before port 1\n"
+         "  --spice[=FORM] FILE write FILE's network as an ngspice subcircuit (subckt, the\n"
+         "                      default) or a deck that prints the input impedance at the\n"
+         "                      carrier (deck); all to standard output\n"
          "  -o, --output=OUT    with --fit: write the fitted network to the file OUT\n"
          "                      instead (replaced whole; OUT may be FILE itself)\n"
          "  -h, --help          show this text\n"

@@ -6,7 +6,7 @@
 
 namespace vespad {
 
-enum class Command { run, resume, sessions, print, csv, fit, help, version };
+enum class Command { run, resume, sessions, print, csv, fit, s2p, s1p, spice, help, version };
 
 struct Options {
   Command command = Command::run;
@@ -16,6 +16,9 @@ struct Options {
   std::string measured;             // --measured SWEEP: the sweep to attach (empty: none)
   std::string fit_over = "points";  // --fit[=points|band]
   std::string output;               // --output FILE, -o FILE (empty or "-": standard output)
+  bool spice_deck = false;          // --spice=deck: the whole deck, not the subcircuit alone
+  std::string freq;                 // --freq=START:STOP:COUNT, checked (empty: the default)
+  bool with_line = false;           // --with-line: the line to the transmitter at port 1
 };
 
 // Parses the command line by getopt_long's rules (--opt=value, -- ends the

@@ -125,11 +125,17 @@ double mismatch_loss_db_of(Complex z, double z0) {
   return 20 * std::log10(sum) - 10 * std::log10(4 * z.real() * z0);
 }
 
-Complex through_line(Complex z, double zc, double degrees) {
-  // The quarter turns are taken off in degrees, exactly, so that a line of
-  // 90, 180, 270 or 360 degrees has its sine and cosine exactly 0 or ±1 (π
-  // in radians is not a double: sin 180° would come out 1.2e-16, which a
-  // large mismatch makes a visible error).
+namespace {
+
+struct CosSin {
+  double c, s;
+};
+
+// cos θ and sin θ of an angle in degrees. The quarter turns are taken off in
+// degrees, exactly, so that a line of 90, 180, 270 or 360 degrees has its
+// sine and cosine exactly 0 or ±1 (π in radians is not a double: sin 180°
+// would come out 1.2e-16, which a large mismatch makes a visible error).
+CosSin cos_sin_of_degrees(double degrees) {
   double turn = std::fmod(degrees, 360.0);
   double quarters = std::nearbyint(turn / 90);
   double rest = (turn - 90 * quarters) / kDegrees;
@@ -148,8 +154,49 @@ Complex through_line(Complex z, double zc, double degrees) {
     default:
       break;
   }
+  return {c, s};
+}
+
+}  // namespace
+
+Complex through_line(Complex z, double zc, double degrees) {
+  auto [c, s] = cos_sin_of_degrees(degrees);
   const Complex j(0, 1);
   return zc * (z * c + j * zc * s) / (zc * c + j * z * s);
+}
+
+Complex output_impedance(std::span<const Part> parts, Complex z_source, double f_mhz,
+                         Reactances how, LineAhead line) {
+  Complex z = line.zc > 0 ? through_line(z_source, line.zc, line.degrees) : z_source;
+  for (std::size_t k = parts.size(); k-- > 0;)
+    z = next_node(z, parts[k], part_impedance(parts[k], f_mhz, how));
+  return z;
+}
+
+SMatrix s_matrix(std::span<const Part> parts, double f_mhz, Reactances how, double z0,
+                 LineAhead line) {
+  // Port 2 terminated in z0, walked toward port 1; the voltage falls across
+  // each series part in the ratio of the node impedances on either side,
+  // and a shunt part leaves it as it is.
+  Complex z = z0, v_ratio = 1;  // V2 over the voltage at the node reached
+  for (const Part& part : parts) {
+    Complex next = next_node(z, part, part_impedance(part, f_mhz, how));
+    if (part.series) v_ratio *= z / next;
+    z = next;
+  }
+  if (line.zc > 0) {
+    // A line loaded with z: V_in = V_end (cos θ + j zc sin θ / z).
+    auto [c, s] = cos_sin_of_degrees(line.degrees);
+    v_ratio *= z / (z * c + Complex(0, line.zc * s));
+    z = through_line(z, line.zc, line.degrees);
+  }
+  SMatrix out;
+  out.s11 = reflection_of(z, z0);
+  // V1 = E z / (z + z0).
+  out.s21 = 2.0 * v_ratio * (z / (z + z0));
+  out.s12 = out.s21;
+  out.s22 = reflection_of(output_impedance(parts, z0, f_mhz, how, line), z0);
+  return out;
 }
 
 }  // namespace vespad

@@ -92,4 +92,33 @@ double mismatch_loss_db_of(Complex z, double z0);
 // (zc cos θ + j z sin θ), the form that holds at 90° too.
 Complex through_line(Complex z, double zc, double degrees);
 
+// The ladder as a two-port. Port 1 is the input (the transmitter's side),
+// port 2 the load's side, where part 0 stands; a lossless line (impedance
+// zc, `degrees` long at this frequency) may stand before port 1.
+struct LineAhead {
+  double zc = 0;       // ohms; 0: no line
+  double degrees = 0;  // electrical length at the frequency of the walk
+};
+
+// The impedance at port 2, looking back into the network with `z_source`
+// at port 1 (through the line, when there is one): the walk from the other
+// end.
+Complex output_impedance(std::span<const Part> parts, Complex z_source, double f_mhz,
+                         Reactances how, LineAhead line = {});
+
+// The scattering matrix against a real z0 > 0 at both ports.
+struct SMatrix {
+  Complex s11, s21, s12, s22;
+};
+
+// Each entry from walks by ratios of node impedances, never from a product
+// of chain matrices (whose entries grow as the product of the reactances
+// and then cancel): S11 is the reflection at port 1 with port 2 terminated
+// in z0, S22 the same from port 2, and S21 = 2 V2 / E, the source E of
+// internal impedance z0 at port 1, as the product of each series part's
+// voltage ratio (the node's impedance over the next one's). A ladder of
+// two-terminal parts is reciprocal: S12 is S21.
+SMatrix s_matrix(std::span<const Part> parts, double f_mhz, Reactances how, double z0,
+                 LineAhead line = {});
+
 }  // namespace vespad

@@ -47,7 +47,7 @@ expect() {
 }
 
 # The options are those of --help, no more and no fewer.
-options="$("$vespad" --help | grep -oE -- '--[a-z]+=?' | sort -u | tr '\n' ' ')"
+options="$("$vespad" --help | grep -oE -- '--[a-z][a-z0-9-]*=?' | sort -u | tr '\n' ' ')"
 [ -n "$options" ] || { echo "$vespad --help lists no options"; exit 1; }
 expect "$options" "vespad --" vespad --
 expect "--page= --print " "vespad --p" vespad --p
@@ -57,6 +57,11 @@ expect "band chart data details " "vespad --page=" vespad --page =
 expect "chart " "vespad --page=c" vespad --page = c
 expect "data details " "vespad --print --page d" vespad --print --page d
 expect "band " "vespad --fit=b" vespad --fit = b
+expect "deck subckt " "vespad --spice=" vespad --spice =
+expect "designs net.toml " "vespad --spice " vespad --spice ""
+expect "designs net.toml " "vespad --s2p " vespad --s2p ""
+expect "- " "vespad --s1p -" vespad --s1p -
+expect "" "vespad --freq=" vespad --freq =
 expect "designs net.toml " "vespad --fit " vespad --fit ""
 # --measured SWEEP: sweeps and directories.
 expect "designs load.s1p " "vespad --measured " vespad --measured ""

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -167,3 +169,52 @@ TEST(Line, ThroughALosslessLineTheImpedanceTurnsAboutTheCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+// The impedance at port 2 with z_source at port 1, from a chain of ABCD
+// matrices in long double (port 1 first): (D zs + B) / (C zs + A).
+test::lcplx from_port_two(const std::vector<Part>& parts, double f, test::lcplx zs, double zc,
+                          double degrees) {
+  using M = std::array<test::lcplx, 4>;  // A B C D
+  auto mul = [](const M& m, const M& n) {
+    return M{m[0] * n[0] + m[1] * n[2], m[0] * n[1] + m[1] * n[3], m[2] * n[0] + m[3] * n[2],
+             m[2] * n[1] + m[3] * n[3]};
+  };
+  M m{1, 0, 0, 1};
+  if (zc > 0) {
+    long double t = degrees * std::numbers::pi_v<long double> / 180;
+    m = {std::cos(t), test::lcplx(0, zc * std::sin(t)), test::lcplx(0, std::sin(t) / zc),
+         std::cos(t)};
+  }
+  std::vector<test::RefPart> ref = reference_parts(parts, f);
+  for (std::size_t k = ref.size(); k-- > 0;) {
+    test::lcplx z(ref[k].r, ref[k].x);
+    m = mul(m, ref[k].series ? M{1, z, 0, 1} : M{1, 0, 1.0L / z, 1});
+  }
+  return (m[3] * zs + m[1]) / (m[2] * zs + m[0]);
+}
+
+}  // namespace
+
+TEST(TwoPort, TheImpedanceFromTheLoadsSideAgreesWithChainMatrices) {
+  std::mt19937 gen(20270105);
+  std::uniform_real_distribution<double> react(-3000, 3000), ohms(1, 1000), q(5, 5000),
+      mhz(0.5, 30), degrees(0, 360);
+  std::uniform_int_distribution<int> count(0, 6), kind(0, 1);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<Part> parts;
+    for (int k = count(gen); k > 0; --k) {
+      double x = react(gen);
+      parts.push_back({kind(gen) == 0, std::fabs(x) < 1 ? 1 : x, mhz(gen), kind(gen) ? q(gen) : 0});
+    }
+    Complex zs(ohms(gen), react(gen) / 3);
+    double f = mhz(gen), zc = kind(gen) ? ohms(gen) : 0, deg = degrees(gen);
+    Complex got = output_impedance(parts, zs, f, Reactances::as_parts, {zc, deg});
+    test::lcplx want = from_port_two(parts, f, {zs.real(), zs.imag()}, zc, deg);
+    EXPECT_LE(std::abs(test::lcplx(got.real(), got.imag()) - want), 1e-9L * std::abs(want));
+  }
+  // With no parts and no line: the source itself.
+  EXPECT_EQ(output_impedance({}, Complex(7, 3), 1, Reactances::as_parts), Complex(7, 3));
+}

@@ -1,0 +1,210 @@
+#include "export/subject.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "band/from_model.h"
+#include "band/measured.h"
+#include "model/limits.h"
+#include "model/network.h"
+#include "text/escape.h"
+#include "text/screen_text.h"
+
+namespace vespad::exports {
+
+Subject subject_of_network(std::string name) {
+  Subject s;
+  s.name = std::move(name);
+  s.label = text::utf8_of_pc_text(label);
+  s.parts = band::parts_of_network();
+  for (int j = 1; j <= elem_no; ++j)
+    if (elem_type[j] == ser || elem_type[j] == par) s.element_of.push_back(j);
+  s.z0 = line_zo;
+  s.carrier_mhz = freq[1];
+  s.load = band::load_model_of_network();
+  s.band = band::settings_of_network();
+  if (const measure::Sweep* sweep = band::attached_sweep()) {
+    s.measured = true;
+    s.sweep_mhz.reserve(sweep->samples.size());
+    for (const measure::Sample& sample : sweep->samples) s.sweep_mhz.push_back(sample.freq_mhz);
+  }
+  for (int p = 1; p <= kLoadPoints; ++p)
+    if (freq[p] != 0) s.load_points_mhz.push_back(freq[p]);
+  return s;
+}
+
+std::string why_not(const Subject& s) {
+  if (s.parts.empty()) return "the network has no elements (enter one at the element sub-menu)";
+  if (!(s.z0 > 0)) return "Z0 is not set (set it at the load sub-menu)";
+  return "";
+}
+
+namespace {
+
+// Within 1e-9 MHz: one frequency.
+constexpr double kSameMhz = 1e-9;
+
+struct Candidate {
+  double f;
+  bool own;  // a load point's or a sample's own frequency, kept over a computed one
+};
+
+std::vector<double> merged(std::vector<Candidate> all) {
+  std::stable_sort(all.begin(), all.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.f < b.f; });
+  std::vector<double> out;
+  std::size_t k = 0;
+  while (k < all.size()) {
+    double first = all[k].f, kept = first;
+    bool own = all[k].own;
+    std::size_t end = k + 1;
+    for (; end < all.size() && all[end].f - first <= kSameMhz; ++end)
+      if (all[end].own && !own) {
+        kept = all[end].f;
+        own = true;
+      }
+    out.push_back(kept);
+    k = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<double> default_frequencies(const Subject& s) {
+  std::vector<Candidate> all;
+  if (!s.sweep_mhz.empty()) {
+    for (double f : s.sweep_mhz) all.push_back({f, true});
+    return merged(std::move(all));
+  }
+  for (double f : s.load_points_mhz) all.push_back({f, true});
+  if (s.carrier_mhz > 0) {
+    all.push_back({s.carrier_mhz, true});
+    // As the band computes them, so that each is the band page's frequency.
+    for (double offset : s.band.offsets_khz) {
+      all.push_back({s.carrier_mhz - offset / 1000, false});
+      all.push_back({s.carrier_mhz + offset / 1000, false});
+    }
+  }
+  return merged(std::move(all));
+}
+
+namespace {
+
+bool number_in(std::string_view word, double& v) {
+  if (word.empty() || word[0] == '+') return false;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+  return ec == std::errc() && end == word.data() + word.size() && std::isfinite(v);
+}
+
+}  // namespace
+
+bool parse_freq_span(std::string_view text, FreqSpan& out, std::string& error) {
+  const std::string shape =
+      "--freq is START:STOP:COUNT (MHz, both ends included), not " + text::quoted(text);
+  std::size_t a = text.find(':');
+  std::size_t b = a == std::string_view::npos ? a : text.find(':', a + 1);
+  if (b == std::string_view::npos || text.find(':', b + 1) != std::string_view::npos) {
+    error = shape;
+    return false;
+  }
+  std::string_view start = text.substr(0, a), stop = text.substr(a + 1, b - a - 1),
+                   count = text.substr(b + 1);
+  FreqSpan span;
+  const Limit& limit = kLoadFreqLimit;
+  if (!number_in(start, span.start) || !limit.allows(span.start)) {
+    error = "--freq: START " + text::quoted(start) + ": " + limit.describe();
+    return false;
+  }
+  if (!number_in(stop, span.stop) || !limit.allows(span.stop)) {
+    error = "--freq: STOP " + text::quoted(stop) + ": " + limit.describe();
+    return false;
+  }
+  auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), span.count);
+  if (count.empty() || ec != std::errc() || end != count.data() + count.size() || span.count < 1 ||
+      span.count > kMaxFreqCount) {
+    error = "--freq: COUNT " + text::quoted(count) + " must be a whole number from 1 to " +
+            std::to_string(kMaxFreqCount);
+    return false;
+  }
+  if (span.start > span.stop) {
+    error = "--freq: START " + number_text(span.start) + " is above STOP " +
+            number_text(span.stop) + " (frequencies go up)";
+    return false;
+  }
+  if (span.count == 1 && span.start != span.stop) {
+    error = "--freq: COUNT 1 is one frequency: START and STOP must be the same";
+    return false;
+  }
+  if (span.count > 1 && span.start == span.stop) {
+    error = "--freq: START and STOP are the same frequency: COUNT must be 1";
+    return false;
+  }
+  if (span.count > 1 && (span.stop - span.start) / (span.count - 1) < kSameMhz) {
+    error = "--freq: steps of less than 1e-9 MHz, frequencies vespad takes as one";
+    return false;
+  }
+  out = span;
+  return true;
+}
+
+std::vector<double> span_frequencies(const FreqSpan& span) {
+  std::vector<double> out;
+  out.reserve(static_cast<std::size_t>(span.count));
+  for (int k = 0; k + 1 < span.count; ++k)
+    out.push_back(span.start + (span.stop - span.start) * k / (span.count - 1));
+  out.push_back(span.stop);
+  return out;
+}
+
+bool has_line(const Subject& s) {
+  return s.band.line_degrees > 0;
+}
+
+LineAhead line_at(const Subject& s, double f_mhz) {
+  if (!has_line(s) || !(s.carrier_mhz > 0)) return {};
+  return {s.band.line_z0 > 0 ? s.band.line_z0 : s.z0,
+          s.band.line_degrees * (f_mhz / s.carrier_mhz)};
+}
+
+std::string number_text(double v) {
+  if (v == 0) v = 0;  // -0 too
+  char buf[32];
+  auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  return std::string(buf, end);
+}
+
+namespace {
+
+std::string q_text(const Subject& s) {
+  std::string out;
+  for (std::size_t k = 0; k < s.parts.size(); ++k) {
+    if (!(s.parts[k].q > 0)) continue;
+    if (!out.empty()) out += ", ";
+    out += "element " + std::to_string(s.element_of[k]) + " Q " + number_text(s.parts[k].q);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> network_lines(const Subject& s) {
+  std::vector<std::string> out;
+  std::string name = s.name.empty() ? "standard input" : text::escaped(s.name);
+  std::string line = "network: " + name;
+  if (!s.label.empty()) line += ", labelled " + text::quoted(s.label, kLabelMax);
+  out.push_back(line);
+  out.push_back("Z0 " + number_text(s.z0) + " ohms; " + std::to_string(s.parts.size()) +
+                " element" + (s.parts.size() == 1 ? "" : "s") + ", element 1 at the load's side");
+  out.push_back(
+      "parts: coils and capacitors across frequency (each has its reactance at its own "
+      "frequency and follows frequency from there), as the band page has them");
+  std::string q = q_text(s);
+  out.push_back(q.empty() ? "losses: none (no part has a Q)"
+                          : "losses: |X|/Q in series with each part that has a Q (" + q + ")");
+  return out;
+}
+
+}  // namespace vespad::exports
