@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "band/band.h"
 #include "band/from_model.h"
@@ -42,6 +43,23 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
+// A list of numbers in one field, apart by blanks ("5.0 10.0 15.0"), each
+// with `decimals`; empty for none.
+std::string list_cell(int decimals, const std::vector<double>& values) {
+  std::string t;
+  for (double v : values) t += (t.empty() ? "" : " ") + cell(decimals, v);
+  return t;
+}
+
+// The line to the transmitter: its length at the carrier in degrees (0.0
+// for none) and its impedance in ohms (Z0's where it has none of its own;
+// empty without a line, or without Z0 to take).
+std::string line_cells() {
+  if (line_degrees == 0) return "0.0,";
+  double zc = tx_line_z0 > 0 ? tx_line_z0 : line_zo;
+  return cell(1, line_degrees) + "," + (zc > 0 ? cell(1, zc) : "");
+}
+
 // A Q, empty for none (a lossless part).
 std::string q_cell(double q) {
   return q > 0 ? cell(1, q) : "";
@@ -71,12 +89,12 @@ std::string parts_block(const NetworkDetails& d) {
 }
 
 // Each load point as the details page has it, with the parts' losses: the
-// input impedance and VSWR, the efficiency, and the currents a station's
-// meters read.
+// input impedance and VSWR, the efficiency, the currents a station's meters
+// read, and the current and voltage phases as its second page shows them.
 std::string points_block(const NetworkDetails& d) {
   std::string t =
       "\r\npoint,freq_mhz,in_r_ohms,in_x_ohms,vswr,efficiency_pct,loss_w,input_i_rms_a,"
-      "load_i_rms_a,load_v_rms_v\r\n";
+      "load_i_rms_a,load_v_rms_v,current_phase_deg,voltage_phase_deg\r\n";
   for (int p = 1; p <= kLoadPoints; ++p) {
     const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
     if (!pd.computed) continue;
@@ -84,7 +102,8 @@ std::string points_block(const NetworkDetails& d) {
     t += std::to_string(p) + "," + cell(3, freq[p]) + "," + cell(2, z_in.real()) + "," +
          cell(2, z_in.imag()) + "," + (pd.has_z0 ? cell(2, pd.vswr) : "") + "," +
          cell(2, pd.efficiency_pct) + "," + cell(1, pd.loss_w) + "," + cell(3, std::abs(pd.i_in)) +
-         "," + cell(3, std::abs(pd.i_load)) + "," + cell(1, std::abs(pd.v_load)) + "\r\n";
+         "," + cell(3, std::abs(pd.i_load)) + "," + cell(1, std::abs(pd.v_load)) + "," +
+         cell(2, pd.current_phase_deg) + "," + cell(2, pd.voltage_phase_deg) + "\r\n";
   }
   return t;
 }
@@ -101,7 +120,8 @@ std::string band_blocks() {
   band::Figures f = band::compute(band::parts_of_network(), band::load_model_of_network(), freq[1],
                                   line_zo, band::settings_of_network());
   std::string t =
-      "\r\noffset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,load_from\r\n";
+      "\r\noffset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,load_from,"
+      "vswr_tx,limit_vswr,limit_ratio,pass\r\n";
   for (const band::BandPoint& p : f.points) {
     t += cell(3, p.offset_khz) + "," + cell(6, p.f_mhz) + ",";
     if (p.load.has_value())
@@ -109,7 +129,15 @@ std::string band_blocks() {
            cell(2, p.z_in.real()) + "," + cell(2, p.z_in.imag()) + "," + cell(3, p.vswr) + ",";
     else
       t += ",,,,,";
-    t += std::string(band::load_from_name(p.load.from)) + "\r\n";
+    t += std::string(band::load_from_name(p.load.from)) + ",";
+    // The VSWR where the transmitter is (the input's without a line), and
+    // the limit held there: its ratio empty where it has no value.
+    t += (p.load.has_value() ? cell(3, p.vswr_tx) : "") + ",";
+    if (p.limited())
+      t += cell(3, p.limit_vswr) + "," + cell(3, p.ratio) + "," + (p.pass ? "true" : "false");
+    else
+      t += ",,";
+    t += "\r\n";
   }
   t += "\r\noffset_khz,vswr_below,vswr_above,symmetry,symmetry_tx\r\n";
   for (const band::SymmetryRow& row : f.symmetry) {
@@ -178,11 +206,15 @@ std::string csv_text(const Snapshot& model) {
   // The network's own settings, last, so that the blocks above keep their
   // places for the scripts that read them.
   t += "\r\nlabel,z0_ohms,reactance_mode,power_kw,q_inductor,q_capacitor,modulation_peak_pct,"
-       "margin_voltage_pct,margin_current_pct\r\n";
+       "margin_voltage_pct,margin_current_pct,line_degrees,line_z0_ohms,band_offsets_khz,"
+       "measurement,carrier_limit_vswr,band_limits_vswr\r\n";
   t += quoted(store::label_to_utf8(label)) + "," + (line_zo == 0 ? "" : cell(1, line_zo)) + "," +
        (follow_frequency ? "follow_frequency" : "as_entered") + "," + cell(3, power_kw) + "," +
        q_cell(q_inductor) + "," + q_cell(q_capacitor) + "," + cell(1, modulation_peak_pct) + "," +
-       cell(1, margin_voltage_pct) + "," + cell(1, margin_current_pct) + "\r\n";
+       cell(1, margin_voltage_pct) + "," + cell(1, margin_current_pct) + "," + line_cells() + "," +
+       list_cell(1, band_offsets_khz) + "," + (measurement.empty() ? "" : quoted(measurement)) +
+       "," + (carrier_limit_vswr > 0 ? cell(3, carrier_limit_vswr) : "") + "," +
+       list_cell(3, band_limits_vswr) + "\r\n";
   return t;
 }
 

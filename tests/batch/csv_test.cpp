@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "band/from_model.h"
+#include "band/measured.h"
+#include "measure/sweep.h"
 #include "model/network.h"
 #include "model/snapshot.h"
 #include "pages/fixture.h"
+#include "support/abcd.h"
 
 namespace {
 
@@ -122,8 +129,9 @@ TEST(Csv, TheSettingsComeLast) {
     const char* line;
   } rows[] = {
       {"Z0 set", 75, false, "West tower, \"day\"",
-       "\"West tower, \"\"day\"\"\",75.0,as_entered,2.500,,,125.0,40.0,20.0"},
-      {"no Z0, following", 0, true, "", "\"\",,follow_frequency,2.500,,,125.0,40.0,20.0"},
+       "\"West tower, \"\"day\"\"\",75.0,as_entered,2.500,,,125.0,40.0,20.0,0.0,,5.0 10.0 15.0,,,"},
+      {"no Z0, following", 0, true, "",
+       "\"\",,follow_frequency,2.500,,,125.0,40.0,20.0,0.0,,5.0 10.0 15.0,,,"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -142,11 +150,171 @@ TEST(Csv, TheSettingsComeLast) {
               "v_peak_mod_v,v_rating_v,kvar");
     EXPECT_EQ(b[n - 2][0],
               "point,freq_mhz,in_r_ohms,in_x_ohms,vswr,efficiency_pct,loss_w,input_i_rms_a,"
-              "load_i_rms_a,load_v_rms_v");
+              "load_i_rms_a,load_v_rms_v,current_phase_deg,voltage_phase_deg");
     EXPECT_EQ(b.back(), (Rows{"label,z0_ohms,reactance_mode,power_kw,q_inductor,q_capacitor,"
-                              "modulation_peak_pct,margin_voltage_pct,margin_current_pct",
+                              "modulation_peak_pct,margin_voltage_pct,margin_current_pct,"
+                              "line_degrees,line_z0_ohms,band_offsets_khz,measurement,"
+                              "carrier_limit_vswr,band_limits_vswr",
                               row.line}));
   }
+}
+
+// The settings row keeps the band's: the line, the offsets, the sweep and
+// the limits, each list in one field apart by blanks.
+TEST(Csv, TheSettingsKeepTheBandTheSweepAndTheLimits) {
+  pages_test::set_network({{true, 25}}, {{1, 50, -25}}, 50);
+  vespad::band_offsets_khz = {4.5, 9};
+  vespad::line_degrees = 120;
+  vespad::carrier_limit_vswr = 1.05;
+  vespad::band_limits_vswr = {0, 1.25};
+  vespad::measurement = "/site/tower \"2\".s1p";
+  std::vector<Rows> b = blocks_of(csv_of_network());
+  ASSERT_EQ(b.back().size(), 2U);
+  EXPECT_EQ(b.back()[1],
+            "\"\",50.0,as_entered,1.000,,,125.0,40.0,20.0,120.0,50.0,4.5 9.0,"
+            "\"/site/tower \"\"2\"\".s1p\",1.050,0.000 1.250")
+      << "a line of no impedance of its own has Z0's";
+  vespad::tx_line_z0 = 75;
+  vespad::carrier_limit_vswr = 0;
+  vespad::band_limits_vswr = {};
+  vespad::measurement.clear();
+  b = blocks_of(csv_of_network());
+  EXPECT_EQ(b.back()[1], "\"\",50.0,as_entered,1.000,,,125.0,40.0,20.0,120.0,75.0,4.5 9.0,,,");
+}
+
+// The band block with the VSWR at the transmitter and each frequency's
+// limit, ratio and pass, by hand. No parts, and a resistive load falling
+// from 60 ohms at -10 kHz through 50 to 40 at +10 kHz (65 and 35 at ±15 kHz,
+// extrapolated): each VSWR is max(R/50, 50/R).
+std::vector<Rows> band_of_falling_load() {
+  pages_test::set_network({}, {{1.0, 50, 0}, {0.990, 60, 0}, {1.010, 40, 0}}, 50);
+  vespad::carrier_limit_vswr = 1.05;
+  vespad::band_limits_vswr = {0, 1.22, 1.4};
+  return blocks_of(csv_of_network());
+}
+
+const Rows* band_block(const std::vector<Rows>& b) {
+  for (const Rows& r : b)
+    if (!r.empty() && r[0].rfind("offset_khz,freq_mhz,", 0) == 0) return &r;
+  ADD_FAILURE() << "no band block";
+  return nullptr;
+}
+
+TEST(Csv, TheBandGivesEachFrequencysLimitRatioAndPass) {
+  const Rows* band = band_block(band_of_falling_load());
+  ASSERT_NE(band, nullptr);
+  // -10 kHz: 0.2/0.22 = 0.909; +10: 0.25/0.22 = 1.136; -15: 0.3/0.4 =
+  // 0.750; +15: (50/35 - 1)/0.4 = 1.071; the carrier 0/0.05.
+  EXPECT_EQ(
+      *band,
+      (Rows{"offset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,load_from,"
+            "vswr_tx,limit_vswr,limit_ratio,pass",
+            "-15.000,0.985000,65.00,0.00,65.00,0.00,1.300,extrapolated,1.300,1.400,0.750,true",
+            "-10.000,0.990000,60.00,0.00,60.00,0.00,1.200,point,1.200,1.220,0.909,true",
+            "-5.000,0.995000,55.00,0.00,55.00,0.00,1.100,interpolated,1.100,,,",
+            "0.000,1.000000,50.00,0.00,50.00,0.00,1.000,point,1.000,1.050,0.000,true",
+            "5.000,1.005000,45.00,0.00,45.00,0.00,1.111,interpolated,1.111,,,",
+            "10.000,1.010000,40.00,0.00,40.00,0.00,1.250,point,1.250,1.220,1.136,false",
+            "15.000,1.015000,35.00,0.00,35.00,0.00,1.429,extrapolated,1.429,1.400,1.071,"
+            "false"}));
+}
+
+// The impedance at the far end of a lossless line of zc and `degrees`
+// loaded with z, by the reflection against zc turning by -2 theta.
+std::complex<long double> far_end(std::complex<long double> z, long double zc,
+                                  long double degrees) {
+  std::complex<long double> g = (z - zc) / (z + zc);
+  g *= std::polar(1.0L, -2 * degrees * M_PIl / 180);
+  return zc * (1.0L + g) / (1.0L - g);
+}
+
+std::string three(long double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3Lf", v);
+  return buf;
+}
+
+TEST(Csv, WithALineTheTransmittersVswrIsJudged) {
+  pages_test::set_network({}, {{1.0, 50, 0}, {0.990, 60, 0}, {1.010, 40, 0}}, 50);
+  vespad::carrier_limit_vswr = 1.05;
+  vespad::band_limits_vswr = {0, 1.22, 1.4};
+  vespad::line_degrees = 90;
+  vespad::tx_line_z0 = 100;
+  std::vector<Rows> b = blocks_of(csv_of_network());
+  const Rows* band = band_block(b);
+  ASSERT_NE(band, nullptr);
+  ASSERT_EQ(band->size(), 8U);
+  const double limits[] = {1.4, 1.22, 0, 1.05, 0, 1.22, 1.4};
+  for (int k = 0; k < 7; ++k) {
+    const std::string& row = (*band)[static_cast<std::size_t>(k + 1)];
+    SCOPED_TRACE(row);
+    double offset = -15 + 5 * k;
+    long double f = 1 + offset / 1000;
+    std::complex<long double> z = far_end(50 - offset, 100, 90 * f);
+    long double g = std::abs((z - 50.0L) / (z + 50.0L));
+    long double tx = (1 + g) / (1 - g);
+    EXPECT_EQ(field(row, 6), three(std::max((50 - offset) / 50, 50 / (50 - offset))))
+        << "the input's VSWR stays";
+    EXPECT_EQ(field(row, 8), three(tx));
+    if (limits[k] > 0) {
+      long double ratio = (tx - 1) / (limits[k] - 1);
+      EXPECT_EQ(field(row, 10), three(ratio));
+      EXPECT_EQ(field(row, 11), ratio <= 1 ? "true" : "false");
+    } else {
+      EXPECT_EQ(field(row, 9), "");
+    }
+  }
+  // The carrier by hand: 100^2 / 50 = 200 ohms, VSWR 4, ratio 3/0.05.
+  EXPECT_EQ((*band)[4],
+            "0.000,1.000000,50.00,0.00,50.00,0.00,1.000,point,4.000,1.050,60.000,false");
+}
+
+TEST(Csv, ALimitedFrequencyOutsideTheSweepFailsWithNoRatio) {
+  pages_test::set_network({}, {{1.0, 50, 0}}, 50);
+  vespad::band_limits_vswr = {0, 0, 1.4};
+  measure::Sweep sweep;
+  std::string error;
+  ASSERT_TRUE(
+      measure::read_sweep("# MHz Z RI R 1\n0.980 55 0\n1.012 55 0\n", "short.s1p", sweep, error));
+  vespad::band::attach_sweep(sweep, "short.s1p");
+  std::vector<Rows> b = blocks_of(csv_of_network());
+  vespad::band::detach_measurement();
+  const Rows* band = band_block(b);
+  ASSERT_NE(band, nullptr);
+  ASSERT_EQ(band->size(), 8U);
+  EXPECT_EQ((*band)[1],
+            "-15.000,0.985000,55.00,0.00,55.00,0.00,1.100,measured,1.100,1.400,0.250,true");
+  EXPECT_EQ((*band)[7], "15.000,1.015000,,,,,,outside,,1.400,,false");
+}
+
+// The first block's phases are the data screen's lossless network; the
+// load points with the losses end with the details page's, losses
+// included. Both against an independent walk (ABCD matrices).
+TEST(Csv, ThePhasesOfTheLosslessAndTheLossyNetworkAreEachInTheirBlock) {
+  pages_test::set_network({{true, 50}, {false, -100}}, {{1, 30, -20}}, 50);
+  vespad::q_inductor = 10;
+  vespad::q_capacitor = 20;
+  std::vector<Rows> b = blocks_of(csv_of_network());
+  auto phases = [](long double q_l, long double q_c) {
+    std::vector<test::RefPart> parts = {{true, 50, q_l > 0 ? 50 / q_l : 0},
+                                        {false, -100, q_c > 0 ? 100 / q_c : 0}};
+    test::RefFlow flow = test::abcd_flow(parts, {30, -20}, 1000);
+    auto deg = [](std::complex<long double> ratio) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.2Lf", std::arg(ratio) * 180 / M_PIl);
+      return std::string(buf);
+    };
+    return std::pair{deg(flow.i_load / flow.i_in), deg(flow.v_load / flow.v_in)};
+  };
+  auto [i_lossless, v_lossless] = phases(0, 0);
+  auto [i_lossy, v_lossy] = phases(10, 20);
+  ASSERT_NE(i_lossless, i_lossy) << "the example must tell the two apart";
+  EXPECT_EQ(field(b[0][1], 8), i_lossless);
+  EXPECT_EQ(field(b[0][1], 9), v_lossless);
+  const Rows& lossy = b[b.size() - 2];
+  ASSERT_EQ(lossy[0].substr(0, 6), "point,");
+  EXPECT_EQ(field(lossy[1], 10), i_lossy);
+  EXPECT_EQ(field(lossy[1], 11), v_lossy);
 }
 
 }  // namespace

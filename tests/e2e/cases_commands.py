@@ -338,14 +338,18 @@ freq_mhz = 1.0
                 "load point 1, at the elements' frequency, as without the mode")
     check_equal(rows[2], "3,1.500,30.00,-10.00,2.27,-60.95,113.21,-3.77,-60.95,-77.47",
                 "load point 3 follows")
-    band = rows.index("offset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,load_from")
+    band = rows.index("offset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,"
+                      "load_from,vswr_tx,limit_vswr,limit_ratio,pass")
     check_equal(rows[band - 4:band], ["3,0,,30.00,-10.00,,,1.000",
                                       "3,1,series,30.00,50.00,5.774,489.9,1.000",
                                       "3,2,parallel,113.21,-3.77,5.050,476.1,1.000", ""],
                 "the nodes and stress of load point 3, before the band")
     check_equal(rows[-3:], ["label,z0_ohms,reactance_mode,power_kw,q_inductor,q_capacitor,"
-                            "modulation_peak_pct,margin_voltage_pct,margin_current_pct",
-                            '"",50.0,follow_frequency,1.000,,,125.0,40.0,20.0', ""],
+                            "modulation_peak_pct,margin_voltage_pct,margin_current_pct,"
+                            "line_degrees,line_z0_ohms,band_offsets_khz,measurement,"
+                            "carrier_limit_vswr,band_limits_vswr",
+                            '"",50.0,follow_frequency,1.000,,,125.0,40.0,20.0,'
+                            '0.0,,5.0 10.0 15.0,,,', ""],
                 "the settings last, and the last line end")
     # --print shows the mode on row 2, as the terminal does.
     p = subprocess.run([vespad, "--print", "-"], input=net.encode(), capture_output=True, cwd=work,

@@ -274,14 +274,16 @@ def print_and_csv(vespad, work):
                 "\r\n"
                 # The band about point 1 (1 MHz, 50 + j10): the load linear
                 # through points 1 and 3, R and X falling 0.2 ohm a 5 kHz.
-                "offset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,load_from\r\n"
-                "-15.000,0.985000,50.60,10.60,100.01,0.31,2.000,extrapolated\r\n"
-                "-10.000,0.990000,50.40,10.40,100.00,0.20,2.000,extrapolated\r\n"
-                "-5.000,0.995000,50.20,10.20,100.00,0.10,2.000,extrapolated\r\n"
-                "0.000,1.000000,50.00,10.00,100.00,0.00,2.000,point\r\n"
-                "5.000,1.005000,49.80,9.80,100.00,-0.10,2.000,interpolated\r\n"
-                "10.000,1.010000,49.60,9.60,100.00,-0.20,2.000,interpolated\r\n"
-                "15.000,1.015000,49.40,9.40,100.01,-0.29,2.000,interpolated\r\n"
+                # Without a line the transmitter's VSWR is the input's; no limits.
+                "offset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,load_from,"
+                "vswr_tx,limit_vswr,limit_ratio,pass\r\n"
+                "-15.000,0.985000,50.60,10.60,100.01,0.31,2.000,extrapolated,2.000,,,\r\n"
+                "-10.000,0.990000,50.40,10.40,100.00,0.20,2.000,extrapolated,2.000,,,\r\n"
+                "-5.000,0.995000,50.20,10.20,100.00,0.10,2.000,extrapolated,2.000,,,\r\n"
+                "0.000,1.000000,50.00,10.00,100.00,0.00,2.000,point,2.000,,,\r\n"
+                "5.000,1.005000,49.80,9.80,100.00,-0.10,2.000,interpolated,2.000,,,\r\n"
+                "10.000,1.010000,49.60,9.60,100.00,-0.20,2.000,interpolated,2.000,,,\r\n"
+                "15.000,1.015000,49.40,9.40,100.01,-0.29,2.000,interpolated,2.000,,,\r\n"
                 "\r\n"
                 "offset_khz,vswr_below,vswr_above,symmetry,symmetry_tx\r\n"
                 "5.000,2.000,2.000,0.0000,\r\n"
@@ -300,13 +302,15 @@ def print_and_csv(vespad, work):
                 # 1 kW into 100 ohms is 3.162 A; into the load, sqrt(1000 / 50)
                 # = 4.472 A, times |50 + j10| = 228.0 V.
                 "point,freq_mhz,in_r_ohms,in_x_ohms,vswr,efficiency_pct,loss_w,input_i_rms_a,"
-                "load_i_rms_a,load_v_rms_v\r\n"
-                "1,1.000,100.00,0.00,2.00,100.00,0.0,3.162,4.472,228.0\r\n"
-                "3,1.500,51.72,20.69,1.50,100.00,0.0,4.397,5.774,182.6\r\n"
+                "load_i_rms_a,load_v_rms_v,current_phase_deg,voltage_phase_deg\r\n"
+                "1,1.000,100.00,0.00,2.00,100.00,0.0,3.162,4.472,228.0,-45.00,-33.69\r\n"
+                "3,1.500,51.72,20.69,1.50,100.00,0.0,4.397,5.774,182.6,-23.20,-63.43\r\n"
                 "\r\n"
                 "label,z0_ohms,reactance_mode,power_kw,q_inductor,q_capacitor,"
-                "modulation_peak_pct,margin_voltage_pct,margin_current_pct\r\n"
-                "\"Tower 2, day pattern \u00b5\",50.0,as_entered,1.000,,,125.0,40.0,20.0\r\n",
+                "modulation_peak_pct,margin_voltage_pct,margin_current_pct,line_degrees,"
+                "line_z0_ohms,band_offsets_khz,measurement,carrier_limit_vswr,band_limits_vswr\r\n"
+                "\"Tower 2, day pattern \u00b5\",50.0,as_entered,1.000,,,125.0,40.0,20.0,"
+                "0.0,,5.0 10.0 15.0,,,\r\n",
                 "the CSV")
     # Without Z0 the screen shows no results, and neither does the CSV.
     status, out, err = run(vespad, work, "--csv", "-", stdin=NETWORK.replace("z0 = 50.0", "").encode())

@@ -395,13 +395,14 @@ TEST(BandCsv, TheBandAndItsSymmetryAsScriptsReadThem) {
   std::string csv = csv_text(take_snapshot());
   std::size_t at = csv.find(
       "offset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,"
-      "load_from\r\n");
+      "load_from,vswr_tx,limit_vswr,limit_ratio,pass\r\n");
   ASSERT_NE(at, std::string::npos) << csv;
   band::Figures f = band::compute(band::parts_of_network(), band::load_model_of_network(), 1.0, 50,
                                   band::settings_of_network());
   char want[200];
-  std::snprintf(want, sizeof want, "-15.000,0.985000,34.50,-10.80,%.2f,%.2f,%.3f,extrapolated\r\n",
-                f.points[0].z_in.real(), f.points[0].z_in.imag(), f.points[0].vswr);
+  std::snprintf(
+      want, sizeof want, "-15.000,0.985000,34.50,-10.80,%.2f,%.2f,%.3f,extrapolated,%.3f,,,\r\n",
+      f.points[0].z_in.real(), f.points[0].z_in.imag(), f.points[0].vswr, f.points[0].vswr_tx);
   EXPECT_NE(csv.find(want, at), std::string::npos) << want;
   EXPECT_NE(csv.find("\r\n0.000,1.000000,36.00,0.00,", at), std::string::npos);
   EXPECT_NE(csv.find("\r\n-10.000,0.990000,35.00,-7.20,", at), std::string::npos);
@@ -420,9 +421,9 @@ TEST(BandCsv, TheBandAndItsSymmetryAsScriptsReadThem) {
   band::attach_sweep(sweep, "t.s1p");
   line_degrees = 0;
   csv = csv_text(take_snapshot());
-  EXPECT_NE(csv.find("\r\n-15.000,0.985000,,,,,,outside\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n-15.000,0.985000,,,,,,outside,,,,\r\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find("\r\n15.000,,,,\r\n"), std::string::npos) << csv;
-  EXPECT_NE(csv.find(",measured\r\n"), std::string::npos);
+  EXPECT_NE(csv.find(",measured,"), std::string::npos);
   band::detach_measurement();
 }
 

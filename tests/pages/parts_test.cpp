@@ -217,7 +217,7 @@ TEST(Parts, TheCsvBlocksOfPartsAndPoints) {
 
     ASSERT_EQ(points.size(), 2U);
     std::vector<std::string> point = fields(points[1]);
-    ASSERT_EQ(point.size(), 10U);
+    ASSERT_EQ(point.size(), 12U);
     EXPECT_EQ(point[2], fixed(2, ref.z_in.real()));
     // Near 0 either walk may round to a sign of its own: the value, then.
     EXPECT_NEAR(std::stod(point[3]), static_cast<double>(ref.z_in.imag()), 0.0051);
