@@ -158,7 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("--resume=N without --resume", args);
   if (!o.measured.empty() && !typed(o.measured, args)) fail("a SWEEP that was not typed", args);
   if (!o.output.empty() && !typed(o.output, args)) fail("an --output that was not typed", args);
-  if (!o.output.empty() && o.command != Command::fit) fail("--output without --fit", args);
+  if (!o.output.empty() && o.command != Command::fit && o.command != Command::print &&
+      o.command != Command::csv && o.command != Command::s2p && o.command != Command::s1p &&
+      o.command != Command::spice)
+    fail("--output with a command that writes no file", args);
   if (!o.measured.empty() && o.command != Command::run && o.command != Command::print &&
       o.command != Command::csv && o.command != Command::fit && o.command != Command::s2p &&
       o.command != Command::s1p && o.command != Command::spice)

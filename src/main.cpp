@@ -111,8 +111,8 @@ int batch_fit(const vespad::Options& o, const vespad::Snapshot& model) {
   return 0;
 }
 
-// --s2p, --s1p and --spice: the file to standard output, what was left out
-// to standard error.
+// --s2p, --s1p and --spice: the file to standard output (or --output, never
+// the input FILE), what was left out to standard error.
 int batch_export(const vespad::Options& o, const vespad::Snapshot& model) {
   namespace ex = vespad::exports;
   vespad::apply_snapshot(model);
@@ -145,7 +145,7 @@ int batch_export(const vespad::Options& o, const vespad::Snapshot& model) {
   }
   for (const std::string& notice : written.notices)
     std::fprintf(stderr, "vespad: %s: %s\n", shown.c_str(), text::escaped(notice).c_str());
-  return write_stdout(written.text) ? 0 : 1;
+  return write_result(o, written.text, false) ? 0 : 1;
 }
 
 // --print, --csv, --fit, --s2p, --s1p and --spice: no terminal is touched.
@@ -185,7 +185,7 @@ int batch(const vespad::Options& o) {
   std::string out = o.command == vespad::Command::print
                         ? vespad::print_text(model, o.file == "-" ? "" : o.file, o.page)
                         : vespad::csv_text(model);
-  return write_stdout(out) ? 0 : 1;
+  return write_result(o, out, false) ? 0 : 1;
 }
 
 // The sessions' directory, tidied when it is there (the single session of

@@ -12,10 +12,11 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vespad [--measured SWEEP] [FILE] | --resume[=N] | --sessions | "
-    "--print [--page=data|chart|details|band] FILE | --csv FILE | "
+    "--print [--page=data|chart|details|band] [-o OUT] FILE | --csv [-o OUT] FILE | "
     "--fit[=points|band] [-o OUT] FILE | "
-    "--s2p [--with-line] [--freq=START:STOP:COUNT] FILE | --s1p [--freq=START:STOP:COUNT] FILE | "
-    "--spice[=subckt|deck] FILE | -h | --help | --version";
+    "--s2p [--with-line] [--freq=START:STOP:COUNT] [-o OUT] FILE | "
+    "--s1p [--freq=START:STOP:COUNT] [-o OUT] FILE | --spice[=subckt|deck] [-o OUT] FILE | "
+    "-h | --help | --version";
 
 }  // namespace
 
@@ -191,7 +192,10 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
     return usage("unexpected argument " + files[0]);
   }
   if (page_given && o.command != Command::print) return usage("--page goes with --print");
-  if (output_given && o.command != Command::fit) return usage("--output goes with --fit");
+  if (output_given && o.command != Command::fit && o.command != Command::print &&
+      o.command != Command::csv && o.command != Command::s2p && o.command != Command::s1p &&
+      o.command != Command::spice)
+    return usage("--output goes with --fit, --print, --csv, --s2p, --s1p or --spice");
   if (o.command == Command::print && o.page != "data" && o.page != "chart" && o.page != "details" &&
       o.page != "band")
     return usage("--page must be data, chart, details or band, not " + o.page);
@@ -237,9 +241,10 @@ std::string help_text() {
          "  --with-line         with --s2p: the line to the transmitter before port 1\n"
          "  --spice[=FORM] FILE write FILE's network as an ngspice subcircuit (subckt, the\n"
          "                      default) or a deck that prints the input impedance at the\n"
-         "                      carrier (deck); all to standard output\n"
-         "  -o, --output=OUT    with --fit: write the fitted network to the file OUT\n"
-         "                      instead (replaced whole; OUT may be FILE itself)\n"
+         "                      carrier (deck)\n"
+         "  -o, --output=OUT    with --fit, --print, --csv, --s2p, --s1p or --spice: write\n"
+         "                      to the file OUT instead of standard output (replaced\n"
+         "                      whole; with --fit OUT may be FILE itself)\n"
          "  -h, --help          show this text\n"
          "  --version           show the version\n"
          "\n"

@@ -182,8 +182,8 @@ def fit_output_names_its_sweep_from_its_place(vespad, work):
     check_equal((status, out, err), (1, b"", "vespad: gone/f.toml: No such file or directory\n"),
                 "an output in a directory that is not there")
     for name, args, what in [
-            ("--output without --fit", ["--print", "-o", "x", "job/net.toml"],
-             "--output goes with --fit"),
+            ("--output with --sessions", ["--sessions", "-o", "x"],
+             "--output goes with --fit, --print, --csv, --s2p, --s1p or --spice"),
             ("-o without a FILE", ["--fit", "job/net.toml", "-o"], "option -o needs an argument"),
             ("an empty --output", ["--fit", "--output=", "job/net.toml"], "--output needs a FILE")]:
         status, out, err = run(vespad, work, *args)

@@ -122,6 +122,32 @@ def export_refusals(vespad, work):
           f"--s2p from standard input: {out[:300]!r}")
 
 
+@test("export_output_files", needs_tmux=False)
+def export_output_files(vespad, work):
+    """-o writes what standard output would get, for each writer and for
+    --print and --csv; never over the network it reads."""
+    write(work, "net.toml", NETWORK)
+    before = read_file(os.path.join(work, "net.toml"))
+    for command in (["--s2p"], ["--s2p", "--with-line"], ["--s1p", "--freq=0.9:1.1:21"],
+                    ["--spice"], ["--spice=deck"], ["--print"], ["--csv"]):
+        status, out, err = run(vespad, work, *command, "net.toml")
+        check_equal((status, err), (0, ""), f"{command} to standard output")
+        for output in (["-o", "out.txt"], ["--output=out.txt"]):
+            if os.path.exists(os.path.join(work, "out.txt")):
+                os.unlink(os.path.join(work, "out.txt"))
+            status, to_file, err = run(vespad, work, *command, *output, "net.toml")
+            check_equal((status, to_file, err), (0, b"", ""), f"{command} {output}")
+            check_equal(read_file(os.path.join(work, "out.txt")), out,
+                        f"{command} {output}: the file holds what standard output had")
+        check_equal(run(vespad, work, *command, "-o", "-", "net.toml")[1], out,
+                    f"{command} -o -: standard output")
+        status, to_file, err = run(vespad, work, *command, "-o", "net.toml", "net.toml")
+        check_equal((status, to_file), (1, b""), f"{command} -o FILE: refused ({err!r})")
+        check(err.startswith("vespad: net.toml: ") and err.count("\n") == 1,
+              f"{command} -o FILE says why: {err!r}")
+        check_equal(read_file(os.path.join(work, "net.toml")), before, f"{command}: FILE kept")
+
+
 @test("export_one_port_read_back", needs_tmux=False)
 def export_one_port_read_back(vespad, work):
     """What the transmitter sees, written with --s1p and attached with
