@@ -1,7 +1,8 @@
 // Runs the whole program with the fuzzer's bytes as key codes (every code 0
 // to 255, so extended keys reach every menu and entry) and checks, whenever
 // a menu waits for a key, that the model's invariants hold, that it is what
-// the last command committed (what a run ending there saves), and that every
+// the last command committed (what a run ending there saves; at the end of
+// an input, that commit's file reads back as it), and that every
 // element, load and result cell keeps to its columns and shows a whole
 // number, an overflow text or blanks, never inf or nan. A run that ends
 // (Q or Enter at the main menu) starts afresh on the bytes that are left;
@@ -38,6 +39,7 @@
 #include "model/snapshot.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
+#include "store/network_file.h"
 
 // The oracle's own branches tell the fuzzer nothing about the program, and
 // tracing them would cost most of each run.
@@ -430,6 +432,20 @@ class FuzzBackend : public con::Backend {
   bool checked_valid_ = false;
 };
 
+// What a run ending now saves, the last commit, opens again as the same
+// model. At the end of one input in four (by its length), wherever that
+// finds the run: the inputs' many prefixes reach every commit, and a check
+// at every commit, or of every input, would cost more than the run itself.
+ORACLE void check_commit_reads_back() {
+  const vespad::Snapshot& committed = vespad::committed_model();
+  vespad::Snapshot read;
+  std::string error;
+  if (!store::parse_network(store::format_network(committed), "fuzz.toml", read, error))
+    fail("commit", "the last commit's file is refused: " + error, con::screen());
+  if (!(read == committed))
+    fail("commit", "the last commit's file reads back as another model", con::screen());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -455,6 +471,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const con::InputEnded&) {
   }
+  if (size % 4 == 0) check_commit_reads_back();
   // VESPAD_FUZZ_SHOW=1: the screen at the end of each input, to see what a
   // seed reaches.
   static const bool show_end = std::getenv("VESPAD_FUZZ_SHOW") != nullptr;
