@@ -24,6 +24,7 @@
 #include "screen/data_screen.h"
 #include "screen/keeping.h"
 #include "screen/main_menu.h"
+#include "screen/measurement.h"
 #include "screen/pages.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
@@ -65,25 +66,10 @@ std::string output_place(const vespad::Options& o) {
   return o.output == "-" ? std::string() : o.output;
 }
 
-// The sweep a network names (`measurement`, against the network file's
-// directory) or --measured gives, read and attached, and the load points'
-// R and X taken from it. The model keeps the sweep's absolute path; each
-// file it is written to names it as seen from there. False with the line
-// for stderr.
-bool attach_measurement(vespad::Snapshot& model, const std::string& measured,
-                        const std::string& network_path, std::string& error) {
-  std::string sweep;
-  if (!measured.empty())
-    sweep = measured;
-  else if (!model.measurement.empty())
-    sweep = store::resolve_measurement(model.measurement, network_path);
-  else
-    return true;
-  measure::Sweep samples;
-  if (!store::read_sweep_file(sweep, samples, error)) return false;
-  model.measurement = store::measurement_for(sweep, "");  // absolute
-  vespad::band::attach_sweep(std::move(samples), sweep);
-  return vespad::band::fill_measured_points(model, error);
+// The notices of the sweep opened, for a batch command's standard error.
+void report_measurement(const vespad::OpenedMeasurement& opened) {
+  for (const std::string& line : opened.lines)
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(line).c_str());
 }
 
 // --fit: the fitted network to standard output (or --output), the worst
@@ -169,15 +155,17 @@ int batch(const vespad::Options& o) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 1;
   }
-  if (!attach_measurement(model, o.measured, o.file, error)) {
+  vespad::OpenedMeasurement opened;
+  if (!vespad::open_measurement(model, o.measured, o.file, opened, error)) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 1;
   }
-  // How the sweep was read and what it left out, a line each; the work
-  // goes on.
+  // How the sweep was read and what it left out, a line each, then what
+  // stands in for it; the work goes on.
   if (const measure::Sweep* sweep = vespad::band::attached_sweep())
     for (const std::string& notice : sweep->notices)
       std::fprintf(stderr, "vespad: %s\n", text::escaped(notice).c_str());
+  report_measurement(opened);
   if (o.command == vespad::Command::fit) return batch_fit(o, model);
   if (o.command == vespad::Command::s2p || o.command == vespad::Command::s1p ||
       o.command == vespad::Command::spice)
@@ -272,8 +260,18 @@ int main(int argc, char* argv[]) {
   }
   // The network's own measurement at open; --measured attaches one once the
   // run has begun, as its first command (an undo step, saved).
+  if (plan.from_model && !options.measured.empty() && !plan.model.measurement.empty()) {
+    // The network as it was before --measured, for undo: its own sweep
+    // read (or its kept R and X), named by its absolute path as in a run.
+    vespad::OpenedMeasurement before;
+    std::string ignored;
+    if (!vespad::open_measurement(plan.model, "", options.file, before, ignored))
+      plan.model.measurement = store::measurement_for(
+          store::resolve_measurement(plan.model.measurement, options.file), "");
+  }
   vespad::Snapshot measured_model = plan.from_model ? plan.model : vespad::Snapshot{};
-  if (!attach_measurement(measured_model, options.measured, options.file, error)) {
+  vespad::OpenedMeasurement opened;
+  if (!vespad::open_measurement(measured_model, options.measured, options.file, opened, error)) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 1;
   }
@@ -301,6 +299,7 @@ int main(int argc, char* argv[]) {
       vespad::show_file_name();
       if (const measure::Sweep* sweep = vespad::band::attached_sweep())
         vespad::show_sweep_notices(*sweep, vespad::band::measurement_name());
+      for (const std::string& notice : opened.notices) vespad::show_notice(notice);
     });
   } catch (const con::InputEnded&) {
     status = 1;  // the terminal went away

@@ -41,6 +41,8 @@ std::string_view load_from_name(LoadFrom from) {
       return "extrapolated";
     case LoadFrom::constant:
       return "constant";
+    case LoadFrom::kept:
+      return "kept";
     case LoadFrom::outside:
       break;
   }
@@ -67,12 +69,25 @@ LoadModel LoadModel::from_measurement(MeasuredLoad measured) {
   return m;
 }
 
+LoadModel LoadModel::kept_beyond(MeasuredLoad measured, std::span<const LoadPointValue> kept) {
+  LoadModel m = from_points(kept);
+  m.measured_ = std::move(measured);
+  m.kept_ = true;
+  return m;
+}
+
 LoadAt LoadModel::at(double f_mhz) const {
   if (measured_) {
     std::optional<Complex> z = measured_(f_mhz);
-    if (!z) return {};
-    return {LoadFrom::measured, *z};
+    if (z) return {LoadFrom::measured, *z};
+    if (!kept_) return {};
   }
+  LoadAt at = points_at(f_mhz);
+  if (kept_ && at.has_value()) at.from = LoadFrom::kept;
+  return at;
+}
+
+LoadAt LoadModel::points_at(double f_mhz) const {
   if (points_.empty()) return {};
   for (const LoadPointValue& p : points_)
     if (same_frequency(p.freq_mhz, f_mhz)) return {LoadFrom::point, p.z};

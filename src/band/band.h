@@ -22,6 +22,8 @@ enum class LoadFrom {
   interpolated,  // between the load points
   extrapolated,  // beyond the span of the load points
   constant,      // the one load point, taken as it is
+  kept,          // from the load points as the network file kept them, where
+                 // the sweep is missing or does not reach
   outside,       // no value: beyond a sweep, or an extrapolation to R <= 0
 };
 // "measured", "point", ...: the names the CSV uses.
@@ -49,13 +51,19 @@ class LoadModel {
   // (the first of them).
   static LoadModel from_points(std::span<const LoadPointValue> points);
   static LoadModel from_measurement(MeasuredLoad measured);
+  // A sweep (`measured`, which may be empty: a sweep missing) where it has a
+  // value, and elsewhere the load points (as from_points) marked kept.
+  static LoadModel kept_beyond(MeasuredLoad measured, std::span<const LoadPointValue> kept);
 
   LoadAt at(double f_mhz) const;
   bool empty() const { return !measured_ && points_.empty(); }
 
  private:
+  LoadAt points_at(double f_mhz) const;
+
   MeasuredLoad measured_;
   std::vector<LoadPointValue> points_;  // distinct frequencies, ascending
+  bool kept_ = false;                   // points_ stand in where measured_ has no value
 };
 
 struct Settings {

@@ -1,5 +1,6 @@
 #include "band/from_model.h"
 
+#include "band/measured.h"
 #include "model/network.h"
 
 namespace vespad::band {
@@ -45,6 +46,10 @@ std::vector<LoadPointValue> load_points_of_network() {
 }
 
 LoadModel load_model_of_network() {
+  // A sweep missing, or one that does not reach a load point: the points
+  // as the file kept them stand in where the sweep has no value.
+  if (first_kept_point() != 0)
+    return LoadModel::kept_beyond(attached().measured, load_points_of_network());
   if (attached().measured) return LoadModel::from_measurement(attached().measured);
   return LoadModel::from_points(load_points_of_network());
 }

@@ -1,11 +1,11 @@
 #include "band/measured.h"
 
 #include <cmath>
-#include <memory>
 #include <utility>
 
 #include "band/from_model.h"
 #include "model/limits.h"
+#include "model/network.h"
 #include "model/snapshot.h"
 #include "text/escape.h"
 
@@ -15,6 +15,11 @@ namespace {
 std::shared_ptr<const measure::Sweep>& attached() {
   static std::shared_ptr<const measure::Sweep> sweep;
   return sweep;
+}
+
+std::string& missing_why() {
+  static std::string why;
+  return why;
 }
 
 // A frequency within a part in 10^9 of an end of the sweep is that end (the
@@ -28,11 +33,21 @@ double onto_sweep(const measure::Sweep& sweep, double f) {
   return f;
 }
 
+// Kept R and X that differ from the sweep's by less than the screen's last
+// decimal are the same.
+bool same_ohms(double a, double b) {
+  return std::fabs(a - b) < 0.005;
+}
+
 }  // namespace
 
 void attach_sweep(measure::Sweep sweep, const std::string& name) {
-  auto shared = std::make_shared<const measure::Sweep>(std::move(sweep));
+  attach_sweep(std::make_shared<const measure::Sweep>(std::move(sweep)), name);
+}
+
+void attach_sweep(std::shared_ptr<const measure::Sweep> shared, const std::string& name) {
   attached() = shared;
+  missing_why().clear();
   attach_measurement(
       [shared, name](double f) -> std::optional<Complex> {
         measure::Impedance z;
@@ -44,15 +59,30 @@ void attach_sweep(measure::Sweep sweep, const std::string& name) {
       name);
 }
 
+void attach_missing_sweep(const std::string& why) {
+  detach_sweep();
+  missing_why() = why;
+}
+
+void detach_sweep() {
+  detach_measurement();
+  attached().reset();
+  missing_why().clear();
+}
+
 const measure::Sweep* attached_sweep() {
   // Detaching the measurement detaches its sweep too.
   return measurement_attached() ? attached().get() : nullptr;
 }
 
+const std::string& missing_sweep_why() {
+  return missing_why();
+}
+
 bool measured_load(double freq_mhz, double& r, double& x, std::string& error) {
   const measure::Sweep* sweep = attached_sweep();
   if (!sweep) {
-    error = "no measurement is attached";
+    error = missing_why().empty() ? "no measurement is attached" : missing_why();
     return false;
   }
   measure::Impedance z;
@@ -72,12 +102,50 @@ bool measured_load(double freq_mhz, double& r, double& x, std::string& error) {
   return true;
 }
 
-bool fill_measured_points(Snapshot& s, std::string& error) {
-  for (LoadValue& l : s.loads) {
+bool point_kept(int p) {
+  if (measurement.empty() || p < 1 || p > kLoadPoints || freq[p] == 0) return false;
+  double r = 0, x = 0;
+  std::string error;
+  return !measured_load(freq[p], r, x, error);
+}
+
+int first_kept_point() {
+  for (int p = 1; p <= kLoadPoints; ++p)
+    if (point_kept(p)) return p;
+  return 0;
+}
+
+bool fill_measured_points(Snapshot& s, Filled& filled, std::string& error) {
+  filled = {};
+  for (int p = 1; p <= kLoadPoints; ++p) {
+    LoadValue& l = s.loads[static_cast<std::size_t>(p - 1)];
     if (l.freq == 0) continue;
-    if (!measured_load(l.freq, l.r, l.x, error)) return false;
+    double r = 0, x = 0;
+    std::string why;
+    if (measured_load(l.freq, r, x, why)) {
+      // R is never 0 in a load point: 0 is none kept (a file of an earlier
+      // vespad, or one given --measured).
+      if (l.r != 0 && !(same_ohms(l.r, r) && same_ohms(l.x, x)) && filled.differ++ == 0) {
+        filled.first_differ = p;
+        filled.was_r = l.r;
+        filled.was_x = l.x;
+      }
+      l.r = r;
+      l.x = x;
+      continue;
+    }
+    if (l.r == 0) {
+      error = why + "; load point " + std::to_string(p) + " has no R and X kept in the file";
+      return false;
+    }
+    if (filled.kept++ == 0) filled.first_kept = p;
   }
   return true;
+}
+
+bool fill_measured_points(Snapshot& s, std::string& error) {
+  Filled filled;
+  return fill_measured_points(s, filled, error);
 }
 
 }  // namespace vespad::band

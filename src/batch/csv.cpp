@@ -8,6 +8,7 @@
 
 #include "band/band.h"
 #include "band/from_model.h"
+#include "band/measured.h"
 #include "console/console.h"
 #include "model/calc.h"
 #include "model/network.h"
@@ -108,6 +109,13 @@ std::string points_block(const NetworkDetails& d) {
   return t;
 }
 
+// Where load point p's R and X come from: typed, the sweep's, or those
+// the file kept where the sweep gives none.
+std::string load_from(int p) {
+  if (band::point_kept(p)) return "kept";
+  return measurement.empty() ? "typed" : "measured";
+}
+
 }  // namespace
 
 namespace {
@@ -162,7 +170,7 @@ std::string csv_text(const Snapshot& model) {
   NetworkDetails classic = d.lossy ? compute_details(false) : d;
   std::string t =
       "point,freq_mhz,r_ohms,x_ohms,vswr,phase_deg,r_in_ohms,x_in_ohms,current_phase_deg,"
-      "voltage_phase_deg\r\n";
+      "voltage_phase_deg,load_from\r\n";
   for (int p = 1; p <= kLoadPoints; ++p) {
     if (freq[p] == 0) continue;
     const PointResult& res = results[static_cast<std::size_t>(p)];
@@ -174,7 +182,7 @@ std::string csv_text(const Snapshot& model) {
                                     : ",,,";
     t += std::to_string(p) + "," + cell(3, freq[p]) + "," + cell(2, r[p]) + "," + cell(2, x[p]) +
          "," + shown + "," + cell(2, pd.current_phase_deg) + "," + cell(2, pd.voltage_phase_deg) +
-         "\r\n";
+         "," + load_from(p) + "\r\n";
   }
   t += "\r\nelement,kind,x_ohms,freq_mhz,value,unit\r\n";
   for (int j = 1; j <= elem_no; ++j) {

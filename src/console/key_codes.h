@@ -11,6 +11,7 @@ inline constexpr int kBell = 7;
 inline constexpr int kBackspace = 8;
 inline constexpr int kTab = 9;
 inline constexpr int kEnter = 13;
+inline constexpr int kCtrlO = 15;  // attach a sweep (the load menu)
 inline constexpr int kCtrlP = 16;  // hard copy of the screen
 inline constexpr int kCtrlR = 18;  // redo
 inline constexpr int kCtrlU = 21;  // undo

@@ -59,6 +59,7 @@ std::string vswr_cell(const band::BandPoint& p, double vswr) {
   if (!p.load.has_value()) return "--";
   std::string t = trimmed(fit_number(vswr, 5, 3));
   if (p.load.from == band::LoadFrom::extrapolated) t += " e";
+  if (p.load.from == band::LoadFrom::kept) t += " k";
   return t;
 }
 
@@ -261,8 +262,15 @@ void draw_band_page(con::Screen& s, bool utf8) {
   put_at(s, 1, 2,
          std::string("Parts as coils and capacitors at each frequency; ") +
              (band::network_has_losses() ? "with their losses (Q)" : "lossless"));
-  std::string source = band::measurement_attached() ? "Load measured: " + band::measurement_name()
-                                                    : "Load from the load points";
+  // A sweep missing, or one that does not reach a load point: the points'
+  // R and X as the file kept them stand in where it has no value.
+  const bool kept = band::first_kept_point() != 0;
+  const std::string sweep_name = measurement.substr(measurement.find_last_of('/') + 1);
+  std::string source = kept && !band::measurement_attached()
+                           ? "Load kept in the file (" + sweep_name + " missing)"
+                       : kept ? "Load measured: " + band::measurement_name() + ", else kept"
+                       : band::measurement_attached() ? "Load measured: " + band::measurement_name()
+                                                      : "Load from the load points";
   const measure::Sweep* sweep = band::attached_sweep();
   const std::string left_out =
       sweep && sweep->left_out > 0 ? " (" + std::to_string(sweep->left_out) + " left out)" : "";
@@ -277,14 +285,16 @@ void draw_band_page(con::Screen& s, bool utf8) {
   draw_plot(s, f, curve, utf8);
   draw_table(s, f);
 
-  bool guessed = false, outside = false;
+  bool guessed = false, outside = false, from_kept = false;
   for (const band::BandPoint& p : f.points) {
     guessed = guessed || p.load.from == band::LoadFrom::extrapolated;
+    from_kept = from_kept || p.load.from == band::LoadFrom::kept;
     outside = outside || !p.load.has_value();
   }
   std::string notes = "symmetry |G(f0+d) - conj G(f0-d)|: 0 is symmetric";
   if (utf8) notes = "symmetry |\xe2(f0+\xeb) - conj \xe2(f0-\xeb)|: 0 is symmetric";
   if (guessed) notes += "; e: load extrapolated";
+  if (from_kept) notes += "; k: kept load";
   if (outside) notes += "; --: outside";
   put_at(s, 1, kNotesRow, notes);
 }

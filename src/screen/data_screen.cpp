@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "band/measured.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "model/cell_format.h"
@@ -136,6 +137,14 @@ void show_load_point(std::int16_t n) {
   show_load_cell(CellKind::load_r, r[n]);
   pos = 23;
   show_load_cell(CellKind::load_x, x[n]);
+  // R and X kept in the file where the sweep gives none: k in the blank
+  // after each.
+  if (band::point_kept(n)) {
+    for (int col : {22, 33}) {
+      con::go_to(col, line);
+      con::put_char('k');
+    }
+  }
 }
 
 void show_z0() {

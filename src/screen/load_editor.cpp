@@ -15,6 +15,7 @@
 #include "model/network.h"
 #include "screen/commands.h"
 #include "screen/data_screen.h"
+#include "screen/measurement.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
 
@@ -218,6 +219,7 @@ void net_load() {
         auto n = static_cast<std::int16_t>(cmd - '0');
         const double was[] = {freq[n], r[n], x[n]};
         load(n);
+        show_load_point(n);  // with its mark, should it keep R and X the sweep lacks
         if (freq[n] == 0 && was[0] != 0)
           tell_cleared(con::format("load point %d", n),
                        trimmed_cell(CellKind::load_freq, was[0]) + " MHz, R " +
@@ -239,6 +241,9 @@ void net_load() {
       case 'l':
         label_entry();
         command_done("enter label");  // Esc keeps the label: no undo step
+        break;
+      case con::key::kCtrlO:
+        attach_sweep_prompt();
         break;
       case con::key::kCtrlU:
         undo();

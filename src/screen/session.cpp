@@ -8,8 +8,10 @@
 #include "band/from_model.h"
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "model/network.h"
 #include "model/snapshot.h"
 #include "screen/data_screen.h"
+#include "screen/measurement.h"
 #include "screen/status_line.h"
 #include "store/network_file.h"
 #include "text/screen_text.h"
@@ -150,6 +152,7 @@ void save_if_owed() {
 void put_back(const Snapshot& model) {
   Session& s = session();
   apply_snapshot(model);
+  follow_measurement();  // the sweep goes and comes back with the model's
   s.current = model;
   s.dirty = true;
   draw_data_screen();
@@ -304,6 +307,7 @@ void command_done(const std::string& what) {
   }
   show_file_name();
   save_if_owed();
+  show_file_name();  // a new file's first save: no longer [new]
 }
 
 bool undo() {
@@ -354,12 +358,15 @@ void show_file_name() {
   const Session& s = session();
   std::string shown = s.shown_name;
   if (s.file && s.file->read_only()) shown += " [read-only]";
+  // A FILE not there yet, until its first save makes it.
+  if (s.file && !s.file->exists() && !s.shown_name.empty()) shown += " [new]";
   // A measured load names its sweep after the file (its last part: the
-  // path is the file's business).
-  if (band::measurement_attached()) {
-    std::string sweep = band::measurement_name();
+  // path is the file's business), and says when the sweep gives a load
+  // point no R and X.
+  if (band::measurement_attached() || !measurement.empty()) {
+    std::string sweep = measurement.empty() ? band::measurement_name() : measurement;
     sweep = sweep.substr(sweep.find_last_of('/') + 1);
-    shown += (shown.empty() ? "" : "  ") + std::string("measured: ") + sweep;
+    shown += (shown.empty() ? "" : "  ") + std::string("measured: ") + sweep + measurement_marker();
   }
   if (shown.empty()) return;
   con::Screen& screen = con::screen();

@@ -45,6 +45,7 @@ constexpr KeyBarEntry kKeyBar[] = {
     {"F7", "Band", kNetwork},
     {"^P", "Print", kEverywhere},
     {"^U", "Undo", kMenus},  // ^R Redo is in the help: the bar has no room for it
+    {"^O", "Sweep", bit(Place::loads)},
 };
 // clang-format on
 

@@ -284,7 +284,9 @@ void read_document(const toml::table& doc, std::string_view text, Snapshot& s,
       vespad::LoadValue v;
       v.freq =
           checked_number(require(t, "freq_mhz", whose), "freq_mhz", vespad::kLoadFreqLimit, whose);
-      // With a measurement, R and X come from it at the point's frequency.
+      // With a measurement, R and X come from it at the point's frequency;
+      // those the file keeps (none in a file of an earlier vespad) stand in
+      // where the sweep gives none.
       bool measured = measured_loads || !s.measurement.empty();
       if (!measured || t.get("r"))
         v.r = checked_number(require(t, "r", whose), "r", vespad::kLoadRLimit, whose);
@@ -642,7 +644,9 @@ std::string format_network(const Snapshot& s) {
     if (l.freq == 0) continue;
     t += "\n[[load]]\npoint = " + std::to_string(p + 1) + "\n";
     t += "freq_mhz = " + format_number(l.freq) + "\n";
-    if (!s.measurement.empty()) continue;  // R and X come from the measurement
+    // With a measurement too: its R and X stand in should the sweep go
+    // (unless it has none yet: R is never 0).
+    if (!s.measurement.empty() && l.r == 0) continue;
     t += "r = " + format_number(l.r) + "\n";
     t += "x = " + format_number(l.x) + "\n";
   }

@@ -11,8 +11,8 @@
 //   [[load]]                  # a point not listed is empty
 //   point = 1                 # 1 to 3, each at most once
 //   freq_mhz = 1.0
-//   r = 50.0
-//   x = 10.0
+//   r = 50.0                # with a measurement too: its R and X as last
+//   x = 10.0                # taken, for when the sweep is missing
 //
 //   [[element]]               # from the load (the first) to the input
 //   kind = "series"           # or "parallel"

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
 #include <string>
 
 #include "band/from_model.h"
+#include "model/network.h"
 #include "model/snapshot.h"
 #include "store/sweep_file.h"
 
@@ -36,11 +38,74 @@ TEST(Measured, LoadPointsAndTheBandTakeTheSweep) {
   EXPECT_EQ(band::load_model_of_network().at(1.0).from, band::LoadFrom::measured);
   EXPECT_FALSE(band::load_model_of_network().at(1.02).has_value());
 
+  // Outside the sweep with no R and X kept (a file of an earlier vespad):
+  // nothing can stand in.
   Snapshot outside;
   outside.loads[1] = {1.02, 0, 0};
   EXPECT_FALSE(band::fill_measured_points(outside, error));
-  EXPECT_EQ(error, "t.s1p: 1.02 MHz is outside the sweep (0.99 to 1.01 MHz)");
+  EXPECT_EQ(error,
+            "t.s1p: 1.02 MHz is outside the sweep (0.99 to 1.01 MHz); load point 2 has no R and "
+            "X kept in the file");
   band::detach_measurement();
+}
+
+// The R and X a file kept stand in where the sweep gives none: a sweep
+// missing, or one that does not reach the point. The points and the band
+// then say so, point by point and frequency by frequency.
+TEST(Measured, KeptRAndXStandInWhereTheSweepGivesNone) {
+  Snapshot s;
+  s.z0 = 50;
+  s.measurement = "/site/t.s1p";
+  s.loads[0] = {1.0, 36, 1};      // inside the sweep (0.99 to 1.01): the sweep's
+  s.loads[1] = {1.005, 37.5, 5};  // inside, and as kept: no change told
+  s.loads[2] = {1.05, 40, 7};     // outside: kept
+  band::attach_sweep(two_samples(), "t.s1p");
+  band::Filled filled;
+  std::string error;
+  ASSERT_TRUE(band::fill_measured_points(s, filled, error)) << error;
+  EXPECT_EQ(s.loads[0], (LoadValue{1.0, 35, 0}));
+  EXPECT_EQ(s.loads[2], (LoadValue{1.05, 40, 7})) << "kept as it was";
+  EXPECT_EQ(filled.kept, 1);
+  EXPECT_EQ(filled.first_kept, 3);
+  EXPECT_EQ(filled.differ, 1) << "point 1 changed; point 2 agrees to the hundredth";
+  EXPECT_EQ(filled.first_differ, 1);
+  EXPECT_EQ(filled.was_r, 36);
+  EXPECT_EQ(filled.was_x, 1);
+
+  apply_snapshot(s);
+  EXPECT_FALSE(band::point_kept(1));
+  EXPECT_TRUE(band::point_kept(3));
+  EXPECT_EQ(band::first_kept_point(), 3);
+  // The band: the sweep where it reaches, the kept points beyond it (the
+  // line through points 1 to 3, as the load points make it).
+  band::LoadModel load = band::load_model_of_network();
+  EXPECT_EQ(load.at(1.0).from, band::LoadFrom::measured);
+  band::LoadAt beyond = load.at(1.03);
+  EXPECT_EQ(beyond.from, band::LoadFrom::kept);
+  band::LoadPointValue points[] = {{1.0, {35, 0}}, {1.005, {37.5, 5}}, {1.05, {40, 7}}};
+  band::LoadAt expected = band::LoadModel::from_points(points).at(1.03);
+  EXPECT_NEAR(std::abs(beyond.z - expected.z), 0, 1e-12);
+  EXPECT_EQ(band::load_from_name(beyond.from), "kept");
+
+  // Missing: every point keeps its R and X, and the band is the points'.
+  band::attach_missing_sweep("t.s1p: No such file or directory");
+  Snapshot again = s;
+  ASSERT_TRUE(band::fill_measured_points(again, filled, error)) << error;
+  EXPECT_EQ(again, s);
+  EXPECT_EQ(filled.kept, 3);
+  EXPECT_EQ(band::first_kept_point(), 1);
+  EXPECT_EQ(band::load_model_of_network().at(1.0).from, band::LoadFrom::kept);
+  again.loads[0].r = 0;
+  EXPECT_FALSE(band::fill_measured_points(again, filled, error));
+  EXPECT_EQ(error,
+            "t.s1p: No such file or directory; load point 1 has no R and X kept in the file");
+
+  // No measurement named: nothing is kept, whatever is attached.
+  measurement.clear();
+  EXPECT_EQ(band::first_kept_point(), 0);
+  band::detach_sweep();
+  EXPECT_EQ(band::missing_sweep_why(), "");
+  apply_snapshot(Snapshot{});
 }
 
 TEST(Measured, ASweepValueBeyondALoadLimitIsRefusedNotCut) {

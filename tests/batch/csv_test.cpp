@@ -141,7 +141,7 @@ TEST(Csv, TheSettingsComeLast) {
     ASSERT_GE(b.size(), 6U);  // and the band's two where Z0 is set
     EXPECT_EQ(b[0][0],
               "point,freq_mhz,r_ohms,x_ohms,vswr,phase_deg,r_in_ohms,x_in_ohms,current_phase_deg,"
-              "voltage_phase_deg");
+              "voltage_phase_deg,load_from");
     EXPECT_EQ(b[2][0], "point,node,kind,r_ohms,x_ohms,i_rms_a,v_peak_v,power_kw");
     // The parts and the points with their losses just before the settings.
     const std::size_t n = b.size();

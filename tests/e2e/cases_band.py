@@ -89,8 +89,9 @@ def band_measured_point_page_and_print(vespad, work):
     finally:
         t.kill_server()
     saved = read_file(os.path.join(work, "net.toml")).decode()
-    check('measurement = "sweeps/tower.s1p"' in saved and "\nr =" not in saved,
-          "the file keeps the sweep, relative, and no R or X of its own")
+    check('measurement = "sweeps/tower.s1p"' in saved and
+          "freq_mhz = 0.995\nr = 35.5\nx = -3.59999" in saved,
+          f"the file keeps the sweep, relative, and the R and X taken from it: {saved!r}")
 
 
 @test("fit_kept_and_in_a_pipe")

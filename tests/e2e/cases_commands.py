@@ -334,9 +334,9 @@ freq_mhz = 1.0
     # load current 100 / (50 + j50) = 1 - j1 times the input current (-45
     # degrees), the load voltage (1 - j1)(50 + j10) / 100 times the input
     # voltage (-45 + 11.31 degrees).
-    check_equal(rows[1], "1,1.000,50.00,10.00,2.00,-45.00,100.00,0.00,-45.00,-33.69",
+    check_equal(rows[1], "1,1.000,50.00,10.00,2.00,-45.00,100.00,0.00,-45.00,-33.69,typed",
                 "load point 1, at the elements' frequency, as without the mode")
-    check_equal(rows[2], "3,1.500,30.00,-10.00,2.27,-60.95,113.21,-3.77,-60.95,-77.47",
+    check_equal(rows[2], "3,1.500,30.00,-10.00,2.27,-60.95,113.21,-3.77,-60.95,-77.47,typed",
                 "load point 3 follows")
     band = rows.index("offset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,"
                       "load_from,vswr_tx,limit_vswr,limit_ratio,pass")

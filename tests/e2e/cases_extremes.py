@@ -23,7 +23,9 @@ def open_file(t, vespad, work, name, text=None):
         with open(os.path.join(work, name), "w", encoding="utf-8") as f:
             f.write(text)
     t.start_vespad(vespad, wrapper=FILE_WRAPPER, env={"VESPAD_ARGS": name})
-    return t.wait_text(lambda r: r[1] == name and r[23] == MAIN_PROMPT, f"{name} opened")
+    # A FILE not there yet is marked so until its first save.
+    shown = name if text is not None else name + " [new]"
+    return t.wait_text(lambda r: r[1] == shown and r[23] == MAIN_PROMPT, f"{name} opened")
 
 
 @test("extremes_help_over_a_non_pc_file_name")
@@ -37,7 +39,7 @@ def extremes_help_over_a_non_pc_file_name(vespad, work):
         t.wait_text(lambda r: "Page 2 of" in r[0], "the second page")
         t.send("Escape")
         after = t.wait_text(lambda r: r[23] == MAIN_PROMPT, "back at the main menu")
-        check_equal(after[1], "жук.toml", "row 2 after the help")
+        check_equal(after[1], "жук.toml [new]", "row 2 after the help")
         check_equal(after, before, "the data screen after the help")
         t.send("Q")
         check_terminal_given_back(t, t.wait_status(), 0)
@@ -54,7 +56,7 @@ def extremes_file_name_of_wide_and_combining_letters(vespad, work):
     try:
         t.start_vespad(vespad, wrapper=FILE_WRAPPER, env={"VESPAD_ARGS": name})
         rows = t.wait_text(lambda r: r[23] == MAIN_PROMPT, f"{name!r} opened")
-        check_equal(rows[1], "n?m?k?.toml", "row 2")
+        check_equal(rows[1], "n?m?k?.toml [new]", "row 2")
         check_equal(rows[24], KEY_BAR, "row 25 in its place")
         t.send("Q")
         check_terminal_given_back(t, t.wait_status(), 0)

@@ -256,9 +256,9 @@ def print_and_csv(vespad, work):
     check_equal((status, err), (0, ""), "--csv status and stderr")
     check_equal(out.decode(),
                 "point,freq_mhz,r_ohms,x_ohms,vswr,phase_deg,r_in_ohms,x_in_ohms,"
-                "current_phase_deg,voltage_phase_deg\r\n"
-                "1,1.000,50.00,10.00,2.00,-45.00,100.00,0.00,-45.00,-33.69\r\n"
-                "3,1.500,30.00,-10.00,1.50,-23.20,51.72,20.69,-23.20,-63.43\r\n"
+                "current_phase_deg,voltage_phase_deg,load_from\r\n"
+                "1,1.000,50.00,10.00,2.00,-45.00,100.00,0.00,-45.00,-33.69,typed\r\n"
+                "3,1.500,30.00,-10.00,1.50,-23.20,51.72,20.69,-23.20,-63.43,typed\r\n"
                 "\r\n"
                 "element,kind,x_ohms,freq_mhz,value,unit\r\n"
                 "1,series,40.00,1.000,6.366,uH\r\n"
@@ -314,7 +314,7 @@ def print_and_csv(vespad, work):
                 "the CSV")
     # Without Z0 the screen shows no results, and neither does the CSV.
     status, out, err = run(vespad, work, "--csv", "-", stdin=NETWORK.replace("z0 = 50.0", "").encode())
-    check_equal(out.decode().split("\r\n")[1], "1,1.000,50.00,10.00,,,,,-45.00,-33.69",
+    check_equal(out.decode().split("\r\n")[1], "1,1.000,50.00,10.00,,,,,-45.00,-33.69,typed",
                 "a CSV row without Z0: the phases need none")
     check_equal(os.listdir(work), ["net.toml"], "--print and --csv write no file")
 
@@ -389,7 +389,7 @@ def new_file_and_session_hint(vespad, work):
     try:
         start_on_file(t, vespad, name)
         expected = start_screen()
-        expected[1] = "..." + name[-45:]
+        expected[1] = "..." + (name + " [new]")[-45:]  # [new]: not there yet
         t.wait_screen(expected, "the empty network with its name", cursor=MAIN_CURSOR)
         t.send("q")
         check_terminal_given_back(t, t.wait_status(), 0)

@@ -66,7 +66,7 @@ LOAD_PROMPT = "ENTER/CHANGE Load Data Line <1...3>, <L>abel, <S>wr Z0, or <ENTER
 # Row 25 at rest: the key bar of the main menu and the element sub-menu, of
 # the load sub-menu, and of a typed value or one-key prompt.
 KEY_BAR = "F1 Help F2 Chart F3 Detail F4 Tune F5 Follow F6 Design F7 Band ^P Print ^U Undo"
-KEY_BAR_LOADS = "F1 Help  ^P Print  ^U Undo"
+KEY_BAR_LOADS = "F1 Help  ^P Print  ^U Undo  ^O Sweep"
 KEY_BAR_ENTRY = "^P Print"
 # Row 25 of a hard copy: what printed it, the document and when.
 HARD_COPY_FOOTER = re.compile(

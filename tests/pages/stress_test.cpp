@@ -414,8 +414,9 @@ TEST(Phases, NoTurnShowsZeroAndATinyTurnKeepsItsSign) {
     std::string csv = vespad::csv_text(s);
     std::string line = csv.substr(csv.find("\r\n") + 2);
     line = line.substr(0, line.find("\r\n"));
+    line = line.substr(0, line.rfind(','));  // voltage_phase_deg, before load_from
     EXPECT_EQ(line.substr(line.rfind(',') + 1), row.shown) << line;
-    EXPECT_EQ(csv.find(",-0.00\r\n") != std::string::npos, row.voltage < 0) << csv;
+    EXPECT_EQ(csv.find(",-0.00,typed\r\n") != std::string::npos, row.voltage < 0) << csv;
   }
 }
 

@@ -28,7 +28,7 @@ TEST(LoadMenu, PromptCoversRow24AndRunsOnIntoRow25) {
   test::Run run = test::run_program(keys("l"));
   EXPECT_EQ(run.row(24), kLoadPrompt);
   // The prompt's blanks run into row 25; the key bar is drawn over them.
-  EXPECT_EQ(test::trimmed_row(run.screen, 25), "F1 Help  ^P Print  ^U Undo");
+  EXPECT_EQ(test::trimmed_row(run.screen, 25), "F1 Help  ^P Print  ^U Undo  ^O Sweep");
   EXPECT_EQ(run.screen.col, 70);
   EXPECT_EQ(run.screen.row, 24);
   EXPECT_EQ(run.bells, 2) << "the load prompt rings no bell";
@@ -415,12 +415,12 @@ TEST(LoadMenu, APastedRowFillsFrequencyRAndX) {
   };
   const std::vector<Case> cases = {
       {"tabs, X confirmed with Enter", keys("l1") + pasted("0.990\t21.5\t-38") + keys("\r"), 0.99,
-       21.5, -38, "F1 Help  ^P Print  ^U Undo"},
+       21.5, -38, "F1 Help  ^P Print  ^U Undo  ^O Sweep"},
       {"a separator after X ends it too", keys("l1") + pasted("0.990, 21.5, -38;"), 0.99, 21.5, -38,
-       "F1 Help  ^P Print  ^U Undo"},
+       "F1 Help  ^P Print  ^U Undo  ^O Sweep"},
       {"a frequency out of range drops the rest",
        keys("l1") + pasted("990\t21.5\t-38") + keys("1\r2\r3\r"), 1, 2, 3,
-       "F1 Help  ^P Print  ^U Undo"},
+       "F1 Help  ^P Print  ^U Undo  ^O Sweep"},
       {"a value too long is refused whole", keys("l1") + pasted("0.99021544\t21.5\t-38"), 0, 0, 0,
        "pasted value longer than 7 characters: not taken; the rest of the paste dropped"},
   };

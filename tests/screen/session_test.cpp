@@ -353,9 +353,16 @@ TEST(SaveFailureText, FitsTheRowWhateverTheReason) {
 TEST_F(SessionTest, TheHardCopyNamesTheFileRowTwoShows) {
   open_file();
   vespad::command_done("nothing");
-  EXPECT_EQ(row(2), "net.toml");
+  // A FILE not there yet says so until the first save makes it.
+  EXPECT_EQ(row(2), "net.toml [new]");
   EXPECT_EQ(vespad::hard_copy_footer(0),
             "vespad " VESPAD_VERSION " · net.toml · 1970-01-01 00:00 UTC");
+  vespad::line_zo = 50;
+  vespad::command_done("set Z0");
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(row(2), "net.toml");
+  vespad::undo();
+  EXPECT_EQ(row(2), "net.toml") << "the file is there, undo or not";
   vespad::end_session();
   EXPECT_EQ(vespad::hard_copy_footer(0),
             "vespad " VESPAD_VERSION " · no file · 1970-01-01 00:00 UTC");

@@ -32,7 +32,7 @@ using con::operator+;
 // sub-menu the help, the hard copy and undo.
 const std::string kMenuBar =
     "F1 Help F2 Chart F3 Detail F4 Tune F5 Follow F6 Design F7 Band ^P Print ^U Undo";
-const std::string kLoadsBar = "F1 Help  ^P Print  ^U Undo";
+const std::string kLoadsBar = "F1 Help  ^P Print  ^U Undo  ^O Sweep";
 const std::string kEntryBar = "^P Print";
 
 std::string row25(const test::Run& run) {

@@ -120,9 +120,11 @@ TEST(NetworkFile, RoundTripIsExact) {
   }
 }
 
-// With a measurement, a load point is its frequency alone: R and X come from
-// the sweep, so the file neither needs nor keeps them.
-TEST(NetworkFile, AMeasuredLoadPointIsItsFrequency) {
+// With a measurement, a load point needs only its frequency (R and X come
+// from the sweep), as in a file of an earlier vespad; but the file keeps
+// the R and X last taken, to stand in should the sweep go, and reads them
+// back bit for bit.
+TEST(NetworkFile, AMeasuredLoadPointKeepsItsLastRAndX) {
   std::string error;
   Snapshot s;
   ASSERT_TRUE(store::parse_network(
@@ -131,11 +133,31 @@ TEST(NetworkFile, AMeasuredLoadPointIsItsFrequency) {
       << error;
   EXPECT_EQ(s.measurement, "sweeps/tower 2.s1p");
   EXPECT_EQ(s.loads[0].freq, 1.01);
+  EXPECT_EQ(s.loads[0].r, 0) << "none kept";
   std::string text = store::format_network(s);
-  EXPECT_EQ(text.find("\nr ="), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nr ="), std::string::npos) << "none to keep: none written\n" << text;
   Snapshot back;
   ASSERT_TRUE(store::parse_network(text, "net.toml", back, error)) << error;
   EXPECT_EQ(back, s);
+
+  // Taken from the sweep: kept, in the file's usual form.
+  s.loads[0].r = 36.199999999999996;
+  s.loads[0].x = -0.0;
+  s.loads[2] = {1.02, 40, 7.2};
+  text = store::format_network(s);
+  EXPECT_NE(text.find("freq_mhz = 1.01\nr = 36.199999999999996\nx = -0.0\n"), std::string::npos)
+      << text;
+  ASSERT_TRUE(store::parse_network(text, "net.toml", back, error)) << error;
+  EXPECT_EQ(back, s);
+  EXPECT_TRUE(std::signbit(back.loads[0].x));
+  EXPECT_EQ(store::format_network(back), text);
+  // A kept value is checked as a typed one.
+  EXPECT_FALSE(store::parse_network(
+      "format = 1\nmeasurement = \"t.s1p\"\n[[load]]\npoint = 1\nfreq_mhz = 1\nr = 0\n", "net.toml",
+      back, error));
+  EXPECT_EQ(error,
+            "net.toml:6:5: load point 1: r = 0.0 is out of range: "
+            "R must be 0.01 to 10000 ohms");
 }
 
 // A network that uses neither the band nor the parts' losses is written as

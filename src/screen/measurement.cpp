@@ -1,0 +1,301 @@
+#include "screen/measurement.h"
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "band/measured.h"
+#include "console/console.h"
+#include "console/key_codes.h"
+#include "console/keyboard.h"
+#include "model/network.h"
+#include "screen/data_screen.h"
+#include "screen/session.h"
+#include "screen/status_line.h"
+#include "store/sweep_file.h"
+#include "text/escape.h"
+#include "text/screen_text.h"
+
+namespace vespad {
+namespace {
+
+// A sweep as this run read it (or could not), by the absolute path the
+// model names it by: undo and redo attach it again without reading it.
+struct Known {
+  std::shared_ptr<const measure::Sweep> sweep;  // null: it could not be read
+  std::string name;                             // as the user gave it
+  std::string why;                              // why it could not be read
+  bool absent = false;                          // for that: it is not there
+};
+
+std::map<std::string, Known>& known() {
+  static std::map<std::string, Known> sweeps;
+  return sweeps;
+}
+
+// The name of the sweep the model names now (row 2 shows its last part).
+std::string base_name(const std::string& path) {
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+// Reads the sweep at `path` (named `name`) into the run's list.
+const Known& read_known(const std::string& absolute, const std::string& name) {
+  Known k;
+  k.name = name;
+  measure::Sweep samples;
+  errno = 0;
+  if (store::read_sweep_file(name, samples, k.why))
+    k.sweep = std::make_shared<const measure::Sweep>(std::move(samples));
+  else
+    k.absent = errno == ENOENT;
+  return known()[absolute] = std::move(k);
+}
+
+void attach_known(const Known& k) {
+  if (k.sweep)
+    band::attach_sweep(k.sweep, k.name);
+  else
+    band::attach_missing_sweep(k.why);
+}
+
+// A load point's R and X as a notice gives them: "36.00 + j1.20".
+std::string ohms_text(double r, double x) {
+  return con::format("%.2f %c j%.2f", r, x < 0 ? '-' : '+', x < 0 ? -x : x);
+}
+
+// Its frequency as its cell shows it: 3 decimals.
+std::string point_freq_text(int p) {
+  return con::format("%.3f", freq[p]);
+}
+
+// What a notice of a kept load says after why: the mark, and the key.
+constexpr const char* kHint = "; kept R and X (k); L, ^O attaches one";
+
+// A notice about the sweep `base` (UTF-8) as row 25 shows it: `rest` whole,
+// the name shortened from the left to leave it room.
+std::string notice_text(const std::string& base, const std::string& rest_utf8) {
+  const std::size_t room = con::kCols - 1;
+  const std::string rest = text::pc_text_of_utf8(rest_utf8, '?');
+  std::string name = text::pc_text_of_utf8(base, '?');
+  if (name.size() + rest.size() > room && rest.size() + 4 < room)
+    name = "..." + name.substr(name.size() - (room - rest.size() - 3));
+  return name + rest;
+}
+
+// The notices and lines of a sweep opened or attached, for `model` (applied).
+void tell_opened(const std::string& name, const band::Filled& filled, bool compare,
+                 const std::string& file, OpenedMeasurement& opened) {
+  const std::string base = base_name(name);
+  const std::string kept_in = file.empty() || file == "-" ? "kept" : "kept in " + file;
+  if (!band::missing_sweep_why().empty()) {
+    const std::string& why = band::missing_sweep_why();
+    // The reader's words after the sweep's name (": No such file or
+    // directory", ":3:6: what"), after its last part alone.
+    const std::string escaped = text::escaped(name);
+    const bool named = why.compare(0, escaped.size(), escaped) == 0;
+    opened.notices.push_back(
+        notice_text(named ? base : "", (named ? why.substr(escaped.size()) : why) + kHint));
+    opened.lines.push_back(why + "; the load points' R and X are those " + kept_in +
+                           " (vespad --measured NEW FILE attaches another)");
+  } else if (filled.kept > 0) {
+    const std::string at = point_freq_text(filled.first_kept) + " MHz";
+    opened.notices.push_back(notice_text(base, " does not cover " + at + kHint));
+    opened.lines.push_back(
+        text::escaped(name) + " does not cover load point " + std::to_string(filled.first_kept) +
+        " (" + at + ")" +
+        (filled.kept > 1 ? " and " + std::to_string(filled.kept - 1) + " more" : "") +
+        ": their R and X are those " + kept_in + " (vespad --measured NEW FILE attaches another)");
+  }
+  if (compare && filled.differ > 0) {
+    const int p = filled.first_differ;
+    const std::string more =
+        filled.differ > 1 ? " (and " + std::to_string(filled.differ - 1) + " more)" : "";
+    const std::string now = ohms_text(r[p], x[p]), was = ohms_text(filled.was_r, filled.was_x);
+    opened.notices.push_back(notice_text(base, " has changed: load point " + std::to_string(p) +
+                                                   " is " + now + ", kept " + was + more));
+    opened.lines.push_back(
+        text::escaped(name) + " has changed since " +
+        (file.empty() || file == "-" ? std::string("the network was saved") : file + " was saved") +
+        ": load point " + std::to_string(p) + " is " + now + " ohms, not the " + was + " kept" +
+        more + "; the sweep's are used");
+  }
+}
+
+}  // namespace
+
+bool open_measurement(Snapshot& model, const std::string& measured, const std::string& network_path,
+                      OpenedMeasurement& opened, std::string& error) {
+  std::string name;
+  if (!measured.empty())
+    name = measured;
+  else if (!model.measurement.empty())
+    name = store::resolve_measurement(model.measurement, network_path);
+  else
+    return true;
+  const std::string absolute = store::measurement_for(name, "");
+  const Known& k = read_known(absolute, name);
+  if (!k.sweep && !measured.empty()) {
+    error = k.why;
+    return false;
+  }
+  attach_known(k);
+  model.measurement = absolute;
+  // Which points the sweep gives is judged on the model as it will be.
+  Snapshot before = take_snapshot();
+  apply_snapshot(model);
+  band::Filled filled;
+  const bool filled_all = band::fill_measured_points(model, filled, error);
+  if (filled_all) {
+    apply_snapshot(model);
+    tell_opened(name, filled, measured.empty(), network_path, opened);
+  } else if (measured.empty()) {
+    error += " (vespad --measured NEW FILE attaches another)";
+  }
+  apply_snapshot(before);
+  return filled_all;
+}
+
+void follow_measurement() {
+  if (measurement.empty()) {
+    band::detach_sweep();
+    return;
+  }
+  auto it = known().find(measurement);
+  attach_known(it != known().end() ? it->second : read_known(measurement, measurement));
+}
+
+std::string measurement_marker() {
+  if (measurement.empty()) return {};
+  auto it = known().find(measurement);
+  if (!band::missing_sweep_why().empty())
+    return it != known().end() && it->second.absent ? " [missing]" : " [unreadable]";
+  if (int p = band::first_kept_point(); p != 0)
+    return " [does not cover " + point_freq_text(p) + " MHz]";
+  return {};
+}
+
+namespace {
+
+constexpr const char* kPathPrompt = "SWEEP to attach (empty: detach): ";
+constexpr std::size_t kMaxPathBytes = 4095;
+
+// The path typed so far: its bytes, and the screen code of each character.
+struct TypedPath {
+  std::string bytes;
+  std::vector<int> codes;
+  std::vector<std::size_t> ends;  // the end in `bytes` of each character
+};
+
+void draw_path(const TypedPath& typed) {
+  con::go_to(1, 24);
+  con::clear_eol();
+  con::put_text(kPathPrompt);
+  // The end of a long path, where the typing is; the screen codes are what
+  // was typed, so nothing in it moves the cursor.
+  const std::size_t room = con::kCols - 1 - std::strlen(kPathPrompt);
+  std::size_t from = typed.codes.size() > room ? typed.codes.size() - room : 0;
+  for (std::size_t k = from; k < typed.codes.size(); ++k) con::put_char(typed.codes[k]);
+}
+
+// A character of the path typed as the screen's code `code`: its bytes are
+// the character's UTF-8 in a UTF-8 locale, the byte itself in another.
+std::string bytes_of_code(int code) {
+  const char c = static_cast<char>(code);
+  if (code < 128 || !con::utf8_locale()) return std::string(1, c);
+  return text::utf8_of_pc_text(std::string_view(&c, 1));
+}
+
+// Reads the path on row 24. False for Esc.
+bool read_path(TypedPath& typed) {
+  namespace key = con::key;
+  for (;;) {
+    draw_path(typed);
+    con::TextKey got = con::read_text_key();
+    const int code = got.code;
+    if (!got.pasted && code == key::kEnter) return true;
+    if (!got.pasted && code == key::kEsc) return false;
+    if (!got.pasted && code == key::kBackspace) {
+      if (!typed.codes.empty()) {
+        typed.codes.pop_back();
+        typed.ends.pop_back();
+        typed.bytes.resize(typed.ends.empty() ? 0 : typed.ends.back());
+      }
+      continue;
+    }
+    if (!got.pasted && code == key::kExtended) {
+      con::read_text_key();  // an extended key's scan code: not text
+      continue;
+    }
+    if (code == key::kUnshowable) {
+      beep();
+      drop_rest_of_paste();
+      show_notice("a character the screen cannot show: vespad --measured SWEEP FILE takes it");
+      continue;
+    }
+    if (code < 32 || code == 127 || code > 255) continue;
+    const std::string bytes = bytes_of_code(code);
+    if (typed.bytes.size() + bytes.size() > kMaxPathBytes) {
+      beep();
+      continue;
+    }
+    typed.bytes += bytes;
+    typed.codes.push_back(code);
+    typed.ends.push_back(typed.bytes.size());
+  }
+}
+
+}  // namespace
+
+void attach_sweep_prompt() {
+  show_key_bar(Place::entry);
+  TypedPath typed;
+  const bool entered = read_path(typed);
+  con::go_to(1, 24);
+  con::clear_eol();
+  if (!entered) return;
+  if (typed.bytes.empty()) {
+    if (measurement.empty()) {
+      beep();
+      show_notice("no sweep is attached: Ctrl+O and its path attach one");
+      return;
+    }
+    const std::string base = base_name(measurement);
+    measurement.clear();
+    band::detach_sweep();
+    draw_data_screen();
+    command_done("detach the sweep " + text::pc_text_of_utf8(base, '?'));
+    return;
+  }
+  const std::string name = typed.bytes;
+  const std::string absolute = store::measurement_for(name, "");
+  const Known& k = read_known(absolute, name);
+  if (!k.sweep) {
+    beep();
+    show_notice(text::pc_text_of_utf8(k.why, '?'));
+    return;
+  }
+  Snapshot s = take_snapshot();
+  s.measurement = absolute;
+  attach_known(k);
+  const std::string was = measurement;
+  measurement = absolute;  // which points the new sweep gives
+  band::Filled filled;
+  std::string error;
+  if (!band::fill_measured_points(s, filled, error)) {
+    // A point with nothing to keep (none is, in a run): as it was.
+    measurement = was;
+    follow_measurement();
+    beep();
+    show_notice(text::pc_text_of_utf8(error, '?'));
+    return;
+  }
+  apply_snapshot(s);
+  draw_data_screen();
+  command_done("attach the sweep " + text::pc_text_of_utf8(base_name(name), '?'));
+  OpenedMeasurement opened;
+  tell_opened(name, filled, false, "", opened);
+  for (const std::string& n : opened.notices) show_notice(n);
+}
+
+}  // namespace vespad

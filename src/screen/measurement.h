@@ -1,0 +1,47 @@
+// The sweep a network names, as a run and the batch commands open it: its
+// load points take R and X from it, or keep those the file kept where it is
+// missing or does not reach them. Undo and redo take the sweep along with
+// the model's measurement, and Ctrl+O at the load menu attaches another or
+// detaches it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/snapshot.h"
+
+namespace vespad {
+
+struct OpenedMeasurement {
+  // For row 25 at the start (PC text, one notice each): the sweep missing,
+  // not reaching a load point, or giving other values than those kept.
+  std::vector<std::string> notices;
+  // The same for a batch command's standard error, one line each.
+  std::vector<std::string> lines;
+};
+
+// Reads and attaches the sweep `measured` (--measured SWEEP) or else the one
+// `model` names (its measurement, against the network file at
+// `network_path`), and gives the load points its R and X; the model then
+// names it by its absolute path. A sweep that cannot be read (unless given
+// by --measured) or does not reach a load point leaves those points their
+// kept R and X, and `opened` says so. False with the line for stderr when
+// --measured's sweep cannot be read, or a point has no R and X to keep.
+bool open_measurement(Snapshot& model, const std::string& measured, const std::string& network_path,
+                      OpenedMeasurement& opened, std::string& error);
+
+// The sweep attached as the model's measurement names it now (none when it
+// names none): for undo and redo, which put back a model.
+void follow_measurement();
+
+// Row 2's mark after the sweep's name: " [missing]" or " [unreadable]", or
+// " [does not cover 0.990 MHz]" for the first load point it does not reach;
+// empty when the sweep gives every point.
+std::string measurement_marker();
+
+// Ctrl+O at the load menu: a path on row 24; an empty one detaches the
+// sweep. One undo step; a sweep that cannot be read changes nothing and row
+// 25 says why.
+void attach_sweep_prompt();
+
+}  // namespace vespad

@@ -1,0 +1,325 @@
+// The sweep a network names: opened with the R and X the file kept standing
+// in where it is missing or does not reach a load point; Ctrl+O at the load
+// menu attaches another or detaches it; undo and redo take the sweep along
+// with the model, an attach by --measured included.
+#include "screen/measurement.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "band/from_model.h"
+#include "band/measured.h"
+#include "console/console.h"
+#include "console/key_codes.h"
+#include "console/scripted_backend.h"
+#include "model/network.h"
+#include "model/snapshot.h"
+#include "screen/main_menu.h"
+#include "screen/session.h"
+#include "store/sweep_file.h"
+#include "support/files.h"
+#include "support/key_script.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vespad;
+using con::keys;
+using con::operator+;
+
+// 30 + 10 (f - 0.99) / 0.02 ohms and X of -10 to +10 from 0.99 to 1.01 MHz:
+// at 1 MHz the sweep gives 35 + j0, at 1.005 MHz 37.5 + j5.
+const std::string kSweep = "# MHz Z RI R 1\n0.99 30 -10\n1.01 40 10\n";
+// The same load from 0.995 MHz only: it does not reach 0.99 MHz.
+const std::string kNarrow = "# MHz Z RI R 1\n0.995 32.5 -5\n1.01 40 10\n";
+
+const std::vector<int> kCtrlO = {con::key::kCtrlO};
+const std::vector<int> kCtrlU = {con::key::kCtrlU};
+const std::vector<int> kCtrlR = {con::key::kCtrlR};
+
+class MeasurementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vespad-measurement-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    test::write_bytes(dir + "/t.s1p", kSweep);
+    test::write_bytes(dir + "/narrow.s1p", kNarrow);
+    test::write_bytes(dir + "/bad.s1p", "# MHz Z RI R 1\n0.99 30 -10\n1.01 forty 10\n");
+  }
+  void TearDown() override {
+    band::detach_sweep();
+    apply_snapshot(Snapshot{});
+    fs::remove_all(dir);
+  }
+
+  // A network of two typed load points at 1 and 1.005 MHz, Z0 50.
+  static Snapshot typed() {
+    Snapshot s;
+    s.z0 = 50;
+    s.loads[0] = {1.0, 20, 5};
+    s.loads[1] = {1.005, 25, -5};
+    return s;
+  }
+
+  // Runs the program from `start` (its sweep as `attach` says) with `keys`;
+  // the model and screen after are read by the caller, then done() is called.
+  void run(const Snapshot& start, const std::vector<int>& codes) {
+    apply_snapshot(start);
+    follow_measurement();
+    con::ScriptedBackend backend(codes);
+    try {
+      run_from(backend, true, [] { begin_session(nullptr, ""); });
+    } catch (const con::InputEnded&) {
+    }
+    screen = con::screen();
+  }
+  void done() {
+    con::detach();
+    end_session();
+  }
+  std::string row(int r) const { return screen.row_text(r); }
+
+  std::string dir;
+  con::Screen screen;
+};
+
+// What is typed at the path prompt, byte for byte: the screen's codes, which
+// are the PC's in a UTF-8 locale and the bytes themselves in another.
+TEST_F(MeasurementTest, CtrlOAttachesASweepByAnyPathAsOneUndoStep) {
+  struct Case {
+    const char* name;
+    const char* locale;
+    std::string typed;  // after the directory and '/'
+    std::string file;   // the name on disk
+    std::string row2;   // as row 2 shows it: what the screen cannot show as '?'
+  } cases[] = {
+      {"spaces and a PC letter in UTF-8", "C.UTF-8", "a b \x82.s1p", "a b \xC3\xA9.s1p",
+       "measured: a b \x82.s1p"},
+      {"a byte in another locale", "C", "x\x82.s1p", "x\x82.s1p", "measured: x?.s1p"},
+  };
+  const std::string saved_locale = std::setlocale(LC_CTYPE, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!std::setlocale(LC_CTYPE, c.locale)) GTEST_SKIP() << "no locale " << c.locale;
+    test::write_bytes(dir + "/" + c.file, kSweep);
+    run(typed(), keys("l") + kCtrlO + keys(dir + "/" + c.typed + "\r"));
+    EXPECT_EQ(measurement, dir + "/" + c.file);
+    EXPECT_EQ(band::measurement_name(), dir + "/" + c.file);
+    EXPECT_DOUBLE_EQ(r[1], 35);
+    EXPECT_DOUBLE_EQ(x[1], 0);
+    EXPECT_NEAR(r[2], 37.5, 1e-9);
+    EXPECT_NEAR(x[2], 5, 1e-9);
+    EXPECT_EQ(test::trimmed_row(screen, 2), c.row2);
+    EXPECT_EQ(row(25).substr(0, 31), "F1 Help  ^P Print  ^U Undo  ^O ");
+    EXPECT_EQ(undo_steps(), 1);
+    done();
+  }
+  std::setlocale(LC_CTYPE, saved_locale.c_str());
+}
+
+TEST_F(MeasurementTest, UndoAndRedoTakeTheSweepAlong) {
+  const std::string sweep = dir + "/t.s1p";
+  // Attach, undo, redo; detach, undo.
+  run(typed(), keys("l") + kCtrlO + keys(sweep + "\r") + kCtrlU);
+  EXPECT_EQ(measurement, "");
+  EXPECT_FALSE(band::measurement_attached()) << "the undo detaches the sweep";
+  EXPECT_EQ(r[1], 20);
+  EXPECT_EQ(row(2).find("measured"), std::string::npos) << row(2);
+  EXPECT_EQ(row(25).substr(0, 24), "undone: attach the sweep");
+  done();
+
+  run(typed(), keys("l") + kCtrlO + keys(sweep + "\r") + kCtrlU + kCtrlR);
+  EXPECT_EQ(measurement, sweep);
+  EXPECT_TRUE(band::measurement_attached());
+  EXPECT_DOUBLE_EQ(r[1], 35);
+  EXPECT_EQ(test::trimmed_row(screen, 2), "measured: t.s1p");
+  done();
+
+  // An empty path detaches it: the points keep their values, now typed; a
+  // new point asks its R and X.
+  run(typed(),
+      keys("l") + kCtrlO + keys(sweep + "\r") + kCtrlO + keys("\r3") + keys("1.2\r30\r4\r"));
+  EXPECT_EQ(measurement, "");
+  EXPECT_FALSE(band::measurement_attached());
+  EXPECT_DOUBLE_EQ(r[1], 35);
+  EXPECT_EQ(undo_steps(), 3);
+  EXPECT_EQ((LoadValue{freq[3], r[3], x[3]}), (LoadValue{1.2, 30, 4})) << "R and X typed";
+  done();
+  run(typed(), keys("l") + kCtrlO + keys(sweep + "\r") + kCtrlO + keys("\r") + kCtrlU);
+  EXPECT_EQ(measurement, sweep);
+  EXPECT_TRUE(band::measurement_attached());
+  EXPECT_EQ(row(25).substr(0, 24), "undone: detach the sweep");
+  done();
+}
+
+TEST_F(MeasurementTest, APathThatGivesNoSweepChangesNothing) {
+  struct Case {
+    const char* name;
+    std::vector<int> codes;  // after "l"
+    std::string row25;       // its start
+  } cases[] = {
+      {"a sweep its reader refuses", kCtrlO + keys(dir + "/bad.s1p\r"), dir + "/bad.s1p:3:"},
+      {"no such file", kCtrlO + keys(dir + "/none.s1p\r"),
+       dir + "/none.s1p: No such file or directory"},
+      {"Esc", kCtrlO + keys(dir + "/t.s1p\x1b"), "F1 Help"},
+      {"an empty path with no sweep", kCtrlO + keys("\r"), "no sweep is attached"},
+      // The character is left out (and said so); what is left names none.
+      {"a character the screen cannot show",
+       kCtrlO + keys(dir + "/t") + std::vector<int>{con::key::kUnshowable} + keys("x.s1p\r"),
+       dir + "/tx.s1p: No such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(typed(), keys("l") + c.codes);
+    EXPECT_EQ(take_snapshot(), typed());
+    EXPECT_FALSE(band::measurement_attached());
+    EXPECT_EQ(undo_steps(), 0);
+    EXPECT_EQ(row(25).substr(0, c.row25.size()), c.row25) << row(25);
+    EXPECT_EQ(row(24).substr(0, 20), "ENTER/CHANGE Load Da") << "back at the load menu";
+    done();
+  }
+}
+
+// The file's own sweep, moved away or narrower than the load points: the
+// network opens with the R and X the file kept, each marked k, row 2 and
+// row 25 saying why, and the band taking them where the sweep has none.
+TEST_F(MeasurementTest, AMissingOrNarrowerSweepLeavesTheKeptValues) {
+  struct Case {
+    const char* name;
+    std::string measurement;  // relative to the network file in dir
+    std::string row2;
+    std::string notice;
+    std::string line;
+    bool kept1, kept2;
+  } cases[] = {
+      {"missing", "gone.s1p", "measured: gone.s1p [missing]",
+       "gone.s1p: No such file or directory; kept R and X (k); L, ^O attaches one",
+       dir + "/gone.s1p: No such file or directory; the load points' R and X are those kept in " +
+           dir + "/net.toml (vespad --measured NEW FILE attaches another)",
+       true, true},
+      {"not a sweep", "bad.s1p", "measured: bad.s1p [unreadable]", "bad.s1p:3:", "", true, true},
+      {"narrower", "narrow.s1p", "measured: narrow.s1p [does not cover 0.990 MHz]",
+       "narrow.s1p does not cover 0.990 MHz; kept R and X (k); L, ^O attaches one",
+       dir + "/narrow.s1p does not cover load point 1 (0.990 MHz): their R and X are those kept " +
+           "in " + dir + "/net.toml (vespad --measured NEW FILE attaches another)",
+       true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Snapshot s;
+    s.z0 = 50;
+    s.measurement = c.measurement;
+    s.loads[0] = {0.99, 21, 2};   // as kept
+    s.loads[1] = {1.005, 22, 3};  // the narrow sweep gives 37.5 + j5
+    OpenedMeasurement opened;
+    std::string error;
+    ASSERT_TRUE(open_measurement(s, "", dir + "/net.toml", opened, error)) << error;
+    EXPECT_EQ(s.measurement, dir + "/" + c.measurement) << "named by its absolute path";
+    EXPECT_EQ(s.loads[0], (LoadValue{0.99, 21, 2}));
+    EXPECT_NEAR(s.loads[1].r, c.kept2 ? 22 : 37.5, 1e-9);
+    EXPECT_NEAR(s.loads[1].x, c.kept2 ? 3 : 5, 1e-9);
+    ASSERT_GE(opened.notices.size(), 1u);
+    EXPECT_EQ(opened.notices[0].substr(0, c.notice.size()), c.notice);
+    EXPECT_LE(opened.notices[0].size(), 79u);
+    if (!c.line.empty()) {
+      EXPECT_EQ(opened.lines[0], c.line);
+    }
+
+    apply_snapshot(s);
+    con::ScriptedBackend backend(std::vector<int>{});
+    try {
+      run_from(backend, true, [] { begin_session(nullptr, "net.toml"); });
+    } catch (const con::InputEnded&) {
+    }
+    const con::Screen& shown = con::screen();
+    EXPECT_NE(shown.row_text(2).find(c.row2), std::string::npos) << shown.row_text(2);
+    EXPECT_EQ(shown.row_text(20).substr(0, 34), "|    0.990 |    21.00k|     2.00k|");
+    EXPECT_EQ(shown.row_text(21).substr(0, 34), c.kept2 ? "|    1.005 |    22.00k|     3.00k|"
+                                                        : "|    1.005 |    37.50 |     5.00 |");
+    EXPECT_EQ(band::point_kept(1), c.kept1);
+    EXPECT_EQ(band::load_model_of_network().at(0.99).from, band::LoadFrom::kept);
+    done();
+  }
+}
+
+TEST_F(MeasurementTest, ASweepThatChangedIsUsedAndSaysSo) {
+  Snapshot s;
+  s.measurement = "t.s1p";
+  s.loads[0] = {1.0, 36, 1};      // the sweep gives 35 + j0
+  s.loads[1] = {1.005, 37.5, 5};  // as the sweep gives
+  OpenedMeasurement opened;
+  std::string error;
+  ASSERT_TRUE(open_measurement(s, "", dir + "/net.toml", opened, error)) << error;
+  EXPECT_EQ(s.loads[0], (LoadValue{1.0, 35, 0}));
+  ASSERT_EQ(opened.notices.size(), 1u);
+  EXPECT_EQ(opened.notices[0],
+            "t.s1p has changed: load point 1 is 35.00 + j0.00, kept 36.00 + j1.00");
+  EXPECT_EQ(opened.lines[0], dir + "/t.s1p has changed since " + dir +
+                                 "/net.toml was saved: load point 1 is 35.00 + j0.00 ohms, not "
+                                 "the 36.00 + j1.00 kept; the sweep's are used");
+  // With --measured the sweep replaces the values on purpose: nothing said.
+  s.loads[0] = {1.0, 36, 1};
+  opened = {};
+  ASSERT_TRUE(open_measurement(s, dir + "/t.s1p", dir + "/net.toml", opened, error)) << error;
+  EXPECT_TRUE(opened.notices.empty());
+}
+
+TEST_F(MeasurementTest, NothingToStandInIsRefusedWithHowToAttachAnother) {
+  // A file of an earlier vespad keeps no R and X.
+  Snapshot s;
+  s.measurement = "gone.s1p";
+  s.loads[0] = {1.0, 0, 0};
+  const Snapshot before = s;
+  OpenedMeasurement opened;
+  std::string error;
+  EXPECT_FALSE(open_measurement(s, "", dir + "/net.toml", opened, error));
+  EXPECT_EQ(error, dir +
+                       "/gone.s1p: No such file or directory; load point 1 has no R and X kept "
+                       "in the file (vespad --measured NEW FILE attaches another)");
+  // --measured with a sweep that cannot be read is refused as given.
+  EXPECT_FALSE(open_measurement(s, dir + "/none.s1p", dir + "/net.toml", opened, error));
+  EXPECT_EQ(error, dir + "/none.s1p: No such file or directory");
+}
+
+// As main attaches `vespad --measured SWEEP FILE`: the run's first command.
+// Ctrl+U takes the sweep out with the measurement; Ctrl+R brings it back.
+TEST_F(MeasurementTest, UndoOfAMeasuredGivenOnTheCommandLineDetachesIt) {
+  for (bool redo_too : {false, true}) {
+    SCOPED_TRACE(redo_too ? "undo, redo" : "undo");
+    Snapshot start = typed();
+    Snapshot measured = start;
+    OpenedMeasurement opened;
+    std::string error;
+    ASSERT_TRUE(open_measurement(measured, dir + "/t.s1p", "", opened, error)) << error;
+    apply_snapshot(start);
+    std::vector<int> codes = kCtrlU + (redo_too ? kCtrlR : std::vector<int>{}) + keys("l3");
+    con::ScriptedBackend backend(codes + keys(redo_too ? "1.002\r" : "1.002\r30\r4\r"));
+    try {
+      run_from(backend, true, [&] {
+        begin_session(nullptr, "");
+        apply_snapshot(measured);
+        command_done("attach the measurement");
+      });
+    } catch (const con::InputEnded&) {
+    }
+    const con::Screen& shown = con::screen();
+    EXPECT_EQ(band::measurement_attached(), redo_too);
+    EXPECT_EQ(measurement, redo_too ? dir + "/t.s1p" : "");
+    EXPECT_EQ(shown.row_text(2).find("measured") != std::string::npos, redo_too);
+    // Point 3 takes R and X from the sweep (36 + j2 at 1.002 MHz), or,
+    // detached, asks them.
+    EXPECT_NEAR(r[3], redo_too ? 36 : 30, 1e-9);
+    EXPECT_NEAR(x[3], redo_too ? 2 : 4, 1e-9);
+    done();
+  }
+}
+
+}  // namespace
