@@ -1,8 +1,8 @@
 // Measures the real program on a pseudo-terminal of 80x25 (TERM
 // xterm-256color, a UTF-8 locale), as a user's terminal would see it, each
 // against a fair baseline:
-//   - bytes sent for the start screen, one digit typed in a cell, one element
-//     appended, the help page and its leaving, against the cells that changed
+//   - bytes sent for the start screen, one digit typed in a cell and erased
+//     again, one element appended, the help page and its leaving, against the cells that changed
 //     (counted by screen_steps on the same keys: the text of those cells is
 //     the least any program could send);
 //   - start-up: from just before fork to the last byte of the first complete
@@ -370,7 +370,7 @@ int main(int argc, char** argv) {
 
   // Bytes, in one session; the same steps on the scripted backend say which
   // cells changed.
-  const std::vector<std::string> steps = {"",   "L1",  "1",   "0\r50\r0\rS50\r\rEES25\r1",
+  const std::vector<std::string> steps = {"",   "L1",  "1",   "\b", "10\r50\r0\rS50\r\rEES25\r1",
                                           "\r", "\rR", "\x1b"};
   std::vector<std::string> step_args = {screen_steps};
   step_args.insert(step_args.end(), steps.begin(), steps.end());
@@ -435,9 +435,10 @@ int main(int argc, char** argv) {
   };
   bytes_row("Bytes sent: start screen (terminal set-up included)", 0);
   bytes_row("Bytes sent: one digit typed in a load cell", 2);
-  bytes_row("Bytes sent: one element appended (column, results, prompt)", 4);
-  bytes_row("Bytes sent: help page shown over the data screen", 5);
-  bytes_row("Bytes sent: help left, data screen back", 6);
+  bytes_row("Bytes sent: Backspace in a load cell", 3);
+  bytes_row("Bytes sent: one element appended (column, results, prompt)", 5);
+  bytes_row("Bytes sent: help page shown over the data screen", 6);
+  bytes_row("Bytes sent: help left, data screen back", 7);
   row("Bytes sent: SIGWINCH with the size unchanged", std::to_string(same_size) + " B", "goal: 0",
       "");
   const double vs = median(vespad_start), cs = median(curses_start);

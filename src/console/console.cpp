@@ -179,6 +179,15 @@ bool key_arrived() {
   return true;
 }
 
+bool esc_arrived() {
+  while (key_arrived()) {
+    const int code = read_key();
+    if (code == key::kEsc) return true;
+    if (code == key::kExtended) read_key();  // its scan code
+  }
+  return false;
+}
+
 bool key_waiting() {
   if (!g_console.waiting_code) receive_code();
   return g_console.waiting_code.has_value();

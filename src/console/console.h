@@ -46,6 +46,12 @@ bool key_waiting();  // waits until something arrives; true when a key is queued
 // Shows the screen and returns at once: true when a key has arrived (the
 // next read_key gets it), false when none has. Ctrl+P is served as always.
 bool key_arrived();
+// For work that runs a while and stops at Esc (the fit): shows the screen,
+// takes every key that has arrived without waiting and returns whether one
+// of them was Esc; the others are dropped (a paste with its bell). A lone
+// Esc counts once the usual delay (kEscDelayMs) has passed with nothing
+// after it, however seldom this is called; an arrow's sequence is no Esc.
+bool esc_arrived();
 // Next key code without echo, for menus and one-key prompts: a paste is not
 // a key there, so the whole of it is dropped with one bell.
 int read_key();

@@ -87,9 +87,17 @@ bool append_frame_bytes(const TerminalStrings& strings, const Screen& before, co
   // The shortest movement from where the cursor is.
   auto movement = [&](int row, int col) {
     std::string move = strings.move(row - 1, col - 1);
-    if (row == at_row && at_col > 0 && strings.move_in_row) {
+    if (row != at_row || at_col <= 0) return move;
+    if (strings.move_in_row) {
       std::string in_row = strings.move_in_row(col - 1);
-      if (!in_row.empty() && in_row.size() < move.size()) return in_row;
+      if (!in_row.empty() && in_row.size() < move.size()) move = std::move(in_row);
+    }
+    if (!strings.back_one.empty() && col < at_col) {
+      const auto steps = static_cast<std::size_t>(at_col - col);
+      if (steps * strings.back_one.size() < move.size()) {
+        move.clear();
+        for (std::size_t k = 0; k < steps; ++k) move += strings.back_one;
+      }
     }
     return move;
   };

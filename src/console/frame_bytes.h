@@ -42,6 +42,10 @@ struct TerminalStrings {
   // The movement to a 0-based column of the cursor's row (hpa); may be
   // unset, and is used where it is the shorter.
   std::function<std::string(int col)> move_in_row;
+  // The movement one column left (cub1, "\b" on most terminals); may be
+  // empty. Repeated, it takes the cursor back a few columns where that is
+  // the shorter: a Backspace's frame is "\b \b".
+  std::string back_one;
 };
 
 // True when the terminal's strings let frames be written this way: a

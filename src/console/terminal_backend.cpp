@@ -240,6 +240,8 @@ TerminalStrings terminal_strings() {
       return without_padding(tiparm(cup_text.c_str(), row, col));
     };
   }
+  const char* cub1 = tigetstr("cub1");
+  if (capability_present(cub1)) s.back_one = without_padding(cub1);
   const char* hpa = tigetstr("hpa");
   if (capability_present(hpa)) {
     const std::string hpa_text = hpa;
@@ -274,6 +276,10 @@ struct TerminalBackend::TakenTerminal {
 
   KeyDecoder decoder;
   std::deque<int> keys;
+  // When the decoder last had a byte or a timeout: a lone Esc held since
+  // becomes the Esc key kEscDelayMs later, whether the program waits for a
+  // key then or polls between steps of its work.
+  std::chrono::steady_clock::time_point quiet_since{};
 
   // curses writes into `output`, which sends each frame in one write; our
   // own mode changes are queued on it too, so they keep their place among
@@ -318,6 +324,8 @@ struct TerminalBackend::TakenTerminal {
   void handle_signals();
   void suspend();
   void read_input();
+  int ms_until_timeout() const;
+  void time_out_if_quiet();
   void queue_visible_keys(std::vector<int>& codes);
   void leave(int budget_ms = kGiveBackTimeoutMs);
 };
@@ -348,6 +356,7 @@ void TerminalBackend::TakenTerminal::take_terminal(bool first) {
         // Left already when no frame has entered curses' screen since it
         // was last left (at start, or back from a stop): nothing to leave.
         if (!isendwin()) endwin();
+        output.curses_may_have_written();
         output.flush(-1, give_back_ms_left());
       },
       {output.fd(), curses_restore_text});
@@ -436,6 +445,7 @@ void TerminalBackend::TakenTerminal::update_size(bool repaint) {
   const int told_rows = size_told_to_curses(rows), told_cols = size_told_to_curses(cols);
   if (is_term_resized(told_rows, told_cols)) {
     resizeterm(told_rows, told_cols);
+    output.curses_may_have_written();
     repaint = true;
   }
   if (repaint || rows != old_rows || cols != old_cols) redraw_all = true;
@@ -448,6 +458,7 @@ bool TerminalBackend::TakenTerminal::start_colours() {
   // The terminal's own background, as under every other cell.
   const short background = use_default_colors() == OK ? -1 : COLOR_BLACK;
   for (short pc = 1; pc <= 6; ++pc) init_pair(pc, kCursesColour[pc], background);
+  output.curses_may_have_written();
   colours_usable = true;
   return true;
 }
@@ -468,6 +479,7 @@ attr_t TerminalBackend::TakenTerminal::curses_look(std::uint8_t attr, short& pai
 void TerminalBackend::TakenTerminal::set_cursor_visibility(int visibility) {
   if (visibility == cursor_visibility) return;
   curs_set(visibility);
+  output.curses_may_have_written();
   cursor_visibility = visibility;
 }
 
@@ -479,6 +491,7 @@ void TerminalBackend::TakenTerminal::draw_notice() {
   set_cursor_visibility(0);
   clearok(curscr, TRUE);
   refresh_at_size();
+  output.curses_may_have_written();
 }
 
 // Brings the terminal up to date with `s` and sends the frame (and any bell
@@ -550,6 +563,7 @@ void TerminalBackend::TakenTerminal::hand_to_curses(const Screen& s, int visibil
   wmove(stdscr, s.row - 1, s.col - 1);
   set_cursor_visibility(visibility);
   refresh_at_size();
+  output.curses_may_have_written();
   shown = s;
   have_shown = true;
   redraw_all = false;
@@ -618,6 +632,26 @@ void TerminalBackend::TakenTerminal::read_input() {
   }
   std::vector<int> codes;
   for (ssize_t i = 0; i < n; ++i) decoder.feed(buf[i], codes);
+  quiet_since = std::chrono::steady_clock::now();
+  queue_visible_keys(codes);
+}
+
+// How long the decoder still waits for the rest of a sequence before its
+// timeout: -1 (for ever) when nothing is pending.
+int TerminalBackend::TakenTerminal::ms_until_timeout() const {
+  if (!decoder.pending()) return -1;
+  const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - quiet_since);
+  return static_cast<int>(std::clamp<long long>(kEscDelayMs - quiet.count(), 0, kEscDelayMs));
+}
+
+// The decoder's timeout once kEscDelayMs passed with no byte: a lone Esc
+// becomes the key, a cut sequence waits on for its tail.
+void TerminalBackend::TakenTerminal::time_out_if_quiet() {
+  if (ms_until_timeout() != 0) return;
+  std::vector<int> codes;
+  decoder.timeout(codes);
+  quiet_since = std::chrono::steady_clock::now();
   queue_visible_keys(codes);
 }
 
@@ -713,7 +747,6 @@ TerminalBackend::~TerminalBackend() {
 
 int TerminalBackend::show_and_wait(const Screen& screen) {
   TakenTerminal& t = *terminal_;
-  std::vector<int> codes;
   for (;;) {
     if (!t.keys.empty()) {
       // Passed on as the decoder gave it: a byte's code, an extended key's
@@ -726,16 +759,15 @@ int TerminalBackend::show_and_wait(const Screen& screen) {
     t.present(screen);
 
     struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe(), POLLIN, 0}};
-    // No timeout unless an Esc waits to learn whether a sequence follows.
-    int timeout = t.decoder.pending() ? kEscDelayMs : -1;
-    int n = ::poll(fds, 2, timeout);
+    // No timeout unless an Esc waits to learn whether a sequence follows:
+    // then what is left of its delay.
+    int n = ::poll(fds, 2, t.ms_until_timeout());
     if (n < 0) {
       if (errno == EINTR) continue;  // the signal's byte is in the pipe
       throw InputEnded("cannot wait for the terminal");
     }
     if (n == 0) {
-      t.decoder.timeout(codes);
-      t.queue_visible_keys(codes);
+      t.time_out_if_quiet();
       continue;
     }
     if (fds[1].revents & POLLIN) {
@@ -761,6 +793,9 @@ int TerminalBackend::show_and_poll(const Screen& screen) {
       }
       if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) t.read_input();
     }
+    // Between steps of the work as in a wait: a lone Esc held for its delay
+    // is the Esc key, however long the step took.
+    t.time_out_if_quiet();
   }
   if (t.keys.empty()) return -1;
   int code = t.keys.front();
@@ -773,7 +808,10 @@ void TerminalBackend::on_signal_end(std::function<std::string()> last_words) {
 }
 
 void TerminalBackend::bell() {
-  if (terminal_ && terminal_->active) beep();
+  if (terminal_ && terminal_->active) {
+    beep();
+    terminal_->output.curses_may_have_written();
+  }
 }
 
 }  // namespace con

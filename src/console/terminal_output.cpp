@@ -66,6 +66,7 @@ bool TerminalOutput::open(int terminal_fd, std::string& error) {
     return false;
   }
   read_fd_ = fds[0];
+  pipe_may_hold_ = true;
   const int own = reopen_terminal(terminal_fd);
   own_fd_ = own >= 0;
   terminal_fd_ = own_fd_ ? own : terminal_fd;
@@ -79,6 +80,8 @@ long TerminalOutput::send(const char* data, std::size_t len) {
 }
 
 void TerminalOutput::drain_pipe() {
+  if (!pipe_may_hold_) return;
+  pipe_may_hold_ = false;
   char buf[16384];
   for (;;) {
     ssize_t n = ::read(read_fd_, buf, sizeof buf);
@@ -152,6 +155,7 @@ void TerminalOutput::queue(std::string_view text) {
 
 void TerminalOutput::discard() {
   if (read_fd_ < 0) return;
+  pipe_may_hold_ = true;  // whatever was written, it goes
   drain_pipe();
   unsent_.clear();
 }

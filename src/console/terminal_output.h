@@ -62,6 +62,13 @@ class TerminalOutput {
   // far: they share curses' path, so they can never overtake its bytes.
   void queue(std::string_view text);
 
+  // Says that curses may have written to the stream since the pipe was last
+  // read (a refresh, a change of the cursor, endwin, the bell): the next
+  // queue() or flush() reads the pipe first. Until then it is not read, so
+  // a key whose frame is written without curses costs no read that would
+  // find nothing. Every call into curses that may write is followed by it.
+  void curses_may_have_written() { pipe_may_hold_ = true; }
+
   // Drops what was written and not sent (a terminal found unusable).
   void discard();
 
@@ -84,6 +91,7 @@ class TerminalOutput {
   int read_fd_ = -1;
   FILE* stream_ = nullptr;  // owns the pipe's write end
   std::string unsent_;
+  bool pipe_may_hold_ = true;  // curses may have written since the last read
   std::size_t bytes_sent_ = 0;
   std::size_t writes_ = 0;
 };

@@ -97,12 +97,7 @@ std::string run_fit() {
     first = false;
     last = now;
     show_progress(fit_progress_text(best));
-    while (con::key_arrived()) {
-      int key = con::read_key();
-      if (key == con::key::kEsc) return false;
-      if (key == con::key::kExtended) con::read_key();
-    }
-    return true;
+    return !con::esc_arrived();
   });
   end_progress();
 

@@ -37,6 +37,7 @@ TerminalStrings ansi_strings() {
     return "\033[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
   };
   s.move_in_row = [](int col) { return "\033[" + std::to_string(col + 1) + "G"; };
+  s.back_one = "\b";
   return s;
 }
 
@@ -94,6 +95,13 @@ struct ModelTerminal {
   void play(const std::string& bytes) {
     std::size_t i = 0;
     while (i < bytes.size() && fault.empty()) {
+      if (bytes[i] == '\b') {
+        if (!moves_keep_attributes && !(now == Look{})) fault = "moved with attributes on";
+        if (col > kCols) fault = "back from past the last column, where terminals differ";
+        if (col > 1) --col;
+        ++i;
+        continue;
+      }
       if (bytes[i] == '\033') {
         std::size_t end = bytes.find_first_not_of("0123456789;", i + 2);
         ASSERT_EQ(bytes[i + 1], '[');
@@ -342,6 +350,41 @@ TEST_F(FrameBytes, AMovementInTheRowTakesTheShorterString) {
   std::string bytes;
   ASSERT_TRUE(con::append_frame_bytes(strings, Screen{}, next, spans, true, 80, 25, bytes));
   EXPECT_EQ(bytes, "<2,9>a<39>b<1>");
+}
+
+// Back along the row by cub1 where that is shorter than hpa: Backspace in a
+// typed value sends "\b \b" (curses' bytes), a jump further back hpa, and
+// another row the full movement.
+TEST_F(FrameBytes, BackAlongTheRowByCub1WhereThatIsShorter) {
+  struct Case {
+    const char* what;
+    int erased;                  // the cell of row 21 made blank, 0 none
+    int cursor_row, cursor_col;  // where the cursor ends, from column 10 of row 21
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"Backspace", 9, 21, 9, "\b \b"},
+      {"the cursor three back", 0, 21, 7, "\b\b\b"},
+      {"the cursor four back: hpa is as short", 0, 21, 6, "\033[6G"},
+      {"a cell far back", 2, 21, 10, "\033[2G \033[10G"},
+      {"another row", 9, 20, 9, "\b \033[20;9H"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Screen before;
+    for (int c = 1; c <= 20; ++c) before.at(c, 21).ch = 'x';
+    before.col = 10;
+    before.row = 21;
+    Screen next = before;
+    if (k.erased > 0) next.at(k.erased, 21).ch = ' ';
+    next.col = k.cursor_col;
+    next.row = k.cursor_row;
+    std::vector<Span> spans;
+    con::changed_spans(before, next, spans);
+    std::string bytes;
+    ASSERT_TRUE(con::append_frame_bytes(ansi_strings(), before, next, spans, true, 80, 25, bytes));
+    EXPECT_EQ(bytes, k.bytes);
+  }
 }
 
 TEST_F(FrameBytes, AttributesResetBeforeAMovementThatWouldLoseThem) {

@@ -47,8 +47,11 @@ std::string read_all(int fd) {
 }
 
 // Writes to the stream's descriptor in small pieces, as curses does.
-void write_like_curses(FILE* stream, const std::string& text) {
-  const int fd = ::fileno(stream);
+// Writes as curses does, in pieces, and says so as the backend does after
+// every call into curses.
+void write_like_curses(con::TerminalOutput& out, const std::string& text) {
+  out.curses_may_have_written();
+  const int fd = ::fileno(out.stream());
   for (std::size_t at = 0; at < text.size(); at += 7) {
     std::size_t n = std::min<std::size_t>(7, text.size() - at);
     ASSERT_EQ(::write(fd, text.data() + at, n), static_cast<ssize_t>(n));
@@ -67,7 +70,7 @@ TEST(TerminalOutput, AFrameWrittenInPiecesLeavesInOneWrite) {
   std::string error;
   ASSERT_TRUE(out.open(terminal.fd[1], error)) << error;
   const std::string frame = "\x1b[H\x1b[2J" + frame_text(3000);
-  write_like_curses(out.stream(), frame);
+  write_like_curses(out, frame);
   EXPECT_EQ(read_all(terminal.fd[0]), "") << "bytes left before the flush";
   EXPECT_TRUE(out.flush());
   EXPECT_EQ(read_all(terminal.fd[0]), frame);
@@ -84,22 +87,42 @@ TEST(TerminalOutput, QueuedBytesKeepTheirPlaceAmongTheStreams) {
   ASSERT_TRUE(out.open(terminal.fd[1], error)) << error;
   // Queued first, then a frame: the mode change goes ahead of the frame.
   out.queue("<on>");
-  write_like_curses(out.stream(), "frame one");
+  write_like_curses(out, "frame one");
   EXPECT_TRUE(out.pending());
   EXPECT_TRUE(out.flush());
   EXPECT_EQ(read_all(terminal.fd[0]), "<on>frame one");
   EXPECT_EQ(out.writes(), 1u) << "the queued bytes went out apart from the frame";
   // Written before, queued after, written after: in that order, though
   // neither the stream's bytes nor the queued ones were flushed between.
-  write_like_curses(out.stream(), "last bytes");
+  write_like_curses(out, "last bytes");
   out.queue("<off>");
-  write_like_curses(out.stream(), "later");
+  write_like_curses(out, "later");
   EXPECT_TRUE(out.flush());
   EXPECT_EQ(read_all(terminal.fd[0]), "last bytes<off>later");
   // Before open and after close there is nowhere to send them.
   con::TerminalOutput closed;
   closed.queue("lost");
   EXPECT_FALSE(closed.pending());
+}
+
+// The pipe is read only once curses may have written to it: a frame of our
+// own alone costs no read that would find nothing, and what curses wrote
+// goes out, in its place, at the first flush after it was said.
+TEST(TerminalOutput, ThePipeIsReadOnlyWhenCursesMayHaveWritten) {
+  Pipe terminal;
+  con::TerminalOutput out;
+  std::string error;
+  ASSERT_TRUE(out.open(terminal.fd[1], error)) << error;
+  EXPECT_TRUE(out.flush());
+  const int fd = ::fileno(out.stream());
+  ASSERT_EQ(::write(fd, "curses", 6), 6);  // not said
+  out.queue("<own>");
+  EXPECT_TRUE(out.flush());
+  EXPECT_EQ(read_all(terminal.fd[0]), "<own>");
+  out.curses_may_have_written();
+  out.queue("<next>");
+  EXPECT_TRUE(out.flush());
+  EXPECT_EQ(read_all(terminal.fd[0]), "curses<next>");
 }
 
 TEST(TerminalOutput, AStalledTerminalIsWaitedForAndLosesNothing) {
@@ -117,7 +140,7 @@ TEST(TerminalOutput, AStalledTerminalIsWaitedForAndLosesNothing) {
   std::string error;
   ASSERT_TRUE(out.open(terminal.fd[1], error)) << error;
   const std::string frame = frame_text(20000) + "END";
-  write_like_curses(out.stream(), frame);
+  write_like_curses(out, frame);
 
   // A timeout ends the wait with everything kept.
   EXPECT_FALSE(out.flush(-1, 50));
@@ -158,7 +181,7 @@ TEST(TerminalOutput, ATerminalThatIsGoneDropsTheRest) {
   con::TerminalOutput out;
   std::string error;
   ASSERT_TRUE(out.open(terminal.fd[1], error)) << error;
-  write_like_curses(out.stream(), "lost");
+  write_like_curses(out, "lost");
   EXPECT_FALSE(out.flush());
   EXPECT_FALSE(out.pending()) << "bytes kept for a terminal that cannot take them";
 }
@@ -168,11 +191,11 @@ TEST(TerminalOutput, DiscardDropsWhatWasWritten) {
   con::TerminalOutput out;
   std::string error;
   ASSERT_TRUE(out.open(terminal.fd[1], error)) << error;
-  write_like_curses(out.stream(), "set-up of a terminal that will not do");
+  write_like_curses(out, "set-up of a terminal that will not do");
   out.discard();
   EXPECT_TRUE(out.flush());
   EXPECT_EQ(read_all(terminal.fd[0]), "");
-  write_like_curses(out.stream(), "later");
+  write_like_curses(out, "later");
   EXPECT_TRUE(out.flush());
   EXPECT_EQ(read_all(terminal.fd[0]), "later");
 }
@@ -210,7 +233,7 @@ TEST(TerminalOutput, ABlockingTerminalThatStallsNeverBlocksAndStaysBlocking) {
     std::string error;
     ASSERT_TRUE(out.open(terminal, error)) << error;
     EXPECT_EQ(out.fd() != terminal, c.pty) << "opened again: only a terminal can be";
-    write_like_curses(out.stream(), frame_text(20000));
+    write_like_curses(out, frame_text(20000));
     using Clock = std::chrono::steady_clock;
     Clock::time_point start = Clock::now();
     EXPECT_FALSE(out.flush(-1, 100));

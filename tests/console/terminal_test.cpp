@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/render.h"
 #include "console/screen.h"
 #include "console/terminal_backend.h"
@@ -324,6 +326,63 @@ TEST(TerminalBackend, ForegroundColoursShowOnATerminalWithColours) {
   ASSERT_NE(text, std::string::npos);
   EXPECT_TRUE(sets_rendition(out.substr(0, text), "7")) << "not reverse video";
   EXPECT_EQ(out.find("\033[3"), std::string::npos) << "a colour for the reverse attribute";
+}
+
+// Work that runs a while and hears Esc between its steps, as the fit does:
+// a search slowed on purpose to 1.5 s, asking at most every 50 ms. A lone
+// Esc typed once it runs stops it within the Esc delay and one step; an
+// arrow key, whose sequence starts with the same byte, does not. (A fit that
+// ends in 50 ms would prove nothing: the Esc would wait for its end.)
+TEST(TerminalBackend, WorkThatPollsHearsALoneEscWithinItsDelay) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    bool stops;
+  };
+  const Case cases[] = {{"a lone Esc", "\033", true},
+                        {"a letter, then Esc", "x\033", true},
+                        {"Up arrow", "\033[A", false},
+                        {"Esc pressed twice", "\033\033", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    // Shared with the child: when it saw Esc, in ms from its first frame.
+    auto* seen_ms = static_cast<long*>(
+        ::mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(seen_ms, MAP_FAILED);
+    *seen_ms = -1;
+    int status = run_child(
+        [&] {
+          auto backend = open_on(pty);
+          con::attach(*backend);
+          con::put_text("working");
+          using Clock = std::chrono::steady_clock;
+          const Clock::time_point start = Clock::now();
+          auto ms = [&] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)
+                .count();
+          };
+          while (ms() < 1500) {
+            if (con::esc_arrived()) {
+              *seen_ms = static_cast<long>(ms());
+              break;
+            }
+            ::usleep(50000);  // a step of the search
+          }
+          con::detach();
+        },
+        &pty, nullptr, c.typed);
+    EXPECT_EQ(exit_code(status), 0);
+    if (c.stops) {
+      EXPECT_GE(*seen_ms, 0) << "the Esc was never seen";
+      // Typed at the first frame: its delay (40 ms), a step (50 ms), and the
+      // machine's slack.
+      EXPECT_LT(*seen_ms, 600) << "the Esc waited";
+    } else {
+      EXPECT_EQ(*seen_ms, -1) << "an arrow stopped the work";
+    }
+    ::munmap(seen_ms, sizeof(long));
+  }
 }
 
 // Calls itself until the stack runs out; the frame it keeps after each call
