@@ -141,6 +141,8 @@ PROMPTS = [
     # Each change on a page is a command of its own: the offsets entered
     # are committed while the page is still shown.
     ("band_page_after_entry", [F2, "BO4.5 9\r"], band_page_after_entry, b"band_offsets_khz = [4.5"),
+    ("band_vswr_limit_carrier", ["!F7", "V"], row24("VSWR limit at the carrier")),
+    ("band_vswr_limit_offset", ["!F7", "V1.5\r"], row24("VSWR limit at \u00b15 kHz")),
     ("band_page_by_f7_line", ["!F7", "L45\r", "Z"], row24("Line impedance in ohms"),
      b"line_degrees = 45.0"),
 ]
