@@ -159,7 +159,7 @@ std::string read_netlist(const std::string& text, bool deck, Netlist& out) {
 
 // The voltage at `probe` with 1 A injected there and ground at node "0",
 // by nodal analysis in long double; 0 V sources join their nodes.
-lcx solve(std::vector<Netlist::Element> elements, const std::string& probe, long double hz) {
+lcx solve(const std::vector<Netlist::Element>& elements, const std::string& probe, long double hz) {
   std::map<std::string, std::string> same;
   auto root = [&](std::string n) {
     while (same.count(n)) n = same[n];
