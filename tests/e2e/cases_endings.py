@@ -155,6 +155,10 @@ SESSION_PROMPTS = ("main_menu", "element_reactance", "z0_refused", "insert_type"
 # FILE the save: the end tries FILE once more and keeps the last commit in
 # the session, never the command half done.
 OWED_PROMPTS = ("element_reactance", "insert_type", "design_l_offer", "band_page_after_entry")
+# `vespad --measured SWEEP FILE` attaches the sweep as the run's first
+# command: that commit is kept like any other.
+MEASURED_PROMPTS = ("main_menu", "element_reactance", "design_l_offer")
+SWEEP = "# MHz Z RI R 50\n0.9 0.6 0.1\n1.0 0.5 0.2\n1.1 0.4 0.3\n"
 
 
 def end_by_hangup(t, pid):
@@ -238,16 +242,22 @@ def wait_said(t, text, what):
 
 
 def end_in_the_middle(vespad, work, keys, ready, commits, way, mode):
-    """mode: "file" (net.toml, written by every command), "session" (no
-    FILE), "owed" (a FILE whose directory went: every save is owed to it and
-    the work goes to the session meanwhile)."""
+    """mode: "file" (net.toml, written by every command), "measured" (the
+    same with a sweep attached by --measured), "session" (no FILE), "owed"
+    (a FILE whose directory went: every save is owed to it and the work goes
+    to the session meanwhile)."""
     way_name, wrapper, preamble, end = way
     state = os.path.join(work, "state")
     path = os.path.join(work, "net.toml")
-    args = {"file": "net.toml", "session": "", "owed": "sub/net.toml"}[mode]
-    if mode == "file":
+    args = {"file": "net.toml", "measured": "--measured tower.s1p net.toml", "session": "",
+            "owed": "sub/net.toml"}[mode]
+    with_file = mode in ("file", "measured")
+    if with_file:
         with open(path, "w") as f:
             f.write(NETWORK)
+    if mode == "measured":
+        with open(os.path.join(work, "tower.s1p"), "w") as f:
+            f.write(SWEEP)
     if mode == "owed":
         os.mkdir(os.path.join(work, "sub"))
     t = Tmux(work)
@@ -260,16 +270,18 @@ def end_in_the_middle(vespad, work, keys, ready, commits, way, mode):
         pid = t.vespad_pid()
         if mode == "owed":
             os.rmdir(os.path.join(work, "sub"))
-        if mode != "file":
+        if not with_file:
             # The network the file holds, typed in.
             send_keys(t, ["EES10\r1\rEP-20\r1\rES30\r1\r\r", "L11\r25\r10\r\r"])
         send_keys(t, COMMITTED_KEYS)
 
         def where():
-            return path if mode == "file" else (session_files(state) or [None])[0]
+            return path if with_file else (session_files(state) or [None])[0]
 
         def committed():
             data = read_file(where()) if where() else None
+            if mode == "measured" and data and b'measurement = "tower.s1p"' not in data:
+                return None
             return data if data and b"z0 = 75.0" in data else None
 
         saved = wait_for("Z0 75 saved", committed)
@@ -290,7 +302,7 @@ def end_in_the_middle(vespad, work, keys, ready, commits, way, mode):
         got = read_file(kept)
         check(got == saved, f"{os.path.basename(kept)} after the end is not the last committed "
               f"state as saved then:\n{text_diff(saved, got)}")
-        if mode == "file":
+        if with_file:
             st, out, err = batch(vespad, work, state, "--print", "net.toml")
             check_equal((st, err), (0, ""), "the file opens again (--print)")
             check_equal(session_files(state), [], "sessions left beside the file")
@@ -316,7 +328,7 @@ def end_in_the_middle(vespad, work, keys, ready, commits, way, mode):
 
 def register(prompt, way, mode):
     name, keys, ready, *commits = prompt
-    prefix = {"file": "", "session": "session_", "owed": "owed_"}[mode]
+    prefix = {"file": "", "measured": "measured_", "session": "session_", "owed": "owed_"}[mode]
 
     @test(f"ending_{prefix}{name}_{way[0]}")
     def run(vespad, work):
@@ -330,6 +342,8 @@ for _prompt in PROMPTS:
             register(_prompt, _way, "session")
         if _prompt[0] in OWED_PROMPTS:
             register(_prompt, _way, "owed")
+        if _prompt[0] in MEASURED_PROMPTS:
+            register(_prompt, _way, "measured")
     if _prompt[0] in CRASH_PROMPTS:
         for _mode in ("file", "owed"):
             register(_prompt, CRASH, _mode)
