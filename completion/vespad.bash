@@ -50,7 +50,7 @@ _vespad() {
       _filedir
       return
       ;;
-    --print | --csv | --s2p | --s1p)
+    --print | --csv | --s2p | --s1p | --check)
       # FILE, or - for standard input.
       [[ $split == false && $cur == - ]] && COMPREPLY=(-) && return
       _filedir toml
@@ -61,7 +61,7 @@ _vespad() {
 
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W '--measured --resume --resume= --sessions --print --page=
-      --csv --fit --output= --s2p --s1p --freq= --with-line --spice --help -h --version' -- "$cur")
+      --csv --check --fit --output= --s2p --s1p --freq= --with-line --spice --help -h --version' -- "$cur")
     [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace
     return
   fi

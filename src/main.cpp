@@ -10,6 +10,7 @@
 
 #include "band/from_model.h"
 #include "band/measured.h"
+#include "batch/check.h"
 #include "batch/csv.h"
 #include "batch/print.h"
 #include "console/console.h"
@@ -134,7 +135,20 @@ int batch_export(const vespad::Options& o, const vespad::Snapshot& model) {
   return write_result(o, written.text, false) ? 0 : 1;
 }
 
-// --print, --csv, --fit, --s2p, --s1p and --spice: no terminal is touched.
+// --check: the band against its limits to standard output, why it cannot
+// say to standard error; the status as cmp and diff give theirs.
+int batch_check(const vespad::Options& o, const vespad::Snapshot& model) {
+  const std::string name = o.file == "-" ? "<stdin>" : o.file;
+  vespad::CheckOutcome outcome = vespad::check_band(model, name);
+  if (!outcome.table.empty() && !write_stdout(outcome.table)) return 2;
+  if (!outcome.why_not.empty())
+    std::fprintf(stderr, "vespad: %s: cannot say: %s\n", text::escaped(name).c_str(),
+                 text::escaped(outcome.why_not).c_str());
+  return outcome.status;
+}
+
+// --print, --csv, --fit, --s2p, --s1p, --spice and --check: no terminal is
+// touched.
 int batch(const vespad::Options& o) {
   // The chart is drawn in braille in a UTF-8 locale, as on the terminal.
   std::setlocale(LC_CTYPE, "");
@@ -144,21 +158,23 @@ int batch(const vespad::Options& o) {
                  text::escaped(o.page).c_str());
     return 2;
   }
+  // --check says 2 where it cannot say (as cmp and diff do), the others 1.
+  const int trouble = o.command == vespad::Command::check ? 2 : 1;
   std::string text, error;
   if (!store::read_network_text(o.file, text, error)) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
-    return 1;
+    return trouble;
   }
   vespad::Snapshot model;
   if (!store::parse_network(text, o.file == "-" ? "<stdin>" : o.file, model, error,
                             !o.measured.empty())) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
-    return 1;
+    return trouble;
   }
   vespad::OpenedMeasurement opened;
   if (!vespad::open_measurement(model, o.measured, o.file, opened, error)) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
-    return 1;
+    return trouble;
   }
   // How the sweep was read and what it left out, a line each, then what
   // stands in for it; the work goes on.
@@ -167,6 +183,7 @@ int batch(const vespad::Options& o) {
       std::fprintf(stderr, "vespad: %s\n", text::escaped(notice).c_str());
   report_measurement(opened);
   if (o.command == vespad::Command::fit) return batch_fit(o, model);
+  if (o.command == vespad::Command::check) return batch_check(o, model);
   if (o.command == vespad::Command::s2p || o.command == vespad::Command::s1p ||
       o.command == vespad::Command::spice)
     return batch_export(o, model);
@@ -233,6 +250,7 @@ int main(int argc, char* argv[]) {
     case vespad::Command::s2p:
     case vespad::Command::s1p:
     case vespad::Command::spice:
+    case vespad::Command::check:
       return batch(options);
     case vespad::Command::sessions:
       return list_sessions();

@@ -16,7 +16,7 @@ constexpr const char* kUsage =
     "--fit[=points|band] [-o OUT] FILE | "
     "--s2p [--with-line] [--freq=START:STOP:COUNT] [-o OUT] FILE | "
     "--s1p [--freq=START:STOP:COUNT] [-o OUT] FILE | --spice[=subckt|deck] [-o OUT] FILE | "
-    "-h | --help | --version";
+    "--check FILE | -h | --help | --version";
 
 }  // namespace
 
@@ -35,7 +35,8 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
     kS1p,
     kSpice,
     kFreq,
-    kWithLine
+    kWithLine,
+    kCheck
   };
   static const option kLong[] = {{"resume", optional_argument, nullptr, kResume},
                                  {"sessions", no_argument, nullptr, kSessions},
@@ -43,6 +44,7 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
                                  // stands; --print=FILE is still taken.
                                  {"print", optional_argument, nullptr, kPrint},
                                  {"csv", optional_argument, nullptr, kCsv},
+                                 {"check", optional_argument, nullptr, kCheck},
                                  {"page", required_argument, nullptr, kPage},
                                  {"measured", required_argument, nullptr, kMeasured},
                                  {"fit", optional_argument, nullptr, kFit},
@@ -90,7 +92,8 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
         break;
       case kPrint:
       case kCsv:
-        o.command = c == kPrint ? Command::print : Command::csv;
+      case kCheck:
+        o.command = c == kPrint ? Command::print : c == kCsv ? Command::csv : Command::check;
         if (optarg) files.emplace_back(optarg);
         ++commands;
         break;
@@ -166,8 +169,8 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
   }
   if (commands > 1)
     return usage(
-        "one of --resume, --sessions, --print, --csv, --fit, --s2p, --s1p, --spice, --help, "
-        "--version at a time");
+        "one of --resume, --sessions, --print, --csv, --fit, --s2p, --s1p, --spice, --check, "
+        "--help, --version at a time");
   for (int k = optind; k < argc; ++k) files.emplace_back(argv[k]);
   if (o.command == Command::run) {
     if (files.size() > 1) return usage("one FILE at most, not also " + files[1]);
@@ -177,13 +180,14 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
     }
   } else if (o.command == Command::print || o.command == Command::csv ||
              o.command == Command::fit || o.command == Command::s2p || o.command == Command::s1p ||
-             o.command == Command::spice) {
-    const char* name = o.command == Command::print ? "--print"
-                       : o.command == Command::csv ? "--csv"
-                       : o.command == Command::fit ? "--fit"
-                       : o.command == Command::s2p ? "--s2p"
-                       : o.command == Command::s1p ? "--s1p"
-                                                   : "--spice";
+             o.command == Command::spice || o.command == Command::check) {
+    const char* name = o.command == Command::print   ? "--print"
+                       : o.command == Command::csv   ? "--csv"
+                       : o.command == Command::fit   ? "--fit"
+                       : o.command == Command::s2p   ? "--s2p"
+                       : o.command == Command::s1p   ? "--s1p"
+                       : o.command == Command::check ? "--check"
+                                                     : "--spice";
     if (files.empty()) return usage(std::string(name) + " needs a FILE (- for standard input)");
     if (files.size() > 1) return usage("one FILE only, not also " + files[1]);
     if (files[0].empty()) return usage("FILE must not be empty");
@@ -201,8 +205,9 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
     return usage("--page must be data, chart, details or band, not " + o.page);
   if (!o.measured.empty() && o.command != Command::run && o.command != Command::print &&
       o.command != Command::csv && o.command != Command::fit && o.command != Command::s2p &&
-      o.command != Command::s1p && o.command != Command::spice)
-    return usage("--measured goes with FILE, --print, --csv, --fit, --s2p, --s1p or --spice");
+      o.command != Command::s1p && o.command != Command::spice && o.command != Command::check)
+    return usage(
+        "--measured goes with FILE, --print, --csv, --fit, --s2p, --s1p, --spice or --check");
   if (!o.freq.empty() && o.command != Command::s2p && o.command != Command::s1p)
     return usage("--freq goes with --s2p or --s1p");
   if (o.with_line && o.command != Command::s2p) return usage("--with-line goes with --s2p");
@@ -242,6 +247,8 @@ std::string help_text() {
          "  --spice[=FORM] FILE write FILE's network as an ngspice subcircuit (subckt, the\n"
          "                      default) or a deck that prints the input impedance at the\n"
          "                      carrier (deck)\n"
+         "  --check FILE        print FILE's band against its VSWR limits; exit 0 when\n"
+         "                      every limit holds, 1 when one fails, 2 when it cannot say\n"
          "  -o, --output=OUT    with --fit, --print, --csv, --s2p, --s1p or --spice: write\n"
          "                      to the file OUT instead of standard output (replaced\n"
          "                      whole; with --fit OUT may be FILE itself)\n"

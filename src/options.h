@@ -6,7 +6,7 @@
 
 namespace vespad {
 
-enum class Command { run, resume, sessions, print, csv, fit, s2p, s1p, spice, help, version };
+enum class Command { run, resume, sessions, print, csv, fit, s2p, s1p, spice, check, help, version };
 
 struct Options {
   Command command = Command::run;

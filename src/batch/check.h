@@ -1,0 +1,31 @@
+// vespad --check: the band against its VSWR limits, a table for people and
+// scripts, and an exit status as cmp and diff give theirs, so that a site's
+// networks can be checked in a script.
+#pragma once
+
+#include <string>
+
+#include "model/snapshot.h"
+
+namespace vespad {
+
+struct CheckOutcome {
+  // 0: every limit holds; 1: one fails (a failure with a value decides,
+  // whatever else); 2: it cannot say (no band, no limits, or a limited
+  // frequency with no value and no failure elsewhere).
+  int status = 2;
+  // For standard output: a heading, one row for each frequency of the band
+  // (the carrier and each offset below and above it) with the VSWR at the
+  // input and at the transmitter, the limit, its ratio and the result, and
+  // a last line with the verdict. Empty without a band.
+  std::string table;
+  // With status 2: why it cannot say, one line for standard error.
+  std::string why_not;
+};
+
+// The band of `model` (the attached sweep's load, else the load points')
+// against its limits. `name` names the file in the heading. The model's
+// tables are left holding `model`.
+CheckOutcome check_band(const Snapshot& model, const std::string& name);
+
+}  // namespace vespad

@@ -1,0 +1,180 @@
+// vespad --check: the band's table against its limits and the status, by
+// hand calculations, with and without a line, and outside a sweep.
+#include "batch/check.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "band/from_model.h"
+#include "band/measured.h"
+#include "measure/sweep.h"
+#include "model/snapshot.h"
+
+namespace {
+
+using vespad::Snapshot;
+
+// No parts, and a resistive load falling from 60 ohms at -10 kHz through 50
+// at the carrier to 40 at +10 kHz (65 and 35 at ±15 kHz, beyond the
+// points): each VSWR is max(R/50, 50/R), each ratio (VSWR - 1)/(limit - 1).
+Snapshot falling_load() {
+  Snapshot s;
+  s.z0 = 50;
+  s.loads[0] = {1.0, 50, 0};
+  s.loads[1] = {0.990, 60, 0};
+  s.loads[2] = {1.010, 40, 0};
+  s.carrier_limit_vswr = 1.05;
+  s.band_limits_vswr = {0, 1.22, 1.4};
+  return s;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+TEST(Check, TheTableAndTheVerdictByHand) {
+  vespad::CheckOutcome c = vespad::check_band(falling_load(), "site/tower 2.toml");
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(c.why_not, "");
+  // -15: 65/50 = 1.300, 0.3/0.4 = 0.750; -10: 1.200, 0.2/0.22 = 0.909; the
+  // carrier 0/0.05; +10: 1.250, 0.25/0.22 = 1.136; +15: 50/35 = 1.429,
+  // 0.4286/0.4 = 1.071.
+  EXPECT_EQ(lines_of(c.table),
+            (std::vector<std::string>{
+                "site/tower 2.toml: carrier 1.0000 MHz (load point 1), Z0 50.0 ohms; the "
+                "transmitter at the network's input (no line)",
+                "offset_khz  freq_mhz   vswr_in  vswr_tx    limit     ratio  result",
+                "     -15.0  0.985000     1.300    1.300    1.400     0.750  pass  extrapolated",
+                "     -10.0  0.990000     1.200    1.200    1.220     0.909  pass",
+                "      -5.0  0.995000     1.100    1.100       --        --  --",
+                "       0.0  1.000000     1.000    1.000    1.050     0.000  pass",
+                "       5.0  1.005000     1.111    1.111       --        --  --",
+                "      10.0  1.010000     1.250    1.250    1.220     1.136  FAIL",
+                "      15.0  1.015000     1.429    1.429    1.400     1.071  FAIL  extrapolated",
+                "FAIL: 2 of 5 limited frequencies fail; largest ratio 1.136 at +10.0 kHz; 2 judged "
+                "on an extrapolated load",
+            }));
+}
+
+// The VSWR at the far end of a lossless line of zc and `degrees` loaded
+// with r ohms, against 50 ohms: the reflection against zc turns by -2θ.
+double tx_vswr(double r, double zc, double degrees) {
+  std::complex<long double> g = (r - zc) / static_cast<long double>(r + zc);
+  g *= std::polar(1.0L, -2 * degrees * M_PIl / 180);
+  std::complex<long double> z = static_cast<long double>(zc) * (1.0L + g) / (1.0L - g);
+  long double m = std::abs((z - 50.0L) / (z + 50.0L));
+  return static_cast<double>((1 + m) / (1 - m));
+}
+
+TEST(Check, StatusesAsCmpAndDiffGiveThem) {
+  struct Case {
+    const char* name;
+    Snapshot model;
+    const char* sweep;  // a sweep attached (empty: the load points)
+    int status;
+    std::string verdict;  // the table's last line
+    std::string why_not;
+  };
+  Snapshot loose = falling_load();
+  loose.band_limits_vswr = {0, 1.3, 1.5};
+  Snapshot line = falling_load();
+  line.line_degrees = 90;
+  line.line_z0 = 100;
+  Snapshot unlimited = falling_load();
+  unlimited.carrier_limit_vswr = 0;
+  unlimited.band_limits_vswr = {};
+  Snapshot zeros = unlimited;
+  zeros.band_limits_vswr = {0, 0, 0};
+  Snapshot no_carrier = falling_load();
+  no_carrier.loads[0] = {};
+  Snapshot no_z0 = falling_load();
+  no_z0.z0 = 0;
+  Snapshot edge = falling_load();
+  edge.carrier_limit_vswr = 0;
+  edge.band_limits_vswr = {0, 0, 1.4};
+  Snapshot edge_and_carrier = edge;
+  edge_and_carrier.carrier_limit_vswr = 1.05;
+  // A flat 55-ohm sweep from 0.980 to 1.012 MHz: 1.1 inside, +15 kHz outside.
+  const char* short_sweep = "# MHz Z RI R 1\n0.980 55 0\n1.012 55 0\n";
+  const Case cases[] = {
+      {"every limit holds", loose, "", 0,
+       "pass: every limit holds; largest ratio 0.857 at +15.0 kHz; 2 judged on an extrapolated "
+       "load",
+       ""},
+      // Through a quarter wave of 100 ohms the carrier is 100^2/50 = 200 ohms:
+      // VSWR 4, ratio 3/0.05, the largest.
+      {"a line: the transmitter's VSWR is judged", line, "", 1,
+       "FAIL: 5 of 5 limited frequencies fail; largest ratio 60.000 at the carrier; 2 judged on "
+       "an extrapolated load",
+       ""},
+      {"no limits", unlimited, "", 2,
+       "cannot say: no VSWR limits are set (carrier_limit_vswr, band_limits_vswr; V on the band "
+       "page)",
+       "no VSWR limits are set (carrier_limit_vswr, band_limits_vswr; V on the band page)"},
+      {"every limit 0", zeros, "", 2,
+       "cannot say: no VSWR limits are set (carrier_limit_vswr, band_limits_vswr; V on the band "
+       "page)",
+       "no VSWR limits are set (carrier_limit_vswr, band_limits_vswr; V on the band page)"},
+      {"no carrier", no_carrier, "", 2, "", "no band: load point 1, the carrier, is empty"},
+      {"no Z0", no_z0, "", 2, "", "no band: Z0 is not set, and the band's VSWR is against it"},
+      // -15 kHz: 0.1/0.4 = 0.250 passes; +15 kHz has no value.
+      {"a limited frequency outside the sweep, the rest passing", edge, short_sweep, 2,
+       "cannot say: no value at +15.0 kHz, outside the sweep",
+       "no value at +15.0 kHz, outside the sweep"},
+      // The carrier's 1.1 against 1.05: 0.1/0.05 = 2 fails, which decides.
+      {"outside the sweep, and a failure elsewhere", edge_and_carrier, short_sweep, 1,
+       "FAIL: 1 of 3 limited frequencies fail; largest ratio 2.000 at the carrier; no value at "
+       "+15.0 kHz",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    measure::Sweep sweep;
+    std::string error;
+    if (*c.sweep) {
+      ASSERT_TRUE(measure::read_sweep(c.sweep, "short.s1p", sweep, error)) << error;
+      vespad::band::attach_sweep(sweep, "short.s1p");
+    }
+    vespad::CheckOutcome out = vespad::check_band(c.model, "net.toml");
+    vespad::band::detach_measurement();
+    EXPECT_EQ(out.status, c.status);
+    EXPECT_EQ(out.why_not, c.why_not);
+    std::vector<std::string> lines = lines_of(out.table);
+    if (c.verdict.empty()) {
+      EXPECT_EQ(out.table, "") << "no band, no table";
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 10u) << out.table;
+    EXPECT_EQ(lines.back(), c.verdict);
+  }
+
+  // With the line each row's transmitter VSWR and ratio, by the line
+  // worked out here.
+  std::vector<std::string> rows = lines_of(vespad::check_band(line, "net.toml").table);
+  const double limits[] = {1.4, 1.22, 0, 1.05, 0, 1.22, 1.4};
+  for (int k = 0; k < 7; ++k) {
+    double offset = -15 + 5 * k;
+    double tx = tx_vswr(50 - offset, 100, 90 * (1 + offset / 1000));
+    std::istringstream in(rows[static_cast<std::size_t>(k + 2)]);
+    std::string off, f, vin, vtx, limit, ratio;
+    in >> off >> f >> vin >> vtx >> limit >> ratio;
+    SCOPED_TRACE(rows[static_cast<std::size_t>(k + 2)]);
+    char want[32];
+    std::snprintf(want, sizeof want, "%.3f", tx);
+    EXPECT_EQ(vtx, want);
+    if (limits[k] == 0) continue;
+    std::snprintf(want, sizeof want, "%.3f", (tx - 1) / (limits[k] - 1));
+    EXPECT_EQ(ratio, want);
+  }
+}
+
+}  // namespace
