@@ -73,8 +73,10 @@ bool s2p_text(const Subject& s, std::span<const double> freqs_mhz, bool with_lin
   std::vector<std::string> more = {
       "the network alone as a two-port: port 1 the input (the transmitter's side), port 2 the "
       "load's side; S11 S21 S12 S22 as real and imaginary parts, Z0 at both ports",
-      "terminated at port 2 in the load, it gives the band page's input impedance, losses "
-      "included"};
+      with_line ? "terminated at port 2 in the load, it gives the band page's reflection at the "
+                  "transmitter, losses included"
+                : "terminated at port 2 in the load, it gives the band page's input impedance, "
+                  "losses included"};
   if (with_line) more.push_back("port 1 is at the transmitter's end of " + line_text(s));
   std::string t = header(s, "a Touchstone two-port", more);
   for (double f : freqs_mhz) {
