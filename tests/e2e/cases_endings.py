@@ -111,6 +111,10 @@ PROMPTS = [
     ("load_frequency", ["L2"], at(3, 21)),
     ("load_r", ["L12\r"], at(14, 20, "|    2.000 |")),
     ("load_x", ["L12\r60\r"], at(25, 20, "|    60.00 |")),
+    ("sweep_path", ["L", "!C-o", "tow"], row24("SWEEP to attach (empty: detach): tow")),
+    # Ctrl+O's attach is a command: the element half entered after it is not.
+    ("sweep_attached_then_element", ["L", "!C-o", "tower.s1p\r", "\rEES"],
+     row24("ELEMENT #4 SERIES  REACTANCE"), b'measurement = "tower.s1p"'),
     ("z0", ["LS"], row24("Z0 for VSWR calculation:")),
     ("z0_refused", ["LS2000\r"],
      lambda rows, cursor: rows[23].startswith("Z0 for VSWR") and rows[24].startswith("Z0 must be")),
@@ -255,9 +259,8 @@ def end_in_the_middle(vespad, work, keys, ready, commits, way, mode):
     if with_file:
         with open(path, "w") as f:
             f.write(NETWORK)
-    if mode == "measured":
-        with open(os.path.join(work, "tower.s1p"), "w") as f:
-            f.write(SWEEP)
+    with open(os.path.join(work, "tower.s1p"), "w") as f:
+        f.write(SWEEP)
     if mode == "owed":
         os.mkdir(os.path.join(work, "sub"))
     t = Tmux(work)
