@@ -139,7 +139,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "                so), is never written: row 25 says the work is kept in session. ",
         "  ONE AT A TIME A second vespad on the same file is refused, naming the first;  ",
         "                where files cannot be locked, the work goes to a session.       ",
-        "  NO TERMINAL   vespad --print FILE, --csv FILE; vespad --help, vespad(1).      ",
+        "  NO TERMINAL   vespad --print FILE, or --csv, --s2p, --s1p, --spice; vespad(1).",
         "  Enter, Down arrow or PgDn: next page.  Up arrow or PgUp: back.  Esc: leave.   ",
     },
     // Page 6

@@ -174,6 +174,20 @@ def export_one_port_read_back(vespad, work):
         for a, b, what in ((got[f][0], want[f][2], "R"), (got[f][1], want[f][3], "X")):
             check(abs(float(a) - float(b)) <= 0.011,
                   f"at {f} MHz the sweep's load {what} {a} against the input's {b}")
+    # With the sweep attached, --s2p and --s1p are written at its
+    # frequencies; --freq beyond it leaves those out and names them.
+    sweep_f = [l.split()[0] for l in s1p_nl.decode().splitlines() if l[:1].isdigit()]
+    status, s2p, err = run(vespad, work, "--s2p", "--measured", "nl.s1p", "nl.toml")
+    check_equal((status, err), (0, ""), "--s2p with a sweep: status and stderr")
+    check_equal([l.split()[0] for l in s2p.decode().splitlines() if l[:1].isdigit()], sweep_f,
+                "--s2p at the sweep's frequencies")
+    status, out, err = run(vespad, work, "--s1p", "--measured", "nl.s1p", "--freq=0.9:1.1:3",
+                           "nl.toml")
+    check_equal(status, 0, f"--s1p beyond the sweep: status ({err!r})")
+    check_equal(err, "vespad: nl.toml: left out 2 frequencies where the load has no value "
+                "(outside the sweep): 0.9, 1.1 MHz\n", "what was left out")
+    check_equal([l.split()[0] for l in out.decode().splitlines() if l[:1].isdigit()], ["1"],
+                "the one frequency inside the sweep")
 
 
 @test("export_deck_in_ngspice", needs_tmux=False)
