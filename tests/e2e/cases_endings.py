@@ -4,9 +4,12 @@ tune, the design offers and questions, the fit's review, the pages' prompts)
 the run is ended by a hang-up (the terminal closed under vespad), SIGTERM,
 Ctrl+C (SIGINT) or the input ending (the terminal gone under a shell that
 outlives it). The file, or the session of a run without one, then holds
-exactly what the last command committed, and opens again.
+exactly what the last command committed, and opens again. At some of the
+prompts the same for a run without a FILE, one with a sweep attached by
+--measured, one whose saves to FILE fail (the session keeps the work and
+owes FILE the save), and a crash, which writes nothing.
 
-One test per (prompt, way of ending), named ending_<prompt>_<way>."""
+One test per (prompt, way of ending), named ending_[MODE_]PROMPT_WAY."""
 
 import difflib
 import os
