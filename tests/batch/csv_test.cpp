@@ -201,7 +201,8 @@ const Rows* band_block(const std::vector<Rows>& b) {
 }
 
 TEST(Csv, TheBandGivesEachFrequencysLimitRatioAndPass) {
-  const Rows* band = band_block(band_of_falling_load());
+  const std::vector<Rows> blocks = band_of_falling_load();  // kept while band points into it
+  const Rows* band = band_block(blocks);
   ASSERT_NE(band, nullptr);
   // -10 kHz: 0.2/0.22 = 0.909; +10: 0.25/0.22 = 1.136; -15: 0.3/0.4 =
   // 0.750; +15: (50/35 - 1)/0.4 = 1.071; the carrier 0/0.05.
