@@ -177,8 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (f.size() != static_cast<std::size_t>(span.count) || f.front() != span.start ||
         f.back() != span.stop)
       fail("a span that does not run from START to STOP in COUNT steps", args);
-    for (std::size_t k = 1; k < f.size(); ++k)
-      if (!(f[k] > f[k - 1])) fail("a span whose frequencies do not increase", args);
+    for (std::size_t n = 1; n < f.size(); ++n)
+      if (!(f[n] > f[n - 1])) fail("a span whose frequencies do not increase", args);
   }
   if (o.with_line && o.command != Command::s2p) fail("--with-line without --s2p", args);
   if (o.spice_deck && o.command != Command::spice) fail("a deck without --spice", args);

@@ -90,8 +90,10 @@ bool spice_text(const Subject& s, bool deck, std::string& out, std::string& erro
     }
     if (p.series) node = far;
   }
-  if (node != "in") body.add("* no series element: the input and the load's side are one node");
-  if (node != "in") body.add("Vlink in out 0");
+  if (node != "in") {
+    body.add("* no series element: the input and the load's side are one node");
+    body.add("Vlink in out 0");
+  }
 
   Lines t;
   if (deck)

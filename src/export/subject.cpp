@@ -170,7 +170,7 @@ LineAhead line_at(const Subject& s, double f_mhz) {
 }
 
 std::string number_text(double v) {
-  if (v == 0) v = 0;  // -0 too
+  v += 0.0;  // -0 becomes 0
   char buf[32];
   auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
   return std::string(buf, end);
@@ -193,9 +193,9 @@ std::string q_text(const Subject& s) {
 std::vector<std::string> network_lines(const Subject& s) {
   std::vector<std::string> out;
   std::string name = s.name.empty() ? "standard input" : text::escaped(s.name);
-  std::string line = "network: " + name;
-  if (!s.label.empty()) line += ", labelled " + text::quoted(s.label, kLabelMax);
-  out.push_back(line);
+  std::string first = "network: " + name;
+  if (!s.label.empty()) first += ", labelled " + text::quoted(s.label, kLabelMax);
+  out.push_back(first);
   out.push_back("Z0 " + number_text(s.z0) + " ohms; " + std::to_string(s.parts.size()) +
                 " element" + (s.parts.size() == 1 ? "" : "s") + ", element 1 at the load's side");
   out.push_back(

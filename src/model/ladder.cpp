@@ -127,15 +127,11 @@ double mismatch_loss_db_of(Complex z, double z0) {
 
 namespace {
 
-struct CosSin {
-  double c, s;
-};
-
 // cos θ and sin θ of an angle in degrees. The quarter turns are taken off in
 // degrees, exactly, so that a line of 90, 180, 270 or 360 degrees has its
 // sine and cosine exactly 0 or ±1 (π in radians is not a double: sin 180°
 // would come out 1.2e-16, which a large mismatch makes a visible error).
-CosSin cos_sin_of_degrees(double degrees) {
+std::pair<double, double> cos_sin_of_degrees(double degrees) {
   double turn = std::fmod(degrees, 360.0);
   double quarters = std::nearbyint(turn / 90);
   double rest = (turn - 90 * quarters) / kDegrees;

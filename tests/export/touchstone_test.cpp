@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
 #include <random>
 
 #include "band/band.h"
@@ -128,10 +130,18 @@ TEST(TouchstoneTwoPort, TerminatedInTheLoadGivesTheBandsInputImpedanceWithLosses
   EXPECT_EQ(t.freq.size(), 9u);
   EXPECT_EQ(mismatch(t, c, 1e-12), "");
   expect_terminated_gives_the_input_impedance(c, t);
-  bool says = false;
-  for (const std::string& line : t.comments)
-    says = says || line.find("band page's input impedance, losses included") != std::string::npos;
-  EXPECT_TRUE(says) << "the comment says what terminating the file gives";
+  // The comments say what the file is, which vespad wrote it, the network,
+  // Z0, the parts' convention and their Q, and what terminating it gives.
+  ASSERT_FALSE(t.comments.empty());
+  EXPECT_EQ(t.comments[0], "! vespad " VESPAD_VERSION ": a Touchstone two-port");
+  std::string all;
+  for (const std::string& line : t.comments) all += line + "\n";
+  for (const char* phrase :
+       {"port 1 the input (the transmitter's side), port 2 the load's side",
+        "band page's input impedance, losses included", "network: net.toml", "Z0 50 ohms",
+        "coils and capacitors across frequency",
+        "element 1 Q 150, element 2 Q 2500, element 4 Q 90, element 5 Q 300, element 6 Q 1800"})
+    EXPECT_NE(all.find(phrase), std::string::npos) << phrase << " in\n" << all;
 }
 
 TEST(TouchstoneTwoPort, RandomNetworksAgreeWithTheChainMatrices) {
@@ -230,24 +240,42 @@ TEST(TouchstoneTwoPort, WithTheLineAtPortOne) {
   EXPECT_EQ(error, "--with-line: the network has no line to the transmitter (its length is 0)");
 }
 
-TEST(TouchstoneWriters, RefuseANetworkWithoutElementsOrZ0) {
+TEST(TouchstoneWriters, Refusals) {
+  enum Writer { both, s2p_with_line, s1p };
+  const test::NetworkCase line_without_carrier{{{true, 10, 1}}, {{}, {1.0, 50, 0}}, 50, 90, 0};
   struct Row {
     const char* name;
     test::NetworkCase c;
+    Writer writer;
     const char* error;
   } rows[] = {
-      {"no elements", {{}, {{1.0, 50, 0}}, 50}, "the network has no elements"},
-      {"no Z0", {{{true, 10, 1}}, {{1.0, 50, 0}}, 0}, "Z0 is not set"},
+      {"no elements", {{}, {{1.0, 50, 0}}, 50}, both, "the network has no elements"},
+      {"no Z0", {{{true, 10, 1}}, {{1.0, 50, 0}}, 0}, both, "Z0 is not set"},
+      {"no line",
+       {{{true, 10, 1}}, {{1.0, 50, 0}}, 50},
+       s2p_with_line,
+       "--with-line: the network has no line to the transmitter (its length is 0)"},
+      {"a line and no carrier", line_without_carrier, s2p_with_line,
+       "--with-line: the line's length is given at the carrier, and load point 1 has no "
+       "frequency"},
+      {"a line and no carrier", line_without_carrier, s1p,
+       "the line to the transmitter has its length at the carrier, and load point 1 has no "
+       "frequency"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     exports::Subject s = test::subject_of(row.c);
     exports::Written w;
     std::string error;
-    EXPECT_FALSE(exports::s2p_text(s, std::vector<double>{1.0}, false, w, error));
-    EXPECT_EQ(error.find(row.error), 0u) << error;
-    EXPECT_FALSE(exports::s1p_text(s, std::vector<double>{1.0}, w, error));
-    EXPECT_EQ(error.find(row.error), 0u) << error;
+    const std::vector<double> f{1.0};
+    if (row.writer != s1p) {
+      EXPECT_FALSE(exports::s2p_text(s, f, row.writer == s2p_with_line, w, error));
+      EXPECT_EQ(error.find(row.error), 0u) << error;
+    }
+    if (row.writer != s2p_with_line) {
+      EXPECT_FALSE(exports::s1p_text(s, f, w, error));
+      EXPECT_EQ(error.find(row.error), 0u) << error;
+    }
     EXPECT_EQ(w.text, "");
   }
 }
@@ -422,6 +450,33 @@ TEST(TouchstoneOnePort, FrequenciesWithoutALoadOrThatReadBackAsNoMeasurementAreL
   EXPECT_EQ(error,
             "no frequency to write; left out 2 frequencies where the load has no value (outside "
             "the sweep): 3, 4 MHz");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExportNumbers, ShortestTextThatReadsBackAsTheSameDouble) {
+  struct Row {
+    double v;
+    const char* text;
+  } rows[] = {{0.1, "0.1"},
+              {-0.0, "0"},
+              {13.56 + 0.005, "13.565000000000001"},
+              {1e-300, "1e-300"},
+              {-2.5e+20, "-2.5e+20"},
+              {13560000, "13560000"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(exports::number_text(row.v), row.text);
+  }
+  std::mt19937_64 gen(5);
+  for (int k = 0; k < 10000; ++k) {
+    double v = std::bit_cast<double>(gen());
+    if (!std::isfinite(v)) continue;
+    std::string t = exports::number_text(v);
+    EXPECT_EQ(std::strtod(t.c_str(), nullptr), v) << t;
+  }
 }
 
 }  // namespace
