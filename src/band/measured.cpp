@@ -45,7 +45,7 @@ void attach_sweep(measure::Sweep sweep, const std::string& name) {
   attach_sweep(std::make_shared<const measure::Sweep>(std::move(sweep)), name);
 }
 
-void attach_sweep(std::shared_ptr<const measure::Sweep> shared, const std::string& name) {
+void attach_sweep(const std::shared_ptr<const measure::Sweep>& shared, const std::string& name) {
   attached() = shared;
   missing_why().clear();
   attach_measurement(

@@ -19,7 +19,7 @@ namespace vespad::band {
 // Attaches `sweep`, named `name` as the user gave it (for messages and row
 // 2); every figure of the band then comes from it.
 void attach_sweep(measure::Sweep sweep, const std::string& name);
-void attach_sweep(std::shared_ptr<const measure::Sweep> sweep, const std::string& name);
+void attach_sweep(const std::shared_ptr<const measure::Sweep>& sweep, const std::string& name);
 // The network names a sweep that cannot be read: none is attached, and
 // `why` ("SWEEP: No such file or directory") says why until the next
 // attach or detach.

@@ -208,16 +208,16 @@ TEST(Csv, TheBandGivesEachFrequencysLimitRatioAndPass) {
   // 0.750; +15: (50/35 - 1)/0.4 = 1.071; the carrier 0/0.05.
   EXPECT_EQ(
       *band,
-      (Rows{"offset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,load_from,"
-            "vswr_tx,limit_vswr,limit_ratio,pass",
+      (Rows{("offset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,load_from,"
+             "vswr_tx,limit_vswr,limit_ratio,pass"),
             "-15.000,0.985000,65.00,0.00,65.00,0.00,1.300,extrapolated,1.300,1.400,0.750,true",
             "-10.000,0.990000,60.00,0.00,60.00,0.00,1.200,point,1.200,1.220,0.909,true",
             "-5.000,0.995000,55.00,0.00,55.00,0.00,1.100,interpolated,1.100,,,",
             "0.000,1.000000,50.00,0.00,50.00,0.00,1.000,point,1.000,1.050,0.000,true",
             "5.000,1.005000,45.00,0.00,45.00,0.00,1.111,interpolated,1.111,,,",
             "10.000,1.010000,40.00,0.00,40.00,0.00,1.250,point,1.250,1.220,1.136,false",
-            "15.000,1.015000,35.00,0.00,35.00,0.00,1.429,extrapolated,1.429,1.400,1.071,"
-            "false"}));
+            ("15.000,1.015000,35.00,0.00,35.00,0.00,1.429,extrapolated,1.429,1.400,1.071,"
+             "false")}));
 }
 
 // The impedance at the far end of a lossless line of zc and `degrees`
