@@ -41,7 +41,9 @@ _vespad() {
       return
       ;;
     --resume)
-      # N, the number --sessions shows: nothing to offer.
+      # --resume=N, the number --sessions shows: nothing to offer;
+      # --resume FILE: the network file to keep the session's work in.
+      $split || _filedir toml
       return
       ;;
     --output | -o)

@@ -193,27 +193,47 @@ int batch(const vespad::Options& o) {
   return write_result(o, out, false) ? 0 : 1;
 }
 
-// The sessions' directory, tidied when it is there (the single session of
-// earlier versions taken into the list, the list pruned).
-std::string sessions_dir(store::Error& error) {
-  std::string state = store::state_dir(error);
-  if (state.empty()) return {};
-  std::string dir = store::sessions_dir(state, error);
-  struct stat st;
-  if (!dir.empty() && ::stat(state.c_str(), &st) == 0) store::tidy_sessions(state, dir);
-  return dir;
+// The places for sessions, each usable one tidied when it is there (the
+// single session of earlier versions taken into the list, the list
+// pruned): the first usable one is where this run keeps its own session,
+// and `error` says why the first place was passed over (or why there is
+// none at all).
+void find_session_places(vespad::StartRequest& request) {
+  store::Error error;
+  std::vector<store::SessionPlace> places = store::session_places(error);
+  request.sessions_error = error.text;
+  for (const store::SessionPlace& p : places) {
+    if (!p.why_not.empty()) {
+      // Only a place passed over before the one used is worth a word.
+      if (request.sessions_dir.empty() && request.sessions_error.empty())
+        request.sessions_error = p.why_not;
+      continue;
+    }
+    struct stat st;
+    if (::stat(p.state.c_str(), &st) == 0) store::tidy_sessions(p.state, p.dir);
+    if (request.sessions_dir.empty()) request.sessions_dir = p.dir;
+    request.session_dirs.push_back(p.dir);
+  }
 }
 
-// --sessions: the list, newest first.
+// --sessions: the list, newest first, from every usable place; a place
+// that cannot be used is named on stderr with the reason.
 int list_sessions() {
-  store::Error error;
-  std::string dir = sessions_dir(error);
-  if (dir.empty()) {
-    std::fprintf(stderr, "vespad: %s\n", text::escaped(error.text).c_str());
-    return 1;
+  vespad::StartRequest places;
+  find_session_places(places);
+  if (!places.sessions_error.empty())
+    std::fprintf(stderr, "vespad: %s%s\n", text::escaped(places.sessions_error).c_str(),
+                 places.sessions_dir.empty()
+                     ? ""
+                     : (": sessions are kept in " + text::escaped(places.sessions_dir)).c_str());
+  if (places.session_dirs.empty()) return 1;
+  std::string text = store::session_list_text(store::list_sessions(places.session_dirs));
+  if (text.empty()) {
+    text = "no session is kept in ";
+    for (std::size_t k = 0; k < places.session_dirs.size(); ++k)
+      text += (k == 0 ? "" : " or ") + places.session_dirs[k];
+    text += "\n";
   }
-  std::string text = store::session_list_text(store::list_sessions(dir));
-  if (text.empty()) text = "no session is kept in " + dir + "\n";
   return write_stdout(text) ? 0 : 1;
 }
 
@@ -265,9 +285,7 @@ int main(int argc, char* argv[]) {
   request.file = options.file;
   request.resume = options.command == vespad::Command::resume;
   request.resume_number = options.resume_number;
-  store::Error where_error;
-  request.sessions_dir = sessions_dir(where_error);
-  request.sessions_error = where_error.text;
+  find_session_places(request);
   request.started_ms = store::clock_ms();
   request.pid = static_cast<long>(::getpid());
   request.measured_loads = !options.measured.empty();
@@ -327,6 +345,11 @@ int main(int argc, char* argv[]) {
   vespad::RunEnd end = vespad::finish_run();
   report_end(end);
   if (end.lost) status = 1;
+  // Work kept in a later place than the first: said where, and why.
+  if (end.line.empty() && !request.sessions_error.empty() && !request.sessions_dir.empty())
+    if (std::string kept = vespad::session_file_path(); !kept.empty())
+      std::fprintf(stderr, "vespad: kept in %s (%s)\n", text::escaped(kept).c_str(),
+                   text::escaped(request.sessions_error).c_str());
   vespad::end_session();
   return status;
 }

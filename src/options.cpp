@@ -11,7 +11,7 @@ namespace vespad {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vespad [--measured SWEEP] [FILE] | --resume[=N] | --sessions | "
+    "usage: vespad [--measured SWEEP] [FILE] | --resume[=N] [FILE] | --sessions | "
     "--print [--page=data|chart|details|band] [-o OUT] FILE | --csv [-o OUT] FILE | "
     "--fit[=points|band] [-o OUT] FILE | "
     "--s2p [--with-line] [--freq=START:STOP:COUNT] [-o OUT] FILE | "
@@ -59,6 +59,7 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
                                  {nullptr, 0, nullptr, 0}};
   Options o;
   bool page_given = false;
+  bool bare_resume = false;  // --resume without =N
   bool output_given = false;
   int commands = 0;
   std::vector<std::string> files;  // --print=FILE, then the operands
@@ -83,6 +84,8 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
               std::stoi(n) == 0)
             return usage("--resume=N takes a number from vespad --sessions, not " + n);
           o.resume_number = std::stoi(n);
+        } else {
+          bare_resume = true;
         }
         ++commands;
         break;
@@ -192,6 +195,16 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
     if (files.size() > 1) return usage("one FILE only, not also " + files[1]);
     if (files[0].empty()) return usage("FILE must not be empty");
     o.file = files[0];
+  } else if (o.command == Command::resume) {
+    if (files.size() > 1) return usage("one FILE at most, not also " + files[1]);
+    if (files.size() == 1) {
+      if (files[0].empty()) return usage("FILE must not be empty");
+      // "--resume 3" means session 3 more often than a file named 3.
+      if (bare_resume && files[0].find_first_not_of("0123456789") == std::string::npos)
+        return usage("--resume " + files[0] + ": write --resume=" + files[0] + " for session " +
+                     files[0] + ", or ./" + files[0] + " for a file named " + files[0]);
+      o.file = files[0];
+    }
   } else if (!files.empty()) {
     return usage("unexpected argument " + files[0]);
   }
@@ -226,7 +239,8 @@ std::string help_text() {
          "                      and write every change back to it\n"
          "  --resume            bring back the newest session no running vespad holds\n"
          "  --resume=N          bring back the N-th session that --sessions lists\n"
-         "  --sessions          list the sessions, newest first\n"
+         "  --resume[=N] FILE   the same, keeping the session's work in the new file FILE\n"
+         "  --sessions          list the sessions, newest first, with their paths\n"
          "  --print FILE        write the hard copy of FILE's network to standard output\n"
          "                      (FILE - is standard input; options and FILE in any order)\n"
          "  --page=PAGE         with --print: data (the default), chart, details or band\n"
@@ -257,8 +271,9 @@ std::string help_text() {
          "\n"
          "Ctrl+U undoes the last command at a menu, Ctrl+R redoes it; Ctrl+P appends\n"
          "the screen to vespad-print.txt. Sessions are kept in\n"
-         "$XDG_STATE_HOME/vespad/sessions/ (~/.local/state/vespad/sessions/), the\n"
-         "newest 30 and all that owe a save to a FILE.\n"
+         "$XDG_STATE_HOME/vespad/sessions/ (~/.local/state/vespad/sessions/; should\n"
+         "neither be a private folder of yours, ~/.vespad/sessions/), the newest 30\n"
+         "and all that owe a save to a FILE.\n"
          "See vespad(1).\n";
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "store/sessions.h"
@@ -26,6 +27,27 @@ std::string directory_problem(const std::string& file) {
   return file + ": the directory " + dir + (exists ? " is not a directory" : " does not exist");
 }
 
+// Every place --resume and the notice look in.
+std::vector<std::string> dirs_of(const StartRequest& req) {
+  if (!req.session_dirs.empty()) return req.session_dirs;
+  if (req.sessions_dir.empty()) return {};
+  return {req.sessions_dir};
+}
+
+// "in DIR" or "in DIR1 or DIR2", for the refusals.
+std::string where(const std::vector<std::string>& dirs) {
+  std::string out;
+  for (std::size_t k = 0; k < dirs.size(); ++k) out += (k == 0 ? "" : " or ") + dirs[k];
+  return out;
+}
+
+// The standing text when the first place for sessions cannot be used and
+// the run's work goes to a session.
+std::string place_standing(const StartRequest& req) {
+  if (req.sessions_error.empty()) return {};
+  return sessions_place_text(req.sessions_dir, req.sessions_error);
+}
+
 std::unique_ptr<store::SessionFile> own_session(const StartRequest& req, const std::string& owed) {
   if (req.sessions_dir.empty()) return nullptr;
   return store::SessionFile::own(req.sessions_dir, req.started_ms, req.pid, owed);
@@ -48,12 +70,13 @@ StartPlan plan_file(const StartRequest& req) {
 
 // The session to resume, taken over; or the refusal.
 StartPlan take_session(const StartRequest& req, std::unique_ptr<store::SessionFile>& taken) {
-  if (req.sessions_dir.empty()) return refused(1, "no session is kept: " + req.sessions_error);
-  std::vector<store::SessionInfo> list = store::list_sessions(req.sessions_dir);
+  const std::vector<std::string> dirs = dirs_of(req);
+  if (dirs.empty()) return refused(1, "no session is kept: " + req.sessions_error);
+  std::vector<store::SessionInfo> list = store::list_sessions(dirs);
   StartPlan p;
   store::Error error;
   if (req.resume_number > 0) {
-    if (list.empty()) return refused(1, "no session is kept in " + req.sessions_dir);
+    if (list.empty()) return refused(1, "no session is kept in " + where(dirs));
     if (static_cast<std::size_t>(req.resume_number) > list.size())
       return refused(1, "no session " + std::to_string(req.resume_number) + ": there " +
                             (list.size() == 1 ? "is 1" : "are " + std::to_string(list.size())) +
@@ -77,7 +100,7 @@ StartPlan take_session(const StartRequest& req, std::unique_ptr<store::SessionFi
     if (error.code == store::ErrorCode::lock_held) ++in_use;
     if (error.code == store::ErrorCode::invalid) ++invalid;
   }
-  if (list.empty()) return refused(1, "no session is kept in " + req.sessions_dir);
+  if (list.empty()) return refused(1, "no session is kept in " + where(dirs));
   std::string why;
   if (in_use > 0) why = std::to_string(in_use) + " in use";
   if (invalid > 0) why += (why.empty() ? "" : ", ") + std::to_string(invalid) + " invalid";
@@ -85,13 +108,39 @@ StartPlan take_session(const StartRequest& req, std::unique_ptr<store::SessionFi
                         " (vespad --sessions lists them)");
 }
 
+// --resume FILE: a FILE that is not there yet, in a directory that is.
+std::string new_file_problem(const std::string& file) {
+  if (std::string problem = directory_problem(file); !problem.empty()) return problem;
+  struct stat st;
+  if (::lstat(file.c_str(), &st) == 0)
+    return file +
+           ": already exists; --resume FILE keeps a session's work in a new file only "
+           "(vespad " +
+           file + " opens it)";
+  return {};
+}
+
 StartPlan plan_resume(const StartRequest& req) {
+  if (!req.file.empty())
+    if (std::string problem = new_file_problem(req.file); !problem.empty())
+      return refused(1, problem);
   std::unique_ptr<store::SessionFile> taken;
   StartPlan p = take_session(req, taken);
   if (!taken) return p;
   p.from_model = true;
   std::string owed = taken->owed_file();
   std::string stamp = taken->owed_stamp();
+  if (!req.file.empty()) {
+    const std::string file = store::absolute_path(req.file);
+    if (!owed.empty() && owed != file)
+      return refused(1, "the session owes a save to " + owed +
+                            ": vespad --resume without FILE writes it there");
+    // From now on the session owes FILE its work, until FILE has it.
+    owed = file;
+    stamp.clear();
+    taken->set_owed_file(file);
+  }
+  if (owed.empty()) p.keeping.standing = place_standing(req);
   if (taken->lock_problem()) {
     // Not locked, it is not this run's to write: the work goes on in a
     // session of its own, owing what it owed.
@@ -116,16 +165,39 @@ StartPlan plan_resume(const StartRequest& req) {
   // another program, it is not written over (the first save refuses it).
   if (!stamp.empty()) doc->expect(stamp, p.model);
   p.keeping.file = std::move(doc);
-  p.keeping.shown_name = owed;
+  p.keeping.shown_name = req.file.empty() ? owed : req.file;
   p.keeping.save_at_start = true;
   return p;
 }
 
 }  // namespace
 
-std::string kept_sessions_notice(const std::string& dir) {
-  if (dir.empty()) return {};
-  std::vector<store::SessionInfo> list = store::list_sessions(dir);
+std::string sessions_place_text(const std::string& dir, const std::string& why, int width) {
+  const char* home = std::getenv("HOME");
+  std::string h = home && home[0] == '/' && home[1] != '\0' ? home : "";
+  while (h.size() > 1 && h.back() == '/') h.pop_back();
+  // The home as ~, wherever a path starts with it.
+  auto tilde = [&h](std::string text) {
+    if (h.empty()) return text;
+    for (std::size_t at = text.find(h); at != std::string::npos; at = text.find(h, at + 1)) {
+      bool starts = at == 0 || text[at - 1] == ' ' || text[at - 1] == '(';
+      bool whole = at + h.size() == text.size() || text[at + h.size()] == '/';
+      if (starts && whole) text.replace(at, h.size(), "~");
+    }
+    return text;
+  };
+  std::string text = (dir.empty() ? "NOT KEPT: " : "KEPT IN " + tilde(dir) + ": ") + tilde(why);
+  if (width < 20) width = 20;
+  auto w = static_cast<std::size_t>(width);
+  if (text.size() <= w) return text;
+  std::size_t keep = w - 3;
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+  return text.substr(0, keep) + "...";
+}
+
+std::string kept_sessions_notice(const std::vector<std::string>& dirs) {
+  if (dirs.empty()) return {};
+  std::vector<store::SessionInfo> list = store::list_sessions(dirs);
   int resumable = 0;
   const store::SessionInfo* bad = nullptr;
   for (const store::SessionInfo& s : list) {
@@ -142,12 +214,13 @@ std::string kept_sessions_notice(const std::string& dir) {
 }
 
 StartPlan plan_start(const StartRequest& req) {
-  if (!req.file.empty()) return plan_file(req);
   if (req.resume) return plan_resume(req);
+  if (!req.file.empty()) return plan_file(req);
   StartPlan p;
   p.keeping.session = own_session(req, "");
   p.keeping.why_not_kept = req.sessions_error;
-  p.keeping.notice = kept_sessions_notice(req.sessions_dir);
+  p.keeping.notice = kept_sessions_notice(dirs_of(req));
+  if (p.keeping.session) p.keeping.standing = place_standing(req);
   return p;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/snapshot.h"
 #include "screen/session.h"
@@ -14,11 +15,17 @@ namespace vespad {
 
 // What the command line asks for, and where the sessions are.
 struct StartRequest {
-  std::string file;  // FILE (empty: none)
+  std::string file;  // FILE (empty: none); with `resume`, the new file to keep it in
   bool resume = false;
-  int resume_number = 0;     // --resume=N; 0: the newest no running vespad holds
-  std::string sessions_dir;  // empty: there is none, for `sessions_error`
+  int resume_number = 0;  // --resume=N; 0: the newest no running vespad holds
+  // Where this run's own session goes: the first usable place (empty: none,
+  // for `sessions_error`). When it is not the first place, `sessions_error`
+  // says why that one was passed over.
+  std::string sessions_dir;
   std::string sessions_error;
+  // Every usable place, for --resume and the start notice (empty: only
+  // `sessions_dir`).
+  std::vector<std::string> session_dirs;
   std::int64_t started_ms = 0;  // this run's start and process id, which
   long pid = 0;                 // name its own session
   bool measured_loads = false;  // --measured: FILE's load points may lack R and X
@@ -41,12 +48,23 @@ struct StartPlan {
 //   no running vespad holds; refused when it is in use, invalid or not
 //   there. One owing a save to a FILE tries FILE again at once. One that
 //   cannot be locked is read, and the work goes to a session of the run's
-//   own.
+//   own. With FILE, the session's work is written to FILE at once and kept
+//   there from then on (the session goes once FILE has it); refused when
+//   FILE exists or the session owes a save to another file.
 // - neither: a session of the run's own, made at its first change; the
 //   start notice says what is kept (or that a session is invalid, and why).
+// A run whose work goes to a session but whose first place cannot be used
+// says so standing on row 25 from the start: where the work goes instead,
+// or that it is not kept at all.
 StartPlan plan_start(const StartRequest& request);
 
-// The start notice of a plain run for the sessions in `dir` (empty: none).
-std::string kept_sessions_notice(const std::string& dir);
+// The start notice of a plain run for the sessions in `dirs`.
+std::string kept_sessions_notice(const std::vector<std::string>& dirs);
+
+// Row 25's standing text of a run whose work goes to a session in `dir`
+// because the first place cannot be used (`why`), or, with `dir` empty,
+// whose work is kept nowhere: "KEPT IN ~/.vespad/sessions: why" or
+// "NOT KEPT: why", the home shown as ~, cut to `width` bytes.
+std::string sessions_place_text(const std::string& dir, const std::string& why, int width = 79);
 
 }  // namespace vespad

@@ -11,6 +11,7 @@
 #include "model/network.h"
 #include "model/snapshot.h"
 #include "screen/data_screen.h"
+#include "screen/keeping.h"
 #include "screen/measurement.h"
 #include "screen/status_line.h"
 #include "store/network_file.h"
@@ -28,9 +29,9 @@ struct Session {
   std::unique_ptr<store::Document> file;
   std::unique_ptr<store::SessionFile> kept;
   std::string shown_name;
-  std::string why_not_kept;    // no place for the work
-  bool not_kept_told = false;  // said once, at the first change
-  std::string divert_cause;    // set: FILE is not written this run
+  std::string why_not_kept;   // no place for the work
+  std::string place_warning;  // standing all the run: the sessions' place
+  std::string divert_cause;   // set: FILE is not written this run
   Snapshot start, current;
   std::deque<Step> undo, redo;
   bool dirty = false;        // where the work goes lags behind `current`
@@ -50,7 +51,7 @@ Session& session() {
 // Row 25's standing text when no save has failed.
 std::string standing_at_rest() {
   const Session& s = session();
-  if (s.divert_cause.empty()) return {};
+  if (s.divert_cause.empty()) return s.place_warning;
   // Nowhere to divert to: the work is not kept, and row 25 must not say it is.
   if (!s.kept) return save_failure_text(s.divert_cause + "; " + s.why_not_kept);
   return kept_in_session_text(s.divert_cause);
@@ -127,13 +128,7 @@ void save_if_owed() {
     report_failure(save_to_session(error) ? why + "; kept in a session" : why);
     return;
   }
-  if (!s.kept) {
-    if (!s.why_not_kept.empty() && !s.not_kept_told && !(s.current == s.start)) {
-      show_notice("This run is not kept: " + s.why_not_kept);
-      s.not_kept_told = true;
-    }
-    return;
-  }
+  if (!s.kept) return;  // said standing from the start
   store::Error error;
   if (!save_to_session(error)) {
     report_failure(error.text);
@@ -169,6 +164,11 @@ void begin_session(Keeping keeping) {
   s.shown_name = keeping.shown_name;
   s.why_not_kept = s.kept ? "" : keeping.why_not_kept;
   s.divert_cause = keeping.divert_cause;
+  s.place_warning = keeping.standing;
+  // Nowhere to keep the work of a run without FILE: said before any work,
+  // and it stands.
+  if (s.place_warning.empty() && !s.kept && !s.file && !s.why_not_kept.empty())
+    s.place_warning = sessions_place_text("", s.why_not_kept);
   // A file only read: the work goes to a session from the first change.
   if (s.file && s.file->read_only() && s.divert_cause.empty())
     s.divert_cause = refusal_cause(store::Refusal::read_only, s.shown_name);

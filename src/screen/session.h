@@ -41,6 +41,10 @@ struct Keeping {
   std::string divert_cause;
   // Row 25 at start, until the next key.
   std::string notice;
+  // Row 25 for the whole run, in the key bar's place: the sessions' first
+  // place cannot be used (screen/keeping.h). A run with no FILE and nowhere
+  // to keep its work says "NOT KEPT: why_not_kept" when this is empty.
+  std::string standing;
   // A resumed owed save: FILE is tried at once.
   bool save_at_start = false;
 };

@@ -62,22 +62,46 @@ bool make_private_dirs(const std::string& dir, Error& error) {
   return true;
 }
 
-// A directory of this user's, or the reason it is not one.
-bool own_directory(const std::string& dir, Error& error) {
+// A directory of this user's that no one else may write, judged by the
+// directory the path leads to (a symbolic link to a private folder of the
+// user's is fine), as opened: not by the path, which may change meanwhile.
+// `missing` (when given) is set for a path that is not there, which is then
+// no fault. Else the reason it will not do.
+bool own_directory(const std::string& dir, Error& error, bool* missing = nullptr) {
+  if (missing) *missing = false;
+  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st;
-  if (::lstat(dir.c_str(), &st) != 0) {
-    error = {ErrorCode::io, dir + ": " + reason(errno)};
-    return false;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    error = {ErrorCode::io, dir + ": not a directory"};
+  if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0) {
+    if (errno == ENOENT && missing) {
+      *missing = true;
+      return true;
+    }
+    error = {ErrorCode::io, dir + ": " + (errno == ENOTDIR ? "not a directory" : reason(errno))};
     return false;
   }
   if (st.st_uid != ::geteuid()) {
     error = {ErrorCode::io, dir + ": belongs to another user"};
     return false;
   }
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    error = {ErrorCode::io, dir + ": others may write to it (mode " + mode + ")"};
+    return false;
+  }
   return true;
+}
+
+// The file open at `fd` belongs to this user.
+bool owned(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
+}
+
+// A process of that id runs (or ran until a moment ago): one that may still
+// hold its session, where the file system cannot say by a lock.
+bool process_alive(long pid) {
+  return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
 bool digits(std::string_view s) {
@@ -199,10 +223,42 @@ std::string state_dir(Error& error) {
 
 std::string sessions_dir(const std::string& state, Error& error) {
   std::string dir = state + "/sessions";
-  struct stat st;
-  for (const std::string& d : {state, dir})
-    if (::lstat(d.c_str(), &st) == 0 && !own_directory(d, error)) return {};
+  for (const std::string& d : {state, dir}) {
+    bool missing = false;
+    if (!own_directory(d, error, &missing)) return {};
+    if (missing) break;  // made with the first session, private
+  }
   return dir;
+}
+
+std::vector<SessionPlace> session_places(Error& error) {
+  std::vector<SessionPlace> places;
+  bool usable_before = false;
+  auto add = [&](const std::string& state, const std::string& dir) {
+    for (const SessionPlace& p : places)
+      if (p.dir == dir) return;
+    // A later place counts only where it is needed, or already holds
+    // sessions of an earlier run that needed it.
+    struct stat st;
+    if (usable_before && ::stat(dir.c_str(), &st) != 0) return;
+    Error why;
+    SessionPlace p{state, dir, ""};
+    if (sessions_dir(state, why).empty()) p.why_not = why.text;
+    usable_before = usable_before || p.why_not.empty();
+    places.push_back(p);
+  };
+  std::string state = state_dir(error);
+  if (state.empty()) return places;
+  add(state, state + "/sessions");
+  // state_dir gave XDG_STATE_HOME's, or else the home's default.
+  const char* home = std::getenv("HOME");
+  std::string h = home && home[0] == '/' ? home : "";
+  if (h.empty())
+    if (struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) h = pw->pw_dir;
+  if (h.empty()) return places;
+  add(h + "/.local/state/vespad", h + "/.local/state/vespad/sessions");
+  add(h + "/.vespad", h + "/.vespad/sessions");
+  return places;
 }
 
 std::string session_name(std::int64_t unix_ms, long pid) {
@@ -305,8 +361,9 @@ bool parse_session(std::string_view text, const std::string& name, vespad::Snaps
 namespace {
 
 // The sessions' names and start times in `dir`, newest first (a later name
-// first within one millisecond); nothing is read.
-std::vector<SessionInfo> session_names(const std::string& dir) {
+// first within one millisecond); nothing is read. A time after `now_ms` (a
+// clock that was ahead) counts as now.
+std::vector<SessionInfo> session_names(const std::string& dir, std::int64_t now_ms) {
   std::vector<SessionInfo> list;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return list;
@@ -319,11 +376,47 @@ std::vector<SessionInfo> session_names(const std::string& dir) {
     list.push_back(s);
   }
   ::closedir(d);
-  std::sort(list.begin(), list.end(), [](const SessionInfo& a, const SessionInfo& b) {
-    if (a.started_ms != b.started_ms) return a.started_ms > b.started_ms;
+  std::sort(list.begin(), list.end(), [now_ms](const SessionInfo& a, const SessionInfo& b) {
+    std::int64_t ta = std::min(a.started_ms, now_ms), tb = std::min(b.started_ms, now_ms);
+    if (ta != tb) return ta > tb;
     return a.name > b.name;
   });
   return list;
+}
+
+// Locks a session found in a listing, for tidying it: false when a run
+// holds it. Where the file system cannot lock, a session whose run (by the
+// process id in its name) is still alive counts as held.
+bool lock_for_tidying(int fd, const std::string& name) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno == EWOULDBLOCK) return false;
+  std::int64_t ms = 0;
+  long pid = 0;
+  return parse_session_name(name, ms, pid) && !process_alive(pid);
+}
+
+// Sessions named after `now_ms` (by a clock that was ahead) are named again
+// by the time now, keeping their process id: named in 2099, they would
+// outrank every session of the present for ever, and the pruning would take
+// each new run's session at the next start. One a run holds stays as it is.
+void rename_future_sessions(const std::string& dir, std::int64_t now_ms) {
+  for (const SessionInfo& s : session_names(dir, now_ms)) {
+    if (s.started_ms <= now_ms) continue;
+    Fd fd(open_for_lock(s.path));
+    std::int64_t ms = 0;
+    long pid = 0;
+    if (fd.fd < 0 || !owned(fd.fd) || !lock_for_tidying(fd.fd, s.name) ||
+        !still_at(fd.fd, s.path) || !parse_session_name(s.name, ms, pid))
+      continue;
+    for (int k = 0; k < 100; ++k) {
+      std::string target = dir + "/" + session_name(now_ms - k, pid);
+      if (::link(s.path.c_str(), target.c_str()) == 0) {
+        ::unlink(s.path.c_str());
+        break;
+      }
+      if (errno != EEXIST) break;
+    }
+  }
 }
 
 // A save's temporary file left in `dir` by a process that is gone
@@ -356,7 +449,7 @@ void remove_leftover_temporaries(const std::string& dir) {
 
 std::vector<SessionInfo> list_sessions(const std::string& dir) {
   std::vector<SessionInfo> list;
-  for (SessionInfo s : session_names(dir)) {
+  for (SessionInfo s : session_names(dir, clock_ms())) {
     Fd fd(open_for_lock(s.path));
     struct stat st;
     if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0) {
@@ -364,6 +457,9 @@ std::vector<SessionInfo> list_sessions(const std::string& dir) {
       list.push_back(s);
       continue;
     }
+    // Another user's file is none of this user's sessions: not shown, not
+    // offered, never taken.
+    if (st.st_uid != ::geteuid()) continue;
     if (!S_ISREG(st.st_mode)) {
       s.why_invalid = s.name + ": not a regular file";
       list.push_back(s);
@@ -397,6 +493,21 @@ std::vector<SessionInfo> list_sessions(const std::string& dir) {
   return list;
 }
 
+std::vector<SessionInfo> list_sessions(const std::vector<std::string>& dirs) {
+  std::vector<SessionInfo> all;
+  for (const std::string& dir : dirs) {
+    std::vector<SessionInfo> one = list_sessions(dir);
+    all.insert(all.end(), one.begin(), one.end());
+  }
+  const std::int64_t now_ms = clock_ms();
+  std::stable_sort(all.begin(), all.end(), [now_ms](const SessionInfo& a, const SessionInfo& b) {
+    std::int64_t ta = std::min(a.started_ms, now_ms), tb = std::min(b.started_ms, now_ms);
+    if (ta != tb) return ta > tb;
+    return a.name > b.name;
+  });
+  return all;
+}
+
 std::string session_list_text(const std::vector<SessionInfo>& sessions) {
   std::string out;
   int number = 0;
@@ -418,21 +529,23 @@ std::string session_list_text(const std::vector<SessionInfo>& sessions) {
     }
     if (!s.owed_file.empty()) line += "  owed save of " + text::escaped(s.owed_file);
     if (s.in_use) line += "  in use by " + text::escaped(s.holder);
-    out += line + "\n";
+    out += line + "  " + text::escaped(s.path) + "\n";
   }
   return out;
 }
 
-void tidy_sessions(const std::string& state, const std::string& dir, int keep) {
+void tidy_sessions(const std::string& state, const std::string& dir, int keep,
+                   std::int64_t now_ms) {
+  if (now_ms == 0) now_ms = clock_ms();
   // The single session of earlier versions joins the list, unless a
-  // running vespad of theirs still keeps it.
+  // running vespad of theirs still keeps it, or it is not this user's.
   std::string legacy = state + "/session.toml";
   if (Fd fd(open_for_lock(legacy)); fd.fd >= 0) {
     struct stat st;
     bool held = ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     Error ignored;
-    if (!held && make_private_dirs(dir, ignored) && ::fstat(fd.fd, &st) == 0 &&
-        S_ISREG(st.st_mode) && still_at(fd.fd, legacy)) {
+    if (!held && owned(fd.fd) && make_private_dirs(dir, ignored) && ::fstat(fd.fd, &st) == 0 &&
+        S_ISREG(st.st_mode) && still_at(fd.fd, legacy) && ::fchmod(fd.fd, 0600) == 0) {
       std::int64_t ms =
           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
       // link() never replaces a file; another name is tried on a clash.
@@ -447,18 +560,20 @@ void tidy_sessions(const std::string& state, const std::string& dir, int keep) {
     }
   }
   remove_leftover_temporaries(dir);
+  rename_future_sessions(dir, now_ms);
   // Only the names are needed to know which are past the newest `keep`;
   // each of those is looked at under its lock: nothing in use, nothing
-  // owed, it goes.
-  std::vector<SessionInfo> list = session_names(dir);
+  // owed, nothing of another user's, it goes.
+  std::vector<SessionInfo> list = session_names(dir, now_ms);
   for (std::size_t k = static_cast<std::size_t>(keep < 0 ? 0 : keep); k < list.size(); ++k) {
     const SessionInfo& s = list[k];
     Fd fd(open_for_lock(s.path));
-    if (fd.fd < 0) continue;
+    if (fd.fd < 0 || !owned(fd.fd)) continue;
     std::string text;
     std::string owed;
-    bool lockable = ::flock(fd.fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-    if (!lockable || !read_all(fd.fd, text) || !owed_file_of(text, owed) || !owed.empty()) continue;
+    if (!lock_for_tidying(fd.fd, s.name) || !read_all(fd.fd, text) || !owed_file_of(text, owed) ||
+        !owed.empty())
+      continue;
     if (!still_at(fd.fd, s.path)) continue;
     ::unlink(s.path.c_str());
   }
@@ -490,6 +605,12 @@ std::unique_ptr<SessionFile> SessionFile::resume(const std::string& path, vespad
              name + ": " + (errno == ELOOP ? "a symbolic link" : reason(errno))};
     return nullptr;
   }
+  // Another user's file named as a session (planted where others could
+  // write) is never taken: its owed save would write over this user's file.
+  if (!owned(fd.fd)) {
+    error = {ErrorCode::invalid, name + ": belongs to another user"};
+    return nullptr;
+  }
   Error lock;
   if (!lock_exclusive(fd.fd, lock)) {
     if (lock.code == ErrorCode::lock_held) {
@@ -518,6 +639,9 @@ std::unique_ptr<SessionFile> SessionFile::resume(const std::string& path, vespad
     return nullptr;
   }
   model = read;
+  // Written by an earlier version, it may be readable by others: from now
+  // on it is private, as every save keeps the mode it finds.
+  ::fchmod(fd.fd, 0600);
   s->fd_ = fd.release();
   s->on_disk_ = true;
   return s;
@@ -531,31 +655,16 @@ bool SessionFile::save(const vespad::Snapshot& model, Error& error) {
   std::string text = session_text(model, owed_file_, owed_stamp_);
   std::string why;
   if (!on_disk_) {
-    // The directory is made with the first session in it, private.
-    if (!make_private_dirs(dir_, error) || !own_directory(dir_, error)) return false;
-    // A name already taken (a process id used again) moves on a millisecond.
-    struct stat st;
-    for (int k = 0; pid_ != 0 && k < 1000 && ::lstat(path_.c_str(), &st) == 0; ++k)
-      path_ = dir_ + "/" + session_name(++started_ms_, pid_);
-    // The first save makes the file; the lock is taken right after. Should
-    // another run take the new file in that instant, it is left to it.
-    if (!write_atomically(path_, text, -1, true, nullptr, why)) {
-      error = {ErrorCode::io, why};
+    // The directory is made with the first session in it, private; one
+    // that others may write (or in one they may) is never used.
+    if (!make_private_dirs(dir_, error) ||
+        !own_directory(dir_.substr(0, std::max<std::size_t>(dir_.find_last_of('/'), 1)), error) ||
+        !own_directory(dir_, error))
       return false;
-    }
+    int locked = -1;
+    if (!place_first(text, locked, error)) return false;
+    fd_ = locked;
     on_disk_ = true;
-    Fd fd(open_for_lock(path_));
-    if (fd.fd < 0) return true;  // written; the lock waits for the next save
-    Error lock;
-    if (!lock_exclusive(fd.fd, lock)) {
-      if (lock.code == ErrorCode::lock_held) {
-        error = {ErrorCode::lock_held, "taken: " + lock.text};
-        return false;
-      }
-      lock_problem_ = {ErrorCode::lock_unsupported,
-                       "sessions cannot be locked (" + lock.text + ")"};
-    }
-    fd_ = fd.release();
     return true;
   }
   int locked = -1;
@@ -567,6 +676,55 @@ bool SessionFile::save(const vespad::Snapshot& model, Error& error) {
   }
   if (!ok) error = {ErrorCode::io, why};
   return ok;
+}
+
+bool SessionFile::place_first(const std::string& text, int& locked, Error& error) {
+  // A temporary file of the name tidying knows (.NAME.PID.N.tmp), private
+  // whatever the umask, locked before it is written and so before the
+  // session's name leads to it: a pruning run beside this one never finds
+  // the new session unlocked.
+  static unsigned counter = 0;
+  std::string temp;
+  Fd out;
+  for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {
+    temp = dir_ + "/." + path_.substr(dir_.size() + 1) + "." + std::to_string(::getpid()) + "." +
+           std::to_string(counter++) + ".tmp";
+    out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out.fd < 0 && errno != EEXIST) {
+      error = {ErrorCode::io, reason(errno)};
+      return false;
+    }
+  }
+  if (out.fd < 0) {
+    error = {ErrorCode::io, "no temporary file could be made"};
+    return false;
+  }
+  auto fail = [&](int err) {
+    ::unlink(temp.c_str());
+    error = {ErrorCode::io, reason(err)};
+    return false;
+  };
+  if (::flock(out.fd, LOCK_EX | LOCK_NB) != 0)
+    lock_problem_ = {ErrorCode::lock_unsupported,
+                     "sessions cannot be locked (" + reason(errno) + ")"};
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(out.fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(out.fd) != 0) return fail(errno);
+  // link() never replaces a file: a name taken meanwhile (a process id
+  // used again) moves on a millisecond.
+  for (int k = 0; ::link(temp.c_str(), path_.c_str()) != 0; ++k) {
+    if (errno != EEXIST || pid_ == 0 || k == 1000) return fail(errno);
+    path_ = dir_ + "/" + session_name(++started_ms_, pid_);
+  }
+  ::unlink(temp.c_str());
+  if (Fd d(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); d.fd >= 0) ::fsync(d.fd);
+  locked = out.release();
+  return true;
 }
 
 bool SessionFile::remove(Error& error) {

@@ -6,7 +6,10 @@
 //   # vespad session: owed save of "/home/engineer/net.toml"
 // (the path absolute, bytes outside printable ASCII as \xHH). The run that
 // writes a session holds its lock (flock) for as long as it runs, so no
-// other run writes it, and the list can say it is in use. No terminal here.
+// other run writes it, and the list can say it is in use; it is locked
+// before its name leads to it. Session files are private (0600), in a
+// folder no one else may write; another user's file there is never listed,
+// resumed or pruned. No terminal here.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +33,24 @@ inline constexpr int kSessionsKept = 30;
 std::string state_dir(Error& error);
 // `state`/sessions. Nothing is made here: the first session made makes it
 // (0700, its parents too). Empty with the reason when it, or `state`, is
-// there but not a directory of this user's.
+// there but not a directory of this user's that no one else may write
+// (judged by the directory a symbolic link leads to, as opened).
 std::string sessions_dir(const std::string& state, Error& error);
+
+// A place for sessions: the folder of the legacy session.toml (`state`)
+// and the sessions' folder in it; `why_not` says why it cannot be used
+// (empty: usable, as sessions_dir judges it).
+struct SessionPlace {
+  std::string state, dir, why_not;
+};
+// Where sessions are kept, in order: $XDG_STATE_HOME/vespad/sessions (when
+// XDG_STATE_HOME is an absolute path), ~/.local/state/vespad/sessions, and,
+// should neither be usable, ~/.vespad/sessions, a private folder in the
+// home. A place after a usable one is listed only when its folder is there
+// (an earlier run needed it). A run keeps its work in the first usable
+// place; --sessions and --resume look in every usable one. Empty with the
+// reason when there is no home.
+std::vector<SessionPlace> session_places(Error& error);
 
 // The file name of a session started at `unix_ms` (milliseconds since the
 // epoch, UTC) by process `pid`, and back. parse_session_name refuses any
@@ -73,12 +92,16 @@ struct SessionInfo {
   std::string holder;  // "process 1234 (vespad)" when in use
 };
 
-// The sessions in `dir`, newest first (by start time; a later process id
-// first within one millisecond). Files of other names are not sessions.
+// The sessions in `dir`, newest first (by start time, one ahead of the
+// clock taken as now; a later process id first within one millisecond).
+// Files of other names are not sessions, nor are files of another user's.
 std::vector<SessionInfo> list_sessions(const std::string& dir);
-// The list as --sessions prints it, one line each, numbered from 1:
+// The same over several folders, one list, newest first.
+std::vector<SessionInfo> list_sessions(const std::vector<std::string>& dirs);
+// The list as --sessions prints it, one line each, numbered from 1, the
+// session's path last:
 //   1  2026-12-30 09:55:14 UTC  Tower 2  2 load points, 1 element  owed save of /x/net.toml  in use
-//   by process 4242 (vespad)
+//   by process 4242 (vespad)  /home/u/.local/state/vespad/sessions/20261230T095514.123Z-4242.toml
 // Control characters in a label or a name are shown escaped.
 std::string session_list_text(const std::vector<SessionInfo>& sessions);
 
@@ -87,7 +110,13 @@ std::string session_list_text(const std::vector<SessionInfo>& sessions);
 // keeps it); the temporary files of saves whose process is gone (killed in
 // the middle of one) are removed; and the list is pruned to the newest
 // `keep`: a session that owes a save to a FILE, or one in use, stays.
-void tidy_sessions(const std::string& state, const std::string& dir, int keep = kSessionsKept);
+// A session named after `now_ms` (0: the clock's now), by a clock that was
+// once ahead, is named again by the time now, so that it cannot outrank
+// the present for ever; one a run holds stays, and is taken as now in the
+// order. Where the file system cannot lock, a session whose process (by its
+// name) still runs counts as held. Another user's file is never touched.
+void tidy_sessions(const std::string& state, const std::string& dir, int keep = kSessionsKept,
+                   std::int64_t now_ms = 0);
 
 // One session file, as the run that writes it sees it.
 class SessionFile {
@@ -111,8 +140,8 @@ class SessionFile {
   SessionFile& operator=(const SessionFile&) = delete;
 
   // Writes `model` atomically (the first save of an own session makes the
-  // file, and the directory when missing, never over another file). False with the reason;
-  // lock_held when another process took the new file before this run could lock it.
+  // file, 0600 and locked before it is seen, and the directory when
+  // missing, never over another file). False with the reason.
   bool save(const vespad::Snapshot& model, Error& error);
   // The session has done its job (its owed save is written): removed.
   bool remove(Error& error);
@@ -134,6 +163,8 @@ class SessionFile {
 
  private:
   SessionFile(std::string dir, std::string path) : dir_(std::move(dir)), path_(std::move(path)) {}
+  // The first save: the file made, locked before its name leads to it.
+  bool place_first(const std::string& text, int& locked, Error& error);
 
   std::string dir_, path_, owed_file_, owed_stamp_;
   std::int64_t started_ms_ = 0;  // an own session's name, taken again on a clash

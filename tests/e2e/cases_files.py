@@ -84,10 +84,15 @@ def tmux_at_home(work, name):
     return t
 
 
+def sessions_dir(work):
+    """Where the sessions of a run whose home is `work` go."""
+    return os.path.join(work, ".local", "state", "vespad", "sessions")
+
+
 def sessions_in(work):
     """The session files in work's home, newest first (their names sort by
     start time)."""
-    d = os.path.join(work, ".local", "state", "vespad", "sessions")
+    d = sessions_dir(work)
     names = sorted((n for n in os.listdir(d) if n.endswith(".toml")), reverse=True) \
         if os.path.isdir(d) else []
     return [os.path.join(d, n) for n in names]
@@ -120,8 +125,11 @@ def cli_conventions(vespad, work):
         ("missing argument of --page", ["--print", "a.toml", "--page"],
          "option --page needs an argument"),
         ("extra argument", ["a.toml", "b.toml"], "one FILE at most, not also b.toml"),
-        ("argument to --resume", ["--resume", "a.toml"], "unexpected argument a.toml"),
-        ("FILE before --resume", ["a.toml", "--resume"], "unexpected argument a.toml"),
+        ("two files with --resume", ["--resume", "a.toml", "b.toml"],
+         "one FILE at most, not also b.toml"),
+        ("a number after a bare --resume", ["--resume", "3"],
+         "--resume 3: write --resume=3 for session 3, or ./3 for a file named 3"),
+        ("an empty FILE with --resume", ["--resume=2", ""], "FILE must not be empty"),
         ("argument after --print FILE", ["--print", "a.toml", "b.toml"],
          "one FILE only, not also b.toml"),
         ("--print=FILE and an operand", ["--print=a.toml", "b.toml"],
@@ -695,7 +703,7 @@ def owed_save_kept_in_session(vespad, work):
                 "the load point in the session file")
     status, out, err = run(vespad, work, "--sessions")
     check(status == 0 and out.decode().startswith("1  ")
-          and out.decode().endswith(f"  owed save of {work}/sub/net.toml\n"),
+          and out.decode().endswith(f"  owed save of {work}/sub/net.toml  {kept[0]}\n"),
           f"--sessions names the owed save: {out!r}")
     # Resumed, the owed save is tried again: the directory back, FILE is
     # written at once and the session has done its job.

@@ -10,7 +10,7 @@ import signal
 import subprocess
 
 from harness import *  # noqa: F401,F403
-from cases_files import run, sessions_in, start_on_file, tmux_at_home
+from cases_files import run, sessions_dir, sessions_in, start_on_file, tmux_at_home
 
 LIST_LINE = re.compile(r"(\d+)  (\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC)  (.*)")
 
@@ -84,8 +84,9 @@ def sessions_one_per_run(vespad, work):
         in_use = [line for line in lines if " in use by process " in line]
         check_equal(sorted(int(re.search(r"in use by process (\d+) \(vespad\)", line).group(1))
                            for line in in_use), sorted(pids), "the two running ones in use")
-        check(all(line.endswith("(no label)  1 load point, 0 elements") for line in lines[2:]),
-              f"the earlier two: {lines[2:]}")
+        check(all(re.search(r"  \(no label\)  1 load point, 0 elements  "
+                            + re.escape(sessions_dir(work)) + r"/[^/]+\.toml$", line)
+                  for line in lines[2:]), f"the earlier two, each with its path: {lines[2:]}")
         # One in use is refused, naming its process; --resume takes a free one.
         number = lines.index(in_use[0]) + 1
         status, out, err = run(vespad, work, f"--resume={number}")
@@ -335,31 +336,6 @@ def invalid_session_named(vespad, work):
     status, out, err = run(vespad, work, "--resume=1")
     check(status == 1 and err.startswith(f"vespad: {path}:2:") and err.count("\n") == 1,
           f"--resume=1: {status} {err!r}")
-
-
-@test("work_kept_nowhere_fails")
-def work_kept_nowhere_fails(vespad, work):
-    """The sessions' place cannot be made (a file stands where a directory
-    goes): the run goes on, row 25 says the work is not saved, and at the end
-    stderr says what is lost and the status is 1, never 0."""
-    blocker = os.path.join(work, "state-file")
-    with open(blocker, "w") as f:
-        f.write("not a directory")
-    t = tmux_at_home(work, "plain")
-    t.env["XDG_STATE_HOME"] = blocker
-    try:
-        t.start_vespad(vespad)
-        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the run starts all the same")
-        t.type("L11\r50\r0\r")
-        t.wait_text(lambda r: r[24].startswith(f"NOT SAVED: {blocker[:40]}"),
-                    "the failed save on row 25")
-        t.send("Enter")
-        t.send("q")
-        check_equal(t.wait_status(), 1, "the status of a run whose work is lost")
-        wait_said(t, f"vespad: not saved to {blocker}/vespad/sessions/", "stderr says where")
-        wait_said(t, "the changes since the last save are lost", "stderr says what is lost")
-    finally:
-        t.kill_server()
 
 
 @test("owed_save_kept_at_sigterm")

@@ -72,5 +72,7 @@ expect "net.toml " "vespad --csv=n" vespad --csv = n
 expect "- " "vespad --print -" vespad --print -
 # An option without a value offers nothing after "=".
 expect "" "vespad --resume=" vespad --resume =
+# --resume FILE: network files and directories.
+expect "designs net.toml " "vespad --resume " vespad --resume ""
 [ $status -eq 0 ] && echo "the completion offers the options, pages and files"
 exit $status

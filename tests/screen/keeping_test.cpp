@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -290,6 +291,133 @@ TEST_F(KeepingTest, ASessionThatCannotBeLockedIsNotWritten) {
   EXPECT_EQ(read_bytes(old), store::format_network(network(50))) << "the old one untouched";
   EXPECT_EQ(vespad::session_file_path(), sessions + "/20261230T105514.123Z-4242.toml");
   EXPECT_EQ(row(25), "KEPT IN A SESSION: the session cannot be locked (No locks available)");
+}
+
+}  // namespace
+
+namespace {
+
+// HOME set for one test, and put back.
+class HomeIs {
+ public:
+  explicit HomeIs(const std::string& home) : old_(std::getenv("HOME")) {
+    ::setenv("HOME", home.c_str(), 1);
+  }
+  ~HomeIs() { ::setenv("HOME", old_.c_str(), 1); }
+  HomeIs(const HomeIs&) = delete;
+  HomeIs& operator=(const HomeIs&) = delete;
+
+ private:
+  std::string old_;
+};
+
+// The first place for sessions cannot be used: a run whose work goes to a
+// session says so standing from the start, with where the work goes; one
+// with a FILE keeps its work in FILE and needs no word.
+TEST_F(KeepingTest, APlacePassedOverIsSaidStandingFromTheStart) {
+  HomeIs home(root);
+  vespad::StartRequest r = request();
+  r.sessions_error = root + "/xdg: others may write to it (mode 0777)";
+  vespad::StartPlan plan = vespad::plan_start(r);
+  ASSERT_EQ(plan.status, 0) << plan.error;
+  const std::string standing =
+      "KEPT IN ~/state/sessions: ~/xdg: others may write to it (mode 0777)";
+  EXPECT_EQ(plan.keeping.standing, standing);
+  begin(plan);
+  vespad::show_key_bar(vespad::Place::main_menu);
+  EXPECT_EQ(row(25), standing);
+  vespad::line_zo = 75;
+  vespad::command_done("set Z0");
+  vespad::show_key_bar(vespad::Place::main_menu);
+  EXPECT_EQ(row(25), standing) << "for the whole run";
+  vespad::end_session();
+
+  r.file = root + "/net.toml";
+  EXPECT_EQ(vespad::plan_start(r).keeping.standing, "");
+}
+
+TEST(SessionsPlaceText, TheHomeAsTildeAndCutToTheRow) {
+  HomeIs home("/home/u");
+  struct Case {
+    const char* name;
+    std::string dir, why, text;
+  } cases[] = {
+      {"kept elsewhere", "/home/u/.vespad/sessions", "/x/sessions: belongs to another user",
+       "KEPT IN ~/.vespad/sessions: /x/sessions: belongs to another user"},
+      {"not kept", "", "/home/u/.local/state/vespad/sessions: not a directory",
+       "NOT KEPT: ~/.local/state/vespad/sessions: not a directory"},
+      {"a name that only starts as the home", "", "/home/us/sessions: not a directory",
+       "NOT KEPT: /home/us/sessions: not a directory"},
+      {"too long", "/home/u/.vespad/sessions", "/home/u/" + std::string(80, 'x') + ": gone",
+       "KEPT IN ~/.vespad/sessions: ~/" + std::string(46, 'x') + "..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = vespad::sessions_place_text(c.dir, c.why);
+    EXPECT_EQ(text, c.text);
+    EXPECT_LE(text.size(), 79u);
+  }
+}
+
+TEST_F(KeepingTest, ResumeIntoANewFileKeepsTheWorkThere) {
+  std::string session = put(0, store::format_network(network(50)));
+  vespad::StartRequest r = request();
+  r.resume = true;
+  std::string existing = root + "/old.toml";
+  write_bytes(existing, store::format_network(network(1)));
+  struct Refusal {
+    const char* what;
+    std::string file, error;
+  } refusals[] = {
+      {"FILE exists", existing,
+       existing +
+           ": already exists; --resume FILE keeps a session's work in a new file only "
+           "(vespad " +
+           existing + " opens it)"},
+      {"no directory", root + "/none/x.toml",
+       root + "/none/x.toml: the directory " + root + "/none does not exist"},
+  };
+  for (const Refusal& c : refusals) {
+    SCOPED_TRACE(c.what);
+    r.file = c.file;
+    vespad::StartPlan p = vespad::plan_start(r);
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.error, c.error);
+  }
+  EXPECT_EQ(read_bytes(existing), store::format_network(network(1)));
+
+  std::string file = root + "/tower.toml";
+  r.file = file;
+  vespad::StartPlan plan = vespad::plan_start(r);
+  ASSERT_EQ(plan.status, 0) << plan.error;
+  EXPECT_EQ(plan.keeping.shown_name, file);
+  begin(plan);
+  EXPECT_EQ(read_bytes(file), store::format_network(network(50))) << "written at once";
+  EXPECT_FALSE(fs::exists(session)) << "the session's job is done";
+  vespad::line_zo = 75;
+  vespad::command_done("set Z0");
+  vespad::Snapshot back;
+  std::string error;
+  ASSERT_TRUE(store::parse_network(read_bytes(file), file, back, error)) << error;
+  EXPECT_EQ(back.z0, 75) << "and FILE keeps the work from then on";
+  vespad::end_session();
+
+  // A session owing a save to another file is refused, and kept; one owing
+  // it to FILE itself is taken.
+  std::string owing = put(1, store::session_text(network(60), root + "/elsewhere.toml"));
+  r.file = root + "/new.toml";
+  vespad::StartPlan p = vespad::plan_start(r);
+  EXPECT_EQ(p.status, 1);
+  EXPECT_EQ(p.error, "the session owes a save to " + root +
+                         "/elsewhere.toml: vespad --resume without FILE writes it there");
+  p = {};
+  EXPECT_TRUE(fs::exists(owing));
+  EXPECT_FALSE(fs::exists(root + "/new.toml"));
+  r.file = root + "/elsewhere.toml";
+  p = vespad::plan_start(r);
+  ASSERT_EQ(p.status, 0) << p.error;
+  begin(p);
+  EXPECT_EQ(read_bytes(root + "/elsewhere.toml"), store::format_network(network(60)));
 }
 
 }  // namespace

@@ -494,14 +494,17 @@ TEST_F(SessionTest, AnOwedSaveAtTheEndWritesTheCommittedWork) {
   EXPECT_FALSE(vespad::save_pending());
 }
 
-TEST_F(SessionTest, RunWithoutAPlaceToKeepItSaysSoOnce) {
+// Said before any work, and it stands where the key bar goes.
+TEST_F(SessionTest, RunWithoutAPlaceToKeepItSaysSoStandingFromTheStart) {
   vespad::begin_session(nullptr, "", "no home directory for the sessions");
+  vespad::show_key_bar(vespad::Place::main_menu);
+  EXPECT_EQ(row(25), "NOT KEPT: no home directory for the sessions");
   enter_element(10);
-  EXPECT_EQ(row(25), "This run is not kept: no home directory for the sessions");
-  vespad::show_notice("");
   enter_element(20);
-  EXPECT_EQ(row(25), "");
+  vespad::show_key_bar(vespad::Place::main_menu);
+  EXPECT_EQ(row(25), "NOT KEPT: no home directory for the sessions") << "after the changes too";
   EXPECT_TRUE(vespad::undo()) << "undo works all the same";
+  EXPECT_TRUE(vespad::finish_run().lost) << "and the end says the work is lost";
 }
 
 TEST(FileNameCells, ShortenedFromTheLeft) {

@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "store/network_file.h"
@@ -50,6 +52,7 @@ class SessionsTest : public ::testing::Test {
     ASSERT_EQ(dir, state + "/sessions") << error.text;
     EXPECT_FALSE(fs::exists(root + "/state")) << "made with the first session only";
     fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::owner_all);  // whatever the umask
   }
   void TearDown() override { fs::remove_all(root); }
 
@@ -62,6 +65,18 @@ class SessionsTest : public ::testing::Test {
 
   std::string root, state, dir;
 };
+
+// Someone else, for files and folders of another user's (the tests run as
+// root where they can give one away; else they are skipped).
+constexpr uid_t kNobody = 65534;
+bool give_away(const std::string& path) {
+  return ::geteuid() == 0 && ::lchown(path.c_str(), kNobody, kNobody) == 0;
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 TEST(SessionName, RoundTripAndForeignNames) {
   EXPECT_EQ(store::session_name(kStart, 4242), "20261230T095514.123Z-4242.toml");
@@ -196,14 +211,19 @@ TEST_F(SessionsTest, TheListNewestFirstWithWhatEachHolds) {
       store::parse_network("format = 1\nz0 = 5000\n", "20261230T115514.123Z-100.toml", model, why));
   ASSERT_EQ(why.rfind("20261230T115514.123Z-100.toml:2:", 0), 0u) << why;
   EXPECT_EQ(store::session_list_text(list),
-            "1  2026-12-30 12:55:14 UTC  day  1 load point, 3 elements  in use by " + me +
+            "1  2026-12-30 12:55:14 UTC  day  1 load point, 3 elements  in use by " + me + "  " +
+                list[0].path +
                 "\n"
                 "2  2026-12-30 11:55:14 UTC  invalid: " +
-                why +
+                why + "  " + list[1].path +
                 "\n"
                 "3  2026-12-30 10:55:14 UTC  Tower 2  1 load point, 1 element  owed save of "
-                "/x/net.toml\n"
-                "4  2026-12-30 09:55:14 UTC  (no label)  1 load point, 0 elements\n");
+                "/x/net.toml  " +
+                list[2].path +
+                "\n"
+                "4  2026-12-30 09:55:14 UTC  (no label)  1 load point, 0 elements  " +
+                list[3].path + "\n");
+  EXPECT_EQ(list[3].path, dir + "/" + store::session_name(kStart, 7));
   held.reset();
   EXPECT_FALSE(store::list_sessions(dir)[0].in_use) << "the lock goes with the run";
 }
@@ -393,6 +413,220 @@ TEST_F(SessionsTest, PlacesFollowXdgStateHome) {
     ::setenv("HOME", saved_home.c_str(), 1);
   else
     ::unsetenv("HOME");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SessionsTest, AFolderOthersMayWriteIsRefusedBeItReachedByALinkOrNot) {
+  fs::remove_all(state);
+  const std::string base = root + "/places";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& state)> make;
+    std::string error;  // after the path; empty: usable
+  } cases[] = {
+      {"missing: made at the first save", [](const std::string&) {}, ""},
+      {"private", [](const std::string& st) { fs::create_directories(st + "/sessions"); }, ""},
+      {"sessions open to all",
+       [](const std::string& st) {
+         fs::create_directories(st + "/sessions");
+         fs::permissions(st + "/sessions", fs::perms::all);
+       },
+       "/sessions: others may write to it (mode 0777)"},
+      {"sessions open to the group",
+       [](const std::string& st) {
+         fs::create_directories(st + "/sessions");
+         fs::permissions(st + "/sessions", fs::perms::owner_all | fs::perms::group_all);
+       },
+       "/sessions: others may write to it (mode 0770)"},
+      {"the state folder open to all, sticky",
+       [](const std::string& st) {
+         fs::create_directories(st);
+         ::chmod(st.c_str(), 01777);
+       },
+       ": others may write to it (mode 1777)"},
+      {"sessions a link to a private folder",
+       [&](const std::string& st) {
+         fs::create_directories(st);
+         fs::create_directories(base + "/mine");
+         fs::permissions(base + "/mine", fs::perms::owner_all);
+         fs::create_directory_symlink(base + "/mine", st + "/sessions");
+       },
+       ""},
+      {"sessions a link to a folder open to all",
+       [&](const std::string& st) {
+         fs::create_directories(st);
+         fs::create_directories(base + "/open");
+         fs::permissions(base + "/open", fs::perms::all);
+         fs::create_directory_symlink(base + "/open", st + "/sessions");
+       },
+       "/sessions: others may write to it (mode 0777)"},
+      {"sessions a file",
+       [](const std::string& st) {
+         fs::create_directories(st);
+         write_bytes(st + "/sessions", "");
+       },
+       "/sessions: not a directory"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(base);
+    fs::create_directories(base);
+    const std::string st = base + "/state" + std::to_string(n++);
+    c.make(st);
+    store::Error error;
+    const std::string got = store::sessions_dir(st, error);
+    if (c.error.empty()) {
+      EXPECT_EQ(got, st + "/sessions") << error.text;
+      auto own = store::SessionFile::own(got, kStart, 7, "");
+      EXPECT_TRUE(own->save(network(50), error)) << error.text;
+    } else {
+      EXPECT_EQ(got, "");
+      EXPECT_EQ(error.text, st + c.error);
+    }
+  }
+  // A folder opened to others after the run chose it is refused at its
+  // first save, never written.
+  fs::create_directories(dir);
+  auto own = store::SessionFile::own(dir, kStart, 7, "");
+  fs::permissions(dir, fs::perms::all);
+  store::Error error;
+  EXPECT_FALSE(own->save(network(50), error));
+  EXPECT_EQ(error.text, dir + ": others may write to it (mode 0777)");
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(SessionsTest, AnotherUsersFolderOrSessionIsNeverTaken) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+  // A session another user planted, owing a save of this user's file.
+  std::string planted = put(60, store::session_text(network(99), root + "/victim.toml"), 31337);
+  ASSERT_TRUE(give_away(planted));
+  std::string mine = put(0, store::session_text(network(50), ""));
+  std::string legacy = state + "/session.toml";
+  write_bytes(legacy, store::session_text(network(42), ""));
+  ASSERT_TRUE(give_away(legacy));
+
+  std::vector<store::SessionInfo> list = store::list_sessions(dir);
+  ASSERT_EQ(list.size(), 1u) << "another user's file is not listed";
+  EXPECT_EQ(list[0].path, mine);
+  vespad::Snapshot model = network(1);
+  store::Error error;
+  EXPECT_FALSE(store::SessionFile::resume(planted, model, error));
+  EXPECT_EQ(error.text, store::session_name(kStart + 3600000, 31337) + ": belongs to another user");
+  EXPECT_EQ(model, network(1));
+  store::tidy_sessions(state, dir, 0);
+  EXPECT_TRUE(fs::exists(planted)) << "not pruned either";
+  EXPECT_TRUE(fs::exists(legacy)) << "nor taken into the list";
+
+  // A folder of another user's, however private, is refused.
+  ASSERT_TRUE(give_away(dir));
+  EXPECT_EQ(store::sessions_dir(state, error), "");
+  EXPECT_EQ(error.text, dir + ": belongs to another user");
+}
+
+TEST_F(SessionsTest, SessionFilesArePrivateWhateverTheUmask) {
+  mode_t old_mask = ::umask(0);
+  store::Error error;
+  auto own = store::SessionFile::own(dir, kStart, 7, "/x/net.toml");
+  ASSERT_TRUE(own->save(network(50), error)) << error.text;
+  EXPECT_EQ(mode_of(own->path()), 0600u);
+  ASSERT_TRUE(own->save(network(60), error)) << error.text;
+  EXPECT_EQ(mode_of(own->path()), 0600u) << "the next save too";
+  // One written readable by an earlier version becomes private once taken.
+  std::string older = put(-5, store::session_text(network(40), ""));
+  ::chmod(older.c_str(), 0644);
+  vespad::Snapshot model;
+  auto taken = store::SessionFile::resume(older, model, error);
+  ASSERT_TRUE(taken) << error.text;
+  EXPECT_EQ(mode_of(older), 0600u);
+  ASSERT_TRUE(taken->save(network(41), error)) << error.text;
+  EXPECT_EQ(mode_of(older), 0600u);
+  ::umask(old_mask);
+}
+
+// A clock once ahead named 30 sessions in 2099: the present's sessions are
+// not pruned for them, and what a run holds stays as it is.
+TEST_F(SessionsTest, SessionsNamedInTheFutureDoNotPruneThePresent) {
+  const std::int64_t k2099 = 4070908800000;  // 2099-01-01 00:00:00 UTC
+  std::vector<std::string> future;
+  for (int k = 0; k < 30; ++k) {
+    future.push_back(dir + "/" + store::session_name(k2099 + k * 1000, 200 + k));
+    write_bytes(future.back(), store::session_text(network(50 + k), ""));
+  }
+  vespad::Snapshot model;
+  store::Error error;
+  auto held = store::SessionFile::resume(future[29], model, error);
+  ASSERT_TRUE(held) << error.text;
+
+  // A run starts (tidying first), makes its session and ends; the next
+  // run starts.
+  const std::int64_t now = kStart;
+  store::tidy_sessions(state, dir, 30, now);
+  auto first = store::SessionFile::own(dir, now + 100, 4242, "");
+  ASSERT_TRUE(first->save(network(7), error)) << error.text;
+  std::string first_path = first->path();
+  first.reset();
+  store::tidy_sessions(state, dir, 30, now + 60000);
+
+  EXPECT_TRUE(fs::exists(first_path)) << "the last run's session is the newest";
+  EXPECT_TRUE(fs::exists(future[29])) << "one held keeps its name";
+  std::vector<store::SessionInfo> list = store::list_sessions(dir);
+  ASSERT_EQ(list.size(), 30u);
+  EXPECT_EQ(list[0].path, future[29]) << "held and ahead of the clock: taken as now";
+  EXPECT_EQ(list[1].path, first_path);
+  int renamed = 0;
+  for (const store::SessionInfo& s : list) {
+    SCOPED_TRACE(s.name);
+    if (s.path == future[29]) continue;
+    EXPECT_LE(s.started_ms, now + 100) << "named again by the time they were seen";
+    renamed += s.started_ms <= now;
+  }
+  EXPECT_EQ(renamed, 28) << "29 renamed, the oldest of them pruned";
+}
+
+// A run's first save races a pruning run beside it: the session is locked
+// before its name leads to it, so it never vanishes while the run holds it.
+TEST_F(SessionsTest, AFirstSaveIsNeverPrunedByARunBeside) {
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t pruner = ::fork();
+  ASSERT_GE(pruner, 0);
+  if (pruner == 0) {
+    ::close(go[1]);
+    char c;
+    (void)::read(go[0], &c, 1);
+    for (;;) store::tidy_sessions(state, dir, 0);  // prunes all it can
+  }
+  ::close(go[0]);
+  ::close(go[1]);  // go
+  std::vector<std::unique_ptr<store::SessionFile>> runs;
+  int vanished = 0;
+  store::Error error;
+  for (int k = 0; k < 200; ++k) {
+    runs.push_back(store::SessionFile::own(dir, kStart + k, 1000 + k, ""));
+    ASSERT_TRUE(runs.back()->save(network(50), error)) << error.text;
+    ::usleep(200);
+    vanished += !fs::exists(runs.back()->path());
+  }
+  ::kill(pruner, SIGKILL);
+  ::waitpid(pruner, nullptr, 0);
+  EXPECT_EQ(vanished, 0) << "of 200 runs' sessions";
+}
+
+TEST_F(SessionsTest, WithoutLocksASessionOfARunAliveIsNotPruned) {
+  std::string alive = put(0, store::session_text(network(50), ""), ::getpid());
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  std::string gone = put(1, store::session_text(network(50), ""), child);
+  test::FlockFails no_locks;
+  store::tidy_sessions(state, dir, 0);
+  EXPECT_TRUE(fs::exists(alive));
+  EXPECT_FALSE(fs::exists(gone));
 }
 
 }  // namespace
