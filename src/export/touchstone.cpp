@@ -173,8 +173,10 @@ bool s1p_text(const Subject& s, std::span<const double> freqs_mhz, Written& out,
   std::vector<std::string> notices;
   if (!no_load.empty())
     notices.push_back("left out " + count_text(no_load.size()) + " where the load has no value " +
-                      (s.measured ? "(outside the sweep)" : "(an extrapolation to R <= 0)") + ": " +
-                      frequencies_text(no_load));
+                      (s.measured                  ? "(outside the sweep)"
+                       : s.load_points_mhz.empty() ? "(no load point is set)"
+                                                   : "(an extrapolation to R <= 0)") +
+                      ": " + frequencies_text(no_load));
   if (!too_large.empty())
     notices.push_back("left out " + count_text(too_large.size()) +
                       " where the reflection is not finite: " + frequencies_text(too_large));

@@ -261,6 +261,11 @@ TEST(TouchstoneWriters, Refusals) {
       {"a line and no carrier", line_without_carrier, s1p,
        "the line to the transmitter has its length at the carrier, and load point 1 has no "
        "frequency"},
+      {"no load",
+       {{{true, 10, 1}}, {}, 50},
+       s1p,
+       "no frequency to write; left out 1 frequency where the load has no value (no load point "
+       "is set): 1 MHz"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -445,6 +450,15 @@ TEST(TouchstoneOnePort, FrequenciesWithoutALoadOrThatReadBackAsNoMeasurementAreL
   if (left > 10) {
     EXPECT_NE(notice.find("MHz and " + std::to_string(left - 10) + " more"), std::string::npos);
   }
+  // The load points' line, extrapolated, reaches R <= 0 at 1.2 MHz.
+  test::NetworkCase falling{{{true, 10, 1}}, {{1.0, 10, 0}, {1.1, 1, 0}}, 50};
+  exports::Written falls;
+  ASSERT_TRUE(
+      exports::s1p_text(test::subject_of(falling), std::vector<double>{1.0, 1.2}, falls, error))
+      << error;
+  EXPECT_EQ(parsed(falls.text, 1).freq, std::vector<long double>{1.0});
+  EXPECT_EQ(falls.notices, std::vector<std::string>{"left out 1 frequency where the load has no "
+                                                    "value (an extrapolation to R <= 0): 1.2 MHz"});
   // Nothing left at all: refused, saying why.
   EXPECT_FALSE(exports::s1p_text(s, std::vector<double>{3.0, 4.0}, w, error));
   EXPECT_EQ(error,
