@@ -192,3 +192,36 @@ def resume_into_new_file(vespad, work):
                 "--resume FILE of a session owing another file")
     check(not os.path.exists(os.path.join(work, "new.toml")), "nothing written")
     check(os.path.exists(owing), "the session kept")
+
+
+@test("future_dated_sessions_prune_nothing_of_the_present")
+def future_dated_sessions_prune_nothing_of_the_present(vespad, work):
+    """Thirty sessions named in 2099 (a clock once ahead): a run's session
+    is still there after the next starts, the 2099 names are gone (named
+    again by the time they were seen), and each session is private."""
+    d = sessions_dir(work)
+    os.makedirs(d, mode=0o700)
+    for k in range(30):
+        with open(os.path.join(d, f"20990101T0000{k:02}.000Z-{200 + k}.toml"), "w") as f:
+            f.write("format = 1\nz0 = 75.0\n")
+    t = tmux_at_home(work, "plain")
+    try:
+        t.start_vespad(vespad)
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "a plain run")
+        enter_load(t, 50, "a load point")
+        t.send("q")
+        check_equal(t.wait_status(), 0, "the run's status")
+    finally:
+        t.kill_server()
+    mine = [p for p in sessions_in(work) if b"50.0" in read_file(p)]
+    check_equal(len(mine), 1, "the run's session")
+    check_equal(stat.S_IMODE(os.stat(mine[0]).st_mode), 0o600, "its mode")
+    for start in range(2):
+        status, out, err = run(vespad, work, "--sessions")  # each start tidies
+        check_equal((status, err), (0, ""), f"--sessions {start + 1}")
+    check(os.path.exists(mine[0]), "the run's session outlived the next starts")
+    names = os.listdir(d)
+    check(not any(n.startswith("2099") for n in names), f"still named in 2099: {names}")
+    check_equal(len([n for n in names if n.endswith(".toml")]), 30, "the newest 30 kept")
+    check(out.decode().startswith("1  ") and out.decode().splitlines()[0].endswith(mine[0]),
+          f"the run's session listed first: {out!r}")

@@ -630,3 +630,93 @@ TEST_F(SessionsTest, WithoutLocksASessionOfARunAliveIsNotPruned) {
 }
 
 }  // namespace
+
+namespace {
+
+// Environment variables set for one test, and put back.
+class EnvIs {
+ public:
+  EnvIs(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~EnvIs() {
+    if (had_)
+      ::setenv(name_, old_.c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  EnvIs(const EnvIs&) = delete;
+  EnvIs& operator=(const EnvIs&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+// Where sessions go, in order: a place after a usable one counts only when
+// it is there; an unusable one says why, and the next takes the work.
+TEST_F(SessionsTest, PlacesInOrderWithAPrivateFallback) {
+  const std::string home = root + "/home", xdg = root + "/xdg";
+  const std::string xdg_dir = xdg + "/vespad/sessions";
+  const std::string home_dir = home + "/.local/state/vespad/sessions";
+  const std::string last_dir = home + "/.vespad/sessions";
+  auto make = [](const std::string& d, fs::perms perms) {
+    fs::create_directories(d);
+    fs::permissions(d, perms);
+  };
+  struct Case {
+    const char* name;
+    const char* xdg;  // null: unset; "xdg": the test's own folder
+    std::function<void()> setup;
+    std::vector<std::pair<std::string, bool>> places;  // dir, usable
+  } cases[] = {
+      {"XDG_STATE_HOME's alone", "xdg", [] {}, {{xdg_dir, true}}},
+      {"the home's too, once it holds sessions",
+       "xdg",
+       [&] { make(home_dir, fs::perms::owner_all); },
+       {{xdg_dir, true}, {home_dir, true}}},
+      {"XDG_STATE_HOME's open to all: the home's takes the work",
+       "xdg",
+       [&] { make(xdg_dir, fs::perms::all); },
+       {{xdg_dir, false}, {home_dir, true}}},
+      {"unset, the home's open to all: the private folder",
+       nullptr,
+       [&] { make(home_dir, fs::perms::all); },
+       {{home_dir, false}, {last_dir, true}}},
+      {"relative counts as unset", "relative/state", [] {}, {{home_dir, true}}},
+      {"none usable",
+       "xdg",
+       [&] {
+         make(xdg_dir, fs::perms::all);
+         make(home_dir, fs::perms::all);
+         make(last_dir, fs::perms::all);
+       },
+       {{xdg_dir, false}, {home_dir, false}, {last_dir, false}}},
+  };
+  EnvIs home_is("HOME", home.c_str());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home);
+    fs::remove_all(xdg);
+    fs::create_directories(home);
+    c.setup();
+    EnvIs xdg_is("XDG_STATE_HOME", c.xdg && std::string(c.xdg) == "xdg" ? xdg.c_str() : c.xdg);
+    store::Error error;
+    std::vector<store::SessionPlace> places = store::session_places(error);
+    std::vector<std::pair<std::string, bool>> got;
+    for (const store::SessionPlace& p : places) {
+      got.emplace_back(p.dir, p.why_not.empty());
+      EXPECT_EQ(p.why_not.empty(), p.why_not.find("others may write") == std::string::npos);
+    }
+    EXPECT_EQ(got, c.places);
+  }
+}
+
+}  // namespace
