@@ -79,19 +79,30 @@ bool s2p_text(const Subject& s, std::span<const double> freqs_mhz, bool with_lin
                   "losses included"};
   if (with_line) more.push_back("port 1 is at the transmitter's end of " + line_text(s));
   std::string t = header(s, "a Touchstone two-port", more);
+  std::vector<double> not_finite;
   for (double f : freqs_mhz) {
     SMatrix m =
         s_matrix(s.parts, f, Reactances::as_parts, s.z0, with_line ? line_at(s, f) : LineAhead{});
+    // A reactance too large for the arithmetic there, or two capacitors in
+    // series at a sweep's 0 Hz, open circuits whose ratio is no number.
     if (!finite(m.s11) || !finite(m.s21) || !finite(m.s22)) {
-      error = "at " + number_text(f) +
-              " MHz the two-port's figures are too large to be finite (a reactance too large)";
-      return false;
+      not_finite.push_back(f);
+      continue;
     }
     t += number_text(f) + " " + pair_text(m.s11) + " " + pair_text(m.s21) + " " + pair_text(m.s12) +
          " " + pair_text(m.s22) + "\n";
   }
+  std::vector<std::string> notices;
+  if (!not_finite.empty())
+    notices.push_back(
+        "left out " + count_text(not_finite.size()) +
+        " where the two-port's figures are not finite: " + frequencies_text(not_finite));
+  if (not_finite.size() == freqs_mhz.size()) {
+    error = "no frequency to write" + (notices.empty() ? std::string() : "; " + notices[0]);
+    return false;
+  }
   out.text = std::move(t);
-  out.notices.clear();
+  out.notices = std::move(notices);
   return true;
 }
 

@@ -19,9 +19,11 @@ struct Written {
 
 // `# MHz S RI R <Z0>`, then at each frequency S11 S21 S12 S22: port 1 the
 // input (the transmitter's side), port 2 the load's side; with `with_line`
-// the line to the transmitter stands before port 1. False with `error` when
+// the line to the transmitter stands before port 1. A frequency where a
+// figure is not finite (a reactance too large, two open circuits in series
+// at 0 Hz) is left out, and a notice says which. False with `error` when
 // the network cannot be written (no elements, no Z0, --with-line without a
-// line or a carrier, a figure too large to be finite).
+// line or a carrier, no frequency left).
 bool s2p_text(const Subject& s, std::span<const double> freqs_mhz, bool with_line, Written& out,
               std::string& error);
 

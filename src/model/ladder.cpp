@@ -176,9 +176,11 @@ SMatrix s_matrix(std::span<const Part> parts, double f_mhz, Reactances how, doub
   // and a shunt part leaves it as it is.
   Complex z = z0, v_ratio = 1;  // V2 over the voltage at the node reached
   for (const Part& part : parts) {
-    Complex next = next_node(z, part, part_impedance(part, f_mhz, how));
-    if (part.series) v_ratio *= z / next;
-    z = next;
+    Complex z_part = part_impedance(part, f_mhz, how);
+    // z / (z + z_part), in the form that keeps a limit where a node is an
+    // open circuit (a capacitor at 0 Hz): 1 for z infinite, 0 for z_part.
+    if (part.series) v_ratio *= 1.0 / (1.0 + z_part / z);
+    z = next_node(z, part, z_part);
   }
   if (line.zc > 0) {
     // A line loaded with z: V_in = V_end (cos θ + j zc sin θ / z).
@@ -189,7 +191,7 @@ SMatrix s_matrix(std::span<const Part> parts, double f_mhz, Reactances how, doub
   SMatrix out;
   out.s11 = reflection_of(z, z0);
   // V1 = E z / (z + z0).
-  out.s21 = 2.0 * v_ratio * (z / (z + z0));
+  out.s21 = 2.0 * v_ratio / (1.0 + z0 / z);
   out.s12 = out.s21;
   out.s22 = reflection_of(output_impedance(parts, z0, f_mhz, how, line), z0);
   return out;

@@ -116,8 +116,9 @@ struct SMatrix {
 // and then cancel): S11 is the reflection at port 1 with port 2 terminated
 // in z0, S22 the same from port 2, and S21 = 2 V2 / E, the source E of
 // internal impedance z0 at port 1, as the product of each series part's
-// voltage ratio (the node's impedance over the next one's). A ladder of
-// two-terminal parts is reciprocal: S12 is S21.
+// voltage ratio (the node's impedance over the next one's, written so that
+// an open node at 0 Hz gives its limit). A ladder of two-terminal parts is
+// reciprocal: S12 is S21.
 SMatrix s_matrix(std::span<const Part> parts, double f_mhz, Reactances how, double z0,
                  LineAhead line = {});
 

@@ -285,6 +285,42 @@ TEST(TouchstoneWriters, Refusals) {
   }
 }
 
+TEST(TouchstoneTwoPort, AtZeroHertzTheLimitsOrLeftOutAndNamed) {
+  // A sweep may begin at 0 Hz, where a coil is a short and a capacitor an
+  // open. A shunt coil at the input and a series capacitor at the load's
+  // side: port 1 shorted, port 2 open, nothing through.
+  test::NetworkCase c{{{true, -100, 1}, {false, 300, 1}}, {{1.0, 50, 0}}, 50};
+  exports::Written w;
+  std::string error;
+  ASSERT_TRUE(
+      exports::s2p_text(test::subject_of(c), std::vector<double>{0.0, 1.0}, false, w, error))
+      << error;
+  EXPECT_TRUE(w.notices.empty());
+  test::Touchstone t = parsed(w.text, 2);
+  ASSERT_EQ(t.freq, (std::vector<long double>{0.0, 1.0}));
+  EXPECT_EQ(t.data[0], (std::vector<lcx>{-1.0L, 0.0L, 0.0L, 1.0L}));
+  // The other way round: port 1 open, port 2 shorted.
+  std::swap(c.elements[0], c.elements[1]);
+  ASSERT_TRUE(exports::s2p_text(test::subject_of(c), std::vector<double>{0.0}, false, w, error))
+      << error;
+  EXPECT_EQ(parsed(w.text, 2).data[0], (std::vector<lcx>{1.0L, 0.0L, 0.0L, -1.0L}));
+  // Two capacitors in series at 0 Hz: the ratio of two open circuits is no
+  // number, so that frequency is left out, and said.
+  c.elements = {{true, -100, 1}, {true, -200, 1}};
+  exports::Subject s = test::subject_of(c);
+  ASSERT_TRUE(exports::s2p_text(s, std::vector<double>{0.0, 1.0, 2.0}, false, w, error)) << error;
+  t = parsed(w.text, 2);
+  EXPECT_EQ(t.freq, (std::vector<long double>{1.0, 2.0}));
+  EXPECT_EQ(mismatch(t, c, 1e-12), "");
+  EXPECT_EQ(w.notices,
+            std::vector<std::string>{
+                "left out 1 frequency where the two-port's figures are not finite: 0 MHz"});
+  EXPECT_FALSE(exports::s2p_text(s, std::vector<double>{0.0}, false, w, error));
+  EXPECT_EQ(error,
+            "no frequency to write; left out 1 frequency where the two-port's figures are not "
+            "finite: 0 MHz");
+}
+
 TEST(ExportFrequencies, TheBandAndTheLoadPointsSortedAndMerged) {
   // Load point 2 lies on the carrier's upper 5 kHz offset, 13.565 against
   // 13.56 + 0.005 = 13.565000000000001 in binary: one frequency, the load
