@@ -83,6 +83,17 @@ std::string notice_text(const std::string& base, const std::string& rest_utf8) {
   return name + rest;
 }
 
+// The reader's refusal of the sweep `name` for row 25: its words after the
+// name (": No such file or directory", ":3:6: what") whole, after the name
+// (or its last part alone, `base`), shortened from the left to leave them
+// room, then `hint`.
+std::string reader_notice(const std::string& name, const std::string& why, const std::string& hint,
+                          bool base) {
+  const std::string escaped = text::escaped(name);
+  if (why.compare(0, escaped.size(), escaped) != 0) return notice_text("", why + hint);
+  return notice_text(base ? base_name(name) : escaped, why.substr(escaped.size()) + hint);
+}
+
 // The notices and lines of a sweep opened or attached, for `model` (applied).
 void tell_opened(const std::string& name, const band::Filled& filled, bool compare,
                  const std::string& file, OpenedMeasurement& opened) {
@@ -90,12 +101,7 @@ void tell_opened(const std::string& name, const band::Filled& filled, bool compa
   const std::string kept_in = file.empty() || file == "-" ? "kept" : "kept in " + file;
   if (!band::missing_sweep_why().empty()) {
     const std::string& why = band::missing_sweep_why();
-    // The reader's words after the sweep's name (": No such file or
-    // directory", ":3:6: what"), after its last part alone.
-    const std::string escaped = text::escaped(name);
-    const bool named = why.compare(0, escaped.size(), escaped) == 0;
-    opened.notices.push_back(
-        notice_text(named ? base : "", (named ? why.substr(escaped.size()) : why) + kHint));
+    opened.notices.push_back(reader_notice(name, why, kHint, true));
     opened.lines.push_back(why + "; the load points' R and X are those " + kept_in +
                            " (vespad --measured NEW FILE attaches another)");
   } else if (filled.kept > 0) {
@@ -272,7 +278,7 @@ void attach_sweep_prompt() {
   const Known& k = read_known(absolute, name);
   if (!k.sweep) {
     beep();
-    show_notice(text::pc_text_of_utf8(k.why, '?'));
+    show_notice(reader_notice(name, k.why, "", false));
     return;
   }
   Snapshot s = take_snapshot();

@@ -186,6 +186,16 @@ TEST_F(MeasurementTest, APathThatGivesNoSweepChangesNothing) {
     EXPECT_EQ(row(24).substr(0, 20), "ENTER/CHANGE Load Da") << "back at the load menu";
     done();
   }
+  // A long path gives way to the reader's words: its start is cut.
+  const std::string deep = dir + "/" + std::string(90, 'd');
+  fs::create_directory(deep);
+  test::write_bytes(deep + "/bad.s1p", "# MHz Z RI R 1\n0.99 30 -10\n1.01 forty 10\n");
+  run(typed(), keys("l") + kCtrlO + keys(deep + "/bad.s1p\r"));
+  const std::string notice = test::trimmed_row(screen, 25);
+  EXPECT_EQ(notice.substr(0, 3), "...");
+  EXPECT_NE(notice.find("dd/bad.s1p:3:6: "), std::string::npos) << notice;
+  EXPECT_LE(notice.size(), 79u);
+  done();
 }
 
 // The file's own sweep, moved away or narrower than the load points: the
