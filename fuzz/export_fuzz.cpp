@@ -66,8 +66,9 @@ void check_spice(const std::string& text) {
     double v = 0;
     auto [end, ec] = std::from_chars(w[3].data(), w[3].data() + w[3].size(), v);
     if (ec != std::errc() || end != w[3].data() + w[3].size() || !std::isfinite(v)) std::abort();
-    if (kind == 'V' ? v != 0 : !(v >= vespad::exports::kSpiceSmallest &&
-                                 v <= vespad::exports::kSpiceLargest))
+    if (kind == 'V'
+            ? v != 0
+            : !(v >= vespad::exports::kSpiceSmallest && v <= vespad::exports::kSpiceLargest))
       std::abort();
   }
 }

@@ -6,7 +6,20 @@
 
 namespace vespad {
 
-enum class Command { run, resume, sessions, print, csv, fit, s2p, s1p, spice, check, help, version };
+enum class Command {
+  run,
+  resume,
+  sessions,
+  print,
+  csv,
+  fit,
+  s2p,
+  s1p,
+  spice,
+  check,
+  help,
+  version
+};
 
 struct Options {
   Command command = Command::run;
