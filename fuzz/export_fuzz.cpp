@@ -93,12 +93,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check_error(error);
       continue;
     }
+    // The frequencies in order, those left out named in a notice.
     std::vector<std::vector<double>> rows = data_lines(w.text);
-    if (rows.size() != freqs.size()) std::abort();
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-      if (rows[k].size() != 9 || rows[k][0] != freqs[k]) std::abort();
+    if (rows.empty() || (rows.size() < freqs.size()) != !w.notices.empty()) std::abort();
+    std::size_t next = 0;
+    for (const std::vector<double>& row : rows) {
+      if (row.size() != 9) std::abort();
+      while (next < freqs.size() && freqs[next] != row[0]) ++next;
+      if (next++ == freqs.size()) std::abort();
       for (std::size_t e = 1; e < 9; ++e)
-        if (std::fabs(rows[k][e]) > 1 + 1e-9) std::abort();  // a passive network's S
+        if (std::fabs(row[e]) > 1 + 1e-9) std::abort();  // a passive network's S
     }
   }
 
