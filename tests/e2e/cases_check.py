@@ -5,7 +5,7 @@ output and the exit status as cmp and diff give theirs (0 every limit holds,
 import os
 
 from harness import *  # noqa: F401,F403
-from cases_files import run, write
+from cases_files import run, start_on_file, write
 
 # No elements and a resistive load falling from 60 ohms at -10 kHz through
 # 50 to 40 at +10 kHz: VSWR max(R/50, 50/R) by hand, 1.25 at +10 kHz, so
@@ -90,3 +90,50 @@ def check_statuses_in_a_script(vespad, work):
     check_equal(sorted(n for n in os.listdir(work) if not n.startswith(".")),
                 ["bad.toml", "edge.toml", "fails.toml", "holds.toml", "short.s1p",
                  "unlimited.toml"], "--check writes no file")
+
+
+@test("limits_set_on_the_band_page_then_checked")
+def limits_set_on_the_band_page_then_checked(vespad, work):
+    # No limits yet; V on the band page sets them, the file keeps them, and
+    # --check of that file judges them as the page marked them.
+    write(work, "net.toml", FALLING.replace("carrier_limit_vswr = 1.05\n", "")
+          .replace("band_limits_vswr = [0.0, {ten}, {fifteen}]\n", ""))
+    t = Tmux(work)
+    try:
+        start_on_file(t, vespad, "net.toml")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the network")
+        t.send("F2")
+        t.wait_text(lambda r: "B band" in r[24], "the chart")
+        t.send("b")
+        t.wait_text(lambda r: r[0].startswith("BAND") and "V limits" in r[24], "the band page")
+        t.send("v")
+        t.wait_text(lambda r: r[23].startswith("VSWR limit at the carrier (now none)"),
+                    "the carrier's limit asked")
+        t.type("1.05")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23].startswith("VSWR limit at \u00b15 kHz"), "5 kHz's")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23].startswith("VSWR limit at \u00b110 kHz"), "10 kHz's")
+        t.type("1.22")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23].startswith("VSWR limit at \u00b115 kHz"), "15 kHz's")
+        t.type("0.5")
+        t.send("Enter")
+        t.wait_text(lambda r: "VSWR limit must be above 1 and at most 100" in r[24],
+                    "0.5 refused, the range said")
+        t.type("1.4")
+        t.send("Enter")
+        rows = t.wait_text(lambda r: "limits: 2 FAIL" in r[0], "the marks")
+        check_equal(rows[17].split()[4:], ["1.220", "0.909", "ok", "1.136", "FAIL"],
+                    "the 10 kHz row's limit and ratios, by hand")
+        t.send("Escape")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "back at the main menu")
+        t.send("q")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+    saved = read_text(os.path.join(work, "net.toml"))
+    check("carrier_limit_vswr = 1.05\n" in saved and
+          "band_limits_vswr = [0.0, 1.22, 1.4]\n" in saved, f"the file keeps them: {saved!r}")
+    status, out, err = run(vespad, work, "--check", "net.toml")
+    check_equal((status, err), (1, ""), "--check of the saved file")
