@@ -140,13 +140,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Command::s2p:
     case Command::s1p:
     case Command::spice:
+    case Command::check:
       if (o.file.empty())
-        fail("--print, --csv, --fit, --s2p, --s1p or --spice without a FILE", args);
+        fail("--print, --csv, --fit, --s2p, --s1p, --spice or --check without a FILE", args);
       break;
     case Command::run:
+    case Command::resume:  // the work resumed kept in FILE from then on
       break;
     default:
-      if (!o.file.empty()) fail("a FILE with --resume, --sessions, --help or --version", args);
+      if (!o.file.empty()) fail("a FILE with --sessions, --help or --version", args);
       break;
   }
   if (!o.file.empty() && !typed(o.file, args)) fail("a FILE that was not typed", args);
@@ -164,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("--output with a command that writes no file", args);
   if (!o.measured.empty() && o.command != Command::run && o.command != Command::print &&
       o.command != Command::csv && o.command != Command::fit && o.command != Command::s2p &&
-      o.command != Command::s1p && o.command != Command::spice)
+      o.command != Command::s1p && o.command != Command::spice && o.command != Command::check)
     fail("--measured with a command that reads no network", args);
   if (!o.freq.empty()) {
     if (o.command != Command::s2p && o.command != Command::s1p)
