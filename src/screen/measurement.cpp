@@ -1,5 +1,7 @@
 #include "screen/measurement.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -44,11 +46,11 @@ const Known& read_known(const std::string& absolute, const std::string& name) {
   Known k;
   k.name = name;
   measure::Sweep samples;
-  errno = 0;
+  struct stat st;
   if (store::read_sweep_file(name, samples, k.why))
     k.sweep = std::make_shared<const measure::Sweep>(std::move(samples));
   else
-    k.absent = errno == ENOENT;
+    k.absent = ::lstat(name.c_str(), &st) != 0 && errno == ENOENT;
   return known()[absolute] = std::move(k);
 }
 
@@ -111,7 +113,8 @@ void tell_opened(const std::string& name, const band::Filled& filled, bool compa
         text::escaped(name) + " does not cover load point " + std::to_string(filled.first_kept) +
         " (" + at + ")" +
         (filled.kept > 1 ? " and " + std::to_string(filled.kept - 1) + " more" : "") +
-        ": their R and X are those " + kept_in + " (vespad --measured NEW FILE attaches another)");
+        (filled.kept > 1 ? ": their" : ": its") + " R and X are those " + kept_in +
+        " (vespad --measured NEW FILE attaches another)");
   }
   if (compare && filled.differ > 0) {
     const int p = filled.first_differ;

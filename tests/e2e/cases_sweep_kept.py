@@ -98,7 +98,7 @@ def sweep_narrower_or_changed_says_so(vespad, work):
     write(work, "sweeps/tower.s1p", "\n".join(lines[:2] + [l for l in lines[2:] if l and
                                                             int(l.split()[0]) >= 1005]) + "\n")
     status, out, err = run(vespad, work, "--print", "net.toml")
-    check_equal(err, "vespad: sweeps/tower.s1p does not cover load point 1 (1.000 MHz): their R "
+    check_equal(err, "vespad: sweeps/tower.s1p does not cover load point 1 (1.000 MHz): its R "
                      "and X are those kept in net.toml (vespad --measured NEW FILE attaches "
                      "another)\n", "stderr of a narrower sweep")
     printed = out.decode().split("\n")

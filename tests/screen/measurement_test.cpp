@@ -218,7 +218,7 @@ TEST_F(MeasurementTest, AMissingOrNarrowerSweepLeavesTheKeptValues) {
       {"not a sweep", "bad.s1p", "measured: bad.s1p [unreadable]", "bad.s1p:3:", "", true, true},
       {"narrower", "narrow.s1p", "measured: narrow.s1p [does not cover 0.990 MHz]",
        "narrow.s1p does not cover 0.990 MHz; kept R and X (k); L, ^O attaches one",
-       dir + "/narrow.s1p does not cover load point 1 (0.990 MHz): their R and X are those kept " +
+       dir + "/narrow.s1p does not cover load point 1 (0.990 MHz): its R and X are those kept " +
            "in " + dir + "/net.toml (vespad --measured NEW FILE attaches another)",
        true, false},
   };
