@@ -50,8 +50,8 @@ TEST(Check, TheTableAndTheVerdictByHand) {
   // 0.4286/0.4 = 1.071.
   EXPECT_EQ(lines_of(c.table),
             (std::vector<std::string>{
-                "site/tower 2.toml: carrier 1.0000 MHz (load point 1), Z0 50.0 ohms; the "
-                "transmitter at the network's input (no line)",
+                ("site/tower 2.toml: carrier 1.0000 MHz (load point 1), Z0 50.0 ohms; the "
+                 "transmitter at the network's input (no line)"),
                 "offset_khz  freq_mhz   vswr_in  vswr_tx    limit     ratio  result",
                 "     -15.0  0.985000     1.300    1.300    1.400     0.750  pass  extrapolated",
                 "     -10.0  0.990000     1.200    1.200    1.220     0.909  pass",
@@ -60,8 +60,8 @@ TEST(Check, TheTableAndTheVerdictByHand) {
                 "       5.0  1.005000     1.111    1.111       --        --  --",
                 "      10.0  1.010000     1.250    1.250    1.220     1.136  FAIL",
                 "      15.0  1.015000     1.429    1.429    1.400     1.071  FAIL  extrapolated",
-                "FAIL: 2 of 5 limited frequencies fail; largest ratio 1.136 at +10.0 kHz; 2 judged "
-                "on an extrapolated load",
+                ("FAIL: 2 of 5 limited frequencies fail; largest ratio 1.136 at +10.0 kHz; 2 "
+                 "judged on an extrapolated load"),
             }));
 }
 
