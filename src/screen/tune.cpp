@@ -133,7 +133,7 @@ std::string run_tune() {
   const Snapshot start = take_snapshot();
   TuneSteps steps;
   steps.start();
-  show_key_bar(Place::entry);  // the tune line names its keys; F2 to F6 wait
+  show_key_bar(Place::entry);  // the tune line names its keys; F2 to F7 wait
   int chosen = 1;
   mark(chosen, true);
   for (;;) {

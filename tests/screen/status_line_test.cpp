@@ -75,7 +75,7 @@ TEST(KeyBar, NamesTheCommandsOfEachPlaceWithinColumn79) {
     EXPECT_LE(vespad::key_bar_text(p).size(), 79u);
     EXPECT_NE(vespad::key_bar_text(p).find("^P Print"), std::string::npos);
   }
-  // F1 works at the menus, F2 to F6 where the network is edited, none of
+  // F1 works at the menus, F2 to F7 where the network is edited, none of
   // them inside a typed value.
   EXPECT_EQ(vespad::key_bar_text(Place::main_menu), kMenuBar);
   EXPECT_EQ(vespad::key_bar_text(Place::elements), kMenuBar);
