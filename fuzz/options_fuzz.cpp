@@ -6,7 +6,8 @@
 // is a whole request: --print, --csv and --fit have a FILE, --page is one of the
 // four pages and goes with --print alone, a FILE given is never empty and
 // is one of the arguments as typed (or follows "--print=" or "--csv=" in
-// one), and so is a --measured SWEEP; --fit= and --resume=N go with their
+// one), and so is a --measured SWEEP; a FILE of digits goes with --resume
+// only as --resume=N FILE; --fit= and --resume=N go with their
 // command, --freq (a span the export code takes) with --s2p or --s1p,
 // --with-line with --s2p and --spice=deck with --spice; and parsing the same line again gives the
 // same answer, since main and the tests parse more than once in a process.
@@ -145,7 +146,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("--print, --csv, --fit, --s2p, --s1p, --spice or --check without a FILE", args);
       break;
     case Command::run:
-    case Command::resume:  // the work resumed kept in FILE from then on
+      break;
+    case Command::resume:
+      // --resume FILE keeps the work resumed in FILE from then on: a FILE of
+      // digits only after --resume=N, never after a bare --resume, where it
+      // would be a session's number.
+      if (!o.file.empty() && o.file.find_first_not_of("0123456789") == std::string::npos &&
+          o.resume_number == 0)
+        fail("a bare --resume with a FILE of digits", args);
       break;
     default:
       if (!o.file.empty()) fail("a FILE with --sessions, --help or --version", args);

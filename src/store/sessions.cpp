@@ -453,6 +453,11 @@ std::vector<SessionInfo> list_sessions(const std::string& dir) {
     Fd fd(open_for_lock(s.path));
     struct stat st;
     if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0) {
+      // One this user may not open may be another user's: not listed.
+      const int err = errno;
+      struct stat link;
+      if (::lstat(s.path.c_str(), &link) == 0 && link.st_uid != ::geteuid()) continue;
+      errno = err;
       s.why_invalid = s.name + ": " + (errno == ELOOP ? "a symbolic link" : reason(errno));
       list.push_back(s);
       continue;

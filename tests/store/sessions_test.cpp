@@ -521,6 +521,26 @@ TEST_F(SessionsTest, AnotherUsersFolderOrSessionIsNeverTaken) {
   EXPECT_TRUE(fs::exists(planted)) << "not pruned either";
   EXPECT_TRUE(fs::exists(legacy)) << "nor taken into the list";
 
+  // Seen by a user who may not even open it (here the other user, in a
+  // folder of theirs, looking at root's), it is not listed either.
+  const std::string theirs = root + "/theirs";
+  fs::create_directory(theirs);
+  fs::permissions(theirs, fs::perms::owner_all);
+  ASSERT_TRUE(give_away(theirs));
+  write_bytes(theirs + "/" + store::session_name(kStart, 1), store::session_text(network(9), ""));
+  ::chmod((theirs + "/" + store::session_name(kStart, 1)).c_str(), 0600);
+  fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool ok =
+        ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && store::list_sessions(theirs).empty();
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "root's file, seen by another";
+
   // A folder of another user's, however private, is refused.
   ASSERT_TRUE(give_away(dir));
   EXPECT_EQ(store::sessions_dir(state, error), "");
