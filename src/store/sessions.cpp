@@ -408,7 +408,9 @@ void rename_future_sessions(const std::string& dir, std::int64_t now_ms) {
     if (fd.fd < 0 || !owned(fd.fd) || !lock_for_tidying(fd.fd, s.name) ||
         !still_at(fd.fd, s.path) || !parse_session_name(s.name, ms, pid))
       continue;
-    for (int k = 0; k < 100; ++k) {
+    // A millisecond before now: a run starting now (whose tidying this is)
+    // names its own session later, and so newer.
+    for (int k = 1; k <= 100; ++k) {
       std::string target = dir + "/" + session_name(now_ms - k, pid);
       if (::link(s.path.c_str(), target.c_str()) == 0) {
         ::unlink(s.path.c_str());
