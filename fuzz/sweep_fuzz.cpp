@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -35,11 +36,38 @@ bool between(double v, double a, double b) {
 
 }  // namespace
 
+// The text in pieces of `piece` bytes, as a file is read.
+class PieceSource : public measure::SweepSource {
+ public:
+  PieceSource(std::string_view text, std::size_t piece) : text_(text), piece_(piece) {}
+  long read(char* into, std::size_t size) override {
+    const std::size_t n = std::min({size, piece_, text_.size() - given_});
+    std::memcpy(into, text_.data() + given_, n);
+    given_ += n;
+    return static_cast<long>(n);
+  }
+  std::string failure() const override { return "fuzz.s1p: failed"; }
+
+ private:
+  std::string_view text_;
+  std::size_t piece_, given_ = 0;
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   measure::Sweep sweep;
   std::string error;
-  if (!measure::read_sweep(text, "fuzz.s1p", sweep, error)) {
+  const bool read = measure::read_sweep(text, "fuzz.s1p", sweep, error);
+  // Read in pieces (of a size the text's length picks), it reads the same.
+  PieceSource source(text, 1 + size % 13);
+  measure::Sweep pieces;
+  std::string pieces_error;
+  if (measure::read_sweep(source, size, "fuzz.s1p", pieces, pieces_error) != read ||
+      pieces_error != (read ? "" : error) || pieces.samples != sweep.samples ||
+      pieces.notices != sweep.notices || pieces.reading_notices != sweep.reading_notices ||
+      pieces.left_out != sweep.left_out || pieces.first_left_out != sweep.first_left_out)
+    std::abort();
+  if (!read) {
     if (!well_formed(error)) std::abort();
     return 0;
   }

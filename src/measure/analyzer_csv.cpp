@@ -287,9 +287,8 @@ bool names_columns_line(std::string_view body) {
   return !body.empty() && body[0] == '#' && names_columns(header_of_hash_line(body));
 }
 
-void read_analyzer_csv(std::string_view text, std::string_view name, Sweep& out) {
-  Lines lines(text);
-  SampleSink sink(name, out);
+void read_analyzer_csv(Lines& lines, std::string_view name, Sweep& out) {
+  SampleSink sink(name, out, &lines);
   const char* allowed =
       " (a CSV sweep begins with a header row naming its frequency column with the unit, "
       "R or Rs, and X or Xs: Freq(Hz),R,X; a Touchstone sweep with comments, an option line "
@@ -509,7 +508,7 @@ void read_analyzer_csv(std::string_view text, std::string_view name, Sweep& out)
     }
     double r = 0, x = 0;
     z_of_s(re, im, mag2, r0, r, x);
-    sink.add(f_mhz, r, x, n, row, f_field.data(), std::sqrt(mag2));
+    sink.add(f_mhz, r, x, n, row, f_field.data(), mag2);
   };
   if (headerless) take_row(header_line, header_text);
   while (lines.next(line)) {

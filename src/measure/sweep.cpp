@@ -18,8 +18,7 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 // '#' and names columns (an analyzer's header row): '[' begins version 2.0;
 // a number version 1.x, unless commas or semicolons separate the numbers
 // (a dump with no header row, CSV); anything else (a header row) CSV.
-SweepFormat format_of(std::string_view text) {
-  detail::Lines lines(text);
+SweepFormat format_of(detail::Lines& lines) {
   std::string_view line;
   while (lines.next(line)) {
     std::string_view body = detail::trimmed(line);
@@ -28,45 +27,71 @@ SweepFormat format_of(std::string_view text) {
     if (body.empty() || body[0] == '!' || body[0] == '#') continue;
     const char c = body[0];
     if (c == '[') return SweepFormat::touchstone2;
-    if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
+    if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'))
       return detail::numbers_separated(body) ? SweepFormat::analyzer_csv : SweepFormat::touchstone1;
-    }
     return SweepFormat::analyzer_csv;
   }
   return SweepFormat::touchstone1;  // comments and options alone: "no samples"
 }
 
+// The sweep of the lines, or a refusal thrown.
+Sweep read_lines(detail::Lines& lines, std::string_view name) {
+  Sweep sweep;
+  const std::string_view start = lines.start(kBom.size());
+  if (start.size() >= 2 &&
+      ((start[0] == '\xFF' && start[1] == '\xFE') || (start[0] == '\xFE' && start[1] == '\xFF')))
+    throw detail::Refusal{1, 1, "UTF-16 text: a sweep is read as ASCII or UTF-8"};
+  if (start == kBom) lines.drop_start(kBom.size());
+  sweep.format = format_of(lines);
+  lines.rewind();
+  switch (sweep.format) {
+    case SweepFormat::touchstone1:
+      detail::read_touchstone1(lines, name, sweep);
+      break;
+    case SweepFormat::touchstone2:
+      detail::read_touchstone2(lines, name, sweep);
+      break;
+    case SweepFormat::analyzer_csv:
+      detail::read_analyzer_csv(lines, name, sweep);
+      break;
+  }
+  return sweep;
+}
+
+std::string refusal_text(std::string_view name, const detail::Refusal& refusal) {
+  return text::escaped(name) + ":" + std::to_string(refusal.line) + ":" +
+         std::to_string(refusal.column) + ": " + refusal.what;
+}
+
 }  // namespace
 
 bool read_sweep(std::string_view text, std::string_view name, Sweep& out, std::string& error) {
-  Sweep sweep;
   try {
     if (text.size() > kMaxSweepBytes)
       throw detail::Refusal{1, 1,
                             "a sweep of " + std::to_string(text.size()) + " bytes: more than the " +
                                 std::to_string(kMaxSweepBytes >> 20) + " MiB read"};
-    if (text.size() >= 2 &&
-        ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
-      throw detail::Refusal{1, 1, "UTF-16 text: a sweep is read as ASCII or UTF-8"};
-    if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
-    sweep.format = format_of(text);
-    switch (sweep.format) {
-      case SweepFormat::touchstone1:
-        detail::read_touchstone1(text, name, sweep);
-        break;
-      case SweepFormat::touchstone2:
-        detail::read_touchstone2(text, name, sweep);
-        break;
-      case SweepFormat::analyzer_csv:
-        detail::read_analyzer_csv(text, name, sweep);
-        break;
-    }
+    detail::Lines lines(text);
+    out = read_lines(lines, name);
   } catch (const detail::Refusal& refusal) {
-    error = text::escaped(name) + ":" + std::to_string(refusal.line) + ":" +
-            std::to_string(refusal.column) + ": " + refusal.what;
+    error = refusal_text(name, refusal);
     return false;
   }
-  out = std::move(sweep);
+  return true;
+}
+
+bool read_sweep(SweepSource& source, std::size_t size_hint, std::string_view name, Sweep& out,
+                std::string& error) {
+  try {
+    detail::Lines lines(source, size_hint);
+    out = read_lines(lines, name);
+  } catch (const detail::Refusal& refusal) {
+    error = refusal_text(name, refusal);
+    return false;
+  } catch (const detail::SourceFailure&) {
+    error = source.failure();
+    return false;
+  }
   return true;
 }
 

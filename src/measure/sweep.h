@@ -1,8 +1,9 @@
 // Measured loads: a sweep of a one-port's impedance against frequency, as a
 // network analyzer or an impedance bridge wrote it. Pure: text in, samples
-// out. No file, no terminal: the caller reads the file (refusing one larger
-// than kMaxSweepBytes before reading it, if it likes) and passes its text
-// with the name the user gave.
+// out. No file, no terminal: the caller passes the text with the name the
+// user gave, or a source that hands the text out in pieces (a file read as
+// it is parsed, so that its whole text is never held; refusing one larger
+// than kMaxSweepBytes before reading it, if it likes).
 //
 // Three forms, told apart by their content, never by the file's name:
 //
@@ -43,17 +44,34 @@
 //
 //     A header row, then one row a sample; lines that begin with '#' or
 //     '!' (an analyzer's notes, before the header or between rows) are
-//     comments. Fields are separated by commas, or by semicolons (and then
-//     a decimal comma is read too), or by tabs. The frequency column's name
-//     begins with "freq", is "f" or is a unit alone, and says its unit
-//     (Hz, kHz, MHz or GHz); the resistance column is R, Rs or Resistance
-//     and the reactance column X, Xs or Reactance, any case, with or
-//     without a unit after them ("Rs (ohm)"). Other columns are ignored.
+//     comments, but a '#' line that names a frequency column and R and X
+//     (or S11) columns is the header ("#Frequency(MHz);R;X"). Fields are
+//     separated by commas, or by semicolons (and then a decimal comma is
+//     read too), or by tabs, or by spaces between names that make a
+//     header ("Freq(MHz)" "Rs" "Xs"); the rows may use another separator
+//     than the header. The frequency column's name begins with "freq", is
+//     "f" or is a unit alone, and says its unit (Hz, kHz, MHz or GHz; with
+//     none it is Hz, said so, and refused where the values as Hz lie below
+//     any load point's frequency). The resistance column is R, Rs or
+//     Resistance or ends in "_Resistance", the reactance column likewise,
+//     any case, with or without a unit ("Rs (ohm)"); without them S11 is
+//     read from ..._Real and ..._Imaginary columns (S11, S, Gamma or Rho
+//     named), or from its dB (or magnitude) and phase (degrees, radians
+//     where the name says rad), against a Z0/Zref/Reference column, a note
+//     naming it ("! Z0 = 75") or 50 ohms, said so. Other columns are
+//     ignored. Rows of numbers that commas separate, with no header at
+//     all, are MHz, R and X, said so.
+//
+//   A Touchstone 1.x line of nine numbers is a two-port's (S11 S21 S12
+//   S22): S11 is taken, port 2 terminated in R, the rest and any noise
+//   data after it ignored, said so; a two-port's Z or Y is refused.
 //
 // In every form: blank lines, tabs, CRLF or CR line ends and a UTF-8 byte
 // order mark are fine; numbers are read the same whatever the locale (a
 // leading '+' allowed, "inf" and "nan" not); frequencies are not negative
-// and strictly increase. A sample whose resistance comes out negative (an
+// and strictly increase (one out of order is blamed on the sample that
+// breaks the run: the one before when it stands above this one while the
+// one before it stands below). A sample whose resistance comes out negative (an
 // |S11| above 1: calibration noise near a lossless load) or whose
 // impedance is infinite (an open circuit) is left out, and a notice names
 // its line; the rest of the sweep is kept.
@@ -117,6 +135,25 @@ struct Sweep {
 // user gave it, shown in messages with its control characters escaped
 // (text::escaped). A sweep of no usable sample is refused.
 bool read_sweep(std::string_view text, std::string_view name, Sweep& out, std::string& error);
+
+// Where a sweep's text comes from when it is read in pieces, as a file is
+// read while it is parsed so that its whole text is never held at once.
+class SweepSource {
+ public:
+  virtual ~SweepSource() = default;
+  // Up to `size` more bytes into `into`: how many, 0 at the end, or -1 when
+  // reading failed.
+  virtual long read(char* into, std::size_t size) = 0;
+  // After a failed read: the message, "NAME: why".
+  virtual std::string failure() const = 0;
+};
+
+// read_sweep on the text `source` gives; `size_hint` is its size in bytes
+// if known (else 0), for the room the samples take. A failed read is
+// refused with the source's message. A text beyond kMaxSweepBytes is
+// refused once that much has been read.
+bool read_sweep(SweepSource& source, std::size_t size_hint, std::string_view name, Sweep& out,
+                std::string& error);
 
 struct Impedance {
   double r = 0;

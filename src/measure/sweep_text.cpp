@@ -1,29 +1,130 @@
 #include "measure/sweep_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 #include "text/escape.h"
 
 namespace measure::detail {
 
+namespace {
+
+// The buffer a source is read into at first, and the least room a refill
+// makes: a line longer than that grows it.
+constexpr std::size_t kChunk = std::size_t{256} << 10;
+
+}  // namespace
+
+Lines::Lines(std::string_view text)
+    : data_(text.data()), capacity_(text.size()), end_(text.size()), size_hint_(text.size()) {}
+
+Lines::Lines(SweepSource& source, std::size_t size_hint)
+    : source_(&source), size_hint_(size_hint), eof_(false), keep_(true) {}
+
+void Lines::refill() {
+  char* buffer = owned_.get();
+  if (!keep_ && begin_ > 0) {
+    // What was taken goes; the line begun moves to the front.
+    std::memmove(buffer, buffer + begin_, end_ - begin_);
+    dropped_ += begin_;
+    end_ -= begin_;
+    if (lf_ != std::string_view::npos) {
+      if (lf_ >= begin_) {
+        lf_ -= begin_;
+      } else {  // taken: the search starts again at the line begun
+        lf_ = std::string_view::npos;
+        searched_ = begin_;
+      }
+    }
+    searched_ = searched_ > begin_ ? searched_ - begin_ : 0;
+    begin_ = 0;
+  }
+  if (capacity_ - end_ < kChunk / 2) {
+    const std::size_t grown = std::max(kChunk, capacity_ * 2);
+    std::unique_ptr<char[]> bigger(new char[grown]);  // not zeroed: it is written before it is read
+    if (end_ > 0) std::memcpy(bigger.get(), buffer, end_);
+    owned_ = std::move(bigger);
+    buffer = owned_.get();
+    capacity_ = grown;
+  }
+  const long got = source_->read(buffer + end_, capacity_ - end_);
+  if (got < 0) throw SourceFailure{};
+  if (got == 0) eof_ = true;
+  end_ += static_cast<std::size_t>(got);
+  read_ += static_cast<std::size_t>(got);
+  data_ = buffer;
+  if (read_ > kMaxSweepBytes)
+    throw Refusal{number_ + 1, 1,
+                  "a sweep of more than " + std::to_string(kMaxSweepBytes) +
+                      " bytes: more than the " + std::to_string(kMaxSweepBytes >> 20) +
+                      " MiB read"};
+}
+
+std::size_t Lines::line_end() {
+  // The next LF is searched for once, from where the last search stopped;
+  // a CR before it ends the line first. Both with memchr, so each byte is
+  // looked at twice at most whatever the line ends.
+  if (lf_ == std::string_view::npos || lf_ < begin_) {
+    const std::size_t from = std::max(begin_, lf_ == std::string_view::npos ? searched_ : begin_);
+    const void* lf = from < end_ ? std::memchr(data_ + from, '\n', end_ - from) : nullptr;
+    lf_ = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data_)
+             : std::string_view::npos;
+    searched_ = end_;
+  }
+  const std::size_t limit = lf_ == std::string_view::npos ? end_ : lf_;
+  const void* cr = limit > begin_ ? std::memchr(data_ + begin_, '\r', limit - begin_) : nullptr;
+  return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data_) : limit;
+}
+
 bool Lines::next(std::string_view& line) {
   if (done_) return false;
-  std::size_t end = 0;
-  while (end < rest_.size() && rest_[end] != '\n' && rest_[end] != '\r') ++end;
-  ++number_;
-  line = rest_.substr(0, end);
-  if (end == rest_.size()) {
+  while (true) {
+    const std::size_t end = line_end();
+    if (end < end_) {
+      // A CR last in the buffer may be the first half of a CRLF.
+      if (data_[end] == '\r' && end + 1 == end_ && !eof_) {
+        refill();
+        continue;
+      }
+      ++number_;
+      line = std::string_view(data_ + begin_, end - begin_);
+      const bool crlf = data_[end] == '\r' && end + 1 < end_ && data_[end + 1] == '\n';
+      begin_ = end + (crlf ? 2 : 1);
+      if (begin_ == end_ && eof_) done_ = true;
+      return true;
+    }
+    if (!eof_) {
+      refill();
+      continue;
+    }
     done_ = true;
     // A last line end is not followed by another, empty line.
-    return !line.empty() || number_ == 1;
+    if (begin_ == end_ && number_ > 0) return false;
+    ++number_;
+    line = std::string_view(data_ + begin_, end_ - begin_);
+    begin_ = end_;
+    return true;
   }
-  std::size_t skip =
-      (rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n') ? 2 : 1;
-  rest_.remove_prefix(end + skip);
-  if (rest_.empty()) done_ = true;
-  return true;
+}
+
+std::string_view Lines::start(std::size_t n) {
+  while (end_ < n && !eof_) refill();
+  return std::string_view(data_, std::min(n, end_));
+}
+
+void Lines::drop_start(std::size_t n) {
+  origin_ = begin_ = searched_ = std::min(n, end_);
+}
+
+void Lines::rewind() {
+  begin_ = searched_ = origin_;
+  lf_ = std::string_view::npos;
+  number_ = 0;
+  done_ = false;
+  keep_ = false;
 }
 
 std::size_t column_of(std::string_view line, const char* at) {
@@ -86,17 +187,32 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-void z_of_s(double re, double im, double mag2, double r0, double& r, double& x) {
-  const double d = (1 - re) * (1 - re) + im * im;
-  r = d == 0 ? INFINITY : r0 * (1 - mag2) / d;
-  x = d == 0 ? INFINITY : r0 * 2 * im / d;
+std::size_t SampleSink::column(std::size_t line_number, std::string_view line, const char* at,
+                               std::size_t given) {
+  if (given != 0) return given;
+  if (at == line.data()) return 1;
+  // Along one line the count goes on from the last column found, so that
+  // a line of many wrapped samples is walked once.
+  if (line_number != column_line_ || line.data() != column_start_ || at < column_at_) {
+    column_line_ = line_number;
+    column_start_ = column_at_ = line.data();
+    column_chars_ = 0;
+  }
+  column_chars_ +=
+      text::char_count(std::string_view(column_at_, static_cast<std::size_t>(at - column_at_)));
+  column_at_ = at;
+  return column_chars_ + 1;
 }
 
-void SampleSink::add(double freq_mhz, double r, double x, std::size_t line_number,
-                     std::string_view line, const char* at, double s11) {
-  if (freq_mhz < 0) refuse(line_number, line, at, "a frequency is not negative");
+void SampleSink::take(double freq_mhz, double r, double x, std::size_t line_number,
+                      std::string_view line, const char* at, double s11_squared,
+                      std::size_t given_column) {
+  auto here = [&](std::string what) -> Refusal {
+    return Refusal{line_number, column(line_number, line, at, given_column), std::move(what)};
+  };
+  if (freq_mhz < 0) throw here("a frequency is not negative");
   if (!std::isfinite(freq_mhz))  // a finite number of GHz beyond a double's MHz
-    refuse(line_number, line, at, "a frequency too large for any sweep");
+    throw here("a frequency too large for any sweep");
   if (written_ > 0 && !(freq_mhz > last_freq_)) {
     // The sample that breaks the run is the last one when it stands above
     // this one while the one before it stands below (a slip in one
@@ -107,29 +223,27 @@ void SampleSink::add(double freq_mhz, double r, double x, std::size_t line_numbe
                         " MHz is out of order: above the next sample's " + shown_number(freq_mhz) +
                         " MHz, which follows the one before it at " + shown_number(before_last_) +
                         " MHz (frequencies must increase)"};
-    refuse(line_number, line, at,
-           "frequency " + shown_number(freq_mhz) + " MHz is not above the previous sample's " +
+    throw here("frequency " + shown_number(freq_mhz) + " MHz is not above the previous sample's " +
                shown_number(last_freq_) + " MHz (frequencies must increase)");
   }
   if (written_ == kMaxSamples)
-    refuse(line_number, line, at,
-           "more than " + std::to_string(kMaxSamples) + " samples: the most a sweep may hold");
+    throw here("more than " + std::to_string(kMaxSamples) + " samples: the most a sweep may hold");
   before_last_ = last_freq_;
   last_freq_ = freq_mhz;
   last_line_ = line_number;
-  last_column_ = at == line.data() ? 1 : column_of(line, at);
+  last_column_ = column(line_number, line, at, given_column);
   ++written_;
+  if (lines_) reserve_room();
   const bool infinite = !std::isfinite(r) || !std::isfinite(x);
   if (infinite || r < 0) {
+    const double s11 = s11_squared < 0 ? -1 : std::sqrt(s11_squared);
     if (out_.left_out == 0) out_.first_left_out = {line_number, freq_mhz, infinite, r, s11};
     ++out_.left_out;
     if (out_.notices.size() + 1 >= kMaxNotices && extra_ > 0) {
-      // Only counted: the text, and the column (a walk along what may be a
-      // long line of wrapped samples), are not needed.
-      ++extra_;
+      ++extra_;  // only counted
       return;
     }
-    notice(line_number, column_of(line, at),
+    notice(line_number, last_column_,
            "the sample at " + shown_number(freq_mhz) + " MHz is left out: " +
                (infinite ? std::string("its impedance is infinite (an open circuit)")
                          : "its resistance comes out negative (" + shown_number(r) + " ohms" +
@@ -137,6 +251,22 @@ void SampleSink::add(double freq_mhz, double r, double x, std::size_t line_numbe
     return;
   }
   out_.samples.push_back({freq_mhz, r + 0.0, x + 0.0});  // + 0.0: no negative zero
+}
+
+void SampleSink::reserve_room() {
+  // Room for the samples once 64 of them show how many bytes a sample
+  // takes, from there to the end of the text; what is reserved and never
+  // written costs no memory.
+  constexpr std::size_t kShown = kReserveAfter;
+  if (written_ == 1) first_offset_ = lines_->offset();
+  if (written_ != kShown + 1 || lines_->size_hint() <= lines_->offset()) return;
+  const std::size_t taken = lines_->offset() - first_offset_;
+  if (taken == 0) return;
+  const double per_sample = static_cast<double>(taken) / kShown;
+  const double more = static_cast<double>(lines_->size_hint() - lines_->offset()) / per_sample;
+  const std::size_t room =
+      std::min(kMaxSamples, out_.samples.size() + static_cast<std::size_t>(more * 1.02) + 16);
+  if (room > out_.samples.capacity()) out_.samples.reserve(room);
 }
 
 void SampleSink::notice(std::size_t line, std::size_t column, const std::string& what,

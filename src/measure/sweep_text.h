@@ -3,10 +3,14 @@
 // takes each sample, checks its order and keeps or leaves it out.
 #pragma once
 
+#include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "measure/sweep.h"
 
@@ -20,21 +24,98 @@ struct Refusal {
   std::string what;
 };
 
-// The text's lines in order, without their line ends (LF, CRLF or a lone CR).
+// The text's lines in order, without their line ends (LF, CRLF or a lone
+// CR): from a text in memory, or from a source read in pieces as the lines
+// are taken. A line given stays valid until the next call of next() or
+// next_numbers() (in memory, for as long as the text).
 class Lines {
  public:
-  explicit Lines(std::string_view text) : rest_(text) {}
+  explicit Lines(std::string_view text);
+  // From `source`, `size_hint` its size in bytes if known (else 0). Until
+  // rewind() every byte read is kept, so that the reader can be chosen by
+  // the first lines and then read them again.
+  Lines(SweepSource& source, std::size_t size_hint);
+  Lines(const Lines&) = delete;
+  Lines& operator=(const Lines&) = delete;
+
   // The next line, or false at the end of the text.
   bool next(std::string_view& line);
+  // The next line when it is three numbers and nothing else but spaces
+  // and tabs (the common sample of a Touchstone file): the numbers, where
+  // each stands, and the line, taken. False, and nothing taken, otherwise.
+  bool next_numbers(double v[3], const char* at[3], std::string_view& line);
   std::size_t number() const { return number_; }  // of the line last given
   // The line and column just after the text's last byte, for "ends too soon".
   std::size_t end_line() const { return number_ == 0 ? 1 : number_; }
 
+  // Before the first line: the text's first `n` bytes (fewer if it is
+  // shorter), and dropping them (a byte order mark).
+  std::string_view start(std::size_t n);
+  void drop_start(std::size_t n);
+  // Back to the first line, after what drop_start dropped.
+  void rewind();
+
+  // The text's size in bytes: exact in memory, the source's hint otherwise.
+  std::size_t size_hint() const { return size_hint_; }
+  // The bytes of the text before the next line.
+  std::size_t offset() const { return dropped_ + begin_; }
+
  private:
-  std::string_view rest_;
+  // next_numbers wants this much text after a line's start (or the end of
+  // the text) before it reads numbers from it, so that none is cut short.
+  static constexpr std::size_t kNumbersRoom = 512;
+  static bool blank(char c) { return c == ' ' || c == '\t'; }
+  void refill();
+  std::size_t line_end();  // where the line at begin_ ends, or end_
+
+  SweepSource* source_ = nullptr;
+  std::unique_ptr<char[]> owned_;  // the buffer, when reading a source
+  const char* data_ = nullptr;
+  std::size_t capacity_ = 0, begin_ = 0, end_ = 0, origin_ = 0;
+  std::size_t dropped_ = 0;  // bytes moved out of the buffer before data_
+  std::size_t read_ = 0;     // bytes read from the source
+  std::size_t size_hint_ = 0;
+  // The next LF at or after begin_ (npos: none before searched_).
+  std::size_t lf_ = std::string_view::npos, searched_ = 0;
+  bool eof_ = true, keep_ = false;
   std::size_t number_ = 0;
   bool done_ = false;
 };
+
+inline bool Lines::next_numbers(double v[3], const char* at[3], std::string_view& line) {
+  if (done_) return false;
+  if (!eof_ && end_ - begin_ < kNumbersRoom) refill();
+  const char* p = data_ + begin_;
+  const char* const end = data_ + end_;
+  for (int i = 0; i < 3; ++i) {
+    while (p < end && Lines::blank(*p)) ++p;
+    // A finite number: "inf", "nan" (and a '+', which from_chars does not
+    // take) are left to the general path, which reads or refuses them.
+    auto [after, ec] = std::from_chars(p, end, v[i]);
+    if (ec != std::errc() || !std::isfinite(v[i]) || (after == end && !eof_) ||
+        (after < end && !Lines::blank(*after) && *after != '\n' && *after != '\r'))
+      return false;
+    at[i] = p;
+    p = after;
+  }
+  while (p < end && Lines::blank(*p)) ++p;
+  std::size_t skip = 0;
+  if (p == end) {
+    if (!eof_) return false;
+  } else if (*p == '\n') {
+    skip = 1;
+  } else if (*p == '\r') {
+    if (p + 1 == end && !eof_) return false;
+    skip = p + 1 < end && p[1] == '\n' ? 2 : 1;
+  } else {
+    return false;  // a comment, or more words
+  }
+  ++number_;
+  line = std::string_view(data_ + begin_, static_cast<std::size_t>(p - (data_ + begin_)));
+  begin_ = static_cast<std::size_t>(p - data_) + skip;
+  if (begin_ == end_ && eof_) done_ = true;
+  return true;
+}
 
 // The column (from 1, in characters) of `at` within `line`.
 std::size_t column_of(std::string_view line, const char* at);
@@ -58,18 +139,49 @@ std::string lower(std::string_view s);
 // The series impedance of a reflection coefficient re + j·im (|S|² given as
 // `mag2`, exact where it came from a magnitude) against `r0` ohms: Z = r0
 // (1 + S) / (1 - S), infinite at S = 1.
-void z_of_s(double re, double im, double mag2, double r0, double& r, double& x);
+inline void z_of_s(double re, double im, double mag2, double r0, double& r, double& x) {
+  const double d = (1 - re) * (1 - re) + im * im;
+  if (d == 0) {
+    r = x = INFINITY;
+    return;
+  }
+  const double scale = r0 / d;
+  r = (1 - mag2) * scale;
+  x = 2 * im * scale;
+}
+
+// A source's read failed: read_sweep says the source's message.
+struct SourceFailure {};
 
 // Takes the samples in the order they are written.
 class SampleSink {
  public:
-  SampleSink(std::string_view name, Sweep& out) : name_(name), out_(out) {}
+  // `lines`, where given, lets the sink reserve room for the samples once
+  // the first of them show how long a line is.
+  SampleSink(std::string_view name, Sweep& out, const Lines* lines = nullptr)
+      : name_(name), out_(out), lines_(lines) {}
   // A sample at `freq_mhz` (as converted from the file's unit) with its
   // impedance; `at` is where its frequency stands, for a refusal or a
-  // notice; `s11` is the |S11| the file gave, named in the notice of a
-  // negative resistance, or below 0 when the file gave no S.
+  // notice (or `column`, where not 0, when its line is gone);
+  // `s11_squared` is the |S11|² the file gave, the |S11| named in the
+  // notice of a negative resistance, or below 0 when the file gave no S.
   void add(double freq_mhz, double r, double x, std::size_t line_number, std::string_view line,
-           const char* at, double s11 = -1);
+           const char* at, double s11_squared = -1, std::size_t column = 0) {
+    // The common sample, above the last, kept, its frequency first on its
+    // line and the room for it reserved: taken here; any other by take().
+    if (written_ > kReserveAfter && freq_mhz > last_freq_ && freq_mhz < INFINITY && r >= 0 &&
+        r < INFINITY && x > -INFINITY && x < INFINITY && written_ < kMaxSamples &&
+        at == line.data() && column == 0) {
+      before_last_ = last_freq_;
+      last_freq_ = freq_mhz;
+      last_line_ = line_number;
+      last_column_ = 1;
+      ++written_;
+      out_.samples.push_back({freq_mhz, r + 0.0, x + 0.0});  // + 0.0: no negative zero
+      return;
+    }
+    take(freq_mhz, r, x, line_number, line, at, s11_squared, column);
+  }
   // A notice at a position; `reading` when it says how the file was read
   // (kept in Sweep::reading_notices as well).
   void notice(std::size_t line, std::size_t column, const std::string& what, bool reading = false);
@@ -81,8 +193,24 @@ class SampleSink {
   double last_freq() const { return last_freq_; }
 
  private:
+  // The samples after which room is reserved for the rest.
+  static constexpr std::size_t kReserveAfter = 64;
+  void take(double freq_mhz, double r, double x, std::size_t line_number, std::string_view line,
+            const char* at, double s11_squared, std::size_t column);
+  // The column of `at` (or `given` where not 0).
+  std::size_t column(std::size_t line_number, std::string_view line, const char* at,
+                     std::size_t given);
+  void reserve_room();
+
   std::string name_;
   Sweep& out_;
+  const Lines* lines_;
+  // The last column found: its line, where that line and the column stand,
+  // and the characters before it.
+  std::size_t column_line_ = 0, column_chars_ = 0;
+  const char* column_start_ = nullptr;
+  const char* column_at_ = nullptr;
+  std::size_t first_offset_ = 0;  // the text's bytes before the second sample's line
   std::size_t written_ = 0;
   std::size_t extra_ = 0;                        // notices beyond the listed ones
   std::string last_;                             // the first of them, listed if it is the only one
@@ -102,8 +230,8 @@ bool numbers_separated(std::string_view body);
 
 // The sweep's three readers. Each fills `out` through a SampleSink, or
 // throws a Refusal.
-void read_touchstone1(std::string_view text, std::string_view name, Sweep& out);
-void read_touchstone2(std::string_view text, std::string_view name, Sweep& out);
-void read_analyzer_csv(std::string_view text, std::string_view name, Sweep& out);
+void read_touchstone1(Lines& lines, std::string_view name, Sweep& out);
+void read_touchstone2(Lines& lines, std::string_view name, Sweep& out);
+void read_analyzer_csv(Lines& lines, std::string_view name, Sweep& out);
 
 }  // namespace measure::detail

@@ -23,7 +23,7 @@ struct Options {
   double r = 50;
 };
 
-double to_mhz(double f, FreqUnit unit) {
+inline double to_mhz(double f, FreqUnit unit) {
   switch (unit) {
     case FreqUnit::hz:
       return f / 1e6;
@@ -90,36 +90,48 @@ struct Place {
   std::size_t number = 0;
   std::string_view line;
   const char* at = nullptr;
+  std::size_t column = 0;  // once its line is gone: where it stood
+
+  // Keeps where the word stands past its line's end (a sample wrapped
+  // across lines).
+  void freeze() {
+    if (column == 0 && at) column = column_of(line, at);
+    line = {};
+    at = nullptr;
+  }
+  [[noreturn]] void refuse_here(std::string what) const {
+    if (column != 0) throw Refusal{number, column, std::move(what)};
+    refuse(number, line, at, std::move(what));
+  }
 };
 
 double number_at(const Place& p, std::string_view word) {
   std::optional<double> v = number_of(word);
-  if (!v) refuse(p.number, p.line, p.at, text::quoted(word) + " is not a number");
+  if (!v) p.refuse_here(text::quoted(word) + " is not a number");
   return *v;
 }
 
-// One sample: its frequency and its pair in the options' terms. Version 1
-// normalises Z and Y to the reference resistance; version 2 does not.
-void take_sample(SampleSink& sink, const Options& o, bool normalised, double f, double a, double b,
-                 const Place& freq_at, const Place& a_at) {
+// A pair in the options' terms as R and X ohms (and |S|², or -1 when the
+// file gives no S); false for a negative magnitude, which take_sample
+// refuses. Version 1 normalises Z and Y to the reference resistance;
+// version 2 does not.
+inline bool impedance_of(const Options& o, bool normalised, double a, double b, double& r,
+                         double& x, double& s11_squared) {
   double re = a, im = b, mag2 = a * a + b * b;
   if (o.pair != Pair::ri) {
-    if (o.pair == Pair::ma && a < 0)
-      refuse(a_at.number, a_at.line, a_at.at, "a magnitude is not negative");
+    if (o.pair == Pair::ma && a < 0) return false;
     const double mag = o.pair == Pair::ma ? a : std::pow(10.0, a / 20);
     const double angle = b * (std::numbers::pi / 180);
     re = mag * std::cos(angle);
     im = mag * std::sin(angle);
     mag2 = mag * mag;  // exact, so |S| = 1 gives R = 0, never a little below
   }
-  double r = 0, x = 0;
-  double s11 = -1;
+  s11_squared = -1;
   switch (o.parameter) {
-    case Parameter::s: {
+    case Parameter::s:
       z_of_s(re, im, mag2, o.r, r, x);
-      s11 = std::sqrt(mag2);
+      s11_squared = mag2;
       break;
-    }
     case Parameter::z:
       r = normalised ? re * o.r : re;
       x = normalised ? im * o.r : im;
@@ -132,7 +144,18 @@ void take_sample(SampleSink& sink, const Options& o, bool normalised, double f, 
       break;
     }
   }
-  sink.add(to_mhz(f, o.unit), r, x, freq_at.number, freq_at.line, freq_at.at, s11);
+  return true;
+}
+
+// One sample: its frequency and its pair in the options' terms. Version 1
+// normalises Z and Y to the reference resistance; version 2 does not.
+void take_sample(SampleSink& sink, const Options& o, bool normalised, double f, double a, double b,
+                 const Place& freq_at, const Place& a_at) {
+  double r = 0, x = 0, s11_squared = -1;
+  if (!impedance_of(o, normalised, a, b, r, x, s11_squared))
+    a_at.refuse_here("a magnitude is not negative");
+  sink.add(to_mhz(f, o.unit), r, x, freq_at.number, freq_at.line, freq_at.at, s11_squared,
+           freq_at.column);
 }
 
 // A keyword line's name, lower case with single spaces ("number of ports"),
@@ -171,15 +194,28 @@ std::size_t count_of(std::size_t number, std::string_view line, std::string_view
 
 }  // namespace
 
-void read_touchstone1(std::string_view text, std::string_view name, Sweep& out) {
-  Lines lines(text);
-  SampleSink sink(name, out);
+void read_touchstone1(Lines& lines, std::string_view name, Sweep& out) {
+  SampleSink sink(name, out, &lines);
   Options o;
   std::size_t options_line = 0;
   int ports = 0;       // 1 or 2, by the first sample
   bool noise = false;  // in a two-port's noise data
   std::string_view line;
-  while (lines.next(line)) {
+  while (true) {
+    if (ports == 1) {
+      // The common line, three plain numbers, read straight from the text.
+      double v[3];
+      const char* at[3];
+      while (lines.next_numbers(v, at, line)) {
+        const std::size_t n = lines.number();
+        double r = 0, x = 0, s11_squared = -1;
+        if (impedance_of(o, true, v[1], v[2], r, x, s11_squared))
+          sink.add(to_mhz(v[0], o.unit), r, x, n, line, at[0], s11_squared);
+        else
+          take_sample(sink, o, true, v[0], v[1], v[2], {n, line, at[0]}, {n, line, at[1]});
+      }
+    }
+    if (!lines.next(line)) break;
     const std::size_t n = lines.number();
     std::string_view body = before_comment(line, '!');
     if (body.empty()) continue;
@@ -264,9 +300,8 @@ void read_touchstone1(std::string_view text, std::string_view name, Sweep& out) 
   sink.finish(lines.end_line());
 }
 
-void read_touchstone2(std::string_view text, std::string_view name, Sweep& out) {
-  Lines lines(text);
-  SampleSink sink(name, out);
+void read_touchstone2(Lines& lines, std::string_view name, Sweep& out) {
+  SampleSink sink(name, out, &lines);
   Options o;
   std::size_t options_line = 0, ports = 0, frequencies = 0;
   bool version = false, reference_wanted = false, in_information = false, in_data = false,
@@ -356,7 +391,7 @@ void read_touchstone2(std::string_view text, std::string_view name, Sweep& out) 
         if (frequencies == 0)
           refuse(n, line, start, "[Number of Frequencies] must come before [Network Data]");
         if (reference_given) o.r = reference;
-        out.samples.reserve(std::min(frequencies, text.size() / 6 + 1));
+        out.samples.reserve(std::min(frequencies, lines.size_hint() / 6 + 1));
         in_data = true;
         body = argument;
       } else if (key == "two-port data order" || key == "matrix format") {
@@ -403,13 +438,14 @@ void read_touchstone2(std::string_view text, std::string_view name, Sweep& out) 
         gathered = 0;
       }
     }
+    for (std::size_t i = 0; i < gathered; ++i) at[i].freeze();
   }
   if (reference_wanted) throw Refusal{lines.end_line(), 1, "[Reference] gives no resistance"};
   if (!in_data) throw Refusal{lines.end_line(), 1, "no [Network Data]: the sweep holds no data"};
   if (gathered != 0)
-    refuse(at[gathered - 1].number, at[gathered - 1].line, at[gathered - 1].at,
-           "the last sample lacks " + std::to_string(3 - gathered) +
-               (gathered == 2 ? " number" : " numbers") + " (a sample is a frequency and two)");
+    at[gathered - 1].refuse_here("the last sample lacks " + std::to_string(3 - gathered) +
+                                 (gathered == 2 ? " number" : " numbers") +
+                                 " (a sample is a frequency and two)");
   if (sink.written() != frequencies)
     throw Refusal{lines.end_line(), 1,
                   "[Number of Frequencies] says " + std::to_string(frequencies) +

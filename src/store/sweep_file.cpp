@@ -27,6 +27,31 @@ std::filesystem::path absolute_of(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The file's text, read as the reader asks for it.
+class FileSource : public measure::SweepSource {
+ public:
+  FileSource(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  long read(char* into, std::size_t size) override {
+    while (true) {
+      const ssize_t n = ::read(fd_, into, size);
+      if (n >= 0) return static_cast<long>(n);  // 0: the end (or it shrank meanwhile)
+      if (errno == EINTR) continue;
+      error_ = errno;
+      return -1;
+    }
+  }
+  std::string failure() const override { return name_ + ": " + std::strerror(error_); }
+
+ private:
+  int fd_;
+  std::string name_;
+  int error_ = 0;
+};
+
+}  // namespace
+
 bool read_sweep_file(const std::string& path, measure::Sweep& out, std::string& error) {
   const std::string name = text::escaped(path);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -46,22 +71,12 @@ bool read_sweep_file(const std::string& path, measure::Sweep& out, std::string& 
     error = name + ": larger than 64 MiB: not a sweep this program reads";
     return false;
   }
-  std::string text(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = name + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;  // it shrank meanwhile: what is there is read
-    got += static_cast<std::size_t>(n);
-  }
+  // Read in pieces as it is parsed: the whole text is never held.
+  FileSource source(fd, name);
+  const bool read =
+      measure::read_sweep(source, static_cast<std::size_t>(st.st_size), path, out, error);
   ::close(fd);
-  text.resize(got);
-  return measure::read_sweep(text, path, out, error);
+  return read;
 }
 
 std::string resolve_measurement(const std::string& measurement, const std::string& network_path) {

@@ -1,5 +1,6 @@
-// A measured sweep on disk: read whole (a regular file, at most
-// measure::kMaxSweepBytes), and where a network file names it.
+// A measured sweep on disk: a regular file of at most
+// measure::kMaxSweepBytes, read in pieces as it is parsed (its whole text is
+// never held), and where a network file names it.
 #pragma once
 
 #include <string>

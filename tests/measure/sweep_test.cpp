@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -765,6 +768,99 @@ TEST(SweepNames, ControlCharactersAreEscapedInMessages) {
   EXPECT_EQ(error,
             "gr\xC3\xBC\xC3\x9F"
             "e\\u007F: 5 MHz is outside the sweep (2 to 2 MHz)");
+}
+
+// A text handed out `piece` bytes at a time, as a file is read.
+class PieceSource : public measure::SweepSource {
+ public:
+  PieceSource(std::string_view text, std::size_t piece, std::size_t fail_after = SIZE_MAX)
+      : text_(text), piece_(piece), fail_after_(fail_after) {}
+  long read(char* into, std::size_t size) override {
+    if (given_ >= fail_after_) return -1;
+    const std::size_t n = std::min({size, piece_, text_.size() - given_});
+    std::memcpy(into, text_.data() + given_, n);
+    given_ += n;
+    return static_cast<long>(n);
+  }
+  std::string failure() const override { return "piece: Input/output error"; }
+
+ private:
+  std::string_view text_;
+  std::size_t piece_, fail_after_, given_ = 0;
+};
+
+// Read in pieces of any size, every sweep reads as its whole text does:
+// the same samples, notices and refusals, at the same places, whatever
+// falls on a piece's edge (a CR LF, a number, a line of many samples).
+TEST(SweepSource, PiecesReadAsTheWholeText) {
+  std::string long_line =
+      "[Version] 2.0\n# MHz Z RI\n[Number of Ports] 1\n"
+      "[Number of Frequencies] 30000\n[Network Data]\n";
+  for (int i = 1; i <= 30000; ++i) long_line += std::to_string(i) + " 50 -1 ";
+  long_line += "\n[End]\n";
+  std::string many = "! many\r\n# kHz S RI R 50\r\n";
+  for (int i = 0; i < 3000; ++i)
+    many += std::to_string(500 + i) + " " + num(0.001 * (i % 7)) + " " + num(-0.002 * i / 3000) +
+            (i % 500 == 0 ? "  ! marker\r\n" : "\r\n");
+  const std::vector<std::string> texts = {
+      "",
+      "# MHz Z RI R 1\r1 50 10\r2 60 -5\r",
+      "\xEF\xBB\xBF# MHz Z RI R 1\r\n1 50 10\r\n",
+      "# MHz Z RI R 1\n+1.0E+00 +5.0e1 -1E1\n2. .5e2 +0\n3 1e-400 0\n4 inf 0\n",
+      "# MHz S MA R 50\n1.0 0.5 0\n1.1 1.002 90\n1.2 1 0\n1.3 1 90\n1.4 0.5 180\n",
+      "# MHz Z RI R 1\n0.9745 50 0\n9.755 50 0\n0.976 50 0\n",
+      std::string("[Version] 2.0\n# MHz Z RI\n[Number of Ports] 1\n[Number of Frequencies] 3\n") +
+          "[Network Data]\n1 50\n10 ! wrapped\n2\n60\n-5 3 70\n",
+      "#Frequency(MHz);R;X\r\n1,50,10\r\n2,60,-5\r\n",
+      "1,50,10\n2, 60, -5\n3,70\n",
+      "! Z0 = 75\nFreq(Hz),S11_Real,S11_Imaginary\n1e6,0.1,0.2\n2e6,1.01,0\n",
+      "# MHz S RI R 50\n1 0 0 1 0 1 0 0 0\n2 0.1 0 1 0 1 0 0 0\n1 1 0.5 40 0.2\n",
+      long_line,
+      many};
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    Sweep whole;
+    std::string whole_error;
+    const bool whole_read = measure::read_sweep(texts[t], "p.s1p", whole, whole_error);
+    for (std::size_t piece : {1, 2, 3, 7, 64, 4096, 1 << 20}) {
+      SCOPED_TRACE("text " + std::to_string(t) + " in pieces of " + std::to_string(piece));
+      PieceSource source(texts[t], piece);
+      Sweep pieces;
+      std::string error;
+      ASSERT_EQ(measure::read_sweep(source, texts[t].size(), "p.s1p", pieces, error), whole_read)
+          << error << whole_error;
+      EXPECT_EQ(error, whole_read ? "" : whole_error);
+      EXPECT_EQ(pieces.format, whole.format);
+      EXPECT_EQ(pieces.samples, whole.samples);
+      EXPECT_EQ(pieces.notices, whole.notices);
+      EXPECT_EQ(pieces.reading_notices, whole.reading_notices);
+      EXPECT_EQ(pieces.left_out, whole.left_out);
+      EXPECT_EQ(pieces.first_left_out, whole.first_left_out);
+    }
+  }
+}
+
+TEST(SweepSource, AFailedReadAndATextTooLargeAreRefused) {
+  const std::string text = "# MHz Z RI R 1\n1 50 10\n2 60 -5\n";
+  for (std::size_t after : {0, 4, 20}) {
+    SCOPED_TRACE(after);
+    PieceSource source(text, 4, after);
+    Sweep sweep;
+    sweep.samples = {{9, 9, 9}};
+    std::string error;
+    EXPECT_FALSE(measure::read_sweep(source, text.size(), "p.s1p", sweep, error));
+    EXPECT_EQ(error, "piece: Input/output error");
+    EXPECT_EQ(sweep.samples, (std::vector<Sample>{{9, 9, 9}}));
+  }
+  // A source that goes on past the most read (a file that grew).
+  std::string big = "# MHz Z RI R 1\n";
+  const std::string pad(200, ' ');
+  for (int i = 1; big.size() <= measure::kMaxSweepBytes; ++i)
+    big += std::to_string(i) + " 50 0 !" + pad + "\n";
+  PieceSource source(big, 1 << 16);
+  Sweep sweep;
+  std::string error;
+  EXPECT_FALSE(measure::read_sweep(source, 1000, "grown.s1p", sweep, error));
+  EXPECT_NE(error.find(": a sweep of more than 67108864 bytes"), std::string::npos) << error;
 }
 
 TEST(SweepInterpolation, LinearBetweenSamplesExactAtThemRefusedOutside) {
