@@ -15,6 +15,7 @@
 #include "screen/data_screen.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
+#include "screen/sweep_notices.h"
 #include "store/sweep_file.h"
 #include "text/escape.h"
 #include "text/screen_text.h"
@@ -302,6 +303,8 @@ void attach_sweep_prompt() {
   apply_snapshot(s);
   draw_data_screen();
   command_done("attach the sweep " + text::pc_text_of_utf8(base_name(name), '?'));
+  // How it was read and what it left out, as at open.
+  show_sweep_notices(*k.sweep, name);
   OpenedMeasurement opened;
   tell_opened(name, filled, false, "", opened);
   for (const std::string& n : opened.notices) show_notice(n);

@@ -125,6 +125,20 @@ TEST_F(MeasurementTest, CtrlOAttachesASweepByAnyPathAsOneUndoStep) {
   std::setlocale(LC_CTYPE, saved_locale.c_str());
 }
 
+// A sweep attached by Ctrl+O says what it left out, as one opened does.
+TEST_F(MeasurementTest, CtrlOTellsTheSamplesASweepLeavesOut) {
+  test::write_bytes(dir + "/noisy.s1p",
+                    "# MHz S MA R 50\n0.99 0.2 0\n0.995 1.01 0\n1.0 0.2 0\n1.01 0.2 0\n");
+  run(typed(), keys("l") + kCtrlO + keys(dir + "/noisy.s1p\r"));
+  EXPECT_EQ(measurement, dir + "/noisy.s1p");
+  // The path is long: the detail goes, the name keeps its end.
+  const std::string row25 = test::trimmed_row(screen, 25);
+  const std::string told = "noisy.s1p:3: sample at 0.995 MHz left out: R < 0";
+  ASSERT_GE(row25.size(), told.size()) << row25;
+  EXPECT_EQ(row25.substr(row25.size() - told.size()), told) << row25;
+  done();
+}
+
 TEST_F(MeasurementTest, UndoAndRedoTakeTheSweepAlong) {
   const std::string sweep = dir + "/t.s1p";
   // Attach, undo, redo; detach, undo.
