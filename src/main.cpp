@@ -48,12 +48,29 @@ bool write_stdout(const std::string& text) {
   return true;
 }
 
+// Whether the path `output` names the file `sweep` (by device and inode,
+// whatever the spelling; a link at `output` is refused as such anyway).
+bool names_sweep(const std::string& output, const std::string& sweep) {
+  struct stat out, in;
+  return !sweep.empty() && ::lstat(output.c_str(), &out) == 0 && ::stat(sweep.c_str(), &in) == 0 &&
+         out.st_dev == in.st_dev && out.st_ino == in.st_ino;
+}
+
 // A batch command's result: to standard output, or with --output to that
 // file (replaced whole, under a run's lock; see store::write_output). With
-// `may_replace_input`, the output may be the input FILE itself. False (and
-// a line on stderr) when it could not be written.
-bool write_result(const vespad::Options& o, const std::string& text, bool may_replace_input) {
+// `may_replace_input`, the output may be the input FILE itself; never the
+// sweep the network is measured by (`sweep`, its path), an input as much as
+// FILE is. False (and a line on stderr) when it could not be written.
+bool write_result(const vespad::Options& o, const std::string& text, bool may_replace_input,
+                  const std::string& sweep) {
   if (o.output.empty() || o.output == "-") return write_stdout(text);
+  if (names_sweep(o.output, sweep)) {
+    std::fprintf(stderr,
+                 "vespad: %s: is the sweep the network is measured by; it is not "
+                 "replaced by the output\n",
+                 text::escaped(o.output).c_str());
+    return false;
+  }
   std::string error;
   if (store::write_output(o.output, text, may_replace_input ? std::string() : o.file, error))
     return true;
@@ -92,7 +109,8 @@ int batch_fit(const vespad::Options& o, const vespad::Snapshot& model) {
   // The sweep named as a save names it: relative to the output's directory
   // where it lies below it, else (and on standard output, which has no
   // place) by its absolute path.
-  if (!write_result(o, store::format_network(store::rebased(fitted, output_place(o))), true))
+  if (!write_result(o, store::format_network(store::rebased(fitted, output_place(o))), true,
+                    model.measurement))
     return 1;
   std::fprintf(stderr, "vespad: fit: %s\n", vespad::fit::result_text(problem, result).c_str());
   return 0;
@@ -132,7 +150,7 @@ int batch_export(const vespad::Options& o, const vespad::Snapshot& model) {
   }
   for (const std::string& notice : written.notices)
     std::fprintf(stderr, "vespad: %s: %s\n", shown.c_str(), text::escaped(notice).c_str());
-  return write_result(o, written.text, false) ? 0 : 1;
+  return write_result(o, written.text, false, model.measurement) ? 0 : 1;
 }
 
 // --check: the band against its limits to standard output, why it cannot
@@ -190,7 +208,7 @@ int batch(const vespad::Options& o) {
   std::string out = o.command == vespad::Command::print
                         ? vespad::print_text(model, o.file == "-" ? "" : o.file, o.page)
                         : vespad::csv_text(model);
-  return write_result(o, out, false) ? 0 : 1;
+  return write_result(o, out, false, model.measurement) ? 0 : 1;
 }
 
 // The places for sessions, each usable one tidied when it is there (the

@@ -148,6 +148,30 @@ def export_output_files(vespad, work):
         check_equal(read_file(os.path.join(work, "net.toml")), before, f"{command}: FILE kept")
 
 
+@test("export_output_never_the_sweep", needs_tmux=False)
+def export_output_never_the_sweep(vespad, work):
+    """The sweep a network is measured by is an input as much as FILE: -o
+    never replaces it, named by --measured or by the network, in any
+    spelling; the sweep and FILE stay as they were."""
+    write(work, "nl.toml", NETWORK.replace("line_degrees = 60.0\n", ""))
+    status, sweep, err = run(vespad, work, "--s1p", "nl.toml")
+    check_equal((status, err), (0, ""), "--s1p to make the sweep")
+    write(work, "tower.s1p", sweep.decode())
+    write(work, "named.toml", 'measurement = "tower.s1p"\n' + NETWORK)
+    before = {name: read_file(os.path.join(work, name)) for name in ("tower.s1p", "named.toml")}
+    for command in (["--s2p"], ["--s1p"], ["--spice"], ["--print"], ["--csv"], ["--fit"]):
+        for how, args in (("--measured", ["--measured", "tower.s1p", "nl.toml"]),
+                          ("named by the network", ["named.toml"])):
+            for output in ("tower.s1p", "./tower.s1p"):
+                what = f"{command} -o {output}, the sweep {how}"
+                status, out, err = run(vespad, work, *command, "-o", output, *args)
+                check_equal((status, out), (1, b""), f"{what}: refused ({err!r})")
+                check(err.endswith(f"vespad: {output}: is the sweep the network is measured by; "
+                                   "it is not replaced by the output\n"), f"{what} says why: {err!r}")
+                for name, text in before.items():
+                    check_equal(read_file(os.path.join(work, name)), text, f"{what}: {name} kept")
+
+
 @test("export_one_port_read_back", needs_tmux=False)
 def export_one_port_read_back(vespad, work):
     """What the transmitter sees, written with --s1p and attached with
