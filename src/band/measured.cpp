@@ -104,9 +104,9 @@ bool measured_load(double freq_mhz, double& r, double& x, std::string& error) {
 
 bool point_kept(int p) {
   if (measurement.empty() || p < 1 || p > kLoadPoints || freq[p] == 0) return false;
-  double r = 0, x = 0;
+  double sweep_r = 0, sweep_x = 0;
   std::string error;
-  return !measured_load(freq[p], r, x, error);
+  return !measured_load(freq[p], sweep_r, sweep_x, error);
 }
 
 int first_kept_point() {
@@ -120,18 +120,19 @@ bool fill_measured_points(Snapshot& s, Filled& filled, std::string& error) {
   for (int p = 1; p <= kLoadPoints; ++p) {
     LoadValue& l = s.loads[static_cast<std::size_t>(p - 1)];
     if (l.freq == 0) continue;
-    double r = 0, x = 0;
+    double sweep_r = 0, sweep_x = 0;
     std::string why;
-    if (measured_load(l.freq, r, x, why)) {
+    if (measured_load(l.freq, sweep_r, sweep_x, why)) {
       // R is never 0 in a load point: 0 is none kept (a file of an earlier
       // vespad, or one given --measured).
-      if (l.r != 0 && !(same_ohms(l.r, r) && same_ohms(l.x, x)) && filled.differ++ == 0) {
+      if (l.r != 0 && !(same_ohms(l.r, sweep_r) && same_ohms(l.x, sweep_x)) &&
+          filled.differ++ == 0) {
         filled.first_differ = p;
         filled.was_r = l.r;
         filled.was_x = l.x;
       }
-      l.r = r;
-      l.x = x;
+      l.r = sweep_r;
+      l.x = sweep_x;
       continue;
     }
     if (l.r == 0) {

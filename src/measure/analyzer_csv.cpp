@@ -287,12 +287,14 @@ bool names_columns_line(std::string_view body) {
   return !body.empty() && body[0] == '#' && names_columns(header_of_hash_line(body));
 }
 
+// What a refused header is told it may be.
+constexpr const char* kAllowedSweeps =
+    " (a CSV sweep begins with a header row naming its frequency column with the unit, "
+    "R or Rs, and X or Xs: Freq(Hz),R,X; a Touchstone sweep with comments, an option line "
+    "or data)";
+
 void read_analyzer_csv(Lines& lines, std::string_view name, Sweep& out) {
   SampleSink sink(name, out, &lines);
-  const char* allowed =
-      " (a CSV sweep begins with a header row naming its frequency column with the unit, "
-      "R or Rs, and X or Xs: Freq(Hz),R,X; a Touchstone sweep with comments, an option line "
-      "or data)";
 
   // The header: the first line that is not blank or a note, or a '#' line
   // that names the columns; a row of numbers when there is none.
@@ -344,7 +346,7 @@ void read_analyzer_csv(Lines& lines, std::string_view name, Sweep& out) {
       refuse(header_line, header_text, header.data(),
              "not a sweep: no field separator (comma, semicolon, tab, or spaces between "
              "quoted names) in the first row" +
-                 std::string(allowed));
+                 std::string(kAllowedSweeps));
     std::vector<Kind> used;
     if (columns.has(Kind::r) && columns.has(Kind::x)) {
       pair = Pair::rx;
@@ -362,7 +364,7 @@ void read_analyzer_csv(Lines& lines, std::string_view name, Sweep& out) {
       const char* start = header.data();
       if (number_of(fields[0]))
         refuse(header_line, header_text, start,
-               "the first row is not a header" + std::string(allowed));
+               "the first row is not a header" + std::string(kAllowedSweeps));
       const bool some_s = columns.has(Kind::s_re) || columns.has(Kind::s_im) ||
                           columns.has(Kind::s_db) || columns.has(Kind::s_mag) ||
                           columns.has(Kind::s_phase);
@@ -376,11 +378,11 @@ void read_analyzer_csv(Lines& lines, std::string_view name, Sweep& out) {
                  (!columns.has(Kind::freq) ? "frequency"
                   : !columns.has(Kind::r)  ? "resistance"
                                            : "reactance") +
-                 " column in the header row" + allowed);
+                 " column in the header row" + kAllowedSweeps);
     }
     if (!columns.has(Kind::freq))
       refuse(header_line, header_text, header.data(),
-             "no frequency column in the header row" + std::string(allowed));
+             "no frequency column in the header row" + std::string(kAllowedSweeps));
     used.insert(used.begin(), Kind::freq);
     if (pair != Pair::rx) used.push_back(Kind::reference);
     // A column read twice is refused; one of a kind not read is not.
