@@ -41,6 +41,12 @@ std::string where(const std::vector<std::string>& dirs) {
   return out;
 }
 
+// " (FIRST: why)" when the first place for sessions was passed over: its
+// sessions, if any, are not looked at.
+std::string passed_over(const StartRequest& req) {
+  return req.sessions_error.empty() ? std::string() : " (" + req.sessions_error + ")";
+}
+
 // The standing text when the first place for sessions cannot be used and
 // the run's work goes to a session.
 std::string place_standing(const StartRequest& req) {
@@ -76,7 +82,7 @@ StartPlan take_session(const StartRequest& req, std::unique_ptr<store::SessionFi
   StartPlan p;
   store::Error error;
   if (req.resume_number > 0) {
-    if (list.empty()) return refused(1, "no session is kept in " + where(dirs));
+    if (list.empty()) return refused(1, "no session is kept in " + where(dirs) + passed_over(req));
     if (static_cast<std::size_t>(req.resume_number) > list.size())
       return refused(1, "no session " + std::to_string(req.resume_number) + ": there " +
                             (list.size() == 1 ? "is 1" : "are " + std::to_string(list.size())) +
@@ -100,7 +106,7 @@ StartPlan take_session(const StartRequest& req, std::unique_ptr<store::SessionFi
     if (error.code == store::ErrorCode::lock_held) ++in_use;
     if (error.code == store::ErrorCode::invalid) ++invalid;
   }
-  if (list.empty()) return refused(1, "no session is kept in " + where(dirs));
+  if (list.empty()) return refused(1, "no session is kept in " + where(dirs) + passed_over(req));
   std::string why;
   if (in_use > 0) why = std::to_string(in_use) + " in use";
   if (invalid > 0) why += (why.empty() ? "" : ", ") + std::to_string(invalid) + " invalid";

@@ -45,8 +45,9 @@ def planted_session_never_taken(vespad, work):
     fallback = sessions_dir(work)
 
     status, out, err = run(vespad, work, "--resume", env=env)
-    check_equal((status, err), (1, f"vespad: no session is kept in {fallback}\n"),
-                "--resume with the folder open to all")
+    check_equal((status, err), (1, f"vespad: no session is kept in {fallback} ({folder}: others "
+                                "may write to it (mode 0777))\n"),
+                "--resume with the folder open to all says why that one is not looked in")
     status, out, err = run(vespad, work, "--sessions", env=env)
     check_equal((status, out.decode(), err),
                 (0, f"no session is kept in {fallback}\n",
