@@ -1,5 +1,5 @@
 // A sweep attached to the network: load points take R and X from it, the
-// band's load is the sweep's, and its place is kept relative to the file.
+// band's load is the sweep's.
 #include "band/measured.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include "band/from_model.h"
 #include "model/network.h"
 #include "model/snapshot.h"
-#include "store/sweep_file.h"
 
 namespace {
 
@@ -117,31 +116,6 @@ TEST(Measured, ASweepValueBeyondALoadLimitIsRefusedNotCut) {
   EXPECT_FALSE(band::measured_load(1.5, r, x, error));
   EXPECT_EQ(error, "low.s1p: at 1.5 MHz the sweep's R is 0.001: R must be 0.01 to 10000 ohms");
   band::detach_measurement();
-}
-
-TEST(SweepFile, ThePathIsKeptAgainstTheNetworkFilesDirectory) {
-  struct Case {
-    std::string measurement, network, resolved;
-  } resolve[] = {
-      {"tower.s1p", "sites/a/net.toml", "sites/a/tower.s1p"},
-      {"../b/tower.s1p", "sites/a/net.toml", "sites/b/tower.s1p"},
-      {"/data/tower.s1p", "sites/a/net.toml", "/data/tower.s1p"},
-      {"tower.s1p", "net.toml", "tower.s1p"},
-      {"tower.s1p", "-", "tower.s1p"},
-  };
-  for (const Case& c : resolve)
-    EXPECT_EQ(store::resolve_measurement(c.measurement, c.network), c.resolved) << c.measurement;
-  EXPECT_EQ(store::measurement_for("/site/sweeps/t.s1p", "/site/net.toml"), "sweeps/t.s1p");
-  EXPECT_EQ(store::measurement_for("/elsewhere/t.s1p", "/site/net.toml"), "/elsewhere/t.s1p");
-}
-
-TEST(SweepFile, ASweepThatIsNotARegularFileIsRefused) {
-  measure::Sweep s;
-  std::string error;
-  EXPECT_FALSE(store::read_sweep_file("/nonexistent/t.s1p", s, error));
-  EXPECT_EQ(error, "/nonexistent/t.s1p: No such file or directory");
-  EXPECT_FALSE(store::read_sweep_file("/tmp", s, error));
-  EXPECT_EQ(error, "/tmp: not a regular file");
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 #include "model/calc.h"
 #include "model/network.h"
-#include "screen/results.h"
 
 namespace {
 
@@ -141,7 +140,7 @@ void expect_matched(const Network& n, const Load& load) {
   PointResult got = program_result(n, load);
   EXPECT_NEAR(got.r_in, kZ0, 1e-9);
   EXPECT_NEAR(got.x_in, 0, 1e-9);
-  EXPECT_EQ(swr_cells_text(got.swr, got.del).substr(0, 12), "|     1.00 |");
+  EXPECT_LT(got.swr, 1.005) << "the VSWR cell shows 1.00";
   // Other arithmetic rounds otherwise: from the extreme loads a designed
   // network cancels most of a large susceptance, which magnifies the
   // rounding of each way of computing to some 1e-8 ohm.

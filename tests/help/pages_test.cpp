@@ -10,10 +10,11 @@
 #include <string>
 #include <type_traits>
 
-#include "support/run_program.h"
+#include "help/page_checks.h"
 
 namespace {
 
+using help_test::page_holds;
 using vespad::kHelpLines;
 using vespad::kHelpPages;
 using vespad::kHelpWidth;
@@ -23,12 +24,6 @@ std::string page_text(int pg) {
   std::string all;
   for (const auto& line : pgm_info_msg[pg]) all += std::string(line) + "\n";
   return all;
-}
-
-bool page_holds(int pg, const std::string& text) {
-  for (const auto& line : pgm_info_msg[pg])
-    if (std::string(line).find(text) != std::string::npos) return true;
-  return false;
 }
 
 // Every line must fill its row exactly: one character short and the next line
@@ -161,30 +156,6 @@ TEST(HelpPages, CoverTheirTopicsInOrder) {
     SCOPED_TRACE(std::string("page ") + std::to_string(row.page) + ": " + row.phrase);
     EXPECT_NE(page_text(row.page - 1).find(row.phrase), std::string::npos);
   }
-}
-
-// Page 4 quotes the element sub-menu's prompt exactly as the sub-menu writes
-// it, and gives the element prompts in their general form: checked against
-// what the program itself puts on the prompt line.
-TEST(HelpPages, PageFourQuotesTheElementPromptsAsTheProgramShowsThem) {
-  const std::string menu = "<E>nter, <C>hange, <I>nsert, <D>elete ELEMENT, or <ENTER>: < >";
-  EXPECT_TRUE(page_holds(3, menu));
-  EXPECT_EQ(test::trimmed_row(test::run_program("e").screen, 24), menu);
-
-  std::string type_prompt = test::trimmed_row(test::run_program("ee").screen, 24);
-  ASSERT_EQ(type_prompt.rfind("ELEMENT #1", 0), 0u) << type_prompt;
-  type_prompt[9] = ' ';  // the general form has # and no number
-  EXPECT_TRUE(page_holds(3, type_prompt)) << type_prompt;
-
-  std::string react_prompt = test::trimmed_row(test::run_program("ees").screen, 24);
-  const std::string react_tail = "REACTANCE <+ for XL> <- for XC>:";
-  ASSERT_NE(react_prompt.find(react_tail), std::string::npos) << react_prompt;
-  EXPECT_TRUE(page_holds(3, "ELEMENT # (SERIES/PARALLEL) " + react_tail));
-
-  std::string freq_prompt = test::trimmed_row(test::run_program("ees100\r").screen, 24);
-  const std::string freq_tail = " @ Freq. <.5-500mhz> :";
-  ASSERT_NE(freq_prompt.find(freq_tail), std::string::npos) << freq_prompt;
-  EXPECT_TRUE(page_holds(3, "(XL/XC) " + freq_tail));
 }
 
 }  // namespace

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/scripted_backend.h"
 #include "model/network.h"
 #include "support/ladder_tables.h"
 

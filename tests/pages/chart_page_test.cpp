@@ -14,7 +14,6 @@
 #include "pages/details_page.h"
 #include "pages/fixture.h"
 #include "pages/smith.h"
-#include "screen/pages.h"
 
 namespace {
 

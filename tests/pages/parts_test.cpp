@@ -11,19 +11,23 @@
 #include <string>
 #include <vector>
 
-#include "batch/csv.h"
 #include "console/screen.h"
 #include "model/network.h"
 #include "model/snapshot.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
 #include "pages/fixture.h"
+#include "pages/lossy_tee.h"
 #include "pages/stress.h"
 #include "support/abcd.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using pages_test::reference;
+using pages_test::set_tee;
+using pages_test::tee;
+using pages_test::Tee;
+using pages_test::vswr_of;
 
 // The cell of load point p in `row`, as a number (the first one in it).
 double number_at(const con::Screen& s, int row, int p) {
@@ -32,39 +36,6 @@ double number_at(const con::Screen& s, int row, int p) {
   double v = NAN;
   EXPECT_EQ(std::sscanf(text.c_str(), "%lf", &v), 1) << "row " << row << ": " << text;
   return v;
-}
-
-// A 50 to 50 ohm tee of `degrees`: series arms 50 tan(β/2), the shunt
-// -50 / sin β (90°: +50, -50, +50 ohms), all at 1 MHz, into 50 ohms.
-struct Tee {
-  double arm, shunt;
-};
-Tee tee(double degrees) {
-  double b = degrees * kPi / 180;
-  return {50 * std::tan(b / 2), -50 / std::sin(b)};
-}
-
-void set_tee(const Tee& t, double q_coil, double q_cap, double own_shunt_q = 0) {
-  pages_test::set_network({{true, t.arm}, {false, t.shunt}, {true, t.arm}}, {{1, 50, 0}}, 50);
-  vespad::q_inductor = q_coil;
-  vespad::q_capacitor = q_cap;
-  vespad::elem_q[2] = own_shunt_q;
-}
-
-// The reference: each part's loss resistance |X|/Q, the network walked
-// forward from the load.
-test::RefFlow reference(const Tee& t, double q_coil, double q_cap, double q_shunt) {
-  auto r = [](double x, double q) { return q > 0 ? std::fabs(x) / q : 0.0; };
-  double q_arm = t.arm > 0 ? q_coil : q_cap;
-  std::vector<test::RefPart> parts = {{true, t.arm, r(t.arm, q_arm)},
-                                      {false, t.shunt, r(t.shunt, q_shunt)},
-                                      {true, t.arm, r(t.arm, q_arm)}};
-  return test::abcd_flow(parts, 50.0L, 1000);
-}
-
-long double vswr_of(test::lcplx z, long double z0) {
-  long double g = std::abs((z - z0) / (z + z0));
-  return (1 + g) / (1 - g);
 }
 
 // The tee at 1 kW: each element's loss on page 3, the efficiency there and
@@ -149,90 +120,6 @@ TEST(Parts, TheRatingsOnPageTwoMatchTheHandFigures) {
     EXPECT_NEAR(number_at(s, 19, 1), 10, 0.0005);
     EXPECT_NEAR(number_at(s, 20, 1), 500, 0.05);
     EXPECT_NE(s.row_text(16).find("100.00 %"), std::string::npos);
-  }
-}
-
-using Rows = std::vector<std::string>;
-
-std::vector<Rows> blocks_of(const std::string& csv) {
-  std::vector<Rows> out(1);
-  std::stringstream in(csv);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty())
-      out.emplace_back();
-    else
-      out.back().push_back(line);
-  }
-  return out;
-}
-
-std::vector<std::string> fields(const std::string& line) {
-  std::vector<std::string> out;
-  std::stringstream in(line);
-  std::string f;
-  while (std::getline(in, f, ',')) out.push_back(f);
-  if (!line.empty() && line.back() == ',') out.emplace_back();
-  return out;
-}
-
-std::string fixed(int decimals, long double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(v));
-  return text;
-}
-
-// The parts and points blocks of the CSV for a tee of low Q (so that the
-// losses show in every figure): the reference's figures to the decimals of
-// each column; the first block stays the lossless network's. Without a Q:
-// no loss, 100.00 %, an empty q.
-TEST(Parts, TheCsvBlocksOfPartsAndPoints) {
-  Tee t = tee(90);
-  for (double q : {10.0, 0.0}) {
-    SCOPED_TRACE("Q " + std::to_string(q));
-    set_tee(t, q, q);
-    test::RefFlow ref = reference(t, q, q, q);
-    test::RefFlow lossless = reference(t, 0, 0, 0);
-    std::vector<Rows> b = blocks_of(vespad::csv_text(vespad::take_snapshot()));
-    // The parts and the points are the two blocks before the settings.
-    ASSERT_GE(b.size(), 6U);
-    const Rows &parts = b[b.size() - 3], &points = b[b.size() - 2];
-    ASSERT_EQ(parts.size(), 4U);
-    ASSERT_EQ(parts[0].rfind("element,kind,value,unit,q,", 0), 0U) << parts[0];
-    std::vector<std::string> coil = fields(parts[1]), cap = fields(parts[2]);
-    ASSERT_EQ(coil.size(), 13U);
-    EXPECT_EQ(coil[1], "series");
-    EXPECT_EQ(cap[1], "parallel");
-    EXPECT_EQ(coil[4], q > 0 ? "10.0" : "");
-    // The coil at the load carries the load's current; the shunt's voltage
-    // is the node's.
-    long double i_coil = std::abs(ref.part_current[0]);
-    EXPECT_EQ(coil[5], fixed(1, ref.part_loss_w[0]));
-    EXPECT_EQ(coil[6], fixed(3, i_coil));
-    EXPECT_EQ(coil[9], fixed(1, std::sqrt(2.0L) * i_coil * t.arm));
-    EXPECT_EQ(coil[12], fixed(3, i_coil * i_coil * t.arm / 1000));
-    EXPECT_EQ(cap[5], fixed(1, ref.part_loss_w[1]));
-    EXPECT_EQ(cap[6], fixed(3, std::abs(ref.part_current[1])));
-
-    ASSERT_EQ(points.size(), 2U);
-    std::vector<std::string> point = fields(points[1]);
-    ASSERT_EQ(point.size(), 12U);
-    EXPECT_EQ(point[2], fixed(2, ref.z_in.real()));
-    // Near 0 either walk may round to a sign of its own: the value, then.
-    EXPECT_NEAR(std::stod(point[3]), static_cast<double>(ref.z_in.imag()), 0.0051);
-    EXPECT_EQ(point[4], fixed(2, vswr_of(ref.z_in, 50)));
-    EXPECT_EQ(point[5], fixed(2, 100 * ref.p_load / ref.p_in));
-    EXPECT_EQ(point[6], fixed(1, ref.p_in - ref.p_load));
-    EXPECT_EQ(point[7], fixed(3, std::abs(ref.i_in)));
-    EXPECT_EQ(point[8], fixed(3, std::abs(ref.i_load)));
-    EXPECT_EQ(point[9], fixed(1, std::abs(ref.v_load)));
-    if (q == 0) {
-      EXPECT_EQ(point[5], "100.00");
-      EXPECT_EQ(point[6], "0.0");
-    }
-    // The data screen's VSWR in the first block: the lossless network's.
-    EXPECT_EQ(fields(b[0][1])[4], fixed(2, vswr_of(lossless.z_in, 50)));
   }
 }
 

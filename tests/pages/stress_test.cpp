@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "batch/csv.h"
 #include "design/design.h"
 #include "model/calc.h"
 #include "model/network.h"
@@ -16,11 +15,17 @@
 #include "pages/details_page.h"
 #include "pages/fixture.h"
 #include "pages/page_text.h"
+#include "pages/stress_reference.h"
 
 namespace {
 
 using pages_test::Element;
 using pages_test::Load;
+using pages_test::Quad;
+using pages_test::quad_mismatch;
+using pages_test::QuadMismatch;
+using pages_test::Reference;
+using pages_test::reference_stress;
 using vespad::Complex;
 
 // Hand-checked: 1 kW into 50 + j0 ohms is sqrt(1000 / 50) = 4.472 A RMS and
@@ -61,92 +66,6 @@ TEST(Stress, OneKilowattIntoFiftyOhms) {
     EXPECT_NEAR(std::abs(p.gamma), 0, 1e-12);
     EXPECT_NEAR(p.vswr, 1, 1e-12);
   }
-}
-
-// The reference works the other way: from 1 V across the load towards the
-// input (series: V grows by jX I; parallel: I grows by V / jX), then scales
-// every figure by the one factor that makes the input take the power. Those
-// sums lose digits where reactances nearly cancel (a random network can
-// resonate hard), so it works in quadruple precision.
-struct Quad {
-  __float128 re = 0, im = 0;
-  Quad operator+(Quad o) const { return {re + o.re, im + o.im}; }
-  Quad operator*(Quad o) const { return {re * o.re - im * o.im, re * o.im + im * o.re}; }
-  Quad operator/(Quad o) const {
-    __float128 n = o.re * o.re + o.im * o.im;
-    return {(re * o.re + im * o.im) / n, (im * o.re - re * o.im) / n};
-  }
-  long double abs() const { return std::sqrt(static_cast<long double>(re * re + im * im)); }
-};
-
-// Quadruple-precision square root: Newton's steps from the double's.
-__float128 quad_sqrt(__float128 a) {
-  if (a <= 0) return 0;
-  __float128 y = std::sqrt(static_cast<double>(a));
-  for (int k = 0; k < 3; ++k) y = (y + a / y) / 2;
-  return y;
-}
-
-// The reflection figures by their textbook forms, |Γ| = |Z - Z0| / |Z + Z0|,
-// VSWR = (1 + |Γ|) / (1 - |Γ|), mismatch loss -10 log10(1 - |Γ|²), in
-// quadruple precision: 1 - |Γ| of 1e-15 keeps 19 digits there.
-struct QuadMismatch {
-  long double gamma, vswr, mismatch_db;
-};
-QuadMismatch quad_mismatch(Quad z, __float128 z0) {
-  __float128 num = (z.re - z0) * (z.re - z0) + z.im * z.im;
-  __float128 den = (z.re + z0) * (z.re + z0) + z.im * z.im;
-  __float128 m = quad_sqrt(num / den);
-  QuadMismatch out;
-  out.gamma = static_cast<long double>(m);
-  out.vswr = static_cast<long double>((1 + m) / (1 - m));
-  out.mismatch_db = -10 * std::log10(static_cast<long double>(1 - num / den));
-  return out;
-}
-
-struct Reference {
-  std::vector<double> i_rms, v_peak;
-  Quad z_in;                                 // ohms
-  long double current_phase, voltage_phase;  // degrees
-};
-
-long double degrees_of(Quad ratio) {
-  return std::atan2(static_cast<long double>(ratio.im), static_cast<long double>(ratio.re)) * 180 /
-         3.14159265358979323846264338327950288L;
-}
-Reference reference_stress(int p) {
-  Quad v{1, 0};
-  Quad i = v / Quad{vespad::r[p], vespad::x[p]};
-  std::vector<long double> i_rms, v_peak;
-  for (int j = 1; j <= vespad::elem_no; ++j) {
-    __float128 react = vespad::elem_react[j];
-    if (vespad::follow_frequency)
-      react = react > 0 ? react * vespad::freq[p] / vespad::elem_freq[j]
-                        : react * vespad::elem_freq[j] / vespad::freq[p];
-    Quad jx{0, react};
-    if (vespad::elem_type[j] == vespad::ser) {
-      i_rms.push_back(i.abs());
-      v_peak.push_back((i * jx).abs());
-      v = v + i * jx;
-    } else {
-      i_rms.push_back((v / jx).abs());
-      v_peak.push_back(v.abs());
-      i = i + v / jx;
-    }
-  }
-  // The real power Re(V conj I) at the input.
-  long double taken = static_cast<long double>(v.re * i.re + v.im * i.im);
-  long double scale = std::sqrt(vespad::power_kw * 1000 / taken);
-  Reference out;
-  out.z_in = v / i;
-  // The load carries 1 V and 1 / Z_load A.
-  Quad i_load = Quad{1, 0} / Quad{vespad::r[p], vespad::x[p]};
-  out.current_phase = degrees_of(i_load / i);
-  out.voltage_phase = degrees_of(Quad{1, 0} / v);
-  for (long double a : i_rms) out.i_rms.push_back(static_cast<double>(a * scale));
-  for (long double u : v_peak)
-    out.v_peak.push_back(static_cast<double>(u * scale * std::sqrt(2.0L)));
-  return out;
 }
 
 TEST(Stress, RandomNetworksAgreeWithTheReference) {
@@ -241,57 +160,6 @@ TEST(Mismatch, AgreesWithTheTextbookFormsUpToTheRim) {
   }
 }
 
-// Ladders of high Q on a high Z0, where the input's resistance ends up
-// 1e-17 of Z0 for a few of them: the details page, the chart's legend and
-// the CSV show the reference's VSWR and mismatch loss to every digit.
-TEST(Mismatch, HighQLaddersShowTheReferenceFiguresEverywhere) {
-  std::mt19937 rng(18);
-  // |X| log-uniform from 1 to 3331 ohms, either sign: a small shunt behind
-  // a large series reactance divides the resistance by up to 1e7.
-  std::uniform_real_distribution<> log_x(0, std::log(3331.0));
-  auto react = [&](std::mt19937& g) {
-    return std::exp(log_x(g)) * (std::bernoulli_distribution(0.5)(g) ? 1 : -1);
-  };
-  int extreme = 0;
-  for (int n = 0; n < 1500; ++n) {
-    SCOPED_TRACE("ladder " + std::to_string(n));
-    // Series and shunt in turn, which way round by the ladder.
-    bool first = n % 2 == 0;
-    pages_test::set_network({{first, react(rng)},
-                             {!first, react(rng)},
-                             {first, react(rng)},
-                             {!first, react(rng)},
-                             {first, react(rng)},
-                             {!first, react(rng)}},
-                            {{1, 0.924, 8.878}}, 600);
-    QuadMismatch q = quad_mismatch(reference_stress(1).z_in, 600);
-    extreme += q.vswr > 1e13;
-    std::string vswr = vespad::fit_number(static_cast<double>(q.vswr), 8, 2);
-    std::string loss = vespad::fit_number(static_cast<double>(q.mismatch_db), 8, 3);
-    con::Screen page;
-    vespad::draw_details_page(page);
-    EXPECT_EQ(page.row_text(14).substr(17, 10), "  " + vswr);
-    EXPECT_EQ(page.row_text(13).substr(17, 13), "  " + loss + " dB");
-    con::Screen chart;
-    vespad::draw_chart_page(chart, true);
-    EXPECT_EQ(chart.row_text(9).substr(49, 16),
-              " VSWR  " + vespad::fit_number(static_cast<double>(q.vswr), 9, 2));
-    vespad::Snapshot model = vespad::take_snapshot();
-    std::string csv = vespad::csv_text(model);
-    std::string row = csv.substr(csv.find("\r\n") + 2);
-    // point, freq, r, x, then the VSWR.
-    std::size_t at = 0;
-    for (int k = 0; k < 4; ++k) at = row.find(',', at) + 1;
-    std::string field = row.substr(at, row.find(',', at) - at);
-    // Two decimals, or e-notation to the double's last digit.
-    double shown = std::strtod(field.c_str(), nullptr);
-    EXPECT_NEAR(shown, static_cast<double>(q.vswr), 0.0051 + 1e-13 * static_cast<double>(q.vswr))
-        << field;
-  }
-  // The table holds its extremes.
-  EXPECT_GT(extreme, 10);
-}
-
 // The phases of the load's current and voltage against the input's, by a
 // walk from the load (1 A through it; series: V grows by jX I; parallel: I
 // grows by V / jX) and by hand. For a tower behind a pi the current phase
@@ -364,59 +232,6 @@ TEST(Phases, LoadAgainstInputByAWalkFromTheLoad) {
     EXPECT_NEAR(d.voltage_phase_deg, static_cast<double>(voltage), 1e-9);
     EXPECT_NEAR(d.current_phase_deg, row.current, 1e-5);
     EXPECT_NEAR(d.voltage_phase_deg, row.voltage, 1e-5);
-  }
-}
-
-// The phases as the details page and the CSV show them: behind parallel
-// elements alone the voltage phase is 0.00 (exactly 0, not a rounding that
-// prints -0.00), with losses or without, while a true -0.00001 degrees
-// keeps its sign (a series element of 8.7 micro-ohms on 50 ohms turns the
-// voltage by -atan(8.7e-6 / 50)).
-TEST(Phases, NoTurnShowsZeroAndATinyTurnKeepsItsSign) {
-  struct Row {
-    const char* name;
-    std::vector<Element> elements;
-    double q;           // of every part; 0 none
-    double voltage;     // degrees
-    const char* shown;  // the CSV's voltage_phase_deg of load point 1
-  };
-  const double tiny = 50 * std::tan(1e-5 * M_PI / 180);
-  const Row rows[] = {
-      {"parallel alone", {{false, -100}, {false, 300}}, 0, 0, "0.00"},
-      {"parallel alone, lossy", {{false, -100}, {false, 300}}, 150, 0, "0.00"},
-      {"one tiny series", {{true, tiny}}, 0, -1e-5, "-0.00"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    vespad::Snapshot s;
-    for (const Element& e : row.elements)
-      s.elements[static_cast<std::size_t>(s.elem_count++)] = {e.series ? vespad::ser : vespad::par,
-                                                              e.react, 1};
-    s.loads[0] = {1, 50, 10};
-    s.loads[1] = {1.2, 30, -40};
-    s.loads[2] = {1.5, 70, 25};
-    if (row.elements.size() == 1) s.loads[0] = {1, 50, 0};
-    s.z0 = 50;
-    s.q_inductor = s.q_capacitor = row.q;
-    vespad::reset_model();
-    vespad::apply_snapshot(s);
-    vespad::NetworkDetails d = vespad::compute_details();
-    for (int p = 1; p <= 3; ++p) {
-      SCOPED_TRACE("load point " + std::to_string(p));
-      const double got = d.points[static_cast<std::size_t>(p)].voltage_phase_deg;
-      if (row.voltage == 0) {
-        EXPECT_EQ(got, 0.0);
-        EXPECT_FALSE(std::signbit(got));
-      } else if (p == 1) {
-        EXPECT_NEAR(got, row.voltage, 1e-12);
-      }
-    }
-    std::string csv = vespad::csv_text(s);
-    std::string line = csv.substr(csv.find("\r\n") + 2);
-    line = line.substr(0, line.find("\r\n"));
-    line = line.substr(0, line.rfind(','));  // voltage_phase_deg, before load_from
-    EXPECT_EQ(line.substr(line.rfind(',') + 1), row.shown) << line;
-    EXPECT_EQ(csv.find(",-0.00,typed\r\n") != std::string::npos, row.voltage < 0) << csv;
   }
 }
 

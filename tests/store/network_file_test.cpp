@@ -9,97 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "batch/print.h"
 #include "model/network.h"
+#include "store/round_trips.h"
 #include "text/escape.h"
 
 namespace {
 
+using test::full_network;
+using test::round_trips;
+using test::RoundTrip;
 using vespad::ElementValue;
 using vespad::LoadValue;
 using vespad::par;
 using vespad::ser;
 using vespad::Snapshot;
-
-Snapshot full_network() {
-  Snapshot s;
-  s.elem_count = 6;
-  s.elements = {ElementValue{ser, 40, 1},     ElementValue{par, -100, 1},
-                ElementValue{ser, 0.1, 1.6},  ElementValue{par, 1.0 / 3, 7.1},
-                ElementValue{ser, -2e-7, 30}, ElementValue{par, 12345.678, 499.99}};
-  s.loads = {LoadValue{1, 50, 10}, LoadValue{1.5, 30, -10}, LoadValue{2.25, 0.1 + 0.2, 0}};
-  s.z0 = 50;
-  s.label = "Tower 2, day pattern";
-  s.follow_frequency = true;
-  s.power_kw = 5;
-  return s;
-}
-
-struct RoundTrip {
-  const char* name;
-  Snapshot model;
-};
-
-std::vector<RoundTrip> round_trips() {
-  std::vector<RoundTrip> cases;
-  cases.push_back({"empty network", Snapshot{}});
-  cases.push_back({"full network", full_network()});
-
-  Snapshot low;
-  low.elem_count = 2;
-  low.elements[0] = {ser, std::numeric_limits<double>::denorm_min(), 0.5};
-  low.elements[1] = {par, -DBL_MAX, 0.5};
-  low.loads = {LoadValue{0.5, 0.01, -10000}, LoadValue{}, LoadValue{}};
-  low.z0 = std::numeric_limits<double>::denorm_min();  // the least Z0 above 0
-  low.power_kw = 0.001;
-  cases.push_back({"lowest values", low});
-
-  Snapshot high;
-  high.elem_count = 2;
-  high.elements[0] = {par, DBL_MAX, 500};
-  high.elements[1] = {ser, -std::numeric_limits<double>::denorm_min(), 500};
-  high.loads = {LoadValue{500, 10000, 10000}, LoadValue{500, 10000, -0.0}, LoadValue{}};
-  high.z0 = 1000;
-  high.power_kw = 1000;
-  cases.push_back({"highest values", high});
-
-  Snapshot middle = full_network();
-  middle.loads[1] = {};
-  cases.push_back({"empty middle load point", middle});
-
-  Snapshot utf8;
-  // µ Ω ° ± as the PC set holds them (230, 234, 248, 241), a quote and a
-  // backslash that the file must escape, filled to the 72 characters allowed.
-  utf8.label = "L = 2.2\xe6H, R = 50\xea, 45\xf8 \xf1 \"x\" \\ ";
-  utf8.label.resize(vespad::kLabelMax, '.');
-  cases.push_back({"label of the PC set, 72 characters", utf8});
-
-  Snapshot parts = full_network();
-  parts.band_offsets_khz = {4.5, 9};
-  parts.line_degrees = 90;
-  parts.line_z0 = 75;
-  parts.q_inductor = 250;
-  parts.q_capacitor = 1e6;
-  parts.modulation_peak_pct = 100;
-  parts.margin_voltage_pct = 0;
-  parts.margin_current_pct = 300;
-  parts.elements[1].q = 1;
-  parts.elements[2].fixed = true;
-  cases.push_back({"band, line, Q, ratings and fixed elements", parts});
-
-  Snapshot limits = full_network();
-  limits.band_offsets_khz = {15, 5, 10};  // the file's order, kept with each one's limit
-  limits.carrier_limit_vswr = 1.05;
-  limits.band_limits_vswr = {1.4, 0, 1.2};
-  cases.push_back({"VSWR limits, one unlimited offset", limits});
-  Snapshot carrier_only = full_network();
-  carrier_only.carrier_limit_vswr = 100;
-  cases.push_back({"a carrier limit alone", carrier_only});
-  Snapshot offsets_only = full_network();
-  offsets_only.band_limits_vswr = {0, 0, 1.0000001};
-  cases.push_back({"offset limits alone, the carrier unlimited", offsets_only});
-  return cases;
-}
 
 TEST(NetworkFile, RoundTripIsExact) {
   for (const RoundTrip& c : round_trips()) {
@@ -115,8 +38,6 @@ TEST(NetworkFile, RoundTripIsExact) {
     }
     EXPECT_EQ(std::signbit(back.loads[1].x), std::signbit(c.model.loads[1].x));
     EXPECT_EQ(store::format_network(back), text) << "open then save changed bytes";
-    EXPECT_EQ(vespad::print_text(back, "net.toml", "data"),
-              vespad::print_text(c.model, "net.toml", "data"));
   }
 }
 

@@ -1,0 +1,204 @@
+// The band page's keys: opened with B from the chart and details pages,
+// its entries with their refusals, and what it changed as one undo step.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/key_codes.h"
+#include "console/scripted_backend.h"
+#include "model/network.h"
+#include "model/snapshot.h"
+#include "pages/band_fixture.h"
+#include "screen/main_menu.h"
+#include "screen/pages.h"
+#include "screen/session.h"
+#include "support/key_script.h"
+
+namespace {
+
+using namespace vespad;
+using con::keys;
+using con::operator+;
+using pages_test::row;
+using pages_test::set_tower;
+
+// Runs the program from the model as set, with `k` typed.
+Snapshot run_keys(const std::vector<int>& k, std::string* status_row = nullptr) {
+  con::ScriptedBackend backend(k);
+  try {
+    run_from(backend, true, [] { begin_session(nullptr, ""); });
+  } catch (const con::InputEnded&) {
+  }
+  Snapshot after = take_snapshot();
+  if (status_row) *status_row = row(con::screen(), 25);
+  con::detach();
+  end_session();
+  return after;
+}
+
+TEST(BandPage, OffsetsAndTheLineAreSetOnThePageEachItsOwnUndoStep) {
+  using con::extended_key;
+  const std::vector<int> f2 = extended_key(con::key::kScanF2);
+  const std::vector<int> esc = {con::key::kEsc};
+  struct Case {
+    const char* name;
+    std::vector<int> typed;
+    std::vector<double> offsets;
+    double line_degrees;
+  } cases[] = {
+      {"two offsets for 9 kHz channels", keys("BO9 4.5\r"), {4.5, 9}, 0},
+      {"an offset beyond 100 kHz asks again", keys("BO5 150\r\r"), {5, 10, 15}, 0},
+      {"empty keeps them", keys("BO\r"), {5, 10, 15}, 0},
+      {"a line of 45 degrees", keys("BL45\r"), {5, 10, 15}, 45},
+      {"a line beyond 360 degrees asks again", keys("BL400\r\r"), {5, 10, 15}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_tower();
+    Snapshot s = run_keys(f2 + c.typed + esc);
+    EXPECT_EQ(s.band_offsets_khz, c.offsets);
+    EXPECT_EQ(s.line_degrees, c.line_degrees);
+  }
+  // Each change is its own step, as on the details page: the first undo
+  // takes back the line alone, the second the offsets.
+  set_tower();
+  std::string status;
+  const std::vector<int> undo = {con::key::kCtrlU};
+  Snapshot s = run_keys(f2 + keys("BO4.5 9\rL90\r") + esc + undo, &status);
+  EXPECT_EQ(s.band_offsets_khz, (std::vector<double>{4.5, 9}));
+  EXPECT_EQ(s.line_degrees, 0);
+  EXPECT_EQ(status, "undone: set line");
+  set_tower();
+  s = run_keys(f2 + keys("BO4.5 9\rL90\r") + esc + undo + undo, &status);
+  EXPECT_EQ(s.band_offsets_khz, (std::vector<double>{5, 10, 15}));
+  EXPECT_EQ(s.line_degrees, 0);
+  EXPECT_EQ(status, "undone: set band offsets");
+}
+
+// Changing the offsets carries each remaining offset's VSWR limit along in
+// the same undo step: a removed offset drops its limit, a new one has none.
+TEST(BandPage, ChangingTheOffsetsCarriesTheirLimitsAlong) {
+  using con::extended_key;
+  const std::vector<int> f2 = extended_key(con::key::kScanF2);
+  const std::vector<int> esc = {con::key::kEsc};
+  struct Case {
+    const char* name;
+    std::vector<double> limits;  // of 5, 10 and 15 kHz
+    const char* typed;
+    std::vector<double> offsets, carried;
+    const char* undone;
+  } cases[] = {
+      {"one added, one removed",
+       {0, 1.2, 1.4},
+       "BO20 10 15\r",
+       {10, 15, 20},
+       {1.2, 1.4, 0},
+       "undone: set band offsets"},
+      {"only an unlimited one left", {0, 1.2, 1.4}, "BO5\r", {5}, {0}, "undone: set band offsets"},
+      {"without limits none appear", {}, "BO3 6\r", {3, 6}, {}, "undone: set band offsets"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_tower();
+    carrier_limit_vswr = 1.05;
+    band_limits_vswr = c.limits;
+    std::string status;
+    Snapshot s = run_keys(f2 + keys(c.typed) + esc, &status);
+    EXPECT_EQ(s.band_offsets_khz, c.offsets);
+    EXPECT_EQ(s.band_limits_vswr, c.carried);
+    EXPECT_EQ(s.carrier_limit_vswr, 1.05);
+
+    set_tower();
+    carrier_limit_vswr = 1.05;
+    band_limits_vswr = c.limits;
+    s = run_keys(f2 + keys(c.typed) + esc + std::vector<int>{con::key::kCtrlU}, &status);
+    EXPECT_EQ(s.band_offsets_khz, (std::vector<double>{5, 10, 15}));
+    EXPECT_EQ(s.band_limits_vswr, c.limits) << "one undo step brings both back";
+    EXPECT_EQ(status, c.undone);
+  }
+}
+
+// V asks the carrier's limit, then each offset's ascending: 0 none, above
+// 1 and at most 100, empty keeps it; all of it one undo step.
+TEST(BandPage, VSetsTheLimitsAsOneUndoStep) {
+  using con::extended_key;
+  const std::vector<int> f2 = extended_key(con::key::kScanF2);
+  const std::vector<int> esc = {con::key::kEsc};
+  struct Case {
+    const char* name;
+    std::vector<double> before;  // of 5, 10 and 15 kHz; the carrier's 1.05 where not empty
+    const char* typed;
+    double carrier;
+    std::vector<double> after;
+    const char* undone;  // the undo step's name; empty: no step
+  } cases[] = {
+      {"the manual's example",
+       {},
+       "BV1.05\r\r1.2\r1.4\r",
+       1.05,
+       {0, 1.2, 1.4},
+       "undone: set VSWR limits"},
+      {"a limit of 0.5 is refused and asked again",
+       {},
+       "BV0.5\r1.05\r\r\r\r",
+       1.05,
+       {},
+       "undone: set VSWR limits"},
+      {"1 and beyond 100 are refused",
+       {},
+       "BV\r1\r101\r1.5\r\r\r",
+       0,
+       {1.5, 0, 0},
+       "undone: set VSWR limits"},
+      {"empty keeps them all", {0, 1.2, 1.4}, "BV\r\r\r\r", 1.05, {0, 1.2, 1.4}, ""},
+      {"0 clears each; none left is no list",
+       {0, 1.2, 1.4},
+       "BV0\r\r0\r0\r",
+       0,
+       {},
+       "undone: set VSWR limits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_tower();
+    carrier_limit_vswr = c.before.empty() ? 0 : 1.05;
+    band_limits_vswr = c.before;
+    Snapshot before = take_snapshot();
+    Snapshot s = run_keys(f2 + keys(c.typed) + esc);
+    EXPECT_EQ(s.carrier_limit_vswr, c.carrier);
+    EXPECT_EQ(s.band_limits_vswr, c.after);
+    EXPECT_EQ(check_invariants(), "");
+
+    set_tower();
+    apply_snapshot(before);
+    std::string status;
+    s = run_keys(f2 + keys(c.typed) + esc + std::vector<int>{con::key::kCtrlU}, &status);
+    EXPECT_EQ(s, before);
+    if (*c.undone) {
+      EXPECT_EQ(status, c.undone);
+    }
+  }
+}
+
+// The prompts say what they ask and what is allowed, and fit row 24.
+TEST(BandPage, TheLimitPromptsSayTheRange) {
+  set_tower();
+  band_offsets_khz = {5, 100};
+  con::ScriptedBackend backend(con::extended_key(con::key::kScanF2) + keys("BV\r\r"));
+  try {
+    run_from(backend, true, [] { begin_session(nullptr, ""); });
+  } catch (const con::InputEnded&) {
+  }
+  // Input ends at the ±100 kHz prompt.
+  std::string prompt = row(con::screen(), 24);
+  EXPECT_EQ(prompt,
+            "VSWR limit at \xf1"
+            "100 kHz (now none), above 1, at most 100, 0 none:");
+  EXPECT_LE(prompt.size() + 1 + 10, 80u) << "the entry's 10 columns fit after it";
+  con::detach();
+  end_session();
+}
+
+}  // namespace
