@@ -97,6 +97,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int t = 0; t < silence && d.pending(); ++t) d.timeout(out);
   if (d.pending()) fail("still pending after a second of silence");
   check_codes(out, utf8);
+  // The characters reported beside the codes: in order, each at a code that
+  // is a character's (a PC code, '-', kUnshowable), a valid code point
+  // above ASCII, and none without UTF-8.
+  std::size_t after = 0;
+  for (auto [at, cp] : d.take_typed()) {
+    if (!utf8) fail("a character reported without UTF-8");
+    if (at < after || at >= out.size()) fail("a character reported out of place");
+    after = at + 1;
+    const int c = out[at];
+    if (!(c == '-' || (c >= 128 && c <= 255) || c == con::key::kUnshowable))
+      fail("a character reported at a code that is none");
+    if (cp < 0x80 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+      fail("a character reported that UTF-8 cannot be");
+  }
 
   std::vector<int> probe;
   for (std::uint8_t b : {std::uint8_t{27}, std::uint8_t{'['}, std::uint8_t{'A'}, std::uint8_t{'q'}})

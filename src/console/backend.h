@@ -33,6 +33,13 @@ class Backend {
     return -1;
   }
 
+  // The character the code show_and_wait or show_and_poll last returned was
+  // typed (or pasted) as, where the terminal sent it as UTF-8: its code
+  // point, which the code may not show (a look-alike's PC code, the minus
+  // sign's '-', key::kUnshowable); 0 for any other code. For a path typed as
+  // it is.
+  virtual char32_t typed_character() const { return 0; }
+
   // Sounds the bell once.
   virtual void bell() = 0;
 };

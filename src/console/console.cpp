@@ -23,7 +23,9 @@ struct Console {
   Screen screen;
   // The backend hands over one code per wait, so one slot is the whole queue.
   std::optional<int> waiting_code;
-  bool in_paste = false;  // between kPasteBegin and kPasteEnd
+  char32_t waiting_char = 0;  // the character waiting_code was typed as (or 0)
+  char32_t last_char = 0;     // the same for the code taken last
+  bool in_paste = false;      // between kPasteBegin and kPasteEnd
   std::function<void()> key_listener;
   std::function<std::string()> hard_copy_footer;
   std::function<void(const HardCopyReport&)> hard_copy_report;
@@ -63,12 +65,14 @@ void receive_code() {
     return;
   }
   g_console.waiting_code = code;
+  g_console.waiting_char = g_console.backend->typed_character();
 }
 
 int take_code() {
   while (!g_console.waiting_code) receive_code();
   int code = *g_console.waiting_code;
   g_console.waiting_code.reset();
+  g_console.last_char = g_console.waiting_char;
   return code;
 }
 
@@ -232,7 +236,7 @@ TextKey read_text_key() {
     }
     // A paste is one key to the listener: its first code tells it.
     if (!g_console.in_paste || starts) tell_key_listener();
-    return TextKey{code, g_console.in_paste, starts};
+    return TextKey{code, g_console.in_paste, starts, g_console.last_char};
   }
 }
 

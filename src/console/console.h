@@ -65,6 +65,9 @@ struct TextKey {
   int code = 0;
   bool pasted = false;
   bool paste_starts = false;  // the first code of its paste
+  // The character as the terminal sent it, where it sent UTF-8 (see
+  // Backend::typed_character); 0 otherwise.
+  char32_t typed = 0;
 };
 TextKey read_text_key();
 

@@ -210,6 +210,7 @@ bool KeyDecoder::utf8_byte(std::uint8_t byte, int& code) {
   char32_t cp = 0;
   if (utf8_reader_.feed(byte, cp) != text::Utf8Reader::Step::character) return false;
   code = key_of(cp);
+  last_cp_ = cp;
   return true;
 }
 
@@ -220,7 +221,9 @@ void KeyDecoder::character(std::uint8_t byte, std::vector<int>& out) {
     return;
   }
   int code = 0;
-  if (utf8_byte(byte, code)) out.push_back(code);
+  if (!utf8_byte(byte, code)) return;
+  typed_.emplace_back(out.size(), last_cp_);
+  out.push_back(code);
 }
 
 void KeyDecoder::ground(std::uint8_t byte, std::vector<int>& out) {
@@ -315,6 +318,7 @@ void KeyDecoder::pasted_text(std::uint8_t byte, std::vector<int>& out) {
   if (byte >= 0x80 && utf8_ && !utf8_byte(byte, code)) return;
   if (pasted_codes_ >= kMaxPastedCodes) return;
   ++pasted_codes_;
+  if (byte >= 0x80 && utf8_) typed_.emplace_back(out.size(), last_cp_);
   out.push_back(code);
 }
 

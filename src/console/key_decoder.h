@@ -26,6 +26,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "text/utf8.h"
@@ -66,6 +67,11 @@ class KeyDecoder {
   bool pending() const;
   // How many bytes of the current sequence are held (at most kMaxHeld).
   std::size_t held() const { return held_; }
+  // The characters typed or pasted as UTF-8 among the codes appended to
+  // `out` since the last call (`out` then empty): each code's index in
+  // `out` and the character's code point, which the code may not show (a
+  // look-alike's PC code, key::kUnshowable). A path is typed as it is.
+  std::vector<std::pair<std::size_t, char32_t>> take_typed() { return std::exchange(typed_, {}); }
 
  private:
   enum class Phase {
@@ -92,6 +98,8 @@ class KeyDecoder {
 
   bool utf8_ = false;
   text::Utf8Reader utf8_reader_;
+  char32_t last_cp_ = 0;  // of the last character utf8_byte completed
+  std::vector<std::pair<std::size_t, char32_t>> typed_;
 
   int paste_idle_timeouts_ = 0;
   std::size_t paste_end_matched_ = 0;  // bytes of the end marker seen so far

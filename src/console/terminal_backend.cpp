@@ -276,6 +276,8 @@ struct TerminalBackend::TakenTerminal {
 
   KeyDecoder decoder;
   std::deque<int> keys;
+  std::deque<char32_t> key_chars;  // beside each key, the character it was typed as (or 0)
+  char32_t last_char = 0;          // of the key handed out last
   // When the decoder last had a byte or a timeout: a lone Esc held since
   // becomes the Esc key kEscDelayMs later, whether the program waits for a
   // key then or polls between steps of its work.
@@ -327,6 +329,7 @@ struct TerminalBackend::TakenTerminal {
   int ms_until_timeout() const;
   void time_out_if_quiet();
   void queue_visible_keys(std::vector<int>& codes);
+  int next_key();
   void leave(int budget_ms = kGiveBackTimeoutMs);
 };
 
@@ -617,9 +620,24 @@ void TerminalBackend::TakenTerminal::handle_signals() {
 // Keys that arrive while the terminal is too small to show the screen are
 // dropped: the user cannot see what they would do.
 void TerminalBackend::TakenTerminal::queue_visible_keys(std::vector<int>& codes) {
-  if (terminal_fits(cols, rows))
-    for (int code : codes) keys.push_back(code);
+  const std::vector<std::pair<std::size_t, char32_t>> typed = decoder.take_typed();
+  if (terminal_fits(cols, rows)) {
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+      keys.push_back(codes[k]);
+      const bool is_typed = next < typed.size() && typed[next].first == k;
+      key_chars.push_back(is_typed ? typed[next++].second : 0);
+    }
+  }
   codes.clear();
+}
+
+int TerminalBackend::TakenTerminal::next_key() {
+  const int code = keys.front();
+  keys.pop_front();
+  last_char = key_chars.front();
+  key_chars.pop_front();
+  return code;
 }
 
 void TerminalBackend::TakenTerminal::read_input() {
@@ -751,9 +769,7 @@ int TerminalBackend::show_and_wait(const Screen& screen) {
     if (!t.keys.empty()) {
       // Passed on as the decoder gave it: a byte's code, an extended key's
       // two codes, or a code above 255 (the paste markers, kUnshowable).
-      int code = t.keys.front();
-      t.keys.pop_front();
-      return code;
+      return t.next_key();
     }
     if (!t.active) throw InputEnded("the terminal has been given back");
     t.present(screen);
@@ -798,9 +814,11 @@ int TerminalBackend::show_and_poll(const Screen& screen) {
     t.time_out_if_quiet();
   }
   if (t.keys.empty()) return -1;
-  int code = t.keys.front();
-  t.keys.pop_front();
-  return code;
+  return t.next_key();
+}
+
+char32_t TerminalBackend::typed_character() const {
+  return terminal_ ? terminal_->last_char : 0;
 }
 
 void TerminalBackend::on_signal_end(std::function<std::string()> last_words) {

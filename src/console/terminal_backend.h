@@ -24,6 +24,7 @@ class TerminalBackend : public Backend {
 
   int show_and_wait(const Screen& screen) override;
   int show_and_poll(const Screen& screen) override;
+  char32_t typed_character() const override;
   void bell() override;
 
   // Called when a signal ends the run (Ctrl+C, SIGTERM, SIGHUP, ...), before

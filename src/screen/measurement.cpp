@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "band/measured.h"
 #include "console/console.h"
@@ -19,6 +21,7 @@
 #include "store/sweep_file.h"
 #include "text/escape.h"
 #include "text/screen_text.h"
+#include "text/utf8.h"
 
 namespace vespad {
 namespace {
@@ -190,10 +193,10 @@ namespace {
 constexpr const char* kPathPrompt = "SWEEP to attach (empty: detach): ";
 constexpr std::size_t kMaxPathBytes = 4095;
 
-// The path typed so far: its bytes, and the screen code of each character.
+// The path typed so far: its bytes, and the cell each character shows as.
 struct TypedPath {
   std::string bytes;
-  std::vector<int> codes;
+  std::vector<std::uint16_t> cells;
   std::vector<std::size_t> ends;  // the end in `bytes` of each character
 };
 
@@ -201,19 +204,34 @@ void draw_path(const TypedPath& typed) {
   con::go_to(1, 24);
   con::clear_eol();
   con::put_text(kPathPrompt);
-  // The end of a long path, where the typing is; the screen codes are what
-  // was typed, so nothing in it moves the cursor.
-  const std::size_t room = con::kCols - 1 - std::strlen(kPathPrompt);
-  std::size_t from = typed.codes.size() > room ? typed.codes.size() - room : 0;
-  for (std::size_t k = from; k < typed.codes.size(); ++k) con::put_char(typed.codes[k]);
+  // The end of a long path, where the typing is. Cells, not text: nothing
+  // typed moves the cursor or writes past the row.
+  const int first = static_cast<int>(std::strlen(kPathPrompt)) + 1;
+  const std::size_t room = static_cast<std::size_t>(con::kCols - first);
+  const std::size_t from = typed.cells.size() > room ? typed.cells.size() - room : 0;
+  con::Screen& screen = con::screen();
+  int col = first;
+  for (std::size_t k = from; k < typed.cells.size(); ++k)
+    screen.at(col++, 24) = {typed.cells[k], screen.attr};
+  con::go_to(col, 24);
 }
 
-// A character of the path typed as the screen's code `code`: its bytes are
-// the character's UTF-8 in a UTF-8 locale, the byte itself in another.
-std::string bytes_of_code(int code) {
+// The bytes and the cell of a character of the path: as the terminal sent
+// it where it sent UTF-8 (`typed`), so a look-alike stays itself; else the
+// screen's code, which is the character's in a UTF-8 locale and the byte
+// itself in another. Empty bytes for what is no character of a path.
+std::pair<std::string, std::uint16_t> character_of(const con::TextKey& got) {
+  if (got.typed >= 32 && got.typed != 127) {
+    std::string bytes = text::utf8_of(got.typed);
+    const std::vector<std::uint16_t> cells = text::cells_of_utf8(bytes, '?');
+    return {bytes, cells.size() == 1 ? cells[0] : std::uint16_t{'?'}};
+  }
+  const int code = got.code;
+  if (code < 32 || code == 127 || code > 255) return {};
   const char c = static_cast<char>(code);
-  if (code < 128 || !con::utf8_locale()) return std::string(1, c);
-  return text::utf8_of_pc_text(std::string_view(&c, 1));
+  if (code < 128 || !con::utf8_locale())
+    return {std::string(1, c), static_cast<std::uint16_t>(code)};
+  return {text::utf8_of_pc_text(std::string_view(&c, 1)), static_cast<std::uint16_t>(code)};
 }
 
 // Reads the path on row 24. False for Esc.
@@ -226,8 +244,8 @@ bool read_path(TypedPath& typed) {
     if (!got.pasted && code == key::kEnter) return true;
     if (!got.pasted && code == key::kEsc) return false;
     if (!got.pasted && code == key::kBackspace) {
-      if (!typed.codes.empty()) {
-        typed.codes.pop_back();
+      if (!typed.cells.empty()) {
+        typed.cells.pop_back();
         typed.ends.pop_back();
         typed.bytes.resize(typed.ends.empty() ? 0 : typed.ends.back());
       }
@@ -237,20 +255,21 @@ bool read_path(TypedPath& typed) {
       con::read_text_key();  // an extended key's scan code: not text
       continue;
     }
-    if (code == key::kUnshowable) {
+    if (code == key::kUnshowable && got.typed == 0) {
+      // Only where the terminal does not say which character it was.
       beep();
       drop_rest_of_paste();
       show_notice("a character the screen cannot show: vespad --measured SWEEP FILE takes it");
       continue;
     }
-    if (code < 32 || code == 127 || code > 255) continue;
-    const std::string bytes = bytes_of_code(code);
+    auto [bytes, cell] = character_of(got);
+    if (bytes.empty()) continue;
     if (typed.bytes.size() + bytes.size() > kMaxPathBytes) {
       beep();
       continue;
     }
     typed.bytes += bytes;
-    typed.codes.push_back(code);
+    typed.cells.push_back(cell);
     typed.ends.push_back(typed.bytes.size());
   }
 }

@@ -488,6 +488,45 @@ TEST(KeyDecoder, Utf8CharactersBecomePcCodes) {
       true);
 }
 
+// Beside the codes, the character each typed or pasted UTF-8 character
+// was, by its place among the codes: what a path needs where the code is a
+// look-alike or kUnshowable. ASCII, keys and the bytes of a terminal that
+// does not speak UTF-8 are their codes and report nothing.
+TEST(KeyDecoder, TypedCharactersAreReportedBesideTheirCodes) {
+  using Typed = std::vector<std::pair<std::size_t, char32_t>>;
+  struct Row {
+    const char* name;
+    std::string bytes;
+    bool utf8;
+    Codes codes;
+    Typed typed;
+  } rows[] = {
+      {"ASCII and a key", "a\033[Ab", true, {'a', 0, 72, 'b'}, {}},
+      {"a PC letter, a look-alike, one the screen lacks",
+       "\303\251\342\210\222\342\230\205x",
+       true,
+       {130, '-', kUnshowable, 'x'},
+       {{0, 0xE9}, {1, 0x2212}, {2, 0x2605}}},
+      {"pasted",
+       "\033[200~a\321\201\033[201~",
+       true,
+       {kBegin, 'a', kUnshowable, kEnd},
+       {{2, 0x441}}},
+      {"a character cut short is none", "\342\224x", true, {'x'}, {}},
+      {"no UTF-8: bytes are codes", "\303\251", false, {0xC3, 0xA9}, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    KeyDecoder d;
+    d.set_utf8(r.utf8);
+    Codes out;
+    feed_all(d, r.bytes, out);
+    EXPECT_EQ(out, r.codes);
+    EXPECT_EQ(d.take_typed(), r.typed);
+    EXPECT_EQ(d.take_typed(), Typed{}) << "taken once";
+  }
+}
+
 TEST(KeyDecoder, EveryPcCodeAboveAsciiComesBackFromItsUtf8) {
   for (int code = 128; code < 256; ++code) {
     SCOPED_TRACE(code);

@@ -79,6 +79,16 @@ def sweep_kept_values_when_it_is_gone(vespad, work):
                     "|    1.000 |    36.00k|     0.00k|", "undone: the sweep missing again")
         t.send("C-r")
         t.wait_text(lambda r: "measured: new é tower.s1p" in r[1], "redone")
+        # Characters the screen lacks and a look-alike of '-' are typed as
+        # they are: the path is the file's, and shows as row 2 shows names.
+        shutil.copy(os.path.join(work, "tower.moved"), os.path.join(work, "tower ★−2.s1p"))
+        t.send("C-o")
+        t.wait_text(lambda r: r[23].startswith("SWEEP to attach"), "the prompt once more")
+        t.type("tower ★−2.s1p")
+        t.wait_text(lambda r: r[23].endswith(": tower ★-2.s1p"), "echoed as the screen shows it")
+        t.send("Enter")
+        t.wait_text(lambda r: "measured: tower ★-2.s1p" in r[1] and r[23] == LOAD_PROMPT,
+                    "the sweep of that name attached")
         t.send("Enter")
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
         t.send("q")
@@ -86,7 +96,7 @@ def sweep_kept_values_when_it_is_gone(vespad, work):
     finally:
         t.kill_server()
     saved = read_text(os.path.join(work, "net.toml"))
-    check('measurement = "new é tower.s1p"\n' in saved, f"the file names the new sweep: {saved!r}")
+    check('measurement = "tower ★−2.s1p"\n' in saved, f"the file names the new sweep: {saved!r}")
 
 
 @test("sweep_narrower_or_changed_says_so", needs_tmux=False)

@@ -97,20 +97,25 @@ TEST_F(MeasurementTest, CtrlOAttachesASweepByAnyPathAsOneUndoStep) {
   struct Case {
     const char* name;
     const char* locale;
-    std::string typed;  // after the directory and '/'
-    std::string file;   // the name on disk
-    std::string row2;   // as row 2 shows it: what the screen cannot show as '?'
+    std::vector<int> typed;  // after the directory and '/'
+    std::string file;        // the name on disk
+    std::string row2;        // as row 2 shows it: what the screen cannot show as '?'
   } cases[] = {
-      {"spaces and a PC letter in UTF-8", "C.UTF-8", "a b \x82.s1p", "a b \xC3\xA9.s1p",
+      {"spaces and a PC letter in UTF-8", "C.UTF-8", keys("a b \x82.s1p"), "a b \xC3\xA9.s1p",
        "measured: a b \x82.s1p"},
-      {"a byte in another locale", "C", "x\x82.s1p", "x\x82.s1p", "measured: x?.s1p"},
+      {"a byte in another locale", "C", keys("x\x82.s1p"), "x\x82.s1p", "measured: x?.s1p"},
+      // As the terminal sent them: a letter and a star the screen lacks, a
+      // minus sign (a look-alike of '-'), a PC letter.
+      {"any character, typed as UTF-8", "C.UTF-8",
+       con::typed_utf8("\xD0\xB6\xE2\x98\x85 \xE2\x88\x92 \xC3\xA9.s1p"),
+       "\xD0\xB6\xE2\x98\x85 \xE2\x88\x92 \xC3\xA9.s1p", "measured: ?? - \x82.s1p"},
   };
   const std::string saved_locale = std::setlocale(LC_CTYPE, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!std::setlocale(LC_CTYPE, c.locale)) GTEST_SKIP() << "no locale " << c.locale;
     test::write_bytes(dir + "/" + c.file, kSweep);
-    run(typed(), keys("l") + kCtrlO + keys(dir + "/" + c.typed + "\r"));
+    run(typed(), keys("l") + kCtrlO + keys(dir + "/") + c.typed + keys("\r"));
     EXPECT_EQ(measurement, dir + "/" + c.file);
     EXPECT_EQ(band::measurement_name(), dir + "/" + c.file);
     EXPECT_DOUBLE_EQ(r[1], 35);
@@ -137,6 +142,27 @@ TEST_F(MeasurementTest, CtrlOTellsTheSamplesASweepLeavesOut) {
   ASSERT_GE(row25.size(), told.size()) << row25;
   EXPECT_EQ(row25.substr(row25.size() - told.size()), told) << row25;
   done();
+}
+
+// The path as it is typed: its characters on row 24 as row 2 would show
+// them, Backspace taking back a whole character.
+TEST_F(MeasurementTest, ThePathIsEchoedAndErasedACharacterAtATime) {
+  const std::string saved_locale = std::setlocale(LC_CTYPE, nullptr);
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
+  run(typed(),
+      keys("l") + kCtrlO + keys("ab") + con::typed_utf8("\xE2\x98\x85\xC3\xA9") + keys("\b"));
+  EXPECT_EQ(test::trimmed_row(screen, 24), "SWEEP to attach (empty: detach): ab?");
+  EXPECT_EQ(screen.col, 37);
+  done();
+  run(typed(), keys("l") + kCtrlO + keys("ab") + con::typed_utf8("\xE2\x98\x85\xC3\xA9") +
+                   keys("\b\b\b") + keys(dir + "/t.s1p\r"));
+  EXPECT_EQ(measurement, "") << "'a' was left: a/t.s1p... is no path";
+  done();
+  run(typed(), keys("l") + kCtrlO + keys("ab") + con::typed_utf8("\xE2\x98\x85") + keys("\b\b\b") +
+                   keys(dir + "/t.s1p\r"));
+  EXPECT_EQ(measurement, dir + "/t.s1p") << "all three erased";
+  done();
+  std::setlocale(LC_CTYPE, saved_locale.c_str());
 }
 
 TEST_F(MeasurementTest, UndoAndRedoTakeTheSweepAlong) {
