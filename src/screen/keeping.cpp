@@ -196,6 +196,11 @@ std::string sessions_place_text(const std::string& dir, const std::string& why, 
   if (width < 20) width = 20;
   auto w = static_cast<std::size_t>(width);
   if (text.size() <= w) return text;
+  // The reason does not fit whole: what it means, and where to read it.
+  std::string shorter =
+      dir.empty() ? "NOT KEPT: no folder for sessions can be used" : "KEPT IN " + tilde(dir);
+  shorter += " (vespad --sessions says why)";
+  if (shorter.size() <= w) return shorter;
   std::size_t keep = w - 3;
   while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
   return text.substr(0, keep) + "...";

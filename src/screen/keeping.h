@@ -64,7 +64,8 @@ std::string kept_sessions_notice(const std::vector<std::string>& dirs);
 // Row 25's standing text of a run whose work goes to a session in `dir`
 // because the first place cannot be used (`why`), or, with `dir` empty,
 // whose work is kept nowhere: "KEPT IN ~/.vespad/sessions: why" or
-// "NOT KEPT: why", the home shown as ~, cut to `width` bytes.
+// "NOT KEPT: why", the home shown as ~; where the reason does not fit in
+// `width` bytes, "(vespad --sessions says why)" stands in for it.
 std::string sessions_place_text(const std::string& dir, const std::string& why, int width = 79);
 
 }  // namespace vespad

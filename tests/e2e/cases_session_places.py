@@ -73,9 +73,8 @@ def unusable_sessions_folder_keeps_work_elsewhere(vespad, work):
     where the work is at the end, and --sessions and --resume find it."""
     xdg, folder = open_folder(work)
     fallback = sessions_dir(work)
-    standing = ("KEPT IN ~/.local/state/vespad/sessions: ~/xdg/vespad/sessions: others may "
-                "write to it (mode 0777)")
-    standing = standing if len(standing) <= 79 else standing[:76] + "..."
+    # The reason is too long for the row: it says where to read it.
+    standing = "KEPT IN ~/.local/state/vespad/sessions (vespad --sessions says why)"
     t = tmux_at_home(work, "plain")
     t.env["XDG_STATE_HOME"] = xdg
     try:

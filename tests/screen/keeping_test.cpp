@@ -348,8 +348,13 @@ TEST(SessionsPlaceText, TheHomeAsTildeAndCutToTheRow) {
        "NOT KEPT: ~/.local/state/vespad/sessions: not a directory"},
       {"a name that only starts as the home", "", "/home/us/sessions: not a directory",
        "NOT KEPT: /home/us/sessions: not a directory"},
-      {"too long", "/home/u/.vespad/sessions", "/home/u/" + std::string(80, 'x') + ": gone",
-       "KEPT IN ~/.vespad/sessions: ~/" + std::string(46, 'x') + "..."},
+      {"a reason too long: where to read it", "/home/u/.vespad/sessions",
+       "/home/u/" + std::string(80, 'x') + ": gone",
+       "KEPT IN ~/.vespad/sessions (vespad --sessions says why)"},
+      {"not kept, too long", "", "/home/u/" + std::string(80, 'x') + ": gone",
+       "NOT KEPT: no folder for sessions can be used (vespad --sessions says why)"},
+      {"a place too long even so", "/home/u/" + std::string(80, 'y'), "gone",
+       "KEPT IN ~/" + std::string(66, 'y') + "..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
