@@ -1,0 +1,5 @@
+#include <curses.h>
+
+#include <fstream>
+
+#include "high/b.h"
