@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <utility>
@@ -55,6 +56,12 @@ const Known& read_known(const std::string& absolute, const std::string& name) {
     k.sweep = std::make_shared<const measure::Sweep>(std::move(samples));
   else
     k.absent = ::lstat(name.c_str(), &st) != 0 && errno == ENOENT;
+  // Enough for every undo step to find its sweep; past that (a long run of
+  // attaches, a fuzzer's runs) all but the model's own are read anew.
+  if (known().size() >= 4 * kUndoSteps) {
+    for (auto it = known().begin(); it != known().end();)
+      it = it->first == measurement ? std::next(it) : known().erase(it);
+  }
   return known()[absolute] = std::move(k);
 }
 
