@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -62,6 +63,20 @@ bool make_private_dirs(const std::string& dir, Error& error) {
   return true;
 }
 
+// The group `gid` is this user's own: their primary group, with no other
+// member named (a user private group, where a umask of 002 makes folders
+// group-writable and no one else is the wiser).
+bool private_group(gid_t gid) {
+  struct passwd* pw = ::getpwuid(::geteuid());
+  if (!pw || pw->pw_gid != gid) return false;
+  const std::string me = pw->pw_name ? pw->pw_name : "";
+  struct group* gr = ::getgrgid(gid);
+  if (!gr) return false;
+  for (char** m = gr->gr_mem; m && *m; ++m)
+    if (me != *m) return false;
+  return true;
+}
+
 // A directory of this user's that no one else may write, judged by the
 // directory the path leads to (a symbolic link to a private folder of the
 // user's is fine), as opened: not by the path, which may change meanwhile.
@@ -83,7 +98,7 @@ bool own_directory(const std::string& dir, Error& error, bool* missing = nullptr
     error = {ErrorCode::io, dir + ": belongs to another user"};
     return false;
   }
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+  if ((st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && !private_group(st.st_gid))) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
     error = {ErrorCode::io, dir + ": others may write to it (mode " + mode + ")"};

@@ -435,12 +435,19 @@ TEST_F(SessionsTest, AFolderOthersMayWriteIsRefusedBeItReachedByALinkOrNot) {
          fs::permissions(st + "/sessions", fs::perms::all);
        },
        "/sessions: others may write to it (mode 0777)"},
-      {"sessions open to the group",
+      {"sessions open to a group of others",
+       [](const std::string& st) {
+         fs::create_directories(st + "/sessions");
+         fs::permissions(st + "/sessions", fs::perms::owner_all | fs::perms::group_all);
+         ::chown((st + "/sessions").c_str(), static_cast<uid_t>(-1), kNobody);
+       },
+       ::geteuid() == 0 ? "/sessions: others may write to it (mode 0770)" : ""},
+      {"sessions open to the user's private group (a umask of 002)",
        [](const std::string& st) {
          fs::create_directories(st + "/sessions");
          fs::permissions(st + "/sessions", fs::perms::owner_all | fs::perms::group_all);
        },
-       "/sessions: others may write to it (mode 0770)"},
+       ""},
       {"the state folder open to all, sticky",
        [](const std::string& st) {
          fs::create_directories(st);
