@@ -99,6 +99,14 @@ bool number_in(std::string_view word, double& v) {
   return ec == std::errc() && end == word.data() + word.size() && std::isfinite(v);
 }
 
+// A number too large or too small for a double (1e400) is still a number.
+bool beyond_double(std::string_view word) {
+  double v = 0;
+  if (word.empty() || word[0] == '+') return false;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+  return ec == std::errc::result_out_of_range && end == word.data() + word.size();
+}
+
 }  // namespace
 
 bool parse_freq_span(std::string_view text, FreqSpan& out, std::string& error) {
@@ -114,14 +122,19 @@ bool parse_freq_span(std::string_view text, FreqSpan& out, std::string& error) {
                    count = text.substr(b + 1);
   FreqSpan span;
   const Limit& limit = kLoadFreqLimit;
-  if (!number_in(start, span.start) || !limit.allows(span.start)) {
-    error = "--freq: START " + text::quoted(start) + ": " + limit.describe();
+  // A word that is no number is told so, not that its value is out of range.
+  auto frequency = [&](const char* what, std::string_view word, double& v) {
+    const bool number = number_in(word, v);
+    if (!number && !beyond_double(word)) {
+      error = std::string("--freq: ") + what + " " + text::quoted(word) + " is not a number (" +
+              limit.describe() + ")";
+      return false;
+    }
+    if (number && limit.allows(v)) return true;
+    error = std::string("--freq: ") + what + " " + text::quoted(word) + ": " + limit.describe();
     return false;
-  }
-  if (!number_in(stop, span.stop) || !limit.allows(span.stop)) {
-    error = "--freq: STOP " + text::quoted(stop) + ": " + limit.describe();
-    return false;
-  }
+  };
+  if (!frequency("START", start, span.start) || !frequency("STOP", stop, span.stop)) return false;
   auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), span.count);
   if (count.empty() || ec != std::errc() || end != count.data() + count.size() || span.count < 1 ||
       span.count > kMaxFreqCount) {
