@@ -87,7 +87,7 @@ void load(std::int16_t n) {
       }
       beep();
       drop_rest_of_paste();
-      show_notice(why);
+      show_notice(point_refusal_notice(why));
       pos = 1;
       if (!enter_cell(n, &freq[n], kLoadFreqLimit, true, CellKind::load_freq)) return;
     }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "band/from_model.h"
 #include "band/measured.h"
 #include "console/console.h"
 #include "console/key_codes.h"
@@ -183,6 +184,10 @@ void follow_measurement() {
   }
   auto it = known().find(measurement);
   attach_known(it != known().end() ? it->second : read_known(measurement, measurement));
+}
+
+std::string point_refusal_notice(const std::string& why) {
+  return reader_notice(band::measurement_name(), why, "; ^O attaches another", true);
 }
 
 std::string measurement_marker() {

@@ -39,6 +39,11 @@ void follow_measurement();
 // empty when the sweep gives every point.
 std::string measurement_marker();
 
+// Row 25's refusal of a load point the sweep gives no R and X (`why`, the
+// sweep's words after its name): the name's last part, the words whole,
+// and that Ctrl+O attaches another sweep.
+std::string point_refusal_notice(const std::string& why);
+
 // Ctrl+O at the load menu: a path on row 24; an empty one detaches the
 // sweep. One undo step; a sweep that cannot be read changes nothing and row
 // 25 says why.

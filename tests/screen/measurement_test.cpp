@@ -200,6 +200,16 @@ TEST_F(MeasurementTest, UndoAndRedoTakeTheSweepAlong) {
   done();
 }
 
+// A load point the sweep does not reach is asked again, and row 25 says
+// how to attach another sweep.
+TEST_F(MeasurementTest, APointBeyondTheSweepSaysHowToAttachAnother) {
+  run(typed(), keys("l") + kCtrlO + keys(dir + "/t.s1p\r3") + keys("1.2\r"));
+  EXPECT_EQ(test::trimmed_row(screen, 25),
+            "t.s1p: 1.2 MHz is outside the sweep (0.99 to 1.01 MHz); ^O attaches another");
+  EXPECT_EQ(screen.row, 22) << "the frequency asked again";
+  done();
+}
+
 TEST_F(MeasurementTest, APathThatGivesNoSweepChangesNothing) {
   struct Case {
     const char* name;
