@@ -104,6 +104,12 @@ int batch_fit(const vespad::Options& o, const vespad::Snapshot& model) {
     return 1;
   }
   vespad::fit::Result result = vespad::fit::fit(problem);
+  if (result.floor_out_of_reach) {
+    // Nothing is written: the network would be the one given.
+    std::fprintf(stderr, "vespad: %s: cannot be fitted: %s\n", text::escaped(o.file).c_str(),
+                 vespad::fit::out_of_reach_text(problem, result).c_str());
+    return 1;
+  }
   vespad::fit::take_fit(result);
   vespad::Snapshot fitted = vespad::take_snapshot();
   // The sweep named as a save names it: relative to the output's directory

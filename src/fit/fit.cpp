@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <span>
 
 #include "fit/nlopt_library.h"
 
@@ -12,6 +13,30 @@ namespace {
 
 // |Γ| below this is a match (VSWR 1.0000002): nothing better to look for.
 constexpr double kMatched = 1e-7;
+// Figures (VSWR) within this of the best are as good: among them the
+// higher efficiency wins.
+constexpr double kTie = 1e-4;
+
+const double kBound = std::log(kRatioBound);
+
+// |Γ| of z_in against z0: 1 for an impedance too large to be finite, and
+// for one so large that its sum and difference with z0 overflow (scaled
+// first, so that 1e308 + j1e308 is the open circuit it nearly is). Never a
+// NaN, which a maximum would drop: the worst must stay the worst.
+double gamma_of(Complex z_in, double z0) {
+  if (!std::isfinite(z_in.real()) || !std::isfinite(z_in.imag())) return 1;
+  double scale = std::fmax(std::fabs(z_in.real()), std::fabs(z_in.imag()));
+  if (scale > 1e150) {
+    z_in /= scale;
+    z0 /= scale;
+  }
+  double g = std::abs(z_in - z0) / std::abs(z_in + z0);
+  return std::isnan(g) ? 1 : g;
+}
+
+double vswr_of_gamma(double g) {
+  return g < 1 ? (1 + g) / (1 - g) : std::numeric_limits<double>::infinity();
+}
 
 // The frequencies the fit looks at, with the load at each.
 struct Targets {
@@ -46,33 +71,49 @@ Targets targets_of(const Problem& problem) {
   return t;
 }
 
-// |Γ| of z_in against z0: 1 for an impedance too large to be finite, and
-// for one so large that its sum and difference with z0 overflow (scaled
-// first, so that 1e308 + j1e308 is the open circuit it nearly is). Never a
-// NaN, which a maximum would drop: the worst must stay the worst.
-double gamma_of(Complex z_in, double z0) {
-  if (!std::isfinite(z_in.real()) || !std::isfinite(z_in.imag())) return 1;
-  double scale = std::fmax(std::fabs(z_in.real()), std::fabs(z_in.imag()));
-  if (scale > 1e150) {
-    z_in /= scale;
-    z0 /= scale;
+// The power into the load over the power into the input, from 0 to 1,
+// taken part by part as the network is walked from the load: a series part
+// keeps the current, so it passes Re z / Re (z + zp) of the power on; a
+// parallel part keeps the voltage, so Re y / Re (y + yp). No figure grows
+// with the network's size, so nothing overflows. 0 (the worst) where it
+// cannot be told.
+double efficiency_of(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances how) {
+  Complex z = z_load;
+  double eff = 1;
+  for (const Part& part : parts) {
+    double x = reactance_at(part, f_mhz, how);
+    Complex zp(part.q > 0 ? std::fabs(x) / part.q : 0.0, x);
+    if (part.series) {
+      Complex next = z + zp;
+      if (part.q > 0) eff *= z.real() / next.real();
+      z = next;
+    } else {
+      Complex y = 1.0 / z, next = y + 1.0 / zp;
+      if (part.q > 0) eff *= y.real() / next.real();
+      z = 1.0 / next;
+    }
   }
-  double g = std::abs(z_in - z0) / std::abs(z_in + z0);
-  return std::isnan(g) ? 1 : g;
+  return std::isfinite(eff) && eff >= 0 ? std::fmin(eff, 1.0) : 0;
 }
 
-double vswr_of_gamma(double g) {
-  return g < 1 ? (1 + g) / (1 - g) : std::numeric_limits<double>::infinity();
+bool lossy(const Problem& problem) {
+  return std::any_of(problem.parts.begin(), problem.parts.end(),
+                     [](const Part& p) { return p.q > 0; });
 }
 
 // The network with the free parts' reactances set from the search's
 // variables: u = ln(X / X0), so the sign stays and the bounds are ±ln 20.
+// Every evaluation gives the reflection at each target and the lowest
+// efficiency; among those that meet the floor it keeps the best (the
+// lowest worst reflection, and within kTie of it the highest efficiency).
 class Evaluator {
  public:
   Evaluator(const Problem& problem, const std::function<bool(double)>& progress)
       : problem_(problem),
         targets_(targets_of(problem)),
         work_(problem.parts),
+        lossy_(lossy(problem)),
+        floor_(problem.min_efficiency_pct / 100),
         progress_(progress) {
     for (std::size_t k = 0; k < problem.parts.size(); ++k)
       if (k >= problem.fixed.size() || !problem.fixed[k]) free_.push_back(k);
@@ -82,6 +123,8 @@ class Evaluator {
   std::size_t target_count() const { return targets_.f.size(); }
   long evaluations() const { return evaluations_; }
   bool stopped() const { return stopped_; }
+  bool has_floor() const { return lossy_ && floor_ > 0; }
+  double floor() const { return floor_; }
   const NloptLibrary* lib = nullptr;  // set before a search starts
   nlopt_opt* current = nullptr;
 
@@ -91,46 +134,105 @@ class Evaluator {
   }
   const std::vector<Part>& parts() const { return work_; }
 
-  // |Γ| at every target into `out`; the worst of them returned.
-  double reflections(const double* u, double* out) {
+  struct Value {
+    double worst = 0;       // the worst |Γ|
+    double lowest_eff = 1;  // the lowest efficiency, 0 to 1
+  };
+
+  // |Γ| at every target into `gammas`, each efficiency into `effs` (either
+  // may be null).
+  Value evaluate(const double* u, double* gammas, double* effs) {
     set(u);
     ++evaluations_;
-    double worst = 0;
+    Value v;
     for (std::size_t k = 0; k < targets_.f.size(); ++k) {
       double g =
           gamma_of(input_impedance(work_, targets_.z[k], targets_.f[k], targets_.how), problem_.z0);
-      if (out) out[k] = g;
-      worst = std::fmax(worst, g);
+      if (gammas) gammas[k] = g;
+      v.worst = std::fmax(v.worst, g);
+      double e = lossy_ ? efficiency_of(work_, targets_.z[k], targets_.f[k], targets_.how) : 1.0;
+      if (effs) effs[k] = e;
+      v.lowest_eff = std::fmin(v.lowest_eff, e);
     }
-    if (worst < best_) {
-      best_ = worst;
-      best_u_.assign(u, u + free_.size());
-    }
-    if (progress_ && !stopped_ && evaluations_ % 512 == 0 && !progress_(vswr_of_gamma(best_))) {
+    consider(v, u);
+    if (progress_ && !stopped_ && evaluations_ % 512 == 0 &&
+        !progress_(best_u_.empty() ? vswr_of_gamma(1) : vswr_of_gamma(best_.worst))) {
       stopped_ = true;
       if (current) lib->force_stop(*current);
     }
-    return worst;
+    return v;
   }
 
-  double best() const { return best_; }
+  double shortfall(const Value& v) const {
+    return has_floor() ? std::fmax(0.0, floor_ - v.lowest_eff) : 0.0;
+  }
+  bool feasible(const Value& v) const { return shortfall(v) == 0; }
+
+  // The best that meets the floor (none yet: found() false).
+  bool found() const { return !best_u_.empty(); }
+  const Value& best() const { return best_; }
   const std::vector<double>& best_u() const { return best_u_; }
+  // The lowest reflection found among values that meet the floor.
+  double lowest_worst() const { return lowest_worst_; }
+  // While suspended, what is evaluated is no result (it lies past a bound).
+  void suspend(bool on) { suspended_ = on; }
+  // The highest lowest efficiency found, and where.
+  double highest_eff() const { return highest_eff_; }
+  const std::vector<double>& highest_eff_u() const { return highest_eff_u_; }
 
  private:
+  void consider(const Value& v, const double* u) {
+    if (suspended_) return;
+    if (v.lowest_eff > highest_eff_ || highest_eff_u_.empty()) {
+      highest_eff_ = v.lowest_eff;
+      highest_eff_u_.assign(u, u + free_.size());
+    }
+    if (!feasible(v)) return;
+    lowest_worst_ = std::fmin(lowest_worst_, v.worst);
+    const double window = vswr_of_gamma(lowest_worst_) + kTie;
+    auto within = [&](const Value& w) { return vswr_of_gamma(w.worst) <= window; };
+    bool take = !found() || v.worst < best_.worst;
+    if (lossy_ && found()) {
+      // Within the window the higher efficiency wins; the best found
+      // always lies within it.
+      if (!within(best_))
+        take = within(v);
+      else
+        take = within(v) && (v.lowest_eff > best_.lowest_eff ||
+                             (v.lowest_eff == best_.lowest_eff && v.worst < best_.worst));
+    }
+    if (take) {
+      best_ = v;
+      best_u_.assign(u, u + free_.size());
+    }
+  }
+
   const Problem& problem_;
   Targets targets_;
   std::vector<Part> work_;
   std::vector<std::size_t> free_;
+  bool lossy_;
+  double floor_;  // 0 to 1
   const std::function<bool(double)>& progress_;
   long evaluations_ = 0;
   bool stopped_ = false;
-  double best_ = std::numeric_limits<double>::infinity();
+  bool suspended_ = false;
+  Value best_;
   std::vector<double> best_u_;
+  double lowest_worst_ = std::numeric_limits<double>::infinity();
+  double highest_eff_ = -1;
+  std::vector<double> highest_eff_u_;
 };
+
+// How much a shortfall below the floor weighs against the reflection in the
+// descents, which take no constraints: a point 1 % short of the floor counts
+// as 0.05 of |Γ| worse.
+constexpr double kPenalty = 5;
 
 // The worst reflection eased into a smooth bound of it, its p-norm over the
 // targets: a descent on it follows the long valleys where several
-// reflections are equal, which the worst reflection's kinks hide.
+// reflections are equal, which the worst reflection's kinks hide. Plus the
+// penalty of a shortfall below the floor.
 struct Smoothed {
   Evaluator* eval;
   int squarings;  // p = 2^squarings
@@ -141,26 +243,47 @@ double smoothed_objective(unsigned n, const double* u, double* grad, void* data)
   (void)n;
   (void)grad;  // derivative-free methods only
   auto* s = static_cast<Smoothed*>(data);
-  double worst = s->eval->reflections(u, s->gammas.data());
-  if (!(worst > 0)) return 0;
+  Evaluator::Value v = s->eval->evaluate(u, s->gammas.data(), nullptr);
+  double penalty = kPenalty * s->eval->shortfall(v);
+  if (!(v.worst > 0)) return penalty;
   double sum = 0;
   for (double g : s->gammas) {
-    double t = g / worst;  // at most 1: nothing overflows
+    double t = g / v.worst;  // at most 1: nothing overflows
     for (int k = 0; k < s->squarings; ++k) t *= t;
     sum += t;
   }
-  return worst * std::pow(sum, 1.0 / (1 << s->squarings));
+  return v.worst * std::pow(sum, 1.0 / (1 << s->squarings)) + penalty;
 }
 
-// A descent on the smoothed worst reflection (its p-norm, p = 2^squarings)
-// by the subplex method, from u (left holding where it ended).
-void descend(Evaluator& eval, std::vector<double>& u, int squarings, int max_evaluations) {
+// The box of the search's variables, and for the epigraph's one more, t.
+void set_box(const NloptLibrary& nl, nlopt_opt opt, std::size_t n, bool epigraph, double t_high) {
+  std::vector<double> lo(n, -kBound), hi(n, kBound);
+  if (epigraph) {
+    lo.push_back(0);
+    hi.push_back(t_high);
+  }
+  nl.set_lower_bounds(opt, lo.data());
+  nl.set_upper_bounds(opt, hi.data());
+}
+
+double run(Evaluator& eval, nlopt_opt opt, std::vector<double>& v) {
+  const NloptLibrary& nl = *eval.lib;
+  eval.current = &opt;
+  double value = 0;
+  nl.optimize(opt, v.data(), &value);
+  eval.current = nullptr;
+  nl.destroy(opt);
+  return value;
+}
+
+// A descent on the smoothed worst reflection (its p-norm, p =
+// 2^squarings) by the subplex method, from u (left holding where it ended);
+// returns the smoothed value there.
+double descend(Evaluator& eval, std::vector<double>& u, int squarings, int max_evaluations) {
   const NloptLibrary& nl = *eval.lib;
   auto n = static_cast<unsigned>(u.size());
   nlopt_opt opt = nl.create(NLOPT_LN_SBPLX, n);
-  std::vector<double> lo(n, -std::log(kRatioBound)), hi(n, std::log(kRatioBound));
-  nl.set_lower_bounds(opt, lo.data());
-  nl.set_upper_bounds(opt, hi.data());
+  set_box(nl, opt, n, false, 0);
   Smoothed smoothed{&eval, squarings, std::vector<double>(eval.target_count())};
   nl.set_min_objective(opt, smoothed_objective, &smoothed);
   nl.set_ftol_rel(opt, 1e-12);
@@ -169,40 +292,150 @@ void descend(Evaluator& eval, std::vector<double>& u, int squarings, int max_eva
   nl.set_maxeval(opt, max_evaluations);
   std::vector<double> step(n, 0.3);
   nl.set_initial_step(opt, step.data());
-  eval.current = &opt;
-  double value = 0;
-  nl.optimize(opt, u.data(), &value);
-  eval.current = nullptr;
-  nl.destroy(opt);
+  return run(eval, opt, u);
 }
 
 // The polish works on the epigraph: minimise t with |Γ_k(u)| <= t for every
-// target, the variables being u and then t.
-double epigraph_objective(unsigned n, const double* v, double* grad, void* data) {
-  (void)data;
+// target, and the floor as constraints of its own (floor - e_k <= 0), the
+// variables being u and then t. The efficiency search swaps their parts:
+// maximise t (minimise -t) with e_k >= t, and |Γ_k| <= cap when a cap is
+// set.
+double last_variable(unsigned n, const double* v, double* grad, void* data) {
   (void)grad;
-  return v[n - 1];
+  return data ? -v[n - 1] : v[n - 1];
 }
 
 struct Epigraph {
   Evaluator* eval;
-  std::vector<double> gammas;
+  bool efficiency;  // maximise the lowest efficiency
+  double cap;       // |Γ| at most this, in the efficiency search (> 1: none)
+  std::vector<double> gammas, effs;
 };
 
 void epigraph_constraints(unsigned m, double* result, unsigned n, const double* v, double* grad,
                           void* data) {
-  (void)n;
   (void)grad;
   auto* e = static_cast<Epigraph*>(data);
-  e->eval->reflections(v, e->gammas.data());
-  for (unsigned k = 0; k < m; ++k) result[k] = e->gammas[k] - v[n - 1];
+  e->eval->evaluate(v, e->gammas.data(), e->effs.data());
+  const std::size_t targets = e->gammas.size();
+  const double t = v[n - 1];
+  for (std::size_t k = 0; k < targets; ++k) {
+    if (e->efficiency) {
+      result[k] = t - e->effs[k];
+      if (m > targets) result[targets + k] = e->gammas[k] - e->cap;
+    } else {
+      result[k] = e->gammas[k] - t;
+      if (m > targets) result[targets + k] = e->eval->floor() - e->effs[k];
+    }
+  }
+}
+
+// The polish by sequential quadratic programming (NLopt's SLSQP) on the
+// epigraph of the squared reflections, smooth even where a reflection is
+// 0: minimise t with |Γ_k|² <= t (and the floor), or with `efficiency`
+// maximise t with e_k >= t (and |Γ_k|² within cap²). The derivatives by
+// forward differences, one evaluation per free part, stepping back where
+// the bound is near. Where a valley of equal reflections curves, this goes
+// down it in a few dozen steps that COBYLA's linear models take thousands
+// for.
+struct Sqp {
+  Evaluator* eval;
+  bool efficiency;
+  double cap2;  // > 1: none
+  std::vector<double> g, e, g1, e1, u1;
+};
+
+double sqp_objective(unsigned n, const double* v, double* grad, void* data) {
+  const double sign = data ? -1 : 1;
+  if (grad) {
+    std::fill(grad, grad + n, 0.0);
+    grad[n - 1] = sign;
+  }
+  return sign * v[n - 1];
+}
+
+void sqp_constraints(unsigned m, double* result, unsigned n, const double* v, double* grad,
+                     void* data) {
+  auto* s = static_cast<Sqp*>(data);
+  const std::size_t targets = s->g.size(), nu = n - 1;
+  const bool second = m > targets;
+  const double t = v[nu];
+  s->eval->evaluate(v, s->g.data(), s->e.data());
+  for (std::size_t k = 0; k < targets; ++k) {
+    const double g2 = s->g[k] * s->g[k];
+    if (s->efficiency) {
+      result[k] = t - s->e[k];
+      if (second) result[targets + k] = g2 - s->cap2;
+    } else {
+      result[k] = g2 - t;
+      if (second) result[targets + k] = s->eval->floor() - s->e[k];
+    }
+  }
+  if (!grad) return;
+  std::fill(grad, grad + static_cast<std::size_t>(m) * n, 0.0);
+  for (std::size_t k = 0; k < targets; ++k) {
+    grad[k * n + nu] = s->efficiency ? 1 : -1;
+  }
+  s->u1.assign(v, v + nu);
+  for (std::size_t d = 0; d < nu; ++d) {
+    const double h = v[d] + 1e-7 <= kBound ? 1e-7 : -1e-7;
+    s->u1[d] = v[d] + h;
+    s->eval->evaluate(s->u1.data(), s->g1.data(), s->e1.data());
+    s->u1[d] = v[d];
+    for (std::size_t k = 0; k < targets; ++k) {
+      const double dg2 = (s->g1[k] * s->g1[k] - s->g[k] * s->g[k]) / h;
+      const double de = (s->e1[k] - s->e[k]) / h;
+      if (s->efficiency) {
+        grad[k * n + d] = -de;
+        if (second) grad[(targets + k) * n + d] = dg2;
+      } else {
+        grad[k * n + d] = dg2;
+        if (second) grad[(targets + k) * n + d] = -de;
+      }
+    }
+  }
+}
+
+constexpr int kSqpSteps = 200;
+
+void polish_sqp(Evaluator& eval, std::vector<double>& u, int max_steps, bool efficiency = false,
+                double cap = 2) {
+  const NloptLibrary& nl = *eval.lib;
+  auto n = static_cast<unsigned>(u.size() + 1);
+  const auto targets = static_cast<unsigned>(eval.target_count());
+  const bool second = efficiency ? cap <= 1 : eval.has_floor();
+  const unsigned m = second ? 2 * targets : targets;
+  nlopt_opt opt = nl.create(NLOPT_LD_SLSQP, n);
+  set_box(nl, opt, u.size(), true, 1);
+  nl.set_min_objective(opt, sqp_objective, efficiency ? &eval : nullptr);
+  Sqp s{&eval,
+        efficiency,
+        cap * cap,
+        std::vector<double>(targets),
+        std::vector<double>(targets),
+        std::vector<double>(targets),
+        std::vector<double>(targets),
+        {}};
+  std::vector<double> tol(m, 1e-14);
+  nl.add_inequality_mconstraint(opt, m, sqp_constraints, &s, tol.data());
+  nl.set_xtol_abs1(opt, 1e-10);
+  nl.set_ftol_rel(opt, 1e-14);
+  nl.set_maxeval(opt, max_steps);
+  std::vector<double> v = u;
+  Evaluator::Value start = eval.evaluate(u.data(), nullptr, nullptr);
+  v.push_back(efficiency ? start.lowest_eff : std::fmin(1.0, start.worst * start.worst));
+  run(eval, opt, v);
+  v.pop_back();
+  for (double& x : v) x = std::clamp(x, -kBound, kBound);
+  u = v;
 }
 
 // The global phase: the present values and a low-discrepancy spread of
 // starts over the whole box (Halton's sequence, the first primes as bases:
 // fixed, so the fit is deterministic), each worth one evaluation; the best
-// of them, far enough apart to lie in different valleys, come back in
-// order, the present values first.
+// of them (the reflection plus the penalty of a shortfall), far enough apart
+// to lie in different valleys, come back in order, the present values
+// first.
 constexpr int kPrimes[] = {2, 3, 5, 7, 11, 13, 17, 19};
 double halton(int index, int base) {
   double f = 1, v = 0;
@@ -213,14 +446,17 @@ double halton(int index, int base) {
   return v;
 }
 
+double merit(const Evaluator& eval, const Evaluator::Value& v) {
+  return v.worst + kPenalty * eval.shortfall(v);
+}
+
 std::vector<std::vector<double>> spread_starts(Evaluator& eval, std::size_t n, int samples,
                                                std::size_t keep) {
-  const double bound = std::log(kRatioBound);
   std::vector<std::pair<double, std::vector<double>>> tried;
   std::vector<double> u(n);
   for (int k = 1; k <= samples && !eval.stopped(); ++k) {
-    for (std::size_t d = 0; d < n; ++d) u[d] = -bound + 2 * bound * halton(k, kPrimes[d % 8]);
-    tried.emplace_back(eval.reflections(u.data(), nullptr), u);
+    for (std::size_t d = 0; d < n; ++d) u[d] = -kBound + 2 * kBound * halton(k, kPrimes[d % 8]);
+    tried.emplace_back(merit(eval, eval.evaluate(u.data(), nullptr, nullptr)), u);
   }
   std::stable_sort(tried.begin(), tried.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -238,36 +474,58 @@ std::vector<std::vector<double>> spread_starts(Evaluator& eval, std::size_t n, i
   return starts;
 }
 
-// The local phase: COBYLA on the epigraph of the worst reflection, from u
-// (left holding where it ended), with `step` in ln X as its first step.
-void polish(Evaluator& eval, std::vector<double>& u, double step_size, int max_evaluations) {
-  const NloptLibrary& nl = *eval.lib;
-  auto n = static_cast<unsigned>(u.size() + 1);
-  auto m = static_cast<unsigned>(eval.target_count());
-  nlopt_opt opt = nl.create(NLOPT_LN_COBYLA, n);
-  std::vector<double> lo(n, -std::log(kRatioBound)), hi(n, std::log(kRatioBound));
-  lo[n - 1] = 0;
-  hi[n - 1] = 1;
-  nl.set_lower_bounds(opt, lo.data());
-  nl.set_upper_bounds(opt, hi.data());
-  nl.set_min_objective(opt, epigraph_objective, nullptr);
-  Epigraph e{&eval, std::vector<double>(m)};
-  std::vector<double> tol(m, 1e-12);
-  nl.add_inequality_mconstraint(opt, m, epigraph_constraints, &e, tol.data());
-  nl.set_xtol_abs1(opt, 1e-9);
-  nl.set_maxeval(opt, max_evaluations);
-  std::vector<double> v = u;
-  v.push_back(std::fmin(1.0, eval.reflections(u.data(), nullptr)));
-  std::vector<double> step(n, step_size);
-  step[n - 1] = 0.05;
-  nl.set_initial_step(opt, step.data());
-  eval.current = &opt;
-  double value = 0;
-  nl.optimize(opt, v.data(), &value);
-  eval.current = nullptr;
-  nl.destroy(opt);
-  v.pop_back();
-  u = v;
+// The free parts whose bound binds: each at its bound (1/20 or 20x) is let
+// go a little past it, the others free as before, and the worst reflection
+// polished from the result; where that improves the figure by more than
+// kTie, the bound held it. On a ridge of equal optima nothing improves.
+std::vector<Held> held_parts(Evaluator& eval, const Problem& problem,
+                             const std::vector<double>& best) {
+  (void)problem;
+  std::vector<Held> held;
+  std::vector<std::size_t> free;
+  for (std::size_t k = 0; k < problem.parts.size(); ++k)
+    if (k >= problem.fixed.size() || !problem.fixed[k]) free.push_back(k);
+  const Evaluator::Value at = eval.evaluate(best.data(), nullptr, nullptr);
+  const double figure = vswr_of_gamma(at.worst);
+  for (std::size_t d = 0; d < best.size(); ++d) {
+    if (eval.stopped()) break;
+    if (std::fabs(best[d]) < kBound - 1e-3) continue;
+    const bool above = best[d] > 0;
+    // Past the bound by a factor of 1.5, the other bounds as they are.
+    const NloptLibrary& nl = *eval.lib;
+    auto n = static_cast<unsigned>(best.size() + 1);
+    const auto targets = static_cast<unsigned>(eval.target_count());
+    const unsigned m = eval.has_floor() ? 2 * targets : targets;
+    nlopt_opt opt = nl.create(NLOPT_LN_COBYLA, n);
+    std::vector<double> lo(best.size(), -kBound), hi(best.size(), kBound);
+    (above ? hi[d] : lo[d]) += std::log(1.5) * (above ? 1 : -1);
+    lo.push_back(0);
+    hi.push_back(1);
+    nl.set_lower_bounds(opt, lo.data());
+    nl.set_upper_bounds(opt, hi.data());
+    nl.set_min_objective(opt, last_variable, nullptr);
+    Epigraph e{&eval, false, 2, std::vector<double>(targets), std::vector<double>(targets)};
+    std::vector<double> tol(m, 1e-12);
+    nl.add_inequality_mconstraint(opt, m, epigraph_constraints, &e, tol.data());
+    nl.set_xtol_abs1(opt, 1e-9);
+    nl.set_maxeval(opt, 600);
+    std::vector<double> v = best;
+    v.push_back(std::fmin(1.0, at.worst));
+    std::vector<double> step(n, 0.02);
+    step[d] = 0.1;
+    step[n - 1] = 0.02;
+    nl.set_initial_step(opt, step.data());
+    // What the search finds past the bound is no result: only the
+    // figure it reaches counts here.
+    eval.suspend(true);
+    run(eval, opt, v);
+    v.pop_back();
+    Evaluator::Value past = eval.evaluate(v.data(), nullptr, nullptr);
+    eval.suspend(false);
+    if (eval.feasible(past) && vswr_of_gamma(past.worst) < figure - kTie)
+      held.push_back({free[d], above});
+  }
+  return held;
 }
 
 }  // namespace
@@ -372,38 +630,111 @@ double worst_vswr(const Problem& problem, const std::vector<Part>& parts) {
   return vswr_of_gamma(worst);
 }
 
+double lowest_efficiency_pct(const Problem& problem, const std::vector<Part>& parts) {
+  if (!lossy(problem)) return 100;
+  Targets t = targets_of(problem);
+  double lowest = 1;
+  for (std::size_t k = 0; k < t.f.size(); ++k)
+    lowest = std::fmin(lowest, efficiency_of(parts, t.z[k], t.f[k], t.how));
+  return 100 * lowest;
+}
+
+double default_floor_pct(const Problem& problem) {
+  if (!lossy(problem)) return 0;
+  return std::fmin(95.0, lowest_efficiency_pct(problem, problem.parts));
+}
+
+std::string out_of_reach_text(const Problem& problem, const Result& result) {
+  return "no values within the bounds reach the efficiency floor of " +
+         percent(problem.min_efficiency_pct) +
+         "% (the best: " + percent(result.best_efficiency_pct) + "%)";
+}
+
 Result fit(const Problem& problem, const std::function<bool(double)>& progress) {
   Result result;
   result.parts = problem.parts;
   result.worst_before = worst_vswr(problem, problem.parts);
-  result.lossy = std::any_of(problem.parts.begin(), problem.parts.end(),
-                             [](const Part& p) { return p.q > 0; });
+  result.lossy = lossy(problem);
   result.efficiency_before = result.efficiency_after = carrier_efficiency(problem, problem.parts);
   Evaluator eval(problem, progress);
   eval.lib = nlopt();
   std::size_t n = eval.free_count();
-  if (n == 0 || eval.target_count() == 0 || eval.lib == nullptr) {
-    result.worst_after = result.worst_before;
-    return result;
-  }
-  eval.reflections(std::vector<double>(n, 0.0).data(), nullptr);  // the present values
+  result.worst_after = result.worst_before;
+  if (n == 0 || eval.target_count() == 0 || eval.lib == nullptr) return result;
+  const std::vector<double> start(n, 0.0);
+  const Evaluator::Value at_start = eval.evaluate(start.data(), nullptr, nullptr);
+  auto matched = [&] { return eval.found() && eval.best().worst <= kMatched; };
+  // Many short descents rather than a few long ones: over a few hundred
+  // random problems of up to six elements against an independent
+  // optimiser, the spread of starts found the valleys, and the polish
+  // went down them (tests/fit/reference_optimum.py).
   const int samples = 256 + 128 * static_cast<int>(n);
-  for (std::vector<double> u : spread_starts(eval, n, samples, 4 + 2 * n)) {
-    if (eval.stopped() || eval.best() <= kMatched) break;
+  const std::size_t keep = 16 + 8 * n;
+  const int descent = 60 * static_cast<int>(n);
+  // The descents' ends, by their merit.
+  std::vector<std::pair<double, std::vector<double>>> ends;
+  for (std::vector<double> u : spread_starts(eval, n, samples, keep)) {
+    if (eval.stopped() || matched()) break;
     // A smooth bound of the worst, ever closer to it.
     for (int squarings : {3, 6})  // p 8, then 64
-      if (!eval.stopped()) descend(eval, u, squarings, 150 * static_cast<int>(n));
+      if (!eval.stopped()) descend(eval, u, squarings, descent);
+    ends.emplace_back(merit(eval, eval.evaluate(u.data(), nullptr, nullptr)), u);
   }
-  // The best found polished on the worst itself, coarsely then finely.
-  for (double step : {0.1, 0.005}) {
-    if (eval.stopped() || eval.best() <= kMatched) break;
-    std::vector<double> u = eval.best_u();
-    polish(eval, u, step, 3000);
+  std::stable_sort(ends.begin(), ends.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // No value met the floor yet: the highest lowest efficiency, raised from
+  // the start and from the best ends until one meets the floor.
+  if (eval.has_floor() && !eval.found()) {
+    std::vector<std::vector<double>> from{start};
+    for (std::size_t k = 0; k < ends.size() && k < 2; ++k) from.push_back(ends[k].second);
+    for (std::vector<double> u : from) {
+      if (eval.stopped() || eval.found()) break;
+      polish_sqp(eval, u, kSqpSteps, true);
+    }
+    if (eval.found()) ends.insert(ends.begin(), {0.0, eval.best_u()});
+  }
+  if (!eval.found()) {
+    // Out of reach: the network stays as it was.
+    result.floor_out_of_reach = eval.has_floor() && !eval.stopped();
+    result.best_efficiency_pct = 100 * std::fmax(eval.highest_eff(), at_start.lowest_eff);
+    result.evaluations = eval.evaluations();
+    result.stopped = eval.stopped();
+    return result;
+  }
+  // The best ends polished on the worst itself (and the floor).
+  std::vector<std::vector<double>> polished;
+  for (std::size_t k = 0; k < ends.size() && k < 18; ++k) {
+    if (eval.stopped() || matched()) break;
+    std::vector<double> u = ends[k].second;
+    polish_sqp(eval, u, kSqpSteps);
+    polished.push_back(u);
+  }
+  // Among values as good, the higher efficiency: raised with the
+  // reflections kept within kTie of the best, from the best and from each
+  // polished end that comes near it.
+  if (result.lossy && !eval.stopped()) {
+    const double figure = vswr_of_gamma(eval.lowest_worst()) + kTie / 2;
+    const double cap = (figure - 1) / (figure + 1);
+    polished.insert(polished.begin(), eval.best_u());
+    for (std::vector<double> u : polished) {
+      if (eval.stopped()) break;
+      if (eval.evaluate(u.data(), nullptr, nullptr).worst > 1.5 * cap + 1e-3) continue;
+      polish_sqp(eval, u, kSqpSteps, true, cap);
+    }
   }
   std::vector<double> best = eval.best_u();
+  if (!eval.stopped()) result.held = held_parts(eval, problem, best);
   eval.set(best.data());
   result.parts = eval.parts();
   result.worst_after = worst_vswr(problem, result.parts);
+  // Never worse than the start where the start meets the floor: the search
+  // and the figures walk the network alike, but should rounding tell them
+  // apart, the start stands.
+  if (result.worst_after > result.worst_before && eval.feasible(at_start)) {
+    result.parts = problem.parts;
+    result.worst_after = result.worst_before;
+    result.held.clear();
+  }
   result.efficiency_after = carrier_efficiency(problem, result.parts);
   result.evaluations = eval.evaluations();
   result.stopped = eval.stopped();

@@ -1,12 +1,19 @@
 // The fit: the reactances that make the worst VSWR as low as it can be,
 // over the load points or over the band, with the kinds, the order and the
-// sign of every element kept, fixed elements left as they are, and each
-// reactance within 1/20 to 20 times its present value. Pure: a problem in, a
-// result out. The global phase: the present values and the best of a
+// sign of every element kept, fixed elements left as they are, each
+// reactance within 1/20 to 20 times its present value, and, where parts have
+// a Q, the efficiency at every frequency it looks at kept at or above a
+// floor. Pure: a problem in, a result out.
+//
+// The search, in ln(X/X0): the present values and the best of a
 // low-discrepancy spread of starts (Halton's sequence, fixed); from each,
 // NLopt's subplex descents on a smooth bound of the worst reflection (its
-// p-norm) and COBYLA on the worst as a constraint (its epigraph); the best
-// found polished finely. Deterministic, and bounded in evaluations.
+// p-norm) plus a penalty for efficiency below the floor (subplex takes no
+// constraints); the best few endpoints polished by COBYLA on the worst as a
+// constraint (its epigraph) with the floor as constraints too; then, among
+// results within 1e-4 of the best figure, COBYLA raises the lowest
+// efficiency. Only values that meet the floor count as results.
+// Deterministic, and bounded in evaluations.
 #pragma once
 
 #include <functional>
@@ -37,6 +44,10 @@ struct Problem {
   band::LoadModel band_load;
   double carrier_mhz = 0;
   band::Settings band;
+  // The efficiency floor, in %: at every frequency the fit looks at, the
+  // fitted network puts at least this share of the power into the load (0:
+  // none). problem_of_network sets the network's (default_floor_pct).
+  double min_efficiency_pct = 0;
 };
 
 // A free element whose bound binds: the result would improve past it.
@@ -53,9 +64,22 @@ struct Result {
   bool lossy = false;
   double efficiency_before = 100, efficiency_after = 100;
   std::vector<Held> held;  // in the order of the parts
-  long evaluations = 0;    // of the whole network at every target frequency
-  bool stopped = false;    // the progress callback asked to stop
+  // No values within the bounds reach the floor: the network is the start
+  // network, and best_efficiency_pct the highest lowest efficiency found.
+  bool floor_out_of_reach = false;
+  double best_efficiency_pct = 0;
+  long evaluations = 0;  // of the whole network at every target frequency
+  bool stopped = false;  // the progress callback asked to stop
 };
+
+// The lowest efficiency of `parts` over the problem's targets, in % (100
+// when lossless).
+double lowest_efficiency_pct(const Problem& problem, const std::vector<Part>& parts);
+
+// The floor when the network sets none of its own: whenever a part has a
+// Q, 95 % or the start network's lowest efficiency if that is lower, so that
+// the fit never leaves the efficiency below both; none (0) when lossless.
+double default_floor_pct(const Problem& problem);
 
 // Why `problem` cannot be fitted ("no elements", "no Z0", "no load point",
 // over the band "the carrier, load point 1, is missing",
@@ -72,6 +96,10 @@ double worst_vswr(const Problem& problem, const std::vector<Part>& parts);
 // A figure (a VSWR, a ratio) in at most five characters: 1.186, 20.53,
 // 123.4, 4567, and ">1e5" or "inf" beyond.
 std::string figure_text(double v);
+
+// "no values within the bounds reach the efficiency floor of 95.0% (the
+// best: 88.2%)", for a result whose floor is out of reach.
+std::string out_of_reach_text(const Problem& problem, const Result& result);
 
 // The result in words, whole (standard error in batch): "worst VSWR 1.186
 // -> 1.055 over the band (7 frequencies), losses included: efficiency at the

@@ -16,6 +16,8 @@ Problem problem_of_network(Over over) {
   p.band_load = band::load_model_of_network();
   p.carrier_mhz = freq[1];
   p.band = band::settings_of_network();
+  p.min_efficiency_pct = fit_min_efficiency_pct == Network::kDefaultFloor ? default_floor_pct(p)
+                                                                          : fit_min_efficiency_pct;
   return p;
 }
 

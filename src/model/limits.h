@@ -42,6 +42,8 @@ inline constexpr Limit kVswrLimit{"VSWR limit", "", 1, 100, true};
 // Real parts: a Q (0 in a file means lossless), the modulation's peak and
 // the margins, in %.
 inline constexpr Limit kQLimit{"Q", "", 1, 1000000};
+// The fit's efficiency floor, in % (0: none).
+inline constexpr Limit kEfficiencyFloorLimit{"efficiency floor", "%", 0, 99.9};
 inline constexpr Limit kModulationLimit{"modulation peak", "%", 0, 300};
 inline constexpr Limit kMarginLimit{"margin", "%", 0, 300};
 

@@ -89,6 +89,11 @@ struct Network {
   double q_inductor = 0, q_capacitor = 0;
   double modulation_peak_pct = 125, margin_voltage_pct = 40, margin_current_pct = 20;
 
+  // The fit's efficiency floor in %: 0 none, kDefaultFloor the default
+  // (whenever a Q is set, 95 or the start network's lowest if lower).
+  static constexpr double kDefaultFloor = -1;
+  double fit_min_efficiency_pct = kDefaultFloor;
+
   // The measurement the load points' R and X come from, as the network file
   // names it (empty: none); its samples live beside the network.
   std::string measurement;
@@ -142,6 +147,7 @@ inline constexpr double& modulation_peak_pct = network.modulation_peak_pct;
 inline constexpr double& margin_voltage_pct = network.margin_voltage_pct;
 inline constexpr double& margin_current_pct = network.margin_current_pct;
 inline constexpr std::string& measurement = network.measurement;
+inline constexpr double& fit_min_efficiency_pct = network.fit_min_efficiency_pct;
 
 // The whole network as at program start: network = Network{}.
 void reset_model();

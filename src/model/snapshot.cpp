@@ -27,6 +27,7 @@ Snapshot take_snapshot() {
   s.margin_voltage_pct = margin_voltage_pct;
   s.margin_current_pct = margin_current_pct;
   s.measurement = measurement;
+  s.fit_min_efficiency_pct = fit_min_efficiency_pct;
   return s;
 }
 
@@ -63,6 +64,7 @@ void apply_snapshot(const Snapshot& s) {
   margin_voltage_pct = s.margin_voltage_pct;
   margin_current_pct = s.margin_current_pct;
   measurement = s.measurement;
+  fit_min_efficiency_pct = s.fit_min_efficiency_pct;
 }
 
 }  // namespace vespad

@@ -41,6 +41,7 @@ struct Snapshot {
   double q_inductor = 0, q_capacitor = 0;
   double modulation_peak_pct = 125, margin_voltage_pct = 40, margin_current_pct = 20;
   std::string measurement;
+  double fit_min_efficiency_pct = Network::kDefaultFloor;
   bool operator==(const Snapshot&) const = default;
 };
 

@@ -1,15 +1,19 @@
 #include "screen/fit_prompt.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "console/console.h"
+#include "console/conversion.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "fit/from_model.h"
 #include "fit/nlopt_library.h"
+#include "model/limits.h"
 #include "model/network.h"
 #include "model/snapshot.h"
 #include "screen/data_screen.h"
+#include "screen/session.h"
 #include "screen/status_line.h"
 #include "text/escape.h"
 
@@ -23,16 +27,60 @@ void clear_prompt_line() {
   con::clear_eol();
 }
 
-// Asks over what to fit: the load points or the band; false when given up.
+// The network's floor as the prompt names it: "default", "off", "90.0%".
+std::string floor_name(double pct) {
+  if (pct == Network::kDefaultFloor) return "default";
+  if (pct == 0) return "off";
+  return con::format("%.1f%%", pct);
+}
+
+// Asks for the efficiency floor and sets it, one undo step; an empty entry
+// leaves it as it was. A value out of its range rings, says what is
+// allowed and asks again.
+void ask_floor() {
+  char entry[130];
+  for (;;) {
+    clear_prompt_line();
+    con::put_text("FIT efficiency floor in % <0 (off) to 99.9, D the default>: ");
+    get_kybrd(entry, 10);
+    std::string typed(entry);
+    typed.erase(0, typed.find_first_not_of(' '));
+    typed.erase(typed.find_last_not_of(' ') + 1);
+    if (typed.empty()) return;
+    double pct = Network::kDefaultFloor;
+    if (typed != "d" && typed != "D") {
+      pct = text_to_double(entry);
+      if (std::string note = reading_note(entry); !note.empty()) show_notice(note);
+      if (!kEfficiencyFloorLimit.allows(pct)) {
+        beep();
+        drop_rest_of_paste();
+        show_notice(kEfficiencyFloorText);
+        continue;
+      }
+    }
+    fit_min_efficiency_pct = pct;
+    command_done("fit's efficiency floor " + floor_name(pct));
+    return;
+  }
+}
+
+// Asks over what to fit: the load points or the band (E sets the
+// efficiency floor first); false when given up.
 bool ask_over(fit::Over& over) {
   for (;;) {
     clear_prompt_line();
-    con::put_text("FIT the values: <P> over the load points, <B> over the band, or <ENTER>: ");
+    con::put_text(("FIT over <P> the points, <B> the band; <E> efficiency floor (" +
+                   floor_name(fit_min_efficiency_pct) + "): ")
+                      .c_str());
     int key = con::read_key();
     if (key == con::key::kEnter || key == con::key::kEsc) return false;
     if (key == 'p' || key == 'P' || key == 'b' || key == 'B') {
       over = key == 'p' || key == 'P' ? fit::Over::points : fit::Over::band;
       return true;
+    }
+    if (key == 'e' || key == 'E') {
+      ask_floor();
+      continue;
     }
     if (key == con::key::kExtended) con::read_key();  // the scan code
     beep();
@@ -71,6 +119,11 @@ std::string fit_progress_text(double best) {
       best < 99.99995 ? con::format("%.4f", best).c_str() : fit::figure_text(best).c_str());
 }
 
+std::string fit_out_of_reach_text(double floor_pct, double best_pct) {
+  return con::format("Fit: efficiency floor %.1f%% out of reach (best %.1f%%): network as it was",
+                     floor_pct, std::clamp(best_pct, 0.0, 100.0));
+}
+
 std::string run_fit() {
   fit::Over over = fit::Over::points;
   if (!ask_over(over)) {
@@ -100,6 +153,12 @@ std::string run_fit() {
     return !con::esc_arrived();
   });
   end_progress();
+  if (result.floor_out_of_reach) {
+    clear_prompt_line();
+    beep();
+    show_notice(fit_out_of_reach_text(problem.min_efficiency_pct, result.best_efficiency_pct));
+    return "";
+  }
 
   const Snapshot before = take_snapshot();
   fit::take_fit(result);

@@ -1,6 +1,7 @@
 // F6's fit: the values that make the worst VSWR as low as it can be, over
 // the load points or over the band, found while row 25 shows the best so
 // far (Esc stops it), then shown like a tune: Enter keeps, Esc restores.
+// Its first prompt also sets the efficiency floor (E).
 #pragma once
 
 #include <string>
@@ -18,5 +19,11 @@ std::string fit_refusal_text(const std::string& why);
 // The best so far while the fit runs.
 std::string fit_progress_text(double best);
 inline constexpr const char* kFitCancelled = "fit cancelled: the network is as it was";
+// Why a floor typed was refused.
+inline constexpr const char* kEfficiencyFloorText =
+    "efficiency floor must be 0 (off) to 99.9 %, or D for the default";
+// No values within the bounds reach the floor: the best found, and that
+// nothing changed.
+std::string fit_out_of_reach_text(double floor_pct, double best_pct);
 
 }  // namespace vespad

@@ -203,6 +203,9 @@ void read_band_and_parts(const toml::table& doc, Snapshot& s) {
     s.margin_voltage_pct = checked_number(*n, "margin_voltage_pct", vespad::kMarginLimit, "");
   if (const toml::node* n = doc.get("margin_current_pct"))
     s.margin_current_pct = checked_number(*n, "margin_current_pct", vespad::kMarginLimit, "");
+  if (const toml::node* n = doc.get("fit_min_efficiency_pct"))
+    s.fit_min_efficiency_pct =
+        checked_number(*n, "fit_min_efficiency_pct", vespad::kEfficiencyFloorLimit, "");
   if (const toml::node* m = doc.get("measurement")) {
     auto str = m->as_string();
     if (!str || str->get().empty())
@@ -217,7 +220,7 @@ void read_document(const toml::table& doc, std::string_view text, Snapshot& s,
                       {"format", "label", "z0", "follow_frequency", "power_kw", "band_offsets_khz",
                        "line_degrees", "line_z0", "carrier_limit_vswr", "band_limits_vswr",
                        "q_inductor", "q_capacitor", "modulation_peak_pct", "margin_voltage_pct",
-                       "margin_current_pct", "measurement", "load", "element"},
+                       "margin_current_pct", "fit_min_efficiency_pct", "measurement", "load", "element"},
                       "");
   const toml::node* format = doc.get("format");
   if (!format) throw Refusal{{1, 1}, "format is missing (format = 1)"};
@@ -638,6 +641,8 @@ std::string format_network(const Snapshot& s) {
   optional_number("modulation_peak_pct", s.modulation_peak_pct, defaults.modulation_peak_pct);
   optional_number("margin_voltage_pct", s.margin_voltage_pct, defaults.margin_voltage_pct);
   optional_number("margin_current_pct", s.margin_current_pct, defaults.margin_current_pct);
+  optional_number("fit_min_efficiency_pct", s.fit_min_efficiency_pct,
+                  defaults.fit_min_efficiency_pct);
   if (!s.measurement.empty()) t += "measurement = " + quoted(s.measurement) + "\n";
   for (int p = 0; p < vespad::kLoadPoints; ++p) {
     const vespad::LoadValue& l = s.loads[static_cast<std::size_t>(p)];

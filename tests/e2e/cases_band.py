@@ -120,7 +120,7 @@ def fit_kept_and_in_a_pipe(vespad, work):
         t.send("F6")
         t.wait_text(lambda r: "<F> fit" in r[23], "the design menu")
         t.send("f")
-        t.wait_text(lambda r: r[23].startswith("FIT the values"), "over what")
+        t.wait_text(lambda r: r[23].startswith("FIT over <P>"), "over what")
         t.send("p")
         # Over points 1 and 3 alone the network can match both.
         t.wait_text(lambda r: r[23].startswith("FIT: Enter keep") and
@@ -226,7 +226,7 @@ def fit_without_nlopt(vespad, work):
         t.send("F6")
         t.wait_text(lambda r: "<F> fit" in r[23], "the design menu")
         t.send("f")
-        t.wait_text(lambda r: r[23].startswith("FIT the values"), "over what")
+        t.wait_text(lambda r: r[23].startswith("FIT over <P>"), "over what")
         t.send("b")
         t.wait_text(lambda r: r[24].startswith(
             "Fit: NLopt (libnlopt.so.0) cannot be loaded: libnlopt.so.0 has no nlopt_create"),

@@ -318,3 +318,127 @@ TEST(Fit, AnImpedanceTooLargeForItsReflectionIsTheWorst) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vespad;
+
+// The efficiency of a series part and of a shunt part on a resistive load,
+// by hand: a series loss r takes r / (R + r) of the power; a shunt part of
+// admittance Y passes G / (G + Re Y) on. The default floor is 95 % or the
+// start's lowest, whichever is lower, and none without a Q.
+TEST(FitFloor, EfficiencyAndTheDefaultFloorByHand) {
+  struct Case {
+    std::string name;
+    std::vector<Part> parts;
+    double load_r;
+    double expected_pct;
+  };
+  const double shunt_r = 200.0 / 50, shunt_x = -200;  // Q 50
+  const double g = 1 / 50.0, y_part = shunt_r / (shunt_r * shunt_r + shunt_x * shunt_x);
+  const Case cases[] = {
+      {"series coil, Q 200", {{true, 100, 1.0, 200}}, 50, 100 * 50 / 50.5},
+      {"series coil, Q 10", {{true, 100, 1.0, 10}}, 50, 100 * 50 / 60.0},
+      {"shunt capacitor, Q 50", {{false, shunt_x, 1.0, 50}}, 50, 100 * g / (g + y_part)},
+      {"lossless", {{true, 100, 1.0, 0}}, 50, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fit::Problem p;
+    p.parts = c.parts;
+    p.fixed.assign(c.parts.size(), false);
+    p.z0 = 50;
+    p.points = {{1.0, {c.load_r, 0}}};
+    EXPECT_NEAR(fit::lowest_efficiency_pct(p, p.parts), c.expected_pct, 1e-9);
+    double lossy = c.parts[0].q > 0;
+    EXPECT_NEAR(fit::default_floor_pct(p), lossy ? std::fmin(95, c.expected_pct) : 0, 1e-9);
+  }
+}
+
+// Out of reach: a coil of Q 200 and a capacitor of Q 2000 on 2 ohms cannot
+// put 99.9 % into the load. The network stays as it was, and the best
+// efficiency said is the one at the least loss the bounds allow (the coil
+// at 1/20, the capacitor at 20 times), by hand.
+TEST(FitFloor, AFloorOutOfReachKeepsTheNetworkAndSaysTheBest) {
+  fit::Problem p;
+  p.parts = {{true, 60, 1.0, 200}, {false, -30, 1.0, 2000}};
+  p.fixed = {false, false};
+  p.z0 = 50;
+  p.points = {{1.0, {2, 0}}};
+  p.min_efficiency_pct = 99.9;
+  fit::Result r = fit::fit(p);
+  EXPECT_TRUE(r.floor_out_of_reach);
+  for (std::size_t k = 0; k < p.parts.size(); ++k) EXPECT_EQ(r.parts[k].react, p.parts[k].react);
+  const Complex z1(2 + 3.0 / 200, 3);  // the coil at 1/20: 3 ohms
+  const Complex yp = 1.0 / Complex(600.0 / 2000, -600);
+  const double best = 100 * (2 / z1.real()) * ((1.0 / z1).real() / ((1.0 / z1).real() + yp.real()));
+  EXPECT_NEAR(r.best_efficiency_pct, best, 0.01);
+  EXPECT_NE(fit::out_of_reach_text(p, r).find("efficiency floor of 99.9%"), std::string::npos);
+}
+
+// The floor holds at every frequency, and the result is no worse than the
+// start: here the lowest VSWR (4.89) would leave 60 % in the load; the
+// default floor (95 %, below the start's 96.8 %) binds. The figure itself
+// is checked against an independent optimiser by reference_optimum.py.
+TEST(FitFloor, TheFloorHoldsAtEveryFrequencyAndBinds) {
+  fit::Problem p;
+  p.parts = {{true, 30, 1.0, 200}, {true, -30, 1.0, 2000}, {false, -1500, 1.0, 2000}};
+  p.fixed = {false, false, false};
+  p.z0 = 50;
+  p.how = Reactances::as_parts;
+  p.points = {{1.0, {5, 0}}, {1.02, {6, 10}}};
+  p.min_efficiency_pct = fit::default_floor_pct(p);
+  EXPECT_EQ(p.min_efficiency_pct, 95);
+  fit::Result r = fit::fit(p);
+  EXPECT_FALSE(r.floor_out_of_reach);
+  EXPECT_GE(fit::lowest_efficiency_pct(p, r.parts), 95);
+  EXPECT_LT(fit::lowest_efficiency_pct(p, r.parts), 95.01) << "the floor binds";
+  EXPECT_LT(r.worst_after, r.worst_before);
+  fit::Problem off = p;
+  off.min_efficiency_pct = 0;
+  fit::Result without = fit::fit(off);
+  EXPECT_LT(fit::lowest_efficiency_pct(p, without.parts), 70) << "the loss it would buy";
+  EXPECT_LT(without.worst_after, r.worst_after - 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vespad;
+
+// An element is named held only where its bound keeps the result from
+// improving: an L whose match lies 40 times beyond both of its starts is
+// held at both bounds; two series coils side by side make a ridge of equal
+// matches along their sum, so a coil that ends at its bound there holds
+// nothing back.
+TEST(FitHeld, NamesTheBoundsThatBindAndNotARidge) {
+  fit::Problem beyond;
+  beyond.parts = {{true, 0.7 / 40, 1.0}, {false, -0.7 * 40, 1.0}};  // the match: 0.7, -0.7
+  beyond.fixed = {false, false};
+  beyond.z0 = 50;
+  beyond.points = {{1.0, {0.01, 0}}};
+  fit::Result r = fit::fit(beyond);
+  ASSERT_EQ(r.held.size(), 2u);
+  EXPECT_EQ(r.held[0].part, 0u);
+  EXPECT_TRUE(r.held[0].above);
+  EXPECT_EQ(r.held[1].part, 1u);
+  EXPECT_FALSE(r.held[1].above);
+  EXPECT_NE(fit::result_text(beyond, r).find(
+                "; element 1 held at 20x its start, element 2 held at 1/20 its start"),
+            std::string::npos)
+      << fit::result_text(beyond, r);
+
+  // 10 ohms to 50: series 20 ohms in all, shunt -25 (by hand: sqrt(R Z0 -
+  // R^2) and -R Z0 / 20). The first coil alone can go from 0.05 to 20.
+  fit::Problem ridge;
+  ridge.parts = {{true, 1, 1.0}, {true, 15, 1.0}, {false, -25, 1.0}};
+  ridge.fixed = {false, false, false};
+  ridge.z0 = 50;
+  ridge.points = {{1.0, {10, 0}}};
+  fit::Result m = fit::fit(ridge);
+  EXPECT_LT(m.worst_after, 1.0005);
+  EXPECT_TRUE(m.held.empty()) << fit::result_text(ridge, m);
+}
+
+}  // namespace

@@ -121,6 +121,63 @@ TEST(FitPrompt, ItsNoticesLeaveWithTheFit) {
             bar);
 }
 
+// E at the fit's first prompt sets the efficiency floor: one undo step, the
+// prompt naming it; a value out of range is refused with what is allowed,
+// an empty entry changes nothing, D brings the default back.
+TEST(FitPrompt, EfficiencyFloorIsSetWhereTheFitStarts) {
+  const std::vector<int> f6 = con::extended_key(con::key::kScanF6);
+  const std::vector<int> esc{con::key::kEsc};
+  const Snapshot start = tower_network();
+  struct Case {
+    std::string name;
+    std::vector<int> keys;
+    double floor;
+    std::string row24, row25;
+  };
+  const std::string asked = "FIT efficiency floor in % <0 (off) to 99.9, D the default>:";
+  const Case cases[] = {
+      {"a floor", f6 + con::keys("FE90\r"), 90,
+       "FIT over <P> the points, <B> the band; <E> efficiency floor (90.0%):", ""},
+      {"off", f6 + con::keys("FE0\r"), 0,
+       "FIT over <P> the points, <B> the band; <E> efficiency floor (off):", ""},
+      {"out of range, asked again", f6 + con::keys("FE100\r"), Network::kDefaultFloor, asked,
+       kEfficiencyFloorText},
+      {"empty: as it was", f6 + con::keys("FE\r"), Network::kDefaultFloor,
+       "FIT over <P> the points, <B> the band; <E> efficiency floor (default):", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome o = run_keys(start, c.keys);
+    EXPECT_EQ(o.model.fit_min_efficiency_pct, c.floor);
+    EXPECT_EQ(trimmed(o.row24), c.row24);
+    if (!c.row25.empty()) {
+      EXPECT_EQ(trimmed(o.row25), c.row25);
+    }
+  }
+  // One undo step of its own, kept when the fit is then given up.
+  Outcome undone =
+      run_keys(start, f6 + con::keys("FE87.5\r") + esc + std::vector<int>{con::key::kCtrlU});
+  EXPECT_EQ(undone.model, start);
+  EXPECT_EQ(trimmed(undone.row25), "undone: fit's efficiency floor 87.5%");
+  Snapshot set = start;
+  set.fit_min_efficiency_pct = 50;
+  EXPECT_EQ(run_keys(set, f6 + con::keys("FED\r") + esc).model.fit_min_efficiency_pct,
+            Network::kDefaultFloor);
+}
+
+// A floor no values within the bounds reach: said, with the best found, and
+// the network as it was.
+TEST(FitPrompt, AFloorOutOfReachLeavesTheNetworkAsItWas) {
+  const std::vector<int> f6 = con::extended_key(con::key::kScanF6);
+  Snapshot start = tower_network();
+  start.q_inductor = 20;  // 1 ohm of loss in every 20 of a coil's reactance
+  start.fit_min_efficiency_pct = 99.9;
+  Outcome o = run_keys(start, f6 + con::keys("FP"));
+  EXPECT_EQ(o.model, start);
+  EXPECT_EQ(trimmed(o.row25).rfind("Fit: efficiency floor 99.9% out of reach (best ", 0), 0u)
+      << o.row25;
+}
+
 // Every notice of the fit, its variable parts at their longest, fits row 25:
 // nothing is cut at column 80.
 TEST(FitPrompt, EveryNoticeFitsRow25AtItsLongest) {
@@ -148,6 +205,8 @@ TEST(FitPrompt, EveryNoticeFitsRow25AtItsLongest) {
   };
   std::vector<Case> cases = {
       {"cancelled", kFitCancelled},
+      {"floor refused", kEfficiencyFloorText},
+      {"floor out of reach", fit_out_of_reach_text(99.9, 100)},
       {"progress, huge", fit_progress_text(1e300)},
       {"progress, infinite", fit_progress_text(std::numeric_limits<double>::infinity())},
       {"progress, ordinary", fit_progress_text(99.9999)},

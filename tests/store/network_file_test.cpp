@@ -213,7 +213,7 @@ TEST(NetworkFile, BadFilesAreRefusedWithLineAndColumn) {
        "net.toml:2:1: unknown key labell (known: format, label, z0, follow_frequency, power_kw, "
        "band_offsets_khz, line_degrees, line_z0, carrier_limit_vswr, band_limits_vswr, "
        "q_inductor, q_capacitor, modulation_peak_pct, margin_voltage_pct, margin_current_pct, "
-       "measurement, load, element)"},
+       "fit_min_efficiency_pct, measurement, load, element)"},
       {"an offset beyond 100 kHz", "format = 1\nband_offsets_khz = [5, 150]\n",
        "net.toml:2:24: band_offsets_khz = 150.0 is out of range: offset must be above 0 and at "
        "most 100 kHz"},
@@ -265,6 +265,12 @@ TEST(NetworkFile, BadFilesAreRefusedWithLineAndColumn) {
        "net.toml:6:9: element 1: fixed must be true or false"},
       {"a margin beyond 300 %", "format = 1\nmargin_current_pct = 301\n",
        "net.toml:2:22: margin_current_pct = 301.0 is out of range: margin must be 0 to 300 %"},
+      {"an efficiency floor of 100 %", "format = 1\nfit_min_efficiency_pct = 100\n",
+       "net.toml:2:26: fit_min_efficiency_pct = 100.0 is out of range: efficiency floor must be 0 "
+       "to 99.9 %"},
+      {"a negative efficiency floor", "format = 1\nfit_min_efficiency_pct = -1\n",
+       "net.toml:2:26: fit_min_efficiency_pct = -1.0 is out of range: efficiency floor must be 0 "
+       "to 99.9 %"},
       {"a load point without R, and no measurement",
        "format = 1\n[[load]]\npoint = 1\nfreq_mhz = 1\n", "net.toml:2:1: load point 1: has no r"},
       {"unknown key in a load point", "format = 1\n[[load]]\npoint = 1\nfreq = 1\n",
@@ -435,7 +441,7 @@ TEST(NetworkFile, MessagesShowControlCharactersEscapedAndLongKeysCut) {
   const std::string kTopKeys =
       "band_offsets_khz, line_degrees, line_z0, carrier_limit_vswr, band_limits_vswr, "
       "q_inductor, q_capacitor, modulation_peak_pct, margin_voltage_pct, margin_current_pct, "
-      "measurement, load, element)";
+      "fit_min_efficiency_pct, measurement, load, element)";
   struct Case {
     const char* name;
     std::string file_name, text, message;

@@ -80,7 +80,11 @@ inline std::vector<RoundTrip> round_trips() {
   parts.margin_current_pct = 300;
   parts.elements[1].q = 1;
   parts.elements[2].fixed = true;
-  cases.push_back({"band, line, Q, ratings and fixed elements", parts});
+  parts.fit_min_efficiency_pct = 87.5;
+  cases.push_back({"band, line, Q, ratings, fixed elements and a floor", parts});
+  Snapshot no_floor = parts;  // 0 turns the floor off: kept, not read as the default
+  no_floor.fit_min_efficiency_pct = 0;
+  cases.push_back({"the fit's floor turned off", no_floor});
 
   Snapshot limits = full_network();
   limits.band_offsets_khz = {15, 5, 10};  // the file's order, kept with each one's limit
