@@ -246,7 +246,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "      load points (P, in the present F5 mode) or over the band (B). Kinds, order",
         "      and L or C stay, each value within 1/20 to 20 times its present one; F in ",
         "      F4 tune marks an element fixed (row 4 says so). Row 25 shows the best so  ",
-        "      far, Esc stops; Enter keeps the fit, Esc restores. With a Q set, E sets ",
+        "      far, Esc stops; Enter keeps the fit, Esc restores. With a Q set, E sets   ",
         "      the efficiency floor of the fit (95, or the start's lowest; 0 off). --fit.",
         "  Up arrow or PgUp: previous page.  Esc: back to the data screen.               ",
     },

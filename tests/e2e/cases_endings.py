@@ -130,7 +130,7 @@ PROMPTS = [
     ("design_pi_question", [F6, "P"], row24("PI phase to design for:")),
     ("design_pi_current_phase", [F6, "PC"], row24("PI current phase in degrees")),
     ("design_tee_phase", [F6, "T"], row24("TEE phase shift in degrees")),
-    ("fit_over", [F6, "F"], row24("FIT the values:")),
+    ("fit_over", [F6, "F"], row24("FIT over <P>")),
     ("fit_review", [F6, "FP"], row24("FIT: Enter keep  Esc restore")),
     ("help_page", ["R"], lambda rows, cursor: rows[24].startswith("PRESS:")),
     ("chart_page", [F2], lambda rows, cursor: "SMITH CHART" in rows[0]),
