@@ -216,12 +216,13 @@ void read_band_and_parts(const toml::table& doc, Snapshot& s) {
 
 void read_document(const toml::table& doc, std::string_view text, Snapshot& s,
                    bool measured_loads) {
-  refuse_unknown_keys(doc,
-                      {"format", "label", "z0", "follow_frequency", "power_kw", "band_offsets_khz",
-                       "line_degrees", "line_z0", "carrier_limit_vswr", "band_limits_vswr",
-                       "q_inductor", "q_capacitor", "modulation_peak_pct", "margin_voltage_pct",
-                       "margin_current_pct", "fit_min_efficiency_pct", "measurement", "load", "element"},
-                      "");
+  refuse_unknown_keys(
+      doc,
+      {"format", "label", "z0", "follow_frequency", "power_kw", "band_offsets_khz", "line_degrees",
+       "line_z0", "carrier_limit_vswr", "band_limits_vswr", "q_inductor", "q_capacitor",
+       "modulation_peak_pct", "margin_voltage_pct", "margin_current_pct", "fit_min_efficiency_pct",
+       "measurement", "load", "element"},
+      "");
   const toml::node* format = doc.get("format");
   if (!format) throw Refusal{{1, 1}, "format is missing (format = 1)"};
   auto version = format->as_integer();
