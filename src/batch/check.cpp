@@ -1,5 +1,6 @@
 #include "batch/check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -27,12 +28,26 @@ std::string offset_text(double offset_khz) {
   return (offset_khz > 0 ? "+" : "") + number(1, offset_khz) + " kHz";
 }
 
-// A figure of a column: right-aligned, "--" for none.
+// A figure of a column: right-aligned, "--" for none, and always a blank
+// before it, so that a row splits into its fields at blanks however wide
+// a figure is.
 std::string column(const std::string& text, int width) {
   std::string t = text.empty() ? "--" : text;
-  if (static_cast<int>(t.size()) < width)
-    t.insert(0, static_cast<std::size_t>(width) - t.size(), ' ');
+  std::size_t pad =
+      static_cast<int>(t.size()) < width ? static_cast<std::size_t>(width) - t.size() : 1;
+  t.insert(0, pad, ' ');
   return t;
+}
+
+// A figure for a column `width` wide: `decimals` decimals where that leaves
+// the blank before it, else three significant digits in e-notation (a VSWR
+// of 1.88e+17 from a load with almost no resistance).
+std::string figure(int decimals, double v, int width) {
+  std::string t = number(decimals, v);
+  if (static_cast<int>(t.size()) < width || !std::isfinite(v)) return t;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2e", v);
+  return buf;
 }
 
 }  // namespace
@@ -61,7 +76,13 @@ CheckOutcome check_band(const Snapshot& model, const std::string& name) {
          number(1, settings.line_z0 > 0 ? settings.line_z0 : line_zo) + "-ohm line\n";
   else
     t += "the transmitter at the network's input (no line)\n";
-  t += "offset_khz  freq_mhz   vswr_in  vswr_tx    limit     ratio  result\n";
+  // The frequencies' column as wide as the widest needs (from 100 MHz, 10
+  // characters and the blank before them).
+  int freq_width = 10;
+  for (const band::BandPoint& p : f.points)
+    freq_width = std::max(freq_width, static_cast<int>(number(6, p.f_mhz).size()) + 1);
+  t += "offset_khz" + column("freq_mhz", freq_width) + column("vswr_in", 10) +
+       column("vswr_tx", 9) + column("limit", 9) + column("ratio", 10) + "  result\n";
 
   int limited = 0, failing = 0, judged_extrapolated = 0;
   const band::BandPoint* worst = nullptr;
@@ -69,11 +90,12 @@ CheckOutcome check_band(const Snapshot& model, const std::string& name) {
   for (const band::BandPoint& p : f.points) {
     bool value = p.load.has_value();
     bool extrapolated = p.load.from == band::LoadFrom::extrapolated;
-    t += column(number(1, p.offset_khz), 10) + column(number(6, p.f_mhz), 10) +
-         column(value ? number(3, p.vswr) : "", 10) + column(value ? number(3, p.vswr_tx) : "", 9);
+    t += column(number(1, p.offset_khz), 10) + column(number(6, p.f_mhz), freq_width) +
+         column(value ? figure(3, p.vswr, 10) : "", 10) +
+         column(value ? figure(3, p.vswr_tx, 9) : "", 9);
     if (p.limited()) {
       ++limited;
-      t += column(number(3, p.limit_vswr), 9) + column(value ? number(3, p.ratio) : "", 10);
+      t += column(number(3, p.limit_vswr), 9) + column(value ? figure(3, p.ratio, 10) : "", 10);
       if (!value) {
         t += "  none";
         if (!missing) missing = &p;
@@ -100,7 +122,7 @@ CheckOutcome check_band(const Snapshot& model, const std::string& name) {
     t += failing > 0 ? "FAIL: " + std::to_string(failing) + " of " + std::to_string(limited) +
                            " limited frequencies fail"
                      : std::string("pass: every limit holds");
-    t += "; largest ratio " + number(3, worst->ratio) + " at " + offset_text(worst->offset_khz);
+    t += "; largest ratio " + figure(3, worst->ratio, 10) + " at " + offset_text(worst->offset_khz);
     if (missing) t += "; no value at " + offset_text(missing->offset_khz);
     if (judged_extrapolated > 0)
       t += "; " + std::to_string(judged_extrapolated) + " judged on an extrapolated load";

@@ -293,9 +293,12 @@ void draw_band_page(con::Screen& s, bool utf8) {
   }
   std::string notes = "symmetry |G(f0+d) - conj G(f0-d)|: 0 is symmetric";
   if (utf8) notes = "symmetry |\xe2(f0+\xeb) - conj \xe2(f0-\xeb)|: 0 is symmetric";
-  if (guessed) notes += "; e: load extrapolated";
+  // The marks' keys: an "e" and a "k" never meet (a kept load stands in
+  // for an extrapolation too), so the longest row is the symmetry's with
+  // "e" and "--", and it must fit the 80 columns whole.
+  if (guessed) notes += "; e: extrapolated";
   if (from_kept) notes += "; k: kept load";
-  if (outside) notes += "; --: outside";
+  if (outside) notes += "; --: no load";
   put_at(s, 1, kNotesRow, notes);
 }
 

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "band/from_model.h"
@@ -174,6 +176,61 @@ TEST(Check, StatusesAsCmpAndDiffGiveThem) {
     if (limits[k] == 0) continue;
     std::snprintf(want, sizeof want, "%.3f", (tx - 1) / (limits[k] - 1));
     EXPECT_EQ(ratio, want);
+  }
+}
+
+// The words of `line` and the column where each ends.
+std::vector<std::pair<std::string, std::size_t>> fields_of(const std::string& line) {
+  std::vector<std::pair<std::string, std::size_t>> out;
+  for (std::size_t at = line.find_first_not_of(' '); at != std::string::npos;) {
+    std::size_t end = std::min(line.find(' ', at), line.size());
+    out.emplace_back(line.substr(at, end - at), end);
+    at = line.find_first_not_of(' ', end);
+  }
+  return out;
+}
+
+// A script splits each row at blanks, and a reader takes each figure under
+// its heading: however wide a figure (a carrier from 100 MHz, a VSWR of
+// millions), it stays a field of its own, ending where its heading ends.
+// A constant load: every frequency has the same VSWR, by hand from Γ.
+TEST(Check, EveryFigureIsAFieldOfItsOwnUnderItsHeading) {
+  struct Case {
+    const char* name;
+    double carrier_mhz, r, x, limit;
+  } cases[] = {
+      {"a carrier in the medium wave", 1.0, 75, 0, 2},
+      {"a carrier from 100 MHz up", 100.0, 75, 0, 2},
+      {"the top of the band", 500.0, 75, 0, 2},
+      {"a VSWR of two hundred million", 1.0, 0.01, 10000, 1.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Snapshot s;
+    s.z0 = 50;
+    s.loads[0] = {c.carrier_mhz, c.r, c.x};
+    s.carrier_limit_vswr = c.limit;
+    std::complex<long double> z(c.r, c.x);
+    long double g = std::abs((z - 50.0L) / (z + 50.0L));
+    double vswr = static_cast<double>((1 + g) / (1 - g));
+    double ratio = (vswr - 1) / (c.limit - 1);
+    std::vector<std::string> lines = lines_of(vespad::check_band(s, "net.toml").table);
+    ASSERT_EQ(lines.size(), 10u);
+    auto heading = fields_of(lines[1]);
+    ASSERT_EQ(heading.size(), 7u) << lines[1];
+    for (std::size_t k = 2; k < 9; ++k) {
+      SCOPED_TRACE(lines[k]);
+      auto row = fields_of(lines[k]);
+      ASSERT_EQ(row.size(), 7u);
+      for (std::size_t j = 0; j < 6; ++j) EXPECT_EQ(row[j].second, heading[j].second) << j;
+      double offset = -15 + 5.0 * static_cast<double>(k - 2);
+      EXPECT_NEAR(std::stod(row[1].first), c.carrier_mhz + offset / 1000, 5e-7);
+      EXPECT_NEAR(std::stod(row[2].first), vswr, 5e-3 * vswr);
+      EXPECT_NEAR(std::stod(row[3].first), vswr, 5e-3 * vswr);
+      if (offset == 0) {
+        EXPECT_NEAR(std::stod(row[5].first), ratio, 5e-3 * ratio);
+      }
+    }
   }
 }
 

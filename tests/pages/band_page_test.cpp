@@ -48,7 +48,7 @@ TEST(BandPage, TheTableShowsTheBandsFiguresAndMarksWhatIsGuessed) {
     EXPECT_NE(r.find(sym), std::string::npos) << r;
     EXPECT_EQ(r.size(), 30u) << "no line, no limits: no more columns";
   }
-  EXPECT_NE(row(s, 23).find("e: load extrapolated"), std::string::npos);
+  EXPECT_NE(row(s, 23).find("e: extrapolated"), std::string::npos);
 
   // Without load point 1 there is no carrier, and the page says how to set it.
   freq[1] = r[1] = x[1] = 0;
@@ -68,8 +68,26 @@ TEST(BandPage, AMeasurementLeavesNoValueOutsideItsSweep) {
   EXPECT_NE(row(s, 3).find("Load measured: tower.s1p"), std::string::npos) << row(s, 3);
   EXPECT_EQ(row(s, 17).find("--"), std::string::npos) << row(s, 17);  // 5 kHz lies inside
   EXPECT_NE(row(s, 18).find("--"), std::string::npos) << row(s, 18);  // 10 kHz does not
-  EXPECT_NE(row(s, 23).find("--: outside"), std::string::npos);
+  EXPECT_NE(row(s, 23).find("--: no load"), std::string::npos);
   band::detach_measurement();
+}
+
+// The row under the table keys every mark the table shows, whole within
+// the 80 columns: here a quadratic through 60, 36 and 10 ohms (-10, 0 and
+// +10 kHz) gives 71.25 ohms at -15 kHz, extrapolated, and -3.75 at +15 kHz,
+// no load.
+TEST(BandPage, TheMarksKeysFitTheRowWhole) {
+  pages_test::set_network({}, {{1.0, 36, 0}, {0.990, 60, 0}, {1.010, 10, 0}}, 50);
+  for (bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "ASCII");
+    con::Screen s;
+    draw_band_page(s, utf8);
+    std::string notes = row(s, 23);
+    EXPECT_NE(notes.find("; e: extrapolated; "), std::string::npos) << notes;
+    EXPECT_TRUE(notes.size() >= 13 && notes.compare(notes.size() - 13, 13, "; --: no load") == 0)
+        << notes;
+    EXPECT_NE(row(s, 19).find("1.425 e"), std::string::npos) << row(s, 19);
+  }
 }
 
 // The header counts the samples the sweep left out, however long its name.
