@@ -37,7 +37,13 @@ std::string spice_name(std::string_view file_name) {
   if (file_name.empty() || file_name == "-") return "network";
   std::string out;
   for (char c : file_name) out += is_name_char(c) ? c : '_';
-  if (!((out[0] >= 'a' && out[0] <= 'z') || (out[0] >= 'A' && out[0] <= 'Z'))) out = "n_" + out;
+  // ngspice takes the word gnd, in any case, for the ground node, and the
+  // subcircuit so named for none.
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  std::string folded;
+  for (char c : out) folded += lower(c);
+  if (!((out[0] >= 'a' && out[0] <= 'z') || (out[0] >= 'A' && out[0] <= 'Z')) || folded == "gnd")
+    out = "n_" + out;
   return out;
 }
 

@@ -382,7 +382,9 @@ TEST(SpiceWriters, NamesFromTheFile) {
               {"2nd.toml", "n_2nd"},     {"", "network"},
               {"-", "network"},          {"plain", "plain"},
               {".hidden", "n__hidden"},  {"dir.d/", "network"},
-              {"m\xC3\xBC.toml", "m__"}, {"a.b.toml", "a_b"}};
+              {"m\xC3\xBC.toml", "m__"}, {"a.b.toml", "a_b"},
+              {"gnd.toml", "n_gnd"},     {"Gnd", "n_Gnd"},
+              {"gnd_2.toml", "gnd_2"},   {"gndx.toml", "gndx"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
     EXPECT_EQ(exports::spice_name(row.file), row.name);
@@ -437,12 +439,20 @@ bool run_ngspice(const std::string& deck, Complex& z, std::string& why) {
 }
 
 TEST(SpiceDeck, NgspiceGivesTheInputImpedanceAtTheCarrier) {
-  std::vector<std::pair<std::string, test::NetworkCase>> rows = {
+  struct Row {
+    std::string name;
+    test::NetworkCase c;
+    std::string file = "net.toml";
+  };
+  std::vector<Row> rows = {
       {"an L network", test::four_l_networks()[2]},
-      {"a six-element ladder with losses", test::lossy_ladder()}};
-  for (const auto& [name, c] : rows) {
+      {"a six-element ladder with losses", test::lossy_ladder()},
+      // ngspice reads the word gnd, in any case, as the ground node.
+      {"an L network in a file named as ngspice's ground", test::four_l_networks()[0], "GND.toml"},
+      {"the ladder in a file named gnd", test::lossy_ladder(), "job/gnd.toml"}};
+  for (const auto& [name, c, file] : rows) {
     SCOPED_TRACE(name);
-    exports::Subject s = test::subject_of(c);
+    exports::Subject s = test::subject_of(c, file);
     Complex want = band_input_at_carrier(c.loads[0].freq);
     Complex got;
     std::string why;
