@@ -17,18 +17,16 @@ namespace {
 
 // Everything the console holds for a run, in one object: attach() makes it
 // afresh around a backend and detach() drops it whole, so nothing of one
-// run (a listener, a footer, a waiting key) reaches the next.
+// run (its status listener, a waiting key) reaches the next.
 struct Console {
   Backend* backend = nullptr;
   Screen screen;
   // The backend hands over one code per wait, so one slot is the whole queue.
   std::optional<int> waiting_code;
-  char32_t waiting_char = 0;  // the character waiting_code was typed as (or 0)
-  char32_t last_char = 0;     // the same for the code taken last
-  bool in_paste = false;      // between kPasteBegin and kPasteEnd
-  std::function<void()> key_listener;
-  std::function<std::string()> hard_copy_footer;
-  std::function<void(const HardCopyReport&)> hard_copy_report;
+  char32_t waiting_char = 0;         // the character waiting_code was typed as (or 0)
+  char32_t last_char = 0;            // the same for the code taken last
+  bool in_paste = false;             // between kPasteBegin and kPasteEnd
+  StatusListener* status = nullptr;  // none: the one that does nothing
 };
 
 Console g_console;
@@ -50,8 +48,7 @@ void serve_print_screen() {
   // A failure with errno untouched is the open file not being a regular one.
   int error = appended ? 0 : (errno != 0 ? errno : -1);
   if (!appended) ring();
-  if (g_console.hard_copy_report)
-    g_console.hard_copy_report(HardCopyReport{g_hard_copy_path, error});
+  status_listener().hard_copy_made(HardCopyReport{g_hard_copy_path, error});
 }
 
 // Waits for the backend's next code and keeps it in waiting_code; a
@@ -77,18 +74,24 @@ int take_code() {
 }
 
 void tell_key_listener() {
-  if (g_console.key_listener) g_console.key_listener();
+  status_listener().key_handed_out();
 }
 
 }  // namespace
 
-void attach(Backend& backend) {
+void attach(Backend& backend, StatusListener* status) {
   g_console = Console{};
   g_console.backend = &backend;
+  g_console.status = status;
 }
 
 void detach() {
   g_console = Console{};
+}
+
+StatusListener& status_listener() {
+  static StatusListener none;
+  return g_console.status != nullptr ? *g_console.status : none;
 }
 
 Screen& screen() {
@@ -240,10 +243,6 @@ TextKey read_text_key() {
   }
 }
 
-void on_key(std::function<void()> listener) {
-  g_console.key_listener = std::move(listener);
-}
-
 void set_window(int left, int top, int right, int bottom) {
   if (left < 1 || top < 1 || right > kCols || bottom > kRows || left > right || top > bottom)
     return;
@@ -283,8 +282,9 @@ void set_hard_copy_path(const std::string& path) {
 
 Screen hard_copy_screen() {
   Screen copy = g_console.screen;
-  if (!g_console.hard_copy_footer) return copy;
-  const std::vector<std::uint16_t> footer = text::cells_of_utf8(g_console.hard_copy_footer(), '?');
+  const std::optional<std::string> footer_text = status_listener().hard_copy_footer();
+  if (!footer_text) return copy;
+  const std::vector<std::uint16_t> footer = text::cells_of_utf8(*footer_text, '?');
   for (int c = 1; c <= kCols; ++c) {
     // The last column stays blank, as on the screen's own row 25.
     std::size_t k = static_cast<std::size_t>(c - 1);
@@ -293,14 +293,6 @@ Screen hard_copy_screen() {
     copy.at(c, kRows) = Cell{code, kDefaultAttr};
   }
   return copy;
-}
-
-void set_hard_copy_footer(std::function<std::string()> footer) {
-  g_console.hard_copy_footer = std::move(footer);
-}
-
-void on_hard_copy(std::function<void(const HardCopyReport&)> report) {
-  g_console.hard_copy_report = std::move(report);
 }
 
 bool utf8_locale() {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <string>
 
 #include "console/backend.h"
@@ -13,15 +13,45 @@
 
 namespace con {
 
+// How a hard copy's append went: `error` is 0 on success, otherwise the
+// errno value of the failure (or -1 when the path is not a regular file).
+struct HardCopyReport {
+  std::string path;
+  int error = 0;
+};
+
+// What the console tells row 25 of. The console never reaches the status
+// line (a layer above it) but through the one of these handed to attach;
+// each call's default does nothing, for a run or a test without row 25.
+class StatusListener {
+ public:
+  virtual ~StatusListener() = default;
+  // Once for every code read_key or read_text_key hands out, before it is
+  // handed out (once for a whole paste, at its first code): the status line
+  // clears a notice at the next key.
+  virtual void key_handed_out() {}
+  // Why the line editor (get_kybrd) refused a pasted value.
+  virtual void entry_refused(const std::string& /*why*/) {}
+  // Ctrl+P is served inside the key fetch, so the program learns of each
+  // hard copy through these two. The text of the copy's row 25 (UTF-8, at
+  // most 79 characters, each shown as text/screen_text.h shows it) in place
+  // of what the screen shows there; none: row 25 is copied as it is.
+  virtual std::optional<std::string> hard_copy_footer() { return std::nullopt; }
+  virtual void hard_copy_made(const HardCopyReport& /*report*/) {}
+};
+
 // Puts `backend` under a console made afresh: a blank 80x25 screen with the
 // cursor at (1, 1), the default cursor shape and the whole-screen window, no
-// key waiting and no hooks (the status line sets them). Call once per run.
-void attach(Backend& backend);
+// key waiting, telling `status` (when given) what row 25 shows of keys,
+// refusals and hard copies. Call once per run.
+void attach(Backend& backend, StatusListener* status = nullptr);
 // Drops the whole console, as before any attach: the backend, the screen,
-// a key waiting and every hook. Call it once done with the screen and
-// before the backend goes. (The hard copy path is a setting of its own and
-// stays.)
+// a key waiting and the status listener. Call it once done with the screen
+// and before the backend goes. (The hard copy path is a setting of its own
+// and stays.)
 void detach();
+// The listener attach was handed, or one that does nothing.
+StatusListener& status_listener();
 
 Screen& screen();  // the emulated screen, for the backend, tests and the help pager
 
@@ -71,11 +101,6 @@ struct TextKey {
 };
 TextKey read_text_key();
 
-// Called once for every code read_key or read_text_key hands out, before it
-// is handed out (once for a whole paste, at its first code): the status line
-// clears a notice at the next key.
-void on_key(std::function<void()> listener);
-
 void set_window(int left, int top, int right, int bottom);
 void save_rect(int left, int top, int right, int bottom, std::uint8_t* buf);
 void restore_rect(int left, int top, int right, int bottom, const std::uint8_t* buf);
@@ -96,21 +121,8 @@ bool utf8_locale();
 // Where Ctrl+P (the stand-in for the print-screen key) appends a hard copy.
 void set_hard_copy_path(const std::string& path);
 
-// Ctrl+P is served inside the key fetch, so the program learns of each hard
-// copy through these. `footer` gives the text of the copy's row 25 (UTF-8,
-// at most 79 characters, each shown as text/screen_text.h shows it) in
-// place of what the screen shows there; without it
-// row 25 is copied as it is. `report` is told how the append went: `error`
-// is 0 on success, otherwise the errno value of the failure (or -1 when the
-// path is not a regular file).
-struct HardCopyReport {
-  std::string path;
-  int error = 0;
-};
-void set_hard_copy_footer(std::function<std::string()> footer);
-void on_hard_copy(std::function<void(const HardCopyReport&)> report);
-
-// The screen as Ctrl+P copies it: row 25 holds the footer when one is set.
+// The screen as Ctrl+P copies it: row 25 holds the status listener's
+// footer when it gives one.
 // `--print` writes the same, so its copy and Ctrl+P's agree line for line.
 Screen hard_copy_screen();
 

@@ -13,10 +13,8 @@ namespace {
 // Set once a pasted value was refused: the rest of that paste is dropped.
 // The next paste clears it.
 bool g_dropping_paste = false;
-std::function<void(const std::string&)> g_entry_notice;
-
 void tell(const std::string& text) {
-  if (g_entry_notice) g_entry_notice(text);
+  con::status_listener().entry_refused(text);
 }
 
 // What parts the values of a pasted row (", " too: the comma waits for its
@@ -121,10 +119,6 @@ class PastedValue {
 
 void beep() {
   con::put_text("\a");
-}
-
-void on_entry_notice(std::function<void(const std::string&)> listener) {
-  g_entry_notice = std::move(listener);
 }
 
 void drop_rest_of_paste() {

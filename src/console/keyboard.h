@@ -40,9 +40,6 @@ void get_kybrd(char* inputs, std::int16_t limit, PastedText pasted = PastedText:
 // callers of get_kybrd call it when they refuse a value.
 void drop_rest_of_paste();
 
-// Where get_kybrd says why it refused a pasted value (the status line).
-void on_entry_notice(std::function<void(const std::string&)> listener);
-
 // Blanks the load cell whose left border is at (pos, line), reopens it with
 // "| ", reads up to 7 characters there and stores their value through data;
 // the typed text (7 characters, padded with blanks) through `typed` if given.

@@ -101,8 +101,7 @@ int run(con::Backend& backend) {
 
 int run_from(con::Backend& backend, bool from_model, const std::function<void()>& after_start) {
   if (!from_model) reset_model();
-  con::attach(backend);
-  attach_status_line();
+  con::attach(backend, &attach_status_line());
   if (from_model)
     draw_data_screen();
   else

@@ -188,14 +188,23 @@ void report_hard_copy(const con::HardCopyReport& report) {
         with_path("hard copy not written: ", report.path, ": " + hard_copy_failure(report.error)));
 }
 
+// What the console tells row 25 of.
+class Listener final : public con::StatusListener {
+ public:
+  void key_handed_out() override { next_notice(); }
+  void entry_refused(const std::string& why) override { show_notice(why); }
+  std::optional<std::string> hard_copy_footer() override {
+    return vespad::hard_copy_footer(hard_copy_time());
+  }
+  void hard_copy_made(const con::HardCopyReport& report) override { report_hard_copy(report); }
+};
+
 }  // namespace
 
-void attach_status_line() {
+con::StatusListener& attach_status_line() {
   g_line = StatusLine{};
-  con::on_key(next_notice);
-  con::on_hard_copy(report_hard_copy);
-  on_entry_notice(show_notice);
-  con::set_hard_copy_footer([] { return hard_copy_footer(hard_copy_time()); });
+  static Listener listener;
+  return listener;
 }
 
 void show_notice(const std::string& text) {

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string>
 
+#include "console/console.h"
+
 namespace vespad {
 
 // Where the user is, for the key bar.
@@ -20,12 +22,12 @@ enum class Place {
   entry,      // inside a typed value or a one-key prompt
 };
 
-// Hooks the status line into the console (a notice goes at the next key; a
-// hard copy is reported and gets its dated row 25) and makes the status line
-// afresh: no notice, none queued, no standing notice, the document "no file".
-// run() calls it once per run, after attaching the console and before the
-// session begins.
-void attach_status_line();
+// Makes the status line afresh (no notice, none queued, no standing
+// notice, the document "no file") and returns what the console is to tell
+// it, for con::attach: a notice goes at the next key, a refused paste says
+// why, a hard copy is reported and gets its dated row 25. run() calls it
+// once per run, as it attaches the console and before the session begins.
+con::StatusListener& attach_status_line();
 
 // How many notices wait for the keys after the one showing; older ones go.
 inline constexpr std::size_t kMaxQueuedNotices = 3;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,18 +17,19 @@ namespace {
 
 namespace key = con::key;
 
-struct Hooks {
+// A status listener that counts what it is told and gives a footer.
+struct Hooks final : con::StatusListener {
   int keys = 0, reports = 0;
+  void key_handed_out() override { ++keys; }
+  std::optional<std::string> hard_copy_footer() override { return "FOOTER"; }
+  void hard_copy_made(const con::HardCopyReport& /*report*/) override { ++reports; }
 };
 
 // A run that leaves every piece of the console's state set: text and a
 // moved cursor, a narrowed window, a changed cursor shape, a key waiting, a
-// paste open, and the three hooks.
+// paste open, and a status listener.
 void leave_everything_set(con::ScriptedBackend& backend, Hooks& hooks) {
-  con::attach(backend);
-  con::on_key([&hooks] { ++hooks.keys; });
-  con::set_hard_copy_footer([] { return std::string("FOOTER"); });
-  con::on_hard_copy([&hooks](const con::HardCopyReport&) { ++hooks.reports; });
+  con::attach(backend, &hooks);
   con::go_to(10, 5);
   con::put_text("left over");
   con::VideoRegs regs;

@@ -177,10 +177,13 @@ TEST(LineEditor, APasteIsTypedButNeverEndsTheEntry) {
 // next entry's. Several entries read in turn from one script.
 std::vector<std::string> edit_in_turn(const std::vector<int>& script, int entries,
                                       std::string* notice = nullptr) {
+  // What the line editor says of a refused paste.
+  struct Said final : con::StatusListener {
+    std::string text;
+    void entry_refused(const std::string& why) override { text = why; }
+  } said;
   con::ScriptedBackend backend(script);
-  con::attach(backend);
-  std::string said;
-  vespad::on_entry_notice([&](const std::string& text) { said = text; });
+  con::attach(backend, &said);
   std::vector<std::string> texts;
   for (int n = 0; n < entries; ++n) {
     char buf[130];
@@ -189,9 +192,8 @@ std::vector<std::string> edit_in_turn(const std::vector<int>& script, int entrie
     while (!text.empty() && text.back() == ' ') text.pop_back();
     texts.push_back(text);
   }
-  vespad::on_entry_notice(nullptr);
   con::detach();
-  if (notice) *notice = said;
+  if (notice) *notice = said.text;
   return texts;
 }
 

@@ -40,13 +40,15 @@ struct PageRun {
 };
 
 PageRun run_page(bool details, const Keys& k, bool utf8 = true) {
+  // The status line's notices, none of an earlier run left over; but the
+  // hard copy keeps the page's own row 25.
+  struct NoticesOnly final : con::StatusListener {
+    con::StatusListener& line = vespad::attach_status_line();
+    void key_handed_out() override { line.key_handed_out(); }
+    void entry_refused(const std::string& why) override { line.entry_refused(why); }
+  } notices;
   con::ScriptedBackend backend(k);
-  con::attach(backend);
-  // No notice of an earlier run left over; the hard copy keeps the page's
-  // own row 25.
-  vespad::attach_status_line();
-  con::set_hard_copy_footer(nullptr);
-  con::on_hard_copy(nullptr);
+  con::attach(backend, &notices);
   PageRun run;
   vespad::draw_data_screen();
   con::go_to(70, 24);  // where the main menu's prompt leaves the cursor

@@ -50,6 +50,12 @@ class SessionTest : public ::testing::Test {
     con::detach();
     fs::remove_all(dir);
   }
+  // The console attached again, telling the status line (made afresh) of
+  // each key: notices go at the next key.
+  void attach_status_line() {
+    con::attach(backend, &vespad::attach_status_line());
+    vespad::draw_data_screen();
+  }
   void open_file() {
     vespad::Snapshot model;
     std::string error;
@@ -185,7 +191,7 @@ TEST_F(SessionTest, FailedSaveRingsSaysWhyAndIsRetried) {
   std::string sub = dir + "/sub";
   fs::create_directory(sub);
   file = sub + "/net.toml";
-  vespad::attach_status_line();  // notices go at the next key
+  attach_status_line();  // notices go at the next key
   open_file();
   fs::remove(sub);
   int bells = backend.bells();
@@ -238,7 +244,7 @@ TEST_F(SessionTest, AFailedSaveToFileIsKeptInTheSessionMeanwhile) {
   std::string sub = dir + "/sub";
   fs::create_directory(sub);
   file = sub + "/net.toml";
-  vespad::attach_status_line();
+  attach_status_line();
   open_file_with_sessions();
   fs::remove(sub);
   enter_element(10);
@@ -267,7 +273,7 @@ TEST_F(SessionTest, AFailedSaveToFileIsKeptInTheSessionMeanwhile) {
 }
 
 TEST_F(SessionTest, KeepInOwnSessionStopsWritingFileAndSaysSoStanding) {
-  vespad::attach_status_line();
+  attach_status_line();
   open_file_with_sessions();
   enter_element(10);
   std::string before = read_bytes(file);
@@ -371,7 +377,7 @@ TEST_F(SessionTest, TheHardCopyNamesTheFileRowTwoShows) {
 }
 
 TEST_F(SessionTest, EndSessionDropsTheWholeSession) {
-  vespad::attach_status_line();
+  attach_status_line();
   open_file_with_sessions();
   enter_element(10);
   enter_element(20);
@@ -558,7 +564,7 @@ TEST_F(SessionTest, RefusedSaveKeepsTheWorkInASessionAndSaysSo) {
     std::ofstream(file) << store::format_network(vespad::Snapshot{});
     if (c.read_only)
       fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    vespad::attach_status_line();
+    attach_status_line();
     open_file_with_sessions();
     vespad::command_done("nothing");
     EXPECT_EQ(row(2), c.row2);

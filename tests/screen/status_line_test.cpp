@@ -520,8 +520,7 @@ TEST(Notice, ADestructiveKeySaysWhatWentAndThatCtrlUBringsItBack) {
 class NoticeQueue : public ::testing::Test {
  protected:
   void SetUp() override {
-    con::attach(backend_);
-    vespad::attach_status_line();
+    con::attach(backend_, &vespad::attach_status_line());
     vespad::show_key_bar(vespad::Place::main_menu);
   }
   void TearDown() override {
