@@ -155,7 +155,7 @@ PROMPTS = [
 ]
 
 # A run without a FILE keeps its work in its session: the same at a few
-# prompts, the issue's own among them.
+# prompts, the four that once saved a command half done among them.
 SESSION_PROMPTS = ("main_menu", "element_reactance", "z0_refused", "insert_type",
                    "design_l_offer")
 # A run whose saves to FILE fail keeps the work in its session, which owes
