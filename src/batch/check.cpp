@@ -50,6 +50,21 @@ std::string figure(int decimals, double v, int width) {
   return buf;
 }
 
+// Whether `f_mhz` lies beyond the span of the load points (two or more at
+// distinct frequencies; one is taken as it is): a load kept in the file
+// there is an extrapolation of the kept points, as a typed one would be.
+bool beyond_the_points(double f_mhz) {
+  std::vector<band::LoadPointValue> points = band::load_points_of_network();
+  if (points.empty()) return false;
+  auto [low, high] =
+      std::minmax_element(points.begin(), points.end(),
+                          [](const band::LoadPointValue& a, const band::LoadPointValue& b) {
+                            return a.freq_mhz < b.freq_mhz;
+                          });
+  double lo = low->freq_mhz, hi = high->freq_mhz, slack = 1e-9 * hi;
+  return hi - lo > slack && (f_mhz < lo - slack || f_mhz > hi + slack);
+}
+
 }  // namespace
 
 CheckOutcome check_band(const Snapshot& model, const std::string& name) {
@@ -84,12 +99,16 @@ CheckOutcome check_band(const Snapshot& model, const std::string& name) {
   t += "offset_khz" + column("freq_mhz", freq_width) + column("vswr_in", 10) +
        column("vswr_tx", 9) + column("limit", 9) + column("ratio", 10) + "  result\n";
 
-  int limited = 0, failing = 0, judged_extrapolated = 0;
+  int limited = 0, failing = 0, judged_extrapolated = 0, judged_kept = 0;
   const band::BandPoint* worst = nullptr;
   const band::BandPoint* missing = nullptr;
   for (const band::BandPoint& p : f.points) {
     bool value = p.load.has_value();
-    bool extrapolated = p.load.from == band::LoadFrom::extrapolated;
+    // A load the file kept (the sweep missing or not reaching) is said to
+    // be, and so is one beyond the kept points.
+    bool kept = p.load.from == band::LoadFrom::kept;
+    bool extrapolated =
+        p.load.from == band::LoadFrom::extrapolated || (kept && beyond_the_points(p.f_mhz));
     t += column(number(1, p.offset_khz), 10) + column(number(6, p.f_mhz), freq_width) +
          column(value ? figure(3, p.vswr, 10) : "", 10) +
          column(value ? figure(3, p.vswr_tx, 9) : "", 9);
@@ -103,11 +122,13 @@ CheckOutcome check_band(const Snapshot& model, const std::string& name) {
         t += p.pass ? "  pass" : "  FAIL";
         failing += !p.pass;
         judged_extrapolated += extrapolated;
+        judged_kept += kept;
         if (!worst || p.ratio > worst->ratio) worst = &p;
       }
     } else {
       t += column("", 9) + column("", 10) + "  --";
     }
+    if (kept) t += "  kept";
     if (extrapolated) t += "  extrapolated";
     t += "\n";
   }
@@ -126,6 +147,8 @@ CheckOutcome check_band(const Snapshot& model, const std::string& name) {
     if (missing) t += "; no value at " + offset_text(missing->offset_khz);
     if (judged_extrapolated > 0)
       t += "; " + std::to_string(judged_extrapolated) + " judged on an extrapolated load";
+    if (judged_kept > 0)
+      t += "; " + std::to_string(judged_kept) + " judged on a load kept in the file, not the sweep";
     t += "\n";
   } else {
     out.status = 2;

@@ -16,8 +16,9 @@ struct CheckOutcome {
   int status = 2;
   // For standard output: a heading, one row for each frequency of the band
   // (the carrier and each offset below and above it) with the VSWR at the
-  // input and at the transmitter, the limit, its ratio and the result, and
-  // a last line with the verdict. Empty without a band.
+  // input and at the transmitter, the limit, its ratio and the result (then
+  // "kept" for a load the file kept, "extrapolated" for one beyond the load
+  // points), and a last line with the verdict. Empty without a band.
   std::string table;
   // With status 2: why it cannot say, one line for standard error.
   std::string why_not;

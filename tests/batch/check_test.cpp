@@ -67,6 +67,29 @@ TEST(Check, TheTableAndTheVerdictByHand) {
             }));
 }
 
+// A sweep that went missing leaves the load points' R and X as the file
+// kept them: the same figures by hand as above, each row saying the load
+// is kept, and ±15 kHz, beyond the kept points, that it is extrapolated.
+TEST(Check, AJudgementOnKeptLoadsSaysSo) {
+  Snapshot s = falling_load();
+  s.measurement = "gone.s1p";
+  vespad::band::attach_missing_sweep("gone.s1p: No such file or directory");
+  vespad::CheckOutcome c = vespad::check_band(s, "net.toml");
+  vespad::band::detach_sweep();
+  EXPECT_EQ(c.status, 1);
+  std::vector<std::string> lines = lines_of(c.table);
+  ASSERT_EQ(lines.size(), 10u) << c.table;
+  EXPECT_EQ(lines[2],
+            "     -15.0  0.985000     1.300    1.300    1.400     0.750  pass  kept  extrapolated");
+  EXPECT_EQ(lines[3], "     -10.0  0.990000     1.200    1.200    1.220     0.909  pass  kept");
+  EXPECT_EQ(lines[4], "      -5.0  0.995000     1.100    1.100       --        --  --  kept");
+  EXPECT_EQ(lines[8],
+            "      15.0  1.015000     1.429    1.429    1.400     1.071  FAIL  kept  extrapolated");
+  EXPECT_EQ(lines[9],
+            "FAIL: 2 of 5 limited frequencies fail; largest ratio 1.136 at +10.0 kHz; 2 judged on "
+            "an extrapolated load; 5 judged on a load kept in the file, not the sweep");
+}
+
 // The VSWR at the far end of a lossless line of zc and `degrees` loaded
 // with r ohms, against 50 ohms: the reflection against zc turns by -2θ.
 double tx_vswr(double r, double zc, double degrees) {
