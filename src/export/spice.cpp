@@ -37,12 +37,14 @@ std::string spice_name(std::string_view file_name) {
   if (file_name.empty() || file_name == "-") return "network";
   std::string out;
   for (char c : file_name) out += is_name_char(c) ? c : '_';
-  // ngspice takes the word gnd, in any case, for the ground node, and the
-  // subcircuit so named for none.
+  // Words ngspice reads as something else, in any case: gnd for the ground
+  // node (the subcircuit so named is then unknown), temper for the
+  // temperature (a deck with a subcircuit so named stops ngspice).
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   std::string folded;
   for (char c : out) folded += lower(c);
-  if (!((out[0] >= 'a' && out[0] <= 'z') || (out[0] >= 'A' && out[0] <= 'Z')) || folded == "gnd")
+  if (!((out[0] >= 'a' && out[0] <= 'z') || (out[0] >= 'A' && out[0] <= 'Z')) || folded == "gnd" ||
+      folded == "temper")
     out = "n_" + out;
   return out;
 }

@@ -14,8 +14,8 @@ namespace vespad::exports {
 
 // The SPICE name of a network file: its base name without the extension,
 // each character other than a letter, digit or '_' made '_', and "n_"
-// before one that does not begin with a letter or that is ngspice's word for
-// the ground node (gnd, in any case); "network" for none.
+// before one that does not begin with a letter or that is a word ngspice
+// reads as something else (gnd, temper, in any case); "network" for none.
 std::string spice_name(std::string_view file_name);
 
 // Values SPICE computes with, in its units (H, F, ohms).

@@ -378,13 +378,22 @@ TEST(SpiceWriters, NamesFromTheFile) {
   struct Row {
     const char* file;
     const char* name;
-  } rows[] = {{"net.toml", "net"},       {"/a/b.c/tower 2.toml", "tower_2"},
-              {"2nd.toml", "n_2nd"},     {"", "network"},
-              {"-", "network"},          {"plain", "plain"},
-              {".hidden", "n__hidden"},  {"dir.d/", "network"},
-              {"m\xC3\xBC.toml", "m__"}, {"a.b.toml", "a_b"},
-              {"gnd.toml", "n_gnd"},     {"Gnd", "n_Gnd"},
-              {"gnd_2.toml", "gnd_2"},   {"gndx.toml", "gndx"}};
+  } rows[] = {{"net.toml", "net"},
+              {"/a/b.c/tower 2.toml", "tower_2"},
+              {"2nd.toml", "n_2nd"},
+              {"", "network"},
+              {"-", "network"},
+              {"plain", "plain"},
+              {".hidden", "n__hidden"},
+              {"dir.d/", "network"},
+              {"m\xC3\xBC.toml", "m__"},
+              {"a.b.toml", "a_b"},
+              {"gnd.toml", "n_gnd"},
+              {"Gnd", "n_Gnd"},
+              {"gnd_2.toml", "gnd_2"},
+              {"gndx.toml", "gndx"},
+              {"TEMPER.toml", "n_TEMPER"},
+              {"temper_1", "temper_1"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
     EXPECT_EQ(exports::spice_name(row.file), row.name);
@@ -447,9 +456,12 @@ TEST(SpiceDeck, NgspiceGivesTheInputImpedanceAtTheCarrier) {
   std::vector<Row> rows = {
       {"an L network", test::four_l_networks()[2]},
       {"a six-element ladder with losses", test::lossy_ladder()},
-      // ngspice reads the word gnd, in any case, as the ground node.
+      // ngspice reads the word gnd, in any case, as the ground node,
       {"an L network in a file named as ngspice's ground", test::four_l_networks()[0], "GND.toml"},
-      {"the ladder in a file named gnd", test::lossy_ladder(), "job/gnd.toml"}};
+      {"the ladder in a file named gnd", test::lossy_ladder(), "job/gnd.toml"},
+      // and temper as the temperature: a subcircuit so named stops it.
+      {"an L network in a file named as ngspice's temperature", test::four_l_networks()[1],
+       "Temper.toml"}};
   for (const auto& [name, c, file] : rows) {
     SCOPED_TRACE(name);
     exports::Subject s = test::subject_of(c, file);
