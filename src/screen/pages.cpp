@@ -227,9 +227,13 @@ bool ask_setting(const char* what, const Limit& limit, const char* zero_means, d
       limit.describe() + (zero_is_none ? std::string(", or 0 for ") + zero_means : "");
   std::string now =
       zero_is_none && value == 0 ? std::string(zero_means) : con::format("%.7g", value);
-  // At most 69 columns, so that the entry's 10 fit on the row.
-  std::string prompt = std::string(what) + " (now " + now + "), " + range +
-                       (zero_is_none ? std::string(", 0 ") + zero_means : "") + ": ";
+  // At most 69 columns, so that the entry's 10 fit on the row: a long one
+  // (a limit at ±99.9999 kHz, now 1.234568) leaves what 0 means to the
+  // refusal.
+  std::string prompt = std::string(what) + " (now " + now + "), " + range;
+  if (zero_is_none && prompt.size() + std::strlen(zero_means) + 6 <= 69)
+    prompt += std::string(", 0 ") + zero_means;
+  prompt += ": ";
   curon();
   for (;;) {
     con::go_to(1, kPromptRow);

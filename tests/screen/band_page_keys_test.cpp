@@ -182,23 +182,55 @@ TEST(BandPage, VSetsTheLimitsAsOneUndoStep) {
   }
 }
 
-// The prompts say what they ask and what is allowed, and fit row 24.
+// The prompts say what they ask and what is allowed, and fit row 24 with
+// the entry's 10 columns after them, however long the offset and the limit
+// they show (a long one leaves "0 none" to the refusal).
 TEST(BandPage, TheLimitPromptsSayTheRange) {
-  set_tower();
-  band_offsets_khz = {5, 100};
-  con::ScriptedBackend backend(con::extended_key(con::key::kScanF2) + keys("BV\r\r"));
-  try {
-    run_from(backend, true, [] { begin_session(nullptr, ""); });
-  } catch (const con::InputEnded&) {
+  struct Case {
+    const char* name;
+    std::vector<double> offsets, limits;
+    double carrier;
+    const char* typed;  // input ends at the prompt shown
+    std::string prompt;
+  } cases[] = {
+      {"the widest offset, no limit yet",
+       {5, 100},
+       {},
+       0,
+       "BV\r\r",
+       "VSWR limit at \xf1"
+       "100 kHz (now none), above 1, at most 100, 0 none:"},
+      {"the carrier's, with a limit of seven digits",
+       {5},
+       {},
+       1.2345678,
+       "BV",
+       "VSWR limit at the carrier (now 1.234568), above 1, at most 100:"},
+      {"an offset of six digits with a limit of seven",
+       {99.9999},
+       {1.2345678},
+       0,
+       "BV\r",
+       "VSWR limit at \xf1"
+       "99.9999 kHz (now 1.234568), above 1, at most 100:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_tower();
+    band_offsets_khz = c.offsets;
+    band_limits_vswr = c.limits;
+    carrier_limit_vswr = c.carrier;
+    con::ScriptedBackend backend(con::extended_key(con::key::kScanF2) + keys(c.typed));
+    try {
+      run_from(backend, true, [] { begin_session(nullptr, ""); });
+    } catch (const con::InputEnded&) {
+    }
+    std::string prompt = row(con::screen(), 24);
+    EXPECT_EQ(prompt, c.prompt);
+    EXPECT_LE(prompt.size() + 1 + 10, 80u) << "the entry's 10 columns fit after it";
+    con::detach();
+    end_session();
   }
-  // Input ends at the ±100 kHz prompt.
-  std::string prompt = row(con::screen(), 24);
-  EXPECT_EQ(prompt,
-            "VSWR limit at \xf1"
-            "100 kHz (now none), above 1, at most 100, 0 none:");
-  EXPECT_LE(prompt.size() + 1 + 10, 80u) << "the entry's 10 columns fit after it";
-  con::detach();
-  end_session();
 }
 
 }  // namespace
