@@ -15,6 +15,7 @@
 #include "model/network.h"
 #include "screen/data_screen.h"
 #include "screen/main_menu.h"
+#include "screen/status_line.h"
 #include "store/network_file.h"
 #include "store/sessions.h"
 #include "support/files.h"
@@ -48,6 +49,9 @@ class KeepingTest : public ::testing::Test {
     ASSERT_NE(sessions, "") << error.text;
     fs::create_directories(sessions);
     vespad::reset_model();
+    // Row 25 afresh: a notice an earlier test left must not show here
+    // when the whole program runs in one process.
+    vespad::attach_status_line();
     con::attach(backend);
     vespad::draw_data_screen();
   }

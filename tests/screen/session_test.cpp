@@ -42,6 +42,9 @@ class SessionTest : public ::testing::Test {
     dir = tmpl;
     file = dir + "/net.toml";
     vespad::reset_model();
+    // Row 25 afresh: a notice an earlier test left must not show here
+    // when the whole program runs in one process.
+    vespad::attach_status_line();
     con::attach(backend);
     vespad::draw_data_screen();
   }
