@@ -3,6 +3,8 @@
 // negative resistance, and between which the impedance stays within its
 // neighbours' range.
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <string_view>
 
 #include "measure/sweep.h"
+#include "measure/sweep_text.h"
 
 namespace {
 
@@ -55,6 +58,14 @@ class PieceSource : public measure::SweepSource {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // The readers' fast conversion of a plain decimal is from_chars' own.
+  double fast = 0, slow = 0;
+  if (const char* after = measure::detail::plain_decimal(text.data(), text.data() + size, fast)) {
+    const std::from_chars_result read = std::from_chars(text.data(), text.data() + size, slow);
+    if (read.ec != std::errc() || read.ptr != after ||
+        std::bit_cast<std::uint64_t>(fast) != std::bit_cast<std::uint64_t>(slow))
+      std::abort();
+  }
   measure::Sweep sweep;
   std::string error;
   const bool read = measure::read_sweep(text, "fuzz.s1p", sweep, error);

@@ -105,7 +105,7 @@ struct LeftOut {
   std::size_t line = 0;  // its line, from 1
   double freq_mhz = 0;
   bool open_circuit = false;  // its impedance is infinite; else its R is negative
-  double r = 0;               // its resistance when negative
+  double r = 0;               // its resistance when negative, else 0
   double s11 = -1;            // |S11| as the file gave it, or below 0 when it gave no S
   bool operator==(const LeftOut&) const = default;
 };

@@ -15,6 +15,8 @@ namespace {
 // The buffer a source is read into at first, and the least room a refill
 // makes: a line longer than that grows it.
 constexpr std::size_t kChunk = std::size_t{256} << 10;
+// The least room a read is given.
+constexpr std::size_t kLeastRead = 4096;
 
 }  // namespace
 
@@ -42,8 +44,12 @@ void Lines::refill() {
     searched_ = searched_ > begin_ ? searched_ - begin_ : 0;
     begin_ = 0;
   }
-  if (capacity_ - end_ < kChunk / 2) {
-    const std::size_t grown = std::max(kChunk, capacity_ * 2);
+  // A text known to be small gets a buffer of its size (and room to see
+  // its end); a larger one pieces of kChunk, grown where a line is longer.
+  if (capacity_ - end_ < kLeastRead) {
+    const std::size_t grown = capacity_ == 0 && size_hint_ > 0 && size_hint_ < kChunk
+                                  ? size_hint_ + kLeastRead
+                                  : std::max(kChunk, capacity_ * 2);
     std::unique_ptr<char[]> bigger(new char[grown]);  // not zeroed: it is written before it is read
     if (end_ > 0) std::memcpy(bigger.get(), buffer, end_);
     owned_ = std::move(bigger);
@@ -168,6 +174,8 @@ std::optional<double> number_of(std::string_view word) {
   if (digits.empty() || !(digits[0] == '.' || (digits[0] >= '0' && digits[0] <= '9')))
     return std::nullopt;
   double v = 0;
+  if (plain_decimal(word.data(), word.data() + word.size(), v) == word.data() + word.size())
+    return v;
   auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
   if (ec == std::errc::result_out_of_range && end == word.data() + word.size()) {
     // Too small for a double is zero; too large is no number of a sweep.
@@ -237,7 +245,8 @@ void SampleSink::take(double freq_mhz, double r, double x, std::size_t line_numb
   const bool infinite = !std::isfinite(r) || !std::isfinite(x);
   if (infinite || r < 0) {
     const double s11 = s11_squared < 0 ? -1 : std::sqrt(s11_squared);
-    if (out_.left_out == 0) out_.first_left_out = {line_number, freq_mhz, infinite, r, s11};
+    if (out_.left_out == 0)
+      out_.first_left_out = {line_number, freq_mhz, infinite, infinite ? 0.0 : r, s11};
     ++out_.left_out;
     if (out_.notices.size() + 1 >= kMaxNotices && extra_ > 0) {
       ++extra_;  // only counted

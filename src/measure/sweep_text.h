@@ -3,9 +3,12 @@
 // takes each sample, checks its order and keeps or leaves it out.
 #pragma once
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +26,69 @@ struct Refusal {
   std::size_t column;
   std::string what;
 };
+
+// A plain decimal at [p, end): an optional '-', at most 19 digits with a
+// point among them or not, an optional exponent of at most 4 digits, whose
+// value one correctly rounded operation gives: the digits making at most
+// 2^53 and the power of ten at most 22 either way (Clinger's fast path),
+// so the same double from_chars gives. Eight digits at a time where there
+// are eight. Where it ends, or null for anything else (from_chars reads
+// that).
+inline const char* plain_decimal(const char* p, const char* end, double& v) {
+  static_assert(std::endian::native == std::endian::little, "eight digits read little-endian");
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+  auto eight_digits = [](const char* at, std::uint64_t& value) {
+    std::uint64_t w;
+    std::memcpy(&w, at, 8);
+    if ((((w & 0xF0F0F0F0F0F0F0F0) | (((w + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) !=
+         0x3333333333333333))
+      return false;
+    w = ((w & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
+    w = ((w & 0x00FF00FF00FF00FF) * 6553601) >> 16;
+    value = ((w & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
+    return true;
+  };
+  const char* s = p;
+  const bool negative = s < end && *s == '-';
+  if (negative) ++s;
+  std::uint64_t m = 0, eight = 0;
+  auto digits = [&](const char*& at) {
+    const char* first = at;
+    while (end - at >= 8 && eight_digits(at, eight)) {
+      m = m * 100000000 + eight;
+      at += 8;
+    }
+    while (at < end && digit(*at)) m = m * 10 + static_cast<unsigned char>(*at++ - '0');
+    return static_cast<int>(at - first);
+  };
+  const int whole = digits(s);
+  int fraction = 0;
+  if (s < end && *s == '.') fraction = digits(++s);
+  if (whole + fraction == 0 || whole + fraction > 19) return nullptr;
+  int e = -fraction;
+  if (s < end && (*s == 'e' || *s == 'E')) {
+    const char* x = s + 1;
+    const bool down = x < end && *x == '-';
+    if (x < end && (*x == '-' || *x == '+')) ++x;
+    if (x == end || !digit(*x)) return nullptr;
+    int power = 0;
+    for (int n = 0; x < end && digit(*x); ++x, ++n) {
+      if (n == 4) return nullptr;
+      power = power * 10 + (*x - '0');
+    }
+    e += down ? -power : power;
+    s = x;
+  }
+  if (m > (std::uint64_t{1} << 53)) return nullptr;
+  if (m != 0 && (e < -22 || e > 22)) return nullptr;
+  const double d = static_cast<double>(m);
+  v = m == 0 ? 0.0 : e >= 0 ? d * kPow10[e] : d / kPow10[-e];
+  if (negative) v = -v;
+  return s;
+}
 
 // The text's lines in order, without their line ends (LF, CRLF or a lone
 // CR): from a text in memory, or from a source read in pieces as the lines
@@ -91,8 +157,13 @@ inline bool Lines::next_numbers(double v[3], const char* at[3], std::string_view
     while (p < end && Lines::blank(*p)) ++p;
     // A finite number: "inf", "nan" (and a '+', which from_chars does not
     // take) are left to the general path, which reads or refuses them.
-    auto [after, ec] = std::from_chars(p, end, v[i]);
-    if (ec != std::errc() || !std::isfinite(v[i]) || (after == end && !eof_) ||
+    const char* after = plain_decimal(p, end, v[i]);
+    if (!after) {
+      const std::from_chars_result read = std::from_chars(p, end, v[i]);
+      if (read.ec != std::errc() || !std::isfinite(v[i])) return false;
+      after = read.ptr;
+    }
+    if ((after == end && !eof_) ||
         (after < end && !Lines::blank(*after) && *after != '\n' && *after != '\r'))
       return false;
     at[i] = p;

@@ -6,16 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "measure/sweep_text.h"
 #include "text/escape.h"
 
 namespace {
@@ -861,6 +865,90 @@ TEST(SweepSource, AFailedReadAndATextTooLargeAreRefused) {
   std::string error;
   EXPECT_FALSE(measure::read_sweep(source, 1000, "grown.s1p", sweep, error));
   EXPECT_NE(error.find(": a sweep of more than 67108864 bytes"), std::string::npos) << error;
+}
+
+// The readers' own conversion of plain decimals gives the very double
+// from_chars gives, and ends where it ends, or leaves the number to it:
+// random numbers of every shape (digits before and after a point, leading
+// zeros, exponents, signs), and the edges of the fast path.
+TEST(SweepNumbers, PlainDecimalsAreExactlyFromCharsValues) {
+  std::mt19937_64 random(20270105);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  std::vector<std::string> words = {"0",
+                                    "-0",
+                                    "0.0",
+                                    "-0.0",
+                                    ".5",
+                                    "-.5",
+                                    "5.",
+                                    "1e22",
+                                    "1e23",
+                                    "1e-22",
+                                    "1e-23",
+                                    "9007199254740992",
+                                    "9007199254740993",
+                                    "9007199254740991e-22",
+                                    "1234567890123456789",
+                                    "12345678901234567890",
+                                    "0.0000000000000000001",
+                                    "00000000000000000001",
+                                    "1e0005",
+                                    "1e00005",
+                                    "1e",
+                                    "1e+",
+                                    "1e-",
+                                    "1.5e",
+                                    ".",
+                                    "-",
+                                    "-.",
+                                    "e5",
+                                    "1.2.3",
+                                    "1e5x",
+                                    "0x10",
+                                    "12345678",
+                                    "123456789",
+                                    "1234567.8",
+                                    "-6.666666667e-01",
+                                    "5.000000000e+05",
+                                    "1E3"};
+  for (int i = 0; i < 200000; ++i) {
+    std::string w = pick(4) == 0 ? "-" : "";
+    const int whole = pick(12), fraction = pick(3) == 0 ? -1 : pick(12);
+    for (int k = 0; k < whole; ++k) w += static_cast<char>('0' + (k == 0 ? pick(3) : pick(10)));
+    if (fraction >= 0) {
+      w += '.';
+      for (int k = 0; k < fraction; ++k) w += static_cast<char>('0' + pick(10));
+    }
+    if (pick(2) == 0) {
+      w += pick(2) == 0 ? 'e' : 'E';
+      const int sign = pick(3);
+      if (sign == 1) w += '-';
+      if (sign == 2) w += '+';
+      w += std::to_string(pick(pick(2) == 0 ? 30 : 400));
+    }
+    words.push_back(w);
+  }
+  std::size_t taken = 0;
+  for (const std::string& w : words) {
+    const char* begin = w.data();
+    const char* end = begin + w.size();
+    double fast = 0, slow = 0;
+    const char* after = measure::detail::plain_decimal(begin, end, fast);
+    if (!after) continue;  // left to from_chars
+    ++taken;
+    const std::from_chars_result read = std::from_chars(begin, end, slow);
+    ASSERT_EQ(read.ec, std::errc()) << w;
+    ASSERT_EQ(after, read.ptr) << w;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(slow)) << w;
+  }
+  EXPECT_GT(taken, words.size() / 3) << "most of the random numbers take the fast path";
+  // The common numbers of a sweep take the fast path.
+  for (const char* w : {"500000", "-6.666666667e-01", "1.0", "0.001", "50.5", "-1E1", "1e-400"}) {
+    SCOPED_TRACE(w);
+    double v = 0;
+    const bool fast = measure::detail::plain_decimal(w, w + std::strlen(w), v) != nullptr;
+    EXPECT_EQ(fast, std::string(w) != "1e-400");
+  }
 }
 
 TEST(SweepInterpolation, LinearBetweenSamplesExactAtThemRefusedOutside) {
