@@ -10,7 +10,8 @@ namespace vespad {
 
 // Shows the sweep's reading notices and the one line that sums up its
 // samples left out (measure::left_out_summary), each until a key; the
-// summary first, the others at the keys after it.
+// summary first, the others at the keys after it. Each keeps to row 25,
+// the sweep's name shortened from the left where it would not.
 void show_sweep_notices(const measure::Sweep& sweep, const std::string& name);
 
 }  // namespace vespad

@@ -165,6 +165,24 @@ TEST_F(MeasurementTest, ThePathIsEchoedAndErasedACharacterAtATime) {
   std::setlocale(LC_CTYPE, saved_locale.c_str());
 }
 
+// What a sweep leaves to be assumed shows whole on row 25, however long
+// its path: the name gives way from the left.
+TEST_F(MeasurementTest, CtrlOSaysHowASweepWasReadWithinRow25) {
+  const std::string deep = dir + "/" + std::string(60, 'd');
+  fs::create_directory(deep);
+  test::write_bytes(deep + "/dump.csv", "0.99,30,-10\n1.01,40,10\n");
+  run(typed(), keys("l") + kCtrlO + keys(deep + "/dump.csv\r"));
+  EXPECT_EQ(measurement, deep + "/dump.csv");
+  EXPECT_DOUBLE_EQ(r[1], 35);
+  const std::string row25 = test::trimmed_row(screen, 25);
+  const std::string said = "/dump.csv:1:1: no header row: each row is read as MHz, R and X ohms";
+  EXPECT_EQ(row25.substr(0, 3), "...") << row25;
+  ASSERT_GE(row25.size(), said.size()) << row25;
+  EXPECT_EQ(row25.substr(row25.size() - said.size()), said) << row25;
+  EXPECT_LE(row25.size(), 79u);
+  done();
+}
+
 TEST_F(MeasurementTest, UndoAndRedoTakeTheSweepAlong) {
   const std::string sweep = dir + "/t.s1p";
   // Attach, undo, redo; detach, undo.
