@@ -59,8 +59,9 @@ class PieceSource : public measure::SweepSource {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   // The readers' fast conversion of a plain decimal is from_chars' own.
-  double fast = 0, slow = 0;
+  double fast = 0;
   if (const char* after = measure::detail::plain_decimal(text.data(), text.data() + size, fast)) {
+    double slow = 0;
     const std::from_chars_result read = std::from_chars(text.data(), text.data() + size, slow);
     if (read.ec != std::errc() || read.ptr != after ||
         std::bit_cast<std::uint64_t>(fast) != std::bit_cast<std::uint64_t>(slow))
