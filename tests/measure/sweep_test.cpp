@@ -229,6 +229,15 @@ TEST(SweepForms, AnalyzerExportsGiveTheSameImpedances) {
          return num(p.f_mhz) + ", " + num(p.z.real()) + "," + num(p.z.imag()) + "\n";
        },
        {"a.csv:2:1: no header row: each row is read as MHz, R and X ohms"}},
+      {"no header: semicolons and decimal commas",
+       "",
+       [](const Point& p, std::size_t) {
+         std::string row = num(p.f_mhz) + ";" + num(p.z.real()) + ";" + num(p.z.imag());
+         for (char& c : row)
+           if (c == '.') c = ',';
+         return row + "\n";
+       },
+       {"a.csv:1:1: no header row: each row is read as MHz, R and X ohms"}},
       {"Frequency with no unit: Hz",
        "Frequency,R,X\n",
        [](const Point& p, std::size_t) {
