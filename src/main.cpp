@@ -56,6 +56,26 @@ bool names_sweep(const std::string& output, const std::string& sweep) {
          out.st_dev == in.st_dev && out.st_ino == in.st_ino;
 }
 
+// While OUT is written, a signal that ends a run (a hang-up, Ctrl+C,
+// SIGTERM, SIGQUIT) waits: ending the run then would leave the private
+// temporary beside OUT. It ends the run once OUT is whole in its place, or
+// as it was.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) sigaddset(&set, sig);
+    ::sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_{};
+};
+
 // A batch command's result: to standard output, or with --output to that
 // file (replaced whole, under a run's lock; see store::write_output). With
 // `may_replace_input`, the output may be the input FILE itself; never the
@@ -72,8 +92,13 @@ bool write_result(const vespad::Options& o, const std::string& text, bool may_re
     return false;
   }
   std::string error;
-  if (store::write_output(o.output, text, may_replace_input ? std::string() : o.file, error))
-    return true;
+  bool written = false;
+  {
+    EndingSignalsHeld held;
+    written =
+        store::write_output(o.output, text, may_replace_input ? std::string() : o.file, error);
+  }
+  if (written) return true;
   std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
   return false;
 }

@@ -6,6 +6,7 @@ import csv
 import io
 import os
 import shutil
+import signal
 import subprocess
 
 from harness import *  # noqa: F401,F403
@@ -170,6 +171,42 @@ def export_output_never_the_sweep(vespad, work):
                                    "it is not replaced by the output\n"), f"{what} says why: {err!r}")
                 for name, text in before.items():
                     check_equal(read_file(os.path.join(work, name)), text, f"{what}: {name} kept")
+
+
+@test("export_output_ended_while_written", needs_tmux=False)
+def export_output_ended_while_written(vespad, work):
+    """A hang-up, Ctrl+C or SIGTERM that comes while -o's file is written
+    ends the run without leaving the private temporary beside OUT, and OUT
+    is then whole or not there at all."""
+    write(work, "net.toml", NETWORK)
+    args = ["--s2p", "--freq=0.5:500:100000", "net.toml"]
+    status, whole, err = run(vespad, work, *args)
+    check_equal((status, err), (0, ""), "the two-port to standard output")
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("TMUX", "LC_"))}
+    env.update(LANG="C.UTF-8", HOME=work, XDG_STATE_HOME=os.path.join(work, "state"))
+    out = os.path.join(work, "out.s2p")
+    caught = 0
+    for trial in range(60):
+        sig = (signal.SIGHUP, signal.SIGINT, signal.SIGTERM)[trial % 3]
+        if os.path.exists(out):
+            os.unlink(out)
+        p = subprocess.Popen([vespad, *args[:2], "-o", "out.s2p", args[2]], cwd=work, env=env,
+                             stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The signal goes the moment the temporary is there.
+        while p.poll() is None:
+            if any(n.startswith(".out.s2p.") for n in os.listdir(work)):
+                p.send_signal(sig)
+                caught += 1
+                break
+        p.wait(timeout=DEADLINE)
+        left = [n for n in os.listdir(work) if n.startswith(".out.s2p.")]
+        check_equal(left, [], f"{sig.name} while out.s2p was written: temporaries left")
+        if os.path.exists(out):
+            check(read_file(out) == whole, f"{sig.name}: out.s2p is whole")
+        if caught >= 6:
+            break
+    if caught == 0:
+        raise Skip("the write was never seen under way")
 
 
 @test("export_one_port_read_back", needs_tmux=False)
