@@ -142,7 +142,10 @@ Kind kind_of(std::string_view field, bool& radians) {
   if (has({"parallel", "par", "shunt", "rp", "xp"})) return Kind::none;
   if (words.back() == "resistance") return Kind::r_word;
   if (words.back() == "reactance") return Kind::x_word;
-  if (one_of(words.front(), {"z0", "zo", "r0", "zref", "rref", "ref", "reference"}))
+  // Z0, R0, Zref, or Ref/Reference with impedance or ohms (not "Ref Level").
+  if (one_of(words.front(), {"z0", "zo", "r0", "zref", "rref"}) ||
+      (one_of(words.front(), {"ref", "reference"}) &&
+       (words.size() == 1 || has({"impedance", "resistance", "z", "ohm", "ohms"}))))
     return Kind::reference;
   const auto real = {"real", "re"}, imaginary = {"imaginary", "imag", "im"};
   if (only({"z", "zs", "z11", "impedance", "real", "re", "imaginary", "imag", "im", "ohm",
@@ -186,10 +189,17 @@ std::optional<double> reference_named(std::string_view text) {
     i = end;
     if (!one_of(word, {"z0", "r0", "zref", "rref", "reference"})) continue;
     std::size_t at = end;
+    bool named = word != "reference";  // "Reference" alone names no impedance...
     for (const char* filler : {" impedance", " resistance"})
-      if (s.compare(at, std::char_traits<char>::length(filler), filler) == 0)
+      if (s.compare(at, std::char_traits<char>::length(filler), filler) == 0) {
         at += std::char_traits<char>::length(filler);
-    while (at < s.size() && (s[at] == ' ' || s[at] == '\t' || s[at] == ':' || s[at] == '=')) ++at;
+        named = true;
+      }
+    while (at < s.size() && (s[at] == ' ' || s[at] == '\t' || s[at] == ':' || s[at] == '=')) {
+      named = named || s[at] == ':' || s[at] == '=';  // ...unless it is given one
+      ++at;
+    }
+    if (!named) continue;
     std::size_t number_end = at;
     while (number_end < s.size() &&
            ((s[number_end] >= '0' && s[number_end] <= '9') || s[number_end] == '.' ||
