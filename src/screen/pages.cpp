@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -293,21 +292,24 @@ std::string ask(const char* prompt, std::int16_t width) {
   return t;
 }
 
-// The numbers of `text` apart by spaces or commas; false for anything else.
+// The numbers of `text` apart by spaces or commas, each read as every typed
+// value is (a sign allowed; no infinity or not-a-number, and one beyond a
+// double's range infinite, for the range to refuse); false for anything
+// else.
 bool numbers_of(const std::string& text, std::vector<double>& out) {
   out.clear();
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    if (*p == ' ' || *p == ',') {
-      ++p;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ' ' || text[at] == ',') {
+      ++at;
       continue;
     }
-    double v = 0;
-    auto [next, ec] = std::from_chars(p, end, v);
-    if (ec != std::errc() || (next < end && *next != ' ' && *next != ',')) return false;
-    out.push_back(v);
-    p = next;
+    std::size_t end = std::min(text.find_first_of(" ,", at), text.size());
+    const std::string word = text.substr(at, end - at);
+    if (!only_a_number(word.c_str())) return false;
+    double v = text_to_double(word.c_str());
+    out.push_back(v == 0 ? 0.0 : v);  // -0 is 0
+    at = end;
   }
   return true;
 }
@@ -363,9 +365,9 @@ bool ask_line_degrees() {
   for (;;) {
     std::string t = ask("Line to the transmitter in degrees at the carrier, 0 to 360: ", 10);
     if (t.empty()) return false;
-    double v = text_to_double(t.c_str());
     std::vector<double> parsed;
-    if (numbers_of(t, parsed) && parsed.size() == 1 && kLineDegreesLimit.allows(v)) {
+    if (numbers_of(t, parsed) && parsed.size() == 1 && kLineDegreesLimit.allows(parsed[0])) {
+      double v = parsed[0];
       bool changed = v != line_degrees;
       line_degrees = v;
       return changed;
@@ -378,9 +380,9 @@ bool ask_line_z0() {
   for (;;) {
     std::string t = ask("Line impedance in ohms (0 or empty: Z0): ", 10);
     std::vector<double> parsed;
-    double v = t.empty() ? 0 : text_to_double(t.c_str());
-    if (t.empty() ||
-        (numbers_of(t, parsed) && parsed.size() == 1 && (v == 0 || kLineZ0Limit.allows(v)))) {
+    bool one = numbers_of(t, parsed) && parsed.size() == 1;
+    double v = one ? parsed[0] : 0;
+    if (t.empty() || (one && (v == 0 || kLineZ0Limit.allows(v)))) {
       bool changed = v != tx_line_z0;
       tx_line_z0 = v;
       return changed;

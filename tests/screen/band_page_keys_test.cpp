@@ -47,12 +47,26 @@ TEST(BandPage, OffsetsAndTheLineAreSetOnThePageEachItsOwnUndoStep) {
     std::vector<int> typed;
     std::vector<double> offsets;
     double line_degrees;
+    double line_z0 = 0;
   } cases[] = {
       {"two offsets for 9 kHz channels", keys("BO9 4.5\r"), {4.5, 9}, 0},
       {"an offset beyond 100 kHz asks again", keys("BO5 150\r\r"), {5, 10, 15}, 0},
       {"empty keeps them", keys("BO\r"), {5, 10, 15}, 0},
       {"a line of 45 degrees", keys("BL45\r"), {5, 10, 15}, 45},
       {"a line beyond 360 degrees asks again", keys("BL400\r\r"), {5, 10, 15}, 0},
+      // Each is read as every typed value is: a sign allowed, no infinity
+      // or not-a-number (which once read as 0, taking the line away).
+      {"a plus sign is the number's", keys("BL+90\rO+5,10\r"), {5, 10}, 90},
+      {"nan at the line asks again, the line kept", keys("BL45\rLnan\r\r"), {5, 10, 15}, 45},
+      {"inf at the line asks again", keys("BL45\rLinf\r\r"), {5, 10, 15}, 45},
+      {"nan among the offsets asks again", keys("BO5 nan\r\r"), {5, 10, 15}, 0},
+      {"a line's impedance with a plus sign", keys("BZ+75\r"), {5, 10, 15}, 0, 75},
+      {"nan at the line's impedance asks again, the impedance kept",
+       keys("BZ75\rZnan\r"),
+       {5, 10, 15},
+       0,
+       75},
+      {"1e400 at the line's impedance asks again", keys("BZ75\rZ1e400\r"), {5, 10, 15}, 0, 75},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,6 +74,7 @@ TEST(BandPage, OffsetsAndTheLineAreSetOnThePageEachItsOwnUndoStep) {
     Snapshot s = run_keys(f2 + c.typed + esc);
     EXPECT_EQ(s.band_offsets_khz, c.offsets);
     EXPECT_EQ(s.line_degrees, c.line_degrees);
+    EXPECT_EQ(s.line_z0, c.line_z0);
   }
   // Each change is its own step, as on the details page: the first undo
   // takes back the line alone, the second the offsets.
