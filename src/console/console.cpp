@@ -187,10 +187,23 @@ bool key_arrived() {
 }
 
 bool esc_arrived() {
+  // Only what has arrived is taken: a paste is dropped as it comes (its
+  // end may still be on its way, and read_key would wait for a key after
+  // it), so the work goes on; an Esc inside it is text, not the key.
   while (key_arrived()) {
-    const int code = read_key();
+    const int code = take_code();
+    if (code == key::kPasteBegin || g_console.in_paste) {
+      if (!g_console.in_paste) {
+        tell_key_listener();
+        ring();
+      }
+      g_console.in_paste = code != key::kPasteEnd;
+      continue;
+    }
+    if (code == key::kPasteEnd) continue;  // the end of a paste nobody began
+    tell_key_listener();
     if (code == key::kEsc) return true;
-    if (code == key::kExtended) read_key();  // its scan code
+    if (code == key::kExtended) take_code();  // its scan code, queued with it
   }
   return false;
 }

@@ -331,8 +331,10 @@ TEST(TerminalBackend, ForegroundColoursShowOnATerminalWithColours) {
 // Work that runs a while and hears Esc between its steps, as the fit does:
 // a search slowed on purpose to 1.5 s, asking at most every 50 ms. A lone
 // Esc typed once it runs stops it within the Esc delay and one step; an
-// arrow key, whose sequence starts with the same byte, does not. (A fit that
-// ends in 50 ms would prove nothing: the Esc would wait for its end.)
+// arrow key, whose sequence starts with the same byte, does not, nor does a
+// paste (an Esc inside one is text), which never holds the work up either.
+// (A fit that ends in 50 ms would prove nothing: the Esc would wait for its
+// end.)
 TEST(TerminalBackend, WorkThatPollsHearsALoneEscWithinItsDelay) {
   struct Case {
     const char* name;
@@ -342,7 +344,10 @@ TEST(TerminalBackend, WorkThatPollsHearsALoneEscWithinItsDelay) {
   const Case cases[] = {{"a lone Esc", "\033", true},
                         {"a letter, then Esc", "x\033", true},
                         {"Up arrow", "\033[A", false},
-                        {"Esc pressed twice", "\033\033", true}};
+                        {"Esc pressed twice", "\033\033", true},
+                        {"a paste", "\033[200~1.5\r\033[201~", false},
+                        {"a paste holding an Esc", "\033[200~a\033b\033[201~", false},
+                        {"a paste, then Esc", "\033[200~ab\033[201~\033", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pty pty;
@@ -353,6 +358,7 @@ TEST(TerminalBackend, WorkThatPollsHearsALoneEscWithinItsDelay) {
     *seen_ms = -1;
     int status = run_child(
         [&] {
+          ::alarm(10);  // work held up waiting for a key dies here, failing the case
           auto backend = open_on(pty);
           con::attach(*backend);
           con::put_text("working");
