@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -29,24 +30,33 @@ std::filesystem::path absolute_of(const std::string& path) {
 
 namespace {
 
-// The file's text, read as the reader asks for it.
+// The file's text as it was when opened, `size` bytes, read as the reader
+// asks for it: what it grows by meanwhile is not read, and where it shrank
+// what is there is.
 class FileSource : public measure::SweepSource {
  public:
-  FileSource(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  FileSource(int fd, std::string name, std::size_t size)
+      : fd_(fd), name_(std::move(name)), left_(size) {}
   long read(char* into, std::size_t size) override {
-    while (true) {
-      const ssize_t n = ::read(fd_, into, size);
-      if (n >= 0) return static_cast<long>(n);  // 0: the end (or it shrank meanwhile)
+    while (left_ > 0) {
+      const ssize_t n = ::read(fd_, into, std::min(size, left_));
+      if (n == 0) left_ = 0;
+      if (n >= 0) {
+        left_ -= static_cast<std::size_t>(n);
+        return static_cast<long>(n);
+      }
       if (errno == EINTR) continue;
       error_ = errno;
       return -1;
     }
+    return 0;
   }
   std::string failure() const override { return name_ + ": " + std::strerror(error_); }
 
  private:
   int fd_;
   std::string name_;
+  std::size_t left_;
   int error_ = 0;
 };
 
@@ -72,7 +82,7 @@ bool read_sweep_file(const std::string& path, measure::Sweep& out, std::string& 
     return false;
   }
   // Read in pieces as it is parsed: the whole text is never held.
-  FileSource source(fd, name);
+  FileSource source(fd, name, static_cast<std::size_t>(st.st_size));
   const bool read =
       measure::read_sweep(source, static_cast<std::size_t>(st.st_size), path, out, error);
   ::close(fd);

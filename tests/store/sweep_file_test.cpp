@@ -1,12 +1,15 @@
-// A sweep on disk: its place kept relative to the network file, and a path
-// that is no regular file refused.
+// A sweep on disk: its place kept relative to the network file, a path
+// that is no regular file refused, and a file read in pieces as its text.
 #include "store/sweep_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "measure/sweep.h"
+#include "support/files.h"
 
 namespace {
 
@@ -35,6 +38,30 @@ TEST(SweepFile, ASweepThatIsNotARegularFileIsRefused) {
   EXPECT_EQ(error, "/nonexistent/t.s1p: No such file or directory");
   EXPECT_FALSE(store::read_sweep_file("/tmp", s, error));
   EXPECT_EQ(error, "/tmp: not a regular file");
+}
+
+// A file larger than the pieces it is read in reads as its text does.
+TEST(SweepFile, AFileReadsAsItsText) {
+  char tmpl[] = "/tmp/vespad-sweep-file-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::string text = "! tower\r\n# kHz Z RI R 50\r\n";
+  for (int i = 0; i < 40000; ++i)
+    text += std::to_string(500 + i) + ".25 " + std::to_string(0.7 + i * 1e-5) + " -" +
+            std::to_string(0.1 + i * 2e-5) + (i % 1000 == 0 ? " ! marker\r\n" : "\r\n");
+  ASSERT_GT(text.size(), std::size_t{1} << 20);
+  test::write_bytes(dir + "/big.s1p", text);
+  test::write_bytes(dir + "/empty.s1p", "");
+  measure::Sweep from_file, from_text;
+  std::string error;
+  ASSERT_TRUE(measure::read_sweep(text, dir + "/big.s1p", from_text, error)) << error;
+  ASSERT_TRUE(store::read_sweep_file(dir + "/big.s1p", from_file, error)) << error;
+  EXPECT_EQ(from_file.samples.size(), 40000u);
+  EXPECT_EQ(from_file.samples, from_text.samples);
+  EXPECT_EQ(from_file.notices, from_text.notices);
+  EXPECT_FALSE(store::read_sweep_file(dir + "/empty.s1p", from_file, error));
+  EXPECT_EQ(error, dir + "/empty.s1p:1:1: no samples: the sweep holds no data");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
