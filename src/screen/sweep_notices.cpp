@@ -14,7 +14,7 @@ constexpr std::size_t kWidth = con::kCols - 1;  // row 25 keeps column 80 blank
 // row 25: where it is too long, the sweep's name that begins it is
 // shortened from the left with "...", so that what it says shows whole.
 std::string fitted(const std::string& notice, const std::string& name) {
-  const std::string text = text::pc_text_of_utf8(notice, '?');
+  std::string text = text::pc_text_of_utf8(notice, '?');
   const std::string shown = text::pc_text_of_utf8(text::escaped(name), '?');
   if (text.size() <= kWidth || text.compare(0, shown.size(), shown) != 0) return text;
   const std::string rest = text.substr(shown.size());
