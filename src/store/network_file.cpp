@@ -166,10 +166,14 @@ void read_limits(const toml::table& doc, Snapshot& s) {
       "band_limits_vswr must be a list of one VSWR limit for each entry of band_offsets_khz (" +
       std::to_string(s.band_offsets_khz.size()) + "), each 0 for none or above 1";
   if (!array) throw Refusal{limits->source().begin, one_each};
-  if (array->size() != s.band_offsets_khz.size())
+  if (array->size() != s.band_offsets_khz.size()) {
+    auto counted = [](std::size_t n, const char* one) {
+      return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+    };
     throw Refusal{limits->source().begin,
-                  "band_limits_vswr has " + std::to_string(array->size()) + " limits for " +
-                      std::to_string(s.band_offsets_khz.size()) + " band offsets: " + one_each};
+                  "band_limits_vswr has " + counted(array->size(), "limit") + " for " +
+                      counted(s.band_offsets_khz.size(), "band offset") + ": " + one_each};
+  }
   s.band_limits_vswr.clear();
   for (const toml::node& l : *array)
     s.band_limits_vswr.push_back(checked_vswr_limit(l, "band_limits_vswr"));

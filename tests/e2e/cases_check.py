@@ -70,7 +70,7 @@ def check_statuses_in_a_script(vespad, work):
             ("a limited frequency outside the sweep", ["--check", "edge.toml"],
              "no value at +15.0 kHz, outside the sweep"),
             ("a file that is not there", ["--check", "missing.toml"], "missing.toml"),
-            ("a file refused", ["--check", "bad.toml"], "band_limits_vswr has 1 limits"),
+            ("a file refused", ["--check", "bad.toml"], "band_limits_vswr has 1 limit for 3"),
             ("a sweep that is not there", ["--check", "--measured", "none.s1p", "holds.toml"],
              "none.s1p"),
             ("no FILE", ["--check"], "--check needs a FILE"),

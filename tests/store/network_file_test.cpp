@@ -246,8 +246,12 @@ TEST(NetworkFile, BadFilesAreRefusedWithLineAndColumn) {
        "above 1"},
       {"more limits than the offsets given",
        "format = 1\nband_offsets_khz = [10]\nband_limits_vswr = [1.2, 1.4]\n",
-       "net.toml:3:20: band_limits_vswr has 2 limits for 1 band offsets: band_limits_vswr must "
+       "net.toml:3:20: band_limits_vswr has 2 limits for 1 band offset: band_limits_vswr must "
        "be a list of one VSWR limit for each entry of band_offsets_khz (1), each 0 for none or "
+       "above 1"},
+      {"one limit for the three default offsets", "format = 1\nband_limits_vswr = [1.2]\n",
+       "net.toml:2:20: band_limits_vswr has 1 limit for 3 band offsets: band_limits_vswr must "
+       "be a list of one VSWR limit for each entry of band_offsets_khz (3), each 0 for none or "
        "above 1"},
       {"limits not a list", "format = 1\nband_limits_vswr = 1.2\n",
        "net.toml:2:20: band_limits_vswr must be a list of one VSWR limit for each entry of "
