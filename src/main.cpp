@@ -48,12 +48,22 @@ bool write_stdout(const std::string& text) {
   return true;
 }
 
-// Whether the path `output` names the file `sweep` (by device and inode,
+// Whether the path `output` names the file `in` is (by device and inode,
 // whatever the spelling; a link at `output` is refused as such anyway).
+bool names_file(const std::string& output, const struct stat& in) {
+  struct stat out;
+  return ::lstat(output.c_str(), &out) == 0 && out.st_dev == in.st_dev && out.st_ino == in.st_ino;
+}
+
 bool names_sweep(const std::string& output, const std::string& sweep) {
-  struct stat out, in;
-  return !sweep.empty() && ::lstat(output.c_str(), &out) == 0 && ::stat(sweep.c_str(), &in) == 0 &&
-         out.st_dev == in.st_dev && out.st_ino == in.st_ino;
+  struct stat in;
+  return !sweep.empty() && ::stat(sweep.c_str(), &in) == 0 && names_file(output, in);
+}
+
+// FILE "-" read from a file standard input was redirected from: that file.
+bool names_standard_input(const std::string& output) {
+  struct stat in;
+  return ::fstat(STDIN_FILENO, &in) == 0 && S_ISREG(in.st_mode) && names_file(output, in);
 }
 
 // While OUT is written, a signal that ends a run (a hang-up, Ctrl+C,
@@ -84,6 +94,13 @@ class EndingSignalsHeld {
 bool write_result(const vespad::Options& o, const std::string& text, bool may_replace_input,
                   const std::string& sweep) {
   if (o.output.empty() || o.output == "-") return write_stdout(text);
+  if (!may_replace_input && o.file == "-" && names_standard_input(o.output)) {
+    std::fprintf(stderr,
+                 "vespad: %s: is standard input, the network read; it is not replaced by the "
+                 "output\n",
+                 text::escaped(o.output).c_str());
+    return false;
+  }
   if (names_sweep(o.output, sweep)) {
     std::fprintf(stderr,
                  "vespad: %s: is the sweep the network is measured by; it is not "

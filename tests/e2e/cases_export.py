@@ -173,6 +173,31 @@ def export_output_never_the_sweep(vespad, work):
                     check_equal(read_file(os.path.join(work, name)), text, f"{what}: {name} kept")
 
 
+@test("export_output_never_standard_input", needs_tmux=False)
+def export_output_never_standard_input(vespad, work):
+    """FILE - read from a network file standard input was redirected from:
+    -o never replaces that file (but --fit may, to keep the fit in place)."""
+    write(work, "net.toml", NETWORK)
+    before = read_file(os.path.join(work, "net.toml"))
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("TMUX", "LC_"))}
+    env.update(LANG="C.UTF-8", HOME=work, XDG_STATE_HOME=os.path.join(work, "state"))
+    for command in (["--s2p"], ["--s1p"], ["--spice=deck"], ["--print"], ["--csv"]):
+        for output in ("net.toml", "./net.toml"):
+            with open(os.path.join(work, "net.toml"), "rb") as stdin:
+                p = subprocess.run([vespad, *command, "-o", output, "-"], stdin=stdin, cwd=work,
+                                   env=env, capture_output=True, timeout=DEADLINE)
+            err = p.stderr.decode("utf-8", "replace")
+            check_equal((p.returncode, p.stdout), (1, b""), f"{command} -o {output} -: ({err!r})")
+            check_equal(err, f"vespad: {output}: is standard input, the network read; it is not "
+                        "replaced by the output\n", f"{command} -o {output} - says why")
+            check_equal(read_file(os.path.join(work, "net.toml")), before, f"{command}: kept")
+    with open(os.path.join(work, "net.toml"), "rb") as stdin:
+        p = subprocess.run([vespad, "--fit", "-o", "net.toml", "-"], stdin=stdin, cwd=work,
+                           env=env, capture_output=True, timeout=DEADLINE)
+    check_equal(p.returncode, 0, f"--fit -o net.toml - ({p.stderr!r})")
+    check(read_file(os.path.join(work, "net.toml")) != before, "--fit kept in place")
+
+
 @test("export_output_ended_while_written", needs_tmux=False)
 def export_output_ended_while_written(vespad, work):
     """A hang-up, Ctrl+C or SIGTERM that comes while -o's file is written
