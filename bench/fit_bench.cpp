@@ -2,7 +2,8 @@
 //   build-bench/bench/fit_bench            Google Benchmark's own report
 //   build-bench/bench/fit_bench --table    the rows of the README table
 // The fit of six elements over three load points and over a band of seven
-// frequencies (goals: 100 ms and 300 ms), each against one evaluation of the
+// frequencies (goals: 100 ms and 300 ms), the band also held to limits with
+// losses and an efficiency floor (300 ms), each against one evaluation of the
 // whole network at every target frequency, which tells how many the search
 // spent; and the band page's figures against the classic calculation.
 #include <benchmark/benchmark.h>
@@ -40,7 +41,23 @@ vespad::fit::Problem six_elements(vespad::fit::Over over) {
   return p;
 }
 
-long last_evaluations[2];
+// The same six elements with coils of Q 200 and capacitors of Q 2000,
+// held to limits at all seven frequencies of the band (1.05 at the carrier,
+// 1.1, 1.2 and 1.4 at 5, 10 and 15 kHz) through a line of 120 degrees and
+// 75 ohms, and to the default efficiency floor.
+vespad::fit::Problem six_elements_limited() {
+  using namespace vespad;
+  fit::Problem p = six_elements(fit::Over::band);
+  for (Part& part : p.parts) part.q = part.react > 0 ? 200 : 2000;
+  p.band.carrier_limit_vswr = 1.05;
+  p.band.band_limits_vswr = {1.1, 1.2, 1.4};
+  p.band.line_degrees = 120;
+  p.band.line_z0 = 75;
+  p.min_efficiency_pct = fit::default_floor_pct(p);
+  return p;
+}
+
+long last_evaluations[3];
 
 void fit_over(benchmark::State& state, vespad::fit::Over over) {
   vespad::fit::Problem p = six_elements(over);
@@ -56,8 +73,17 @@ void BM_FitPoints(benchmark::State& state) {
 void BM_FitBand(benchmark::State& state) {
   fit_over(state, vespad::fit::Over::band);
 }
+void BM_FitBandLimits(benchmark::State& state) {
+  vespad::fit::Problem p = six_elements_limited();
+  for (auto _ : state) {
+    vespad::fit::Result r = vespad::fit::fit(p);
+    benchmark::DoNotOptimize(r.ratio_after);
+    last_evaluations[2] = r.evaluations;
+  }
+}
 BENCHMARK(BM_FitPoints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FitBand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitBandLimits)->Unit(benchmark::kMillisecond);
 
 // Two elements whose best values lie beyond the bounds: an L on 0.01 ohm
 // started 40 times off its match, so the fit ends on a bound. Few local
@@ -112,8 +138,8 @@ std::string fixed(double v, int decimals) {
 
 int table(const char* program) {
   const std::map<std::string, bench::Median> m = bench::run_medians(program, kRepetitions);
-  for (const char* name :
-       {"BM_FitPoints", "BM_FitBand", "BM_EvaluatePoints", "BM_EvaluateBand", "BM_BandFigures"})
+  for (const char* name : {"BM_FitPoints", "BM_FitBand", "BM_FitBandLimits", "BM_EvaluatePoints",
+                           "BM_EvaluateBand", "BM_BandFigures"})
     if (m.find(name) == m.end()) {
       std::fprintf(stderr, "fit_bench: %s gave no result\n", name);
       return 1;
@@ -127,7 +153,10 @@ int table(const char* program) {
     double goal_ms;
   };
   for (Row row : {Row{"three load points", "BM_FitPoints", "BM_EvaluatePoints", 0, 100},
-                  Row{"the band (seven frequencies)", "BM_FitBand", "BM_EvaluateBand", 1, 300}}) {
+                  Row{"the band (seven frequencies)", "BM_FitBand", "BM_EvaluateBand", 1, 300},
+                  Row{"the band's seven frequencies held to limits through a line, lossy, with the "
+                      "efficiency floor",
+                      "BM_FitBandLimits", "BM_EvaluateBand", 2, 300}}) {
     double fit_ms = m.at(row.fit).real_ns / 1e6, eval_ns = m.at(row.eval).real_ns;
     std::printf(
         "| Fit of six elements over %s%s | %s ms, %ld calculations of the network | goal %s ms; "

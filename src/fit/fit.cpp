@@ -38,15 +38,45 @@ double vswr_of_gamma(double g) {
   return g < 1 ? (1 + g) / (1 - g) : std::numeric_limits<double>::infinity();
 }
 
-// The frequencies the fit looks at, with the load at each.
+// The frequencies the fit looks at, with the load at each; with limits,
+// the limited frequencies of the band, each with its limit and the line's
+// length there (0: none).
 struct Targets {
   std::vector<double> f;
   std::vector<Complex> z;
   Reactances how = Reactances::as_entered;
+  bool limited = false;
+  std::vector<double> limit, line_degrees;
+  double line_zc = 0;
 };
 
-Targets targets_of(const Problem& problem) {
+}  // namespace
+
+bool has_limits(const Problem& problem) {
+  return problem.over == Over::band && !band::limited_frequencies(problem.band).empty();
+}
+
+namespace {
+
+// The targets of the objective (`all_band`: every frequency of the band,
+// as the worst VSWR is told).
+Targets targets_of(const Problem& problem, bool all_band = false) {
   Targets t;
+  if (problem.over == Over::band && !all_band && has_limits(problem)) {
+    t.how = Reactances::as_parts;
+    t.limited = true;
+    t.line_zc = problem.band.line_z0 > 0 ? problem.band.line_z0 : problem.z0;
+    for (const band::LimitedFrequency& l : band::limited_frequencies(problem.band)) {
+      double f = problem.carrier_mhz + l.offset_khz / 1000;
+      band::LoadAt load = problem.band_load.at(f);
+      if (!load.has_value()) continue;
+      t.f.push_back(f);
+      t.z.push_back(load.z);
+      t.limit.push_back(l.limit_vswr);
+      t.line_degrees.push_back(problem.band.line_degrees * (f / problem.carrier_mhz));
+    }
+    return t;
+  }
   if (problem.over == Over::points) {
     t.how = problem.how;
     for (const band::LoadPointValue& p : problem.points) {
@@ -101,11 +131,22 @@ bool lossy(const Problem& problem) {
                      [](const Part& p) { return p.q > 0; });
 }
 
+// A limit ratio (VSWR - 1) / (limit - 1) from |Γ|: 2|Γ| / ((1 - |Γ|)
+// (limit - 1)); kHugeRatio for a total reflection, finite so that the
+// search's sums and squares stay finite.
+constexpr double kHugeRatio = 1e150;
+double ratio_of(double g, double limit) {
+  if (!(g < 1)) return kHugeRatio;
+  return std::fmin(kHugeRatio, 2 * g / ((1 - g) * (limit - 1)));
+}
+
 // The network with the free parts' reactances set from the search's
 // variables: u = ln(X / X0), so the sign stays and the bounds are ±ln 20.
-// Every evaluation gives the reflection at each target and the lowest
+// Every evaluation gives the value of each target (its reflection |Γ|, or
+// with limits its limit ratio at the transmitter) and the lowest
 // efficiency; among those that meet the floor it keeps the best (the
-// lowest worst reflection, and within kTie of it the highest efficiency).
+// lowest worst value, and within kTie of its figure the highest
+// efficiency).
 class Evaluator {
  public:
   Evaluator(const Problem& problem, const std::function<bool(double)>& progress)
@@ -124,6 +165,15 @@ class Evaluator {
   long evaluations() const { return evaluations_; }
   bool stopped() const { return stopped_; }
   bool has_floor() const { return lossy_ && floor_ > 0; }
+  bool limited() const { return targets_.limited; }
+  // The figure of a worst value: the VSWR, or with limits the ratio itself.
+  double figure(double value) const { return limited() ? value : vswr_of_gamma(value); }
+  // The worst value of a figure.
+  double value_of_figure(double figure) const {
+    return limited() ? figure : (figure - 1) / (figure + 1);
+  }
+  // The largest value the epigraph's t may take (a ratio is unbounded).
+  double value_high() const { return limited() ? kHugeRatio : 1.0; }
   double floor() const { return floor_; }
   const NloptLibrary* lib = nullptr;  // set before a search starts
   nlopt_opt* current = nullptr;
@@ -135,20 +185,27 @@ class Evaluator {
   const std::vector<Part>& parts() const { return work_; }
 
   struct Value {
-    double worst = 0;       // the worst |Γ|
+    double worst = 0;       // the worst |Γ| (or limit ratio)
     double lowest_eff = 1;  // the lowest efficiency, 0 to 1
   };
 
-  // |Γ| at every target into `gammas`, each efficiency into `effs` (either
-  // may be null).
-  Value evaluate(const double* u, double* gammas, double* effs) {
+  // The value at every target into `values`, each efficiency into `effs`
+  // (either may be null).
+  Value evaluate(const double* u, double* values, double* effs) {
     set(u);
     ++evaluations_;
     Value v;
     for (std::size_t k = 0; k < targets_.f.size(); ++k) {
-      double g =
-          gamma_of(input_impedance(work_, targets_.z[k], targets_.f[k], targets_.how), problem_.z0);
-      if (gammas) gammas[k] = g;
+      Complex z = input_impedance(work_, targets_.z[k], targets_.f[k], targets_.how);
+      double g;
+      if (targets_.limited) {
+        if (targets_.line_degrees[k] > 0)
+          z = through_line(z, targets_.line_zc, targets_.line_degrees[k]);
+        g = ratio_of(gamma_of(z, problem_.z0), targets_.limit[k]);
+      } else {
+        g = gamma_of(z, problem_.z0);
+      }
+      if (values) values[k] = g;
       v.worst = std::fmax(v.worst, g);
       double e = lossy_ ? efficiency_of(work_, targets_.z[k], targets_.f[k], targets_.how) : 1.0;
       if (effs) effs[k] = e;
@@ -156,7 +213,7 @@ class Evaluator {
     }
     consider(v, u);
     if (progress_ && !stopped_ && evaluations_ % 512 == 0 &&
-        !progress_(best_u_.empty() ? vswr_of_gamma(1) : vswr_of_gamma(best_.worst))) {
+        !progress_(figure(best_u_.empty() ? value_high() : best_.worst))) {
       stopped_ = true;
       if (current) lib->force_stop(*current);
     }
@@ -189,8 +246,8 @@ class Evaluator {
     }
     if (!feasible(v)) return;
     lowest_worst_ = std::fmin(lowest_worst_, v.worst);
-    const double window = vswr_of_gamma(lowest_worst_) + kTie;
-    auto within = [&](const Value& w) { return vswr_of_gamma(w.worst) <= window; };
+    const double window = figure(lowest_worst_) + kTie;
+    auto within = [&](const Value& w) { return figure(w.worst) <= window; };
     bool take = !found() || v.worst < best_.worst;
     if (lossy_ && found()) {
       // Within the window the higher efficiency wins; the best found
@@ -406,7 +463,8 @@ void polish_sqp(Evaluator& eval, std::vector<double>& u, int max_steps, bool eff
   const bool second = efficiency ? cap <= 1 : eval.has_floor();
   const unsigned m = second ? 2 * targets : targets;
   nlopt_opt opt = nl.create(NLOPT_LD_SLSQP, n);
-  set_box(nl, opt, u.size(), true, 1);
+  const double t_high = efficiency ? 1.0 : eval.value_high() * eval.value_high();
+  set_box(nl, opt, u.size(), true, t_high);
   nl.set_min_objective(opt, sqp_objective, efficiency ? &eval : nullptr);
   Sqp s{&eval,
         efficiency,
@@ -423,7 +481,7 @@ void polish_sqp(Evaluator& eval, std::vector<double>& u, int max_steps, bool eff
   nl.set_maxeval(opt, max_steps);
   std::vector<double> v = u;
   Evaluator::Value start = eval.evaluate(u.data(), nullptr, nullptr);
-  v.push_back(efficiency ? start.lowest_eff : std::fmin(1.0, start.worst * start.worst));
+  v.push_back(efficiency ? start.lowest_eff : std::fmin(t_high, start.worst * start.worst));
   run(eval, opt, v);
   v.pop_back();
   for (double& x : v) x = std::clamp(x, -kBound, kBound);
@@ -486,7 +544,7 @@ std::vector<Held> held_parts(Evaluator& eval, const Problem& problem,
   for (std::size_t k = 0; k < problem.parts.size(); ++k)
     if (k >= problem.fixed.size() || !problem.fixed[k]) free.push_back(k);
   const Evaluator::Value at = eval.evaluate(best.data(), nullptr, nullptr);
-  const double figure = vswr_of_gamma(at.worst);
+  const double figure = eval.figure(at.worst);
   for (std::size_t d = 0; d < best.size(); ++d) {
     if (eval.stopped()) break;
     if (std::fabs(best[d]) < kBound - 1e-3) continue;
@@ -500,7 +558,7 @@ std::vector<Held> held_parts(Evaluator& eval, const Problem& problem,
     std::vector<double> lo(best.size(), -kBound), hi(best.size(), kBound);
     (above ? hi[d] : lo[d]) += std::log(1.5) * (above ? 1 : -1);
     lo.push_back(0);
-    hi.push_back(1);
+    hi.push_back(eval.value_high());
     nl.set_lower_bounds(opt, lo.data());
     nl.set_upper_bounds(opt, hi.data());
     nl.set_min_objective(opt, last_variable, nullptr);
@@ -510,7 +568,7 @@ std::vector<Held> held_parts(Evaluator& eval, const Problem& problem,
     nl.set_xtol_abs1(opt, 1e-9);
     nl.set_maxeval(opt, 600);
     std::vector<double> v = best;
-    v.push_back(std::fmin(1.0, at.worst));
+    v.push_back(std::fmin(eval.value_high(), at.worst));
     std::vector<double> step(n, 0.02);
     step[d] = 0.1;
     step[n - 1] = 0.02;
@@ -522,7 +580,7 @@ std::vector<Held> held_parts(Evaluator& eval, const Problem& problem,
     v.pop_back();
     Evaluator::Value past = eval.evaluate(v.data(), nullptr, nullptr);
     eval.suspend(false);
-    if (eval.feasible(past) && vswr_of_gamma(past.worst) < figure - kTie)
+    if (eval.feasible(past) && eval.figure(past.worst) < figure - kTie)
       held.push_back({free[d], above});
   }
   return held;
@@ -578,6 +636,9 @@ double carrier_efficiency(const Problem& problem, const std::vector<Part>& parts
 std::string result_text(const Problem& problem, const Result& r) {
   std::string t = "worst VSWR " + figure_text(r.worst_before) + " -> " +
                   figure_text(r.worst_after) + " " + over_text(problem);
+  if (r.limited)
+    t += ", largest limit ratio " + figure_text(r.ratio_before) + " -> " +
+         figure_text(r.ratio_after);
   if (r.lossy)
     t += ", losses included: efficiency at the carrier " + percent(r.efficiency_before) + "% -> " +
          percent(r.efficiency_after) + "%";
@@ -591,12 +652,13 @@ std::string result_text(const Problem& problem, const Result& r, const std::stri
   std::string whole = lead + result_text(problem, r);
   if (whole.size() <= width) return whole;
   std::string t = lead + "VSWR " + figure_text(r.worst_before) + "->" + figure_text(r.worst_after);
+  if (r.limited) t += ", ratio " + figure_text(r.ratio_before) + "->" + figure_text(r.ratio_after);
   if (r.lossy)
     t += ", eff " + percent(r.efficiency_before) + "->" + percent(r.efficiency_after) + "%";
   if (r.held.size() == 1)
     t += ", " + held_text(r.held.front(), false);
   else if (!r.held.empty())
-    t += ", " + std::to_string(r.held.size()) + " els at bounds";
+    t += ", " + std::to_string(r.held.size()) + " held";
   return t;
 }
 
@@ -610,24 +672,32 @@ std::string why_not(const Problem& problem) {
   for (std::size_t k = 0; k < problem.parts.size(); ++k)
     if (k >= problem.fixed.size() || !problem.fixed[k]) all_fixed = false;
   if (all_fixed) return "every element is fixed";
-  if (problem.over == Over::band && targets_of(problem).f.empty()) return "no band";
+  if (problem.over == Over::band && targets_of(problem, true).f.empty()) return "no band";
+  if (has_limits(problem) && targets_of(problem).f.empty())
+    return "no limited frequency has a load";
   if (std::string why; nlopt(&why) == nullptr) return "NLopt cannot be loaded: " + why;
   return {};
 }
 
 std::string over_text(const Problem& problem) {
-  std::size_t n = targets_of(problem).f.size();
+  std::size_t n = targets_of(problem, true).f.size();
   if (problem.over == Over::points)
     return "over " + std::to_string(n) + (n == 1 ? " load point" : " load points");
   return "over the band (" + std::to_string(n) + (n == 1 ? " frequency)" : " frequencies)");
 }
 
 double worst_vswr(const Problem& problem, const std::vector<Part>& parts) {
-  Targets t = targets_of(problem);
+  Targets t = targets_of(problem, true);
   double worst = 0;
   for (std::size_t k = 0; k < t.f.size(); ++k)
     worst = std::fmax(worst, gamma_of(input_impedance(parts, t.z[k], t.f[k], t.how), problem.z0));
   return vswr_of_gamma(worst);
+}
+
+double largest_limit_ratio(const Problem& problem, const std::vector<Part>& parts) {
+  if (!has_limits(problem)) return 0;
+  return band::compute(parts, problem.band_load, problem.carrier_mhz, problem.z0, problem.band)
+      .worst_ratio;
 }
 
 double lowest_efficiency_pct(const Problem& problem, const std::vector<Part>& parts) {
@@ -656,6 +726,8 @@ Result fit(const Problem& problem, const std::function<bool(double)>& progress) 
   result.worst_before = worst_vswr(problem, problem.parts);
   result.lossy = lossy(problem);
   result.efficiency_before = result.efficiency_after = carrier_efficiency(problem, problem.parts);
+  result.limited = has_limits(problem);
+  result.ratio_before = result.ratio_after = largest_limit_ratio(problem, problem.parts);
   Evaluator eval(problem, progress);
   eval.lib = nlopt();
   std::size_t n = eval.free_count();
@@ -713,8 +785,7 @@ Result fit(const Problem& problem, const std::function<bool(double)>& progress) 
   // reflections kept within kTie of the best, from the best and from each
   // polished end that comes near it.
   if (result.lossy && !eval.stopped()) {
-    const double figure = vswr_of_gamma(eval.lowest_worst()) + kTie / 2;
-    const double cap = (figure - 1) / (figure + 1);
+    const double cap = eval.value_of_figure(eval.figure(eval.lowest_worst()) + kTie / 2);
     polished.insert(polished.begin(), eval.best_u());
     for (std::vector<double> u : polished) {
       if (eval.stopped()) break;
@@ -730,12 +801,15 @@ Result fit(const Problem& problem, const std::function<bool(double)>& progress) 
   // Never worse than the start where the start meets the floor: the search
   // and the figures walk the network alike, but should rounding tell them
   // apart, the start stands.
-  if (result.worst_after > result.worst_before && eval.feasible(at_start)) {
+  const bool worse = result.limited ? result.ratio_after > result.ratio_before
+                                    : result.worst_after > result.worst_before;
+  if (worse && eval.feasible(at_start)) {
     result.parts = problem.parts;
     result.worst_after = result.worst_before;
     result.held.clear();
   }
   result.efficiency_after = carrier_efficiency(problem, result.parts);
+  result.ratio_after = largest_limit_ratio(problem, result.parts);
   result.evaluations = eval.evaluations();
   result.stopped = eval.stopped();
   return result;

@@ -63,6 +63,10 @@ struct Result {
   // the points), in %.
   bool lossy = false;
   double efficiency_before = 100, efficiency_after = 100;
+  // With limits: the largest limit ratio at the transmitter, as the band
+  // page has it (infinite where a limited frequency has no value).
+  bool limited = false;
+  double ratio_before = 0, ratio_after = 0;
   std::vector<Held> held;  // in the order of the parts
   // No values within the bounds reach the floor: the network is the start
   // network, and best_efficiency_pct the highest lowest efficiency found.
@@ -71,6 +75,14 @@ struct Result {
   long evaluations = 0;  // of the whole network at every target frequency
   bool stopped = false;  // the progress callback asked to stop
 };
+
+// Whether the band fit is held to limits: over the band, with a limit set.
+// It then minimises the largest limit ratio over the limited frequencies
+// with a value, at the transmitter's end of the line when one is set.
+bool has_limits(const Problem& problem);
+
+// The largest limit ratio of `parts`, as the band page and --check judge it.
+double largest_limit_ratio(const Problem& problem, const std::vector<Part>& parts);
 
 // The lowest efficiency of `parts` over the problem's targets, in % (100
 // when lossless).
@@ -84,7 +96,7 @@ double default_floor_pct(const Problem& problem);
 // Why `problem` cannot be fitted ("no elements", "no Z0", "no load point",
 // over the band "the carrier, load point 1, is missing",
 // "every element is fixed", "no band": no frequency of the band has a
-// load), or empty when it can.
+// load, "no limited frequency has a load"), or empty when it can.
 std::string why_not(const Problem& problem);
 
 // "over 3 load points", "over the band (7 frequencies)".
@@ -112,9 +124,9 @@ std::string result_text(const Problem& problem, const Result& result, const std:
                         std::size_t width);
 
 // Fits `problem` (why_not() empty). `progress` is called now and then with
-// the best worst VSWR found so far; when it returns false the search stops
-// and the best found is the result. Deterministic: the same problem gives
-// the same result.
+// the best worst VSWR found so far (with limits, the best largest ratio); when it returns false the
+// search stops and the best found is the result. Deterministic: the same problem gives the same
+// result.
 Result fit(const Problem& problem, const std::function<bool(double best)>& progress = {});
 
 }  // namespace vespad::fit

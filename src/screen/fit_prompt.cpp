@@ -99,6 +99,8 @@ std::string fit_refusal_text(const std::string& why) {
     return "Fit over the band needs the carrier, load point 1: enter it first (L, then 1)";
   if (why == "every element is fixed") return "Fit: every element is fixed (F in tune unfixes)";
   if (why == "no band") return "Fit over the band: no frequency of the band has a load";
+  if (why == "no limited frequency has a load")
+    return "Fit over the band's limits: no limited frequency has a load";
   // The loader's reason ends with what went wrong ("No such file or
   // directory"), after the library's name: that end fits on row 25.
   if (const std::string lead = "NLopt cannot be loaded: "; why.rfind(lead, 0) == 0) {
@@ -113,9 +115,9 @@ std::string fit_refusal_text(const std::string& why) {
   return "Fit: " + why;
 }
 
-std::string fit_progress_text(double best) {
+std::string fit_progress_text(double best, bool limited) {
   return con::format(
-      "FIT: best worst VSWR so far %s   Esc stops",
+      "FIT: best %s so far %s   Esc stops", limited ? "largest limit ratio" : "worst VSWR",
       best < 99.99995 ? con::format("%.4f", best).c_str() : fit::figure_text(best).c_str());
 }
 
@@ -142,6 +144,7 @@ std::string run_fit() {
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
   bool first = true;
+  const bool limited = fit::has_limits(problem);
   fit::Result result = fit::fit(problem, [&](double best) {
     // Drawn and asked at most every 50 ms: the display's pace, not the
     // search's, which stays the same whatever the terminal.
@@ -149,7 +152,7 @@ std::string run_fit() {
     if (!first && now - last < std::chrono::milliseconds(50)) return true;
     first = false;
     last = now;
-    show_progress(fit_progress_text(best));
+    show_progress(fit_progress_text(best, limited));
     return !con::esc_arrived();
   });
   end_progress();

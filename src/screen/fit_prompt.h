@@ -16,8 +16,9 @@ std::string run_fit();
 // Row 25's notices of the fit, each within 79 columns at its longest.
 // Why a network cannot be fitted (fit::why_not's reason), and what to do.
 std::string fit_refusal_text(const std::string& why);
-// The best so far while the fit runs.
-std::string fit_progress_text(double best);
+// The best so far while the fit runs: the worst VSWR, or with limits the
+// largest limit ratio.
+std::string fit_progress_text(double best, bool limited = false);
 inline constexpr const char* kFitCancelled = "fit cancelled: the network is as it was";
 // Why a floor typed was refused.
 inline constexpr const char* kEfficiencyFloorText =

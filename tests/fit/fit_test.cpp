@@ -317,6 +317,77 @@ TEST(Fit, AnImpedanceTooLargeForItsReflectionIsTheWorst) {
   }
 }
 
+// The largest limit ratio of reactances x at the limited frequencies of the
+// tower problem's band (the carrier 1.05, 10 and 15 kHz either side 1.2 and
+// 1.4), at the transmitter: the reference walk's input carried through a
+// lossless line of `degrees` at the carrier (in proportion to frequency)
+// and impedance zc, by the line's own formula; ratio (VSWR - 1) / (limit -
+// 1).
+long double reference_ratio(const fit::Problem& p, const std::vector<long double>& x,
+                            long double degrees, long double zc) {
+  const std::pair<double, long double> limited[] = {
+      {-15, 1.4}, {-10, 1.2}, {0, 1.05}, {10, 1.2}, {15, 1.4}};
+  long double worst = 0;
+  for (const auto& [offset, limit] : limited) {
+    double f = 1.0 + offset / 1000;
+    std::vector<test::RefPart> ref;
+    for (std::size_t k = 0; k < p.parts.size(); ++k)
+      ref.push_back({p.parts[k].series, x[k] > 0 ? x[k] * f : x[k] / f});
+    Complex zl = tower(f);
+    test::lcplx z = test::abcd_flow(ref, {zl.real(), zl.imag()}, 1).z_in;
+    if (degrees > 0) {
+      long double th = degrees * f * std::acos(-1.0L) / 180;
+      test::lcplx j(0, 1);
+      z = zc * (z * std::cos(th) + j * zc * std::sin(th)) /
+          (zc * std::cos(th) + j * z * std::sin(th));
+    }
+    long double g = std::abs((z - 50.0L) / (z + 50.0L));
+    worst = std::fmax(worst, ((1 + g) / (1 - g) - 1) / (limit - 1));
+  }
+  return worst;
+}
+
+// With limits the band fit lowers the largest limit ratio at the
+// transmitter; its figures, before and after, are those of the reference
+// walk through the line (the optimum itself is checked against an
+// independent optimiser by reference_optimum.py).
+TEST(FitLimits, LowersTheLargestRatioAtTheTransmitter) {
+  struct Case {
+    std::string name;
+    double degrees, zc;
+  };
+  for (const Case& c : {Case{"no line", 0, 0}, Case{"120 degrees of 75 ohms", 120, 75},
+                        Case{"90 degrees of Z0", 90, 0}}) {
+    SCOPED_TRACE(c.name);
+    fit::Problem p = tower_problem(fit::Over::band);
+    p.band.carrier_limit_vswr = 1.05;
+    p.band.band_limits_vswr = {0, 1.2, 1.4};
+    p.band.line_degrees = c.degrees;
+    p.band.line_z0 = c.zc;
+    ASSERT_TRUE(fit::has_limits(p));
+    fit::Result r = fit::fit(p);
+    std::vector<long double> start, got;
+    for (const Part& part : p.parts) start.push_back(part.react);
+    for (const Part& part : r.parts) got.push_back(part.react);
+    const long double zc = c.zc > 0 ? c.zc : 50;
+    EXPECT_TRUE(r.limited);
+    EXPECT_NEAR(r.ratio_before, static_cast<double>(reference_ratio(p, start, c.degrees, zc)),
+                1e-9);
+    EXPECT_NEAR(r.ratio_after, static_cast<double>(reference_ratio(p, got, c.degrees, zc)), 1e-9);
+    EXPECT_LT(r.ratio_after, r.ratio_before);
+    EXPECT_LT(r.ratio_after, 0.3);
+    EXPECT_NE(fit::result_text(p, r).find("largest limit ratio"), std::string::npos);
+  }
+  // No limited frequency with a load: nothing to fit against.
+  fit::Problem outside = tower_problem(fit::Over::band);
+  outside.band.band_limits_vswr = {1.2, 0, 0};  // 5 kHz only, outside the measurement
+  outside.band_load = band::LoadModel::from_measurement([](double f) -> std::optional<Complex> {
+    if (std::fabs(f - 1.0) > 0.004) return std::nullopt;
+    return tower(f);
+  });
+  EXPECT_EQ(fit::why_not(outside), "no limited frequency has a load");
+}
+
 }  // namespace
 
 namespace {

@@ -46,6 +46,7 @@ except ImportError as e:  # pragma: no cover - the tool chain installs them
 
 BOUND = math.log(20.0)
 TOLERANCE = 0.002  # of VSWR
+RATIO_TOLERANCE = 0.003  # of limit ratio
 TIE = 1e-4  # figures within this are as good: the higher efficiency should win
 
 
@@ -58,10 +59,19 @@ class Problem:
     floor: the file's fit_min_efficiency_pct, or None (absent: the default).
     load_curve: over the band, the load as a function of frequency, which
     the load points sample exactly (a quadratic in frequency).
+    carrier_limit, band_limits: VSWR limits (0: none; band_limits one per
+    offset, both sides), judged at the transmitter: through the line of
+    line_degrees (at the carrier, in proportion to frequency) and line_z0
+    (0: z0) when one is set.
     """
 
     def __init__(self, name, parts, loads, z0=50.0, over="points", as_parts=True,
-                 floor=None, load_curve=None, offsets=(5.0, 10.0, 15.0)):
+                 floor=None, load_curve=None, offsets=(5.0, 10.0, 15.0), carrier_limit=0.0,
+                 band_limits=(), line_degrees=0.0, line_z0=0.0):
+        self.carrier_limit = carrier_limit
+        self.band_limits = tuple(band_limits)
+        self.line_degrees = line_degrees
+        self.line_z0 = line_z0
         self.name = name
         self.parts = parts
         self.loads = loads
@@ -72,14 +82,31 @@ class Problem:
         self.load_curve = load_curve
         self.offsets = offsets
 
-    def targets(self):
+    def limited(self):
+        return self.over == "band" and (self.carrier_limit > 1 or
+                                        any(l > 1 for l in self.band_limits))
+
+    def targets(self, all_band=False):
+        """(f, z, limit) of each frequency the fit looks at (limit 0 without
+        limits); `all_band`: every frequency of the band, as the worst VSWR
+        is told."""
         if self.over == "points":
-            return [(f, complex(r, x)) for f, r, x in self.loads]
+            return [(f, complex(r, x), 0.0) for f, r, x in self.loads]
         carrier = self.loads[0][0]
         out = []
+        if self.limited() and not all_band:
+            limits = {0.0: self.carrier_limit} if self.carrier_limit > 1 else {}
+            for o, l in zip(self.offsets, self.band_limits):
+                if l > 1:
+                    for side in (o, -o):
+                        limits[side] = min(l, limits.get(side, l))
+            for o in sorted(limits):
+                f = carrier + o / 1000
+                out.append((f, self.load_curve(f), limits[o]))
+            return out
         for o in sorted({0.0, *self.offsets, *(-o for o in self.offsets)}):
             f = carrier + o / 1000
-            out.append((f, self.load_curve(f)))
+            out.append((f, self.load_curve(f), 0.0))
         return out
 
     def lossy(self):
@@ -93,6 +120,14 @@ class Problem:
              f"follow_frequency = {'true' if self.as_parts else 'false'}"]
         if self.floor is not None:
             t.append(f"fit_min_efficiency_pct = {self.floor!r}")
+        if self.carrier_limit:
+            t.append(f"carrier_limit_vswr = {self.carrier_limit!r}")
+        if self.band_limits:
+            t.append(f"band_limits_vswr = [{', '.join(repr(float(l)) for l in self.band_limits)}]")
+        if self.line_degrees:
+            t.append(f"line_degrees = {self.line_degrees!r}")
+        if self.line_z0:
+            t.append(f"line_z0 = {self.line_z0!r}")
         for k, (f, r, x) in enumerate(self.loads):
             t += ["", "[[load]]", f"point = {k + 1}", f"freq_mhz = {f!r}", f"r = {r!r}",
                   f"x = {x!r}"]
@@ -104,11 +139,14 @@ class Problem:
         return "\n".join(t) + "\n"
 
 
-def walk(problem, xs):
-    """|Γ| and the efficiency at every target for reactances xs (a list per
-    part of arrays of S values each): arrays of shape (targets, S)."""
+def walk(problem, xs, all_band=False):
+    """The value (|Γ| at the input, or with limits the limit ratio at the
+    transmitter) and the efficiency at every target for reactances xs (a
+    list per part of arrays of S values each): arrays of shape (targets,
+    S)."""
     gammas, effs = [], []
-    for f, zl in problem.targets():
+    carrier = problem.loads[0][0]
+    for f, zl, limit in problem.targets(all_band):
         v = np.full(np.shape(xs[0]), zl, dtype=complex)
         i = np.ones_like(v)
         for (series, x0, f0, q, _), x in zip(problem.parts, xs):
@@ -120,7 +158,15 @@ def walk(problem, xs):
             else:
                 i = i + v / zp
         zin = v / i
-        gammas.append(np.abs((zin - problem.z0) / (zin + problem.z0)))
+        if limit > 0 and problem.line_degrees > 0:
+            zc = problem.line_z0 or problem.z0
+            th = math.radians(problem.line_degrees * f / carrier)
+            zin = zc * (zin * math.cos(th) + 1j * zc * math.sin(th)) / \
+                (zc * math.cos(th) + 1j * zin * math.sin(th))
+        g = np.abs((zin - problem.z0) / (zin + problem.z0))
+        if limit > 0:
+            g = np.where(g < 1, 2 * g / ((1 - np.minimum(g, 1 - 1e-300)) * (limit - 1)), np.inf)
+        gammas.append(g)
         p_in = np.real(v * np.conj(i))
         effs.append(np.where(p_in > 0, zl.real / np.where(p_in > 0, p_in, 1), 1.0))
     return np.array(gammas), np.array(effs)
@@ -144,10 +190,24 @@ def vswr(g):
     return (1 + g) / (1 - g) if g < 1 else math.inf
 
 
+def figure_of(problem, value):
+    """The figure of a worst value: the VSWR, or with limits the ratio."""
+    return value if problem.limited() else vswr(value)
+
+
+def value_of(problem, figure):
+    return figure if problem.limited() else (figure - 1) / (figure + 1)
+
+
 def figures(problem, xs):
-    """The worst VSWR and the lowest efficiency (%) of reactances xs."""
-    g, e = walk(problem, [np.array([x]) for x in xs])
-    return vswr(float(g.max())), 100 * float(e.min())
+    """The figure the fit minimises (the worst VSWR, or with limits the
+    largest limit ratio), the lowest efficiency (%) over the frequencies it
+    looks at, and the worst VSWR at the input over the whole band (the
+    same as the first without limits) of reactances xs."""
+    one = [np.array([x]) for x in xs]
+    g, e = walk(problem, one)
+    all_g, _ = walk(problem, one, all_band=True)
+    return figure_of(problem, float(g.max())), 100 * float(e.min()), vswr(float(all_g.max()))
 
 
 def floor_of(problem):
@@ -156,13 +216,14 @@ def floor_of(problem):
         return 0.0
     if problem.floor is not None:
         return problem.floor
-    _, lowest = figures(problem, [p[1] for p in problem.parts])
+    _, lowest, _ = figures(problem, [p[1] for p in problem.parts])
     return min(95.0, lowest)
 
 
 def reference(problem, seeds=(1, 2, 3), maxiter=400):
-    """The lowest worst VSWR within the bounds and the floor, and the highest
-    lowest efficiency among values within TIE of it: (vswr, eff %, u)."""
+    """The lowest figure (worst VSWR, or largest limit ratio) within the
+    bounds and the floor, and the highest lowest efficiency among values
+    within TIE of it: (figure, eff %, u)."""
     n = len(problem.free())
     floor = floor_of(problem) / 100
     bounds = [(-BOUND, BOUND)] * n
@@ -199,8 +260,7 @@ def reference(problem, seeds=(1, 2, 3), maxiter=400):
     g, e, u = best
     if problem.lossy():
         # Among values as good, the highest lowest efficiency.
-        cap = vswr(g) + TIE / 2
-        gcap = (cap - 1) / (cap + 1)
+        gcap = value_of(problem, figure_of(problem, g) + TIE / 2)
         r = differential_evolution(lambda v: -lowest_eff(v), bounds, seed=seeds[0], popsize=25,
                                    maxiter=maxiter, tol=1e-10, atol=0, polish=False,
                                    vectorized=True, init="sobol",
@@ -211,7 +271,7 @@ def reference(problem, seeds=(1, 2, 3), maxiter=400):
             gc, ec = float(worst(cand)), float(lowest_eff(cand))
             if gc <= gcap + 1e-12 and ec > e:
                 e, u = ec, np.array(cand)
-    return vswr(g), 100 * e, u
+    return figure_of(problem, g), 100 * e, u
 
 
 def polish_epigraph(problem, u0, floor):
@@ -228,7 +288,7 @@ def polish_epigraph(problem, u0, floor):
     g0 = float(walk(problem, values_of(problem, np.asarray(u0)[:, None]))[0].max())
     w0 = np.append(u0, g0)
     r = minimize(lambda w: w[n], w0, method="SLSQP",
-                 bounds=[(-BOUND, BOUND)] * n + [(0, 1)],
+                 bounds=[(-BOUND, BOUND)] * n + [(0, None if problem.limited() else 1)],
                  constraints=[{"type": "ineq", "fun": cons}],
                  options={"ftol": 1e-14, "maxiter": 500})
     return np.clip(r.x[:n], -BOUND, BOUND)
@@ -271,49 +331,57 @@ def run_vespad(vespad, problem, work):
 
 def check(vespad, problem, work, expect=None):
     """Fails (a list of what is wrong) unless vespad's fit is within
-    TOLERANCE of the reference, meets its floor, keeps kinds, signs, bounds
-    and fixed elements, and its line says the figures it reached. `expect`
-    may name figures the problem must show: before, reference, eff_before
-    (%), out_of_reach."""
+    TOLERANCE of the reference (of VSWR, or with limits RATIO_TOLERANCE of
+    ratio), meets its floor, keeps kinds, signs, bounds and fixed elements,
+    and its line says the figures it reached. `expect` may name figures the
+    problem must show: before, eff_before (%), reference."""
     expect = expect or {}
     wrong = []
+    what = "ratio" if problem.limited() else "VSWR"
+    tolerance = RATIO_TOLERANCE if problem.limited() else TOLERANCE
     start = [p[1] for p in problem.parts]
-    before, eff_before = figures(problem, start)
+    before, eff_before, vswr_before = figures(problem, start)
     floor = floor_of(problem)
     ref = reference(problem)
     status, err, xs = run_vespad(vespad, problem, work)
-    for key, value, within in (("before", before, 0.0005), ("eff_before", eff_before, 0.05)):
+    for key, value, within in (("before", before, 0.0005 if before < 10 else 0.05),
+                               ("eff_before", eff_before, 0.05)):
         if key in expect and abs(expect[key] - value) > within:
             wrong.append(f"{key} is {value:.4f}, the problem was made for {expect[key]}")
     if ref is None:
         if status != 1 or "efficiency floor" not in err:
             wrong.append(f"the floor {floor:.1f}% is out of reach, but vespad said {err!r}")
         return wrong, before, None, None
-    ref_vswr, ref_eff, _ = ref
-    if "reference" in expect and abs(expect["reference"] - ref_vswr) > 0.003:
-        wrong.append(f"reference {ref_vswr:.4f}, expected about {expect['reference']}")
+    ref_figure, ref_eff, _ = ref
+    if "reference" in expect and abs(expect["reference"] - ref_figure) > RATIO_TOLERANCE:
+        wrong.append(f"reference {ref_figure:.4f}, expected about {expect['reference']}")
     if status != 0:
         wrong.append(f"vespad refused ({status}): {err.strip()}")
-        return wrong, before, ref_vswr, None
+        return wrong, before, ref_figure, None
     for k, ((series, x0, f0, q, fixed), x) in enumerate(zip(problem.parts, xs)):
         ratio = x / x0
         if fixed and x != x0:
             wrong.append(f"element {k + 1} is fixed, but moved from {x0} to {x}")
         if not (1 / 20 * (1 - 1e-9) <= ratio <= 20 * (1 + 1e-9)):
             wrong.append(f"element {k + 1} left its bounds: {x0} -> {x}")
-    after, eff_after = figures(problem, xs)
-    if after > ref_vswr + TOLERANCE:
-        wrong.append(f"VSWR {after:.4f}, where {ref_vswr:.4f} exists")
+    after, eff_after, vswr_after = figures(problem, xs)
+    if after > ref_figure + tolerance:
+        wrong.append(f"{what} {after:.4f}, where {ref_figure:.4f} exists")
     if floor > 0 and eff_after < floor - 1e-6:
         wrong.append(f"efficiency {eff_after:.3f}% is below the floor {floor:.3f}%")
     if after > before + 1e-9 and eff_before >= floor:
-        wrong.append(f"VSWR {after:.4f} is worse than the start's {before:.4f}")
-    if abs(after - ref_vswr) <= TIE and problem.lossy() and eff_after < ref_eff - 0.5:
+        wrong.append(f"{what} {after:.4f} is worse than the start's {before:.4f}")
+    if abs(after - ref_figure) <= TIE and problem.lossy() and eff_after < ref_eff - 0.5:
         wrong.append(f"efficiency {eff_after:.2f}% where {ref_eff:.2f}% is as good")
     said = re.search(r"worst VSWR (\S+) -> (\S+) ", err)
-    if not said or not all(says(t, v) for t, v in zip(said.groups(), (before, after))):
-        wrong.append(f"the line says {err.strip()!r}, not VSWR {before:.4f} -> {after:.4f}")
-    return wrong, before, ref_vswr, (after, eff_after, ref_eff)
+    if not said or not all(says(t, v) for t, v in zip(said.groups(), (vswr_before, vswr_after))):
+        wrong.append(f"the line says {err.strip()!r}, not VSWR {vswr_before:.4f} -> "
+                     f"{vswr_after:.4f}")
+    if problem.limited():
+        said = re.search(r"largest limit ratio (\S+) -> ([^\s,;]+)", err)
+        if not said or not all(says(t, v) for t, v in zip(said.groups(), (before, after))):
+            wrong.append(f"the line says {err.strip()!r}, not ratio {before:.4f} -> {after:.4f}")
+    return wrong, before, ref_figure, (after, eff_after, ref_eff)
 
 
 def says(text, value):
@@ -356,6 +424,19 @@ def fixed_problems():
     six.parts = six.parts + [(False, -2000.0, 1.0, 0.0, False)]
     six.name = "six elements over the band"
     cases.append((six, {}))
+    # Held to limits at the transmitter: 1.05 at the carrier, 1.2 at 10 kHz
+    # and 1.4 at 15 kHz either side. Without a line the start's largest
+    # ratio is 0.489 and about 0.248 can be reached; through a line of 120
+    # degrees and 75 ohms, 20.5 and about 0.267.
+    limited = tower_tee("band")
+    limited.name = "tower tee against its limits"
+    limited.carrier_limit, limited.band_limits = 1.05, (0.0, 1.2, 1.4)
+    cases.append((limited, {"before": 0.489, "reference": 0.248}))
+    lined = tower_tee("band")
+    lined.name = "tower tee against its limits through a line"
+    lined.carrier_limit, lined.band_limits = 1.05, (0.0, 1.2, 1.4)
+    lined.line_degrees, lined.line_z0 = 120.0, 75.0
+    cases.append((lined, {"before": 20.5, "reference": 0.267}))
     # Lossy: Q 200 coils, 2000 capacitors, the default floor.
     cases.append((tower_tee("band", 200.0, 2000.0), {}))
     cases += lossy_problems()
@@ -436,8 +517,19 @@ def random_problem(rng, index):
         return z
 
     floor = None if lossy and rng.random() < 0.6 else (rng.choice([0.0, 80.0]) if lossy else None)
-    return Problem(f"random {index}: {n} elements over the {over}", parts, loads, z0=z0,
-                   over=over, as_parts=rng.random() < 0.5, floor=floor, load_curve=exact)
+    p = Problem(f"random {index}: {n} elements over the {over}", parts, loads, z0=z0,
+                over=over, as_parts=rng.random() < 0.5, floor=floor, load_curve=exact)
+    if over == "band" and rng.random() < 0.6:
+        # Limits, sometimes through a line to the transmitter.
+        p.name += " against limits"
+        p.carrier_limit = rng.choice([0.0, 1.05, 1.1])
+        p.band_limits = tuple(rng.choice([0.0, 1.2, 1.4, 1.5]) for _ in p.offsets)
+        if not p.limited():
+            p.band_limits = (0.0, 1.2, 1.4)
+        if rng.random() < 0.5:
+            p.line_degrees = rng.choice([45.0, 90.0, 120.0, 200.0])
+            p.line_z0 = rng.choice([0.0, 75.0, 100.0])
+    return p
 
 
 def case_of(kind, index, seed):
@@ -467,6 +559,7 @@ def main():
     ap.add_argument("--seed", type=int, default=29)
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     ap.add_argument("--show", action="store_true", help="print every problem's figures")
+    ap.add_argument("--table", action="store_true", help="print a row of the README's table")
     a = ap.parse_args()
     jobs = [("fixed", k, a.seed) for k in range(len(fixed_problems()) if a.fixed else 0)]
     jobs += [("random", k, a.seed) for k in range(a.random)]
@@ -488,7 +581,14 @@ def main():
             failed += 1
             for w in wrong:
                 print(f"{name}: {w}", file=sys.stderr)
-    print(f"reference_optimum: {len(results) - failed} of {len(results)} fits agree")
+    if a.table:
+        print(f"| The fit against an independent optimiser: {len(results)} random problems of 2 to 6 "
+              f"elements (points, band, limits, lines, losses, floors; tests/fit/reference_optimum.py) "
+              f"| {len(results) - failed} of {len(results)} within {TOLERANCE} of VSWR "
+              f"({RATIO_TOLERANCE} of ratio), the floor kept | scipy's differential evolution, best "
+              f"of 3 seeds, polished by SLSQP | {(len(results) - failed) / len(results):.2f} |")
+    else:
+        print(f"reference_optimum: {len(results) - failed} of {len(results)} fits agree")
     return 1 if failed else 0
 
 

@@ -190,6 +190,9 @@ TEST(FitPrompt, EveryNoticeFitsRow25AtItsLongest) {
   longest.worst_before = 12345.6;
   longest.worst_after = 99.996;
   longest.lossy = true;
+  longest.limited = true;
+  longest.ratio_before = 54321.2;
+  longest.ratio_after = 99.996;
   longest.efficiency_before = 100;
   longest.efficiency_after = 99.96;
   for (std::size_t k = 0; k < 6; ++k) longest.held.push_back({k, k % 2 == 0});
@@ -210,6 +213,8 @@ TEST(FitPrompt, EveryNoticeFitsRow25AtItsLongest) {
       {"progress, huge", fit_progress_text(1e300)},
       {"progress, infinite", fit_progress_text(std::numeric_limits<double>::infinity())},
       {"progress, ordinary", fit_progress_text(99.9999)},
+      {"progress, a ratio", fit_progress_text(99.9999, true)},
+      {"progress, a huge ratio", fit_progress_text(1e150, true)},
       {"NLopt, a long reason",
        fit_refusal_text("NLopt cannot be loaded: libnlopt.so.0: " + std::string(200, 'x'))},
   };
@@ -218,7 +223,7 @@ TEST(FitPrompt, EveryNoticeFitsRow25AtItsLongest) {
       "directory";
   for (const char* why :
        {"no elements", "no Z0", "no load point", "the carrier, load point 1, is missing",
-        "every element is fixed", "no band", loader_reason})
+        "every element is fixed", "no band", "no limited frequency has a load", loader_reason})
     cases.push_back({std::string("refused: ") + why, fit_refusal_text(why)});
   for (const fit::Problem* p : {&band, &points})
     for (const fit::Result* r : {&longest, &one_held, &lossless})
@@ -234,7 +239,7 @@ TEST(FitPrompt, EveryNoticeFitsRow25AtItsLongest) {
   EXPECT_NE(fit::result_text(band, longest).find("element 6 held at 1/20 its start"),
             std::string::npos);
   EXPECT_EQ(fit::result_text(band, longest, "", 79),
-            "VSWR 12346->100.0, eff 100.0->100.0%, 6 els at bounds");
+            "VSWR 12346->100.0, ratio 54321->100.0, eff 100.0->100.0%, 6 held");
   EXPECT_EQ(fit::result_text(band, lossless, "fitted: ", 79),
             "fitted: worst VSWR >1e5 -> inf over the band (0 frequencies)");
 }
