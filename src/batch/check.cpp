@@ -8,6 +8,7 @@
 
 #include "band/band.h"
 #include "band/from_model.h"
+#include "band/measured.h"
 #include "model/network.h"
 #include "text/escape.h"
 
@@ -102,6 +103,7 @@ CheckOutcome check_band(const Snapshot& model, const std::string& name) {
   int limited = 0, failing = 0, judged_extrapolated = 0, judged_kept = 0;
   const band::BandPoint* worst = nullptr;
   const band::BandPoint* missing = nullptr;
+  const band::BandPoint* first_kept = nullptr;  // a limited one judged on a kept load
   for (const band::BandPoint& p : f.points) {
     bool value = p.load.has_value();
     // A load the file kept (the sweep missing or not reaching) is said to
@@ -123,6 +125,7 @@ CheckOutcome check_band(const Snapshot& model, const std::string& name) {
         failing += !p.pass;
         judged_extrapolated += extrapolated;
         judged_kept += kept;
+        if (kept && !first_kept) first_kept = &p;
         if (!worst || p.ratio > worst->ratio) worst = &p;
       }
     } else {
@@ -138,7 +141,7 @@ CheckOutcome check_band(const Snapshot& model, const std::string& name) {
     out.why_not =
         "no VSWR limits are set (carrier_limit_vswr, band_limits_vswr; V on the band page)";
     t += "cannot say: " + out.why_not + "\n";
-  } else if (failing > 0 || !missing) {
+  } else if (failing > 0 || (!missing && !first_kept)) {
     out.status = failing > 0 ? 1 : 0;
     t += failing > 0 ? "FAIL: " + std::to_string(failing) + " of " + std::to_string(limited) +
                            " limited frequencies fail"
@@ -150,11 +153,20 @@ CheckOutcome check_band(const Snapshot& model, const std::string& name) {
     if (judged_kept > 0)
       t += "; " + std::to_string(judged_kept) + " judged on a load kept in the file, not the sweep";
     t += "\n";
-  } else {
+  } else if (missing) {
     out.status = 2;
     out.why_not = "no value at " + offset_text(missing->offset_khz) +
                   (band::measurement_attached() ? ", outside the sweep"
                                                 : ", where the load points give no load");
+    t += "cannot say: " + out.why_not + "\n";
+  } else {
+    // Every limit holds on the loads the file kept, but the sweep that
+    // would say is missing, or does not reach there: no pass on that.
+    const std::string& why = band::missing_sweep_why();
+    out.status = 2;
+    out.why_not = "no measured value at " + offset_text(first_kept->offset_khz) +
+                  (why.empty() ? ", outside the sweep" : " (" + why + ")") +
+                  "; on the loads the file kept every limit holds";
     t += "cannot say: " + out.why_not + "\n";
   }
   out.table = t;

@@ -12,7 +12,8 @@ namespace vespad {
 struct CheckOutcome {
   // 0: every limit holds; 1: one fails (a failure with a value decides,
   // whatever else); 2: it cannot say (no band, no limits, or a limited
-  // frequency with no value and no failure elsewhere).
+  // frequency with no value, or only one the file kept where its sweep is
+  // missing or does not reach, and no failure elsewhere).
   int status = 2;
   // For standard output: a heading, one row for each frequency of the band
   // (the carrier and each offset below and above it) with the VSWR at the

@@ -69,7 +69,9 @@ TEST(Check, TheTableAndTheVerdictByHand) {
 
 // A sweep that went missing leaves the load points' R and X as the file
 // kept them: the same figures by hand as above, each row saying the load
-// is kept, and ±15 kHz, beyond the kept points, that it is extrapolated.
+// is kept, and ±15 kHz, beyond the kept points, that it is extrapolated. A
+// failure on them decides; a pass cannot be said on them, as with the sweep
+// named by --measured missing.
 TEST(Check, AJudgementOnKeptLoadsSaysSo) {
   Snapshot s = falling_load();
   s.measurement = "gone.s1p";
@@ -88,6 +90,18 @@ TEST(Check, AJudgementOnKeptLoadsSaysSo) {
   EXPECT_EQ(lines[9],
             "FAIL: 2 of 5 limited frequencies fail; largest ratio 1.136 at +10.0 kHz; 2 judged on "
             "an extrapolated load; 5 judged on a load kept in the file, not the sweep");
+
+  s.band_limits_vswr = {0, 1.3, 1.5};  // every one holds: 0.857 the largest ratio
+  vespad::band::attach_missing_sweep("gone.s1p: No such file or directory");
+  c = vespad::check_band(s, "net.toml");
+  vespad::band::detach_sweep();
+  EXPECT_EQ(c.status, 2);
+  EXPECT_EQ(c.why_not,
+            "no measured value at -15.0 kHz (gone.s1p: No such file or directory); on the loads "
+            "the file kept every limit holds");
+  lines = lines_of(c.table);
+  ASSERT_EQ(lines.size(), 10u) << c.table;
+  EXPECT_EQ(lines[9], "cannot say: " + c.why_not);
 }
 
 // The VSWR at the far end of a lossless line of zc and `degrees` loaded
