@@ -84,16 +84,16 @@ bool append_frame_bytes(const TerminalStrings& strings, const Screen& before, co
     append_look(strings, now, look, out);
     now = look;
   };
-  // The shortest movement from where the cursor is.
-  auto movement = [&](int row, int col) {
+  // The shortest movement from (from_row, from_col) to (row, col).
+  auto movement_from = [&](int from_row, int from_col, int row, int col) {
     std::string move = strings.move(row - 1, col - 1);
-    if (row != at_row || at_col <= 0) return move;
+    if (row != from_row || from_col <= 0 || from_col > cols) return move;
     if (strings.move_in_row) {
       std::string in_row = strings.move_in_row(col - 1);
       if (!in_row.empty() && in_row.size() < move.size()) move = std::move(in_row);
     }
-    if (!strings.back_one.empty() && col < at_col) {
-      const auto steps = static_cast<std::size_t>(at_col - col);
+    if (!strings.back_one.empty() && col < from_col) {
+      const auto steps = static_cast<std::size_t>(from_col - col);
       if (steps * strings.back_one.size() < move.size()) {
         move.clear();
         for (std::size_t k = 0; k < steps; ++k) move += strings.back_one;
@@ -101,6 +101,8 @@ bool append_frame_bytes(const TerminalStrings& strings, const Screen& before, co
     }
     return move;
   };
+  // The shortest movement from where the cursor is.
+  auto movement = [&](int row, int col) { return movement_from(at_row, at_col, row, col); };
   // `move`, when not empty, is the movement there already made.
   auto move_to = [&](int row, int col, const std::string& move) {
     if (row == at_row && col == at_col) return;
@@ -118,12 +120,17 @@ bool append_frame_bytes(const TerminalStrings& strings, const Screen& before, co
   };
   std::string move, gap;
   int tail_row = 0, tail = 0;  // row `tail_row` of `next` is blank from `tail` on
+  int row_last = 0;            // the last changed cell of row `tail_row`
   int done_row = 0;            // a row cleared to its end: its spans are done
-  for (const Span& span : spans) {
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const Span& span = spans[k];
     if (span.row == done_row) continue;
     if (span.row != tail_row) {
       tail_row = span.row;
       tail = blank_from(next, span.row, utf8, strings);
+      row_last = span.last;
+      for (std::size_t j = k + 1; j < spans.size() && spans[j].row == span.row; ++j)
+        row_last = std::max(row_last, spans[j].last);
     }
     int first = span.first;
     move.clear();
@@ -146,10 +153,22 @@ bool append_frame_bytes(const TerminalStrings& strings, const Screen& before, co
     }
     move_to(span.row, first, move);
     // A row that is blank from some column to its end is cleared from there
-    // (el) when that is shorter than writing its blanks.
+    // (el) when that is shorter than writing the blanks that changed (the
+    // cells past the last change are blank on the terminal already), the
+    // cursor's way back counted when it ends on this row: a Backspace at the
+    // end of a typed value is "\b \b", not "\b" and el.
     const int clear_at = std::max(first, tail);
-    const bool clear = !strings.clear_to_end.empty() && clear_at <= span.last &&
-                       static_cast<std::size_t>(kCols - clear_at + 1) > strings.clear_to_end.size();
+    bool clear = !strings.clear_to_end.empty() && clear_at <= span.last;
+    if (clear) {
+      auto way_back = [&](int from_col) {
+        const bool moves = next.row == span.row && next.col != from_col;
+        return moves ? movement_from(span.row, from_col, next.row, next.col).size() : 0;
+      };
+      const std::size_t by_blanks =
+          static_cast<std::size_t>(row_last - clear_at + 1) + way_back(row_last + 1);
+      const std::size_t by_clearing = strings.clear_to_end.size() + way_back(clear_at);
+      clear = by_clearing < by_blanks;
+    }
     write_cells(span.row, first, clear ? clear_at - 1 : span.last);
     if (clear) {
       set_look(plain);

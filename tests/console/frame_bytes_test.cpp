@@ -353,30 +353,35 @@ TEST_F(FrameBytes, AMovementInTheRowTakesTheShorterString) {
 }
 
 // Back along the row by cub1 where that is shorter than hpa: Backspace in a
-// typed value sends "\b \b" (curses' bytes), a jump further back hpa, and
-// another row the full movement.
+// typed value sends "\b \b" (curses' bytes), also at the end of the row's
+// text, where clearing to the end (el) would be longer, while two cells
+// erased there are cleared; a jump further back hpa, and another row the
+// full movement.
 TEST_F(FrameBytes, BackAlongTheRowByCub1WhereThatIsShorter) {
   struct Case {
     const char* what;
-    int erased;                  // the cell of row 21 made blank, 0 none
+    int text_to;                 // row 21 holds x in columns 1 to this
+    int erased, count;           // the cells of row 21 made blank from `erased`
     int cursor_row, cursor_col;  // where the cursor ends, from column 10 of row 21
     const char* bytes;
   };
   const Case cases[] = {
-      {"Backspace", 9, 21, 9, "\b \b"},
-      {"the cursor three back", 0, 21, 7, "\b\b\b"},
-      {"the cursor four back: hpa is as short", 0, 21, 6, "\033[6G"},
-      {"a cell far back", 2, 21, 10, "\033[2G \033[10G"},
-      {"another row", 9, 20, 9, "\b \033[20;9H"},
+      {"Backspace", 20, 9, 1, 21, 9, "\b \b"},
+      {"Backspace at the end of the text", 9, 9, 1, 21, 9, "\b \b"},
+      {"two erased at the end of the text", 9, 8, 2, 21, 8, "\b\b\033[K"},
+      {"the cursor three back", 20, 0, 0, 21, 7, "\b\b\b"},
+      {"the cursor four back: hpa is as short", 20, 0, 0, 21, 6, "\033[6G"},
+      {"a cell far back", 20, 2, 1, 21, 10, "\033[2G \033[10G"},
+      {"another row", 20, 9, 1, 20, 9, "\b \033[20;9H"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     Screen before;
-    for (int c = 1; c <= 20; ++c) before.at(c, 21).ch = 'x';
+    for (int c = 1; c <= k.text_to; ++c) before.at(c, 21).ch = 'x';
     before.col = 10;
     before.row = 21;
     Screen next = before;
-    if (k.erased > 0) next.at(k.erased, 21).ch = ' ';
+    for (int c = k.erased; c < k.erased + k.count; ++c) next.at(c, 21).ch = ' ';
     next.col = k.cursor_col;
     next.row = k.cursor_row;
     std::vector<Span> spans;
