@@ -55,18 +55,21 @@ std::vector<double> merged(std::vector<Candidate> all) {
   std::stable_sort(all.begin(), all.end(),
                    [](const Candidate& a, const Candidate& b) { return a.f < b.f; });
   std::vector<double> out;
-  std::size_t k = 0;
-  while (k < all.size()) {
-    double first = all[k].f, kept = first;
-    bool own = all[k].own;
-    std::size_t end = k + 1;
-    for (; end < all.size() && all[end].f - first <= kSameMhz; ++end)
-      if (all[end].own && !own) {
-        kept = all[end].f;
-        own = true;
+  bool last_own = false;
+  for (const Candidate& c : all) {
+    // Within 1e-9 MHz of the last one kept: the same frequency, a load
+    // point's or a sample's own taking the place of a computed one. The one
+    // kept only moves up, away from the one before it, so that no two
+    // written are within 1e-9 MHz however a chain of them falls.
+    if (!out.empty() && c.f - out.back() <= kSameMhz) {
+      if (c.own && !last_own) {
+        out.back() = c.f;
+        last_own = true;
       }
-    out.push_back(kept);
-    k = end;
+      continue;
+    }
+    out.push_back(c.f);
+    last_own = c.own;
   }
   return out;
 }

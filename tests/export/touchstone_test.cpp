@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <iomanip>
 #include <random>
 
 #include "band/band.h"
@@ -330,6 +331,20 @@ TEST(ExportFrequencies, TheBandAndTheLoadPointsSortedAndMerged) {
   std::vector<double> f = exports::default_frequencies(test::subject_of(c));
   std::vector<double> want = {13.0, 13.56 - 0.005, 13.56 - 0.002, 13.56, 13.56 + 0.002, 13.565};
   EXPECT_EQ(f, want);
+  // Offsets 6e-10 MHz apart in a chain, a load point on one of them: that
+  // one is kept, and no two frequencies written are within 1e-9 MHz,
+  // wherever in the chain it falls.
+  for (const std::vector<double>& offsets : {std::vector<double>{5, 5.0000006, 5.0000012},
+                                             {5, 5.0000006, 5.0000012, 5.0000018},
+                                             {5.0000006, 5.0000012}}) {
+    SCOPED_TRACE(std::to_string(offsets.size()) + " offsets from " + std::to_string(offsets[0]));
+    test::NetworkCase chain{
+        {{true, 10, 1.0}}, {{1.0, 50, 0}, {1.0 - 0.0050000006, 40, 0}}, 50, 0, 0, offsets};
+    std::vector<double> got = exports::default_frequencies(test::subject_of(chain));
+    EXPECT_NE(std::find(got.begin(), got.end(), 1.0 - 0.0050000006), got.end());
+    for (std::size_t k = 1; k < got.size(); ++k)
+      EXPECT_GT(got[k] - got[k - 1], 1e-9) << std::setprecision(17) << got[k - 1] << " " << got[k];
+  }
   // With no load point 1 there is no band: the load points alone.
   c.loads[0] = {};
   EXPECT_EQ(exports::default_frequencies(test::subject_of(c)), (std::vector<double>{13.0, 13.565}));
