@@ -247,9 +247,12 @@ void remove_dead_temps(const std::string& dir, const std::string& base) {
 
 // A backup beside `path` means a rewrite in place was cut short. When the
 // file is whole (the version before, or the one the rewrite was writing),
-// the backup has done its job and goes; else the file may be torn and the
-// open is refused, naming the backup.
-bool settle_backup(const std::string& path, const std::string& text, std::string& error) {
+// the backup has done its job: true, its path in `done` (removed by an open,
+// left by a batch reader); else the file may be torn: false, naming the
+// backup. No backup: true, `done` empty.
+bool check_backup(const std::string& path, const std::string& text, std::string& done,
+                  std::string& error) {
+  done.clear();
   std::string dir, base;
   split_path(path, dir, base);
   std::string backup = backup_path(dir, base);
@@ -275,12 +278,20 @@ bool settle_backup(const std::string& path, const std::string& text, std::string
   // as the refusal below says), or the one the rewrite was writing.
   if (ours && (std::string_view(copy).substr(eol + 1) == text || copy == text ||
                (text.size() == size && checksum(text) == sum))) {
-    ::unlink(backup.c_str());
+    done = backup;
     return true;
   }
   error = path + ": a save was cut short and may have left it incomplete; its earlier version is " +
           "whole in " + backup + " (copy it over the file to take it back, or remove it)";
   return false;
+}
+
+// check_backup, the backup of a whole file removed.
+bool settle_backup(const std::string& path, const std::string& text, std::string& error) {
+  std::string done;
+  if (!check_backup(path, text, done, error)) return false;
+  if (!done.empty()) ::unlink(done.c_str());
+  return true;
 }
 
 }  // namespace
@@ -323,7 +334,10 @@ bool read_network_text(const std::string& path, std::string& text, std::string& 
             (errno == EFBIG ? std::string("larger than 1 MiB: not a network file") : reason(errno));
     return false;
   }
-  return true;
+  // A file a rewrite in place may have torn is refused as an open refuses
+  // it, naming the whole copy; a reader leaves the backup where it is.
+  std::string done;
+  return check_backup(path, text, done, error);
 }
 
 std::string lock_holder(int fd) {

@@ -49,7 +49,8 @@ bool write_output(const std::string& path, std::string_view data, const std::str
                   std::string& error);
 
 // Reads a whole file ("-" is standard input) of at most kMaxFileBytes for
-// printing. False with "NAME: reason" in `error`.
+// printing. False with "NAME: reason" in `error`, also for a file that a
+// rewrite in place cut short may have torn (its backup named, and left).
 bool read_network_text(const std::string& path, std::string& text, std::string& error);
 
 // Whether `stamp` is one that Document::last_known() makes.

@@ -617,13 +617,21 @@ TEST_F(DocumentTest, RewriteCutShortIsNamedAtTheNextOpen) {
                        "version is whole in " +
                        backup + " (copy it over the file to take it back, or remove it)");
   EXPECT_EQ(model, network(1));
+  // A batch command reading it refuses it alike, before any parse of it.
+  std::string text, batch_error;
+  EXPECT_FALSE(store::read_network_text(file, text, batch_error));
+  EXPECT_EQ(batch_error, error);
   EXPECT_EQ(read_bytes(file), left) << "both left as they are";
   EXPECT_EQ(read_bytes(backup), copy);
-  // The backup is a network file: copied back, the file opens whole and in
-  // place, and the backup, no longer needed, goes.
+  // The backup is a network file: copied back, the file is read whole by a
+  // batch command, which leaves the backup, and opens whole and in place,
+  // and the backup, no longer needed, goes.
   vespad::Snapshot back;
   ASSERT_TRUE(store::parse_network(copy, backup, back, error)) << error;
   std::fstream(file, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc) << copy;
+  EXPECT_TRUE(store::read_network_text(file, text, batch_error)) << batch_error;
+  EXPECT_EQ(text, copy);
+  EXPECT_TRUE(fs::exists(backup));
   EXPECT_TRUE(store::Document::open(file, model, error)) << error;
   EXPECT_EQ(model, network(50));
   EXPECT_FALSE(fs::exists(backup));
