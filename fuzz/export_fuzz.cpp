@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "band/from_model.h"
+#include "band/measured.h"
 #include "export/spice.h"
 #include "export/subject.h"
 #include "export/touchstone.h"
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vespad::Snapshot model;
   std::string error;
   if (!store::parse_network(text, "fuzz.toml", model, error)) return 0;
-  vespad::band::detach_measurement();
+  vespad::band::detach_sweep();
   vespad::apply_snapshot(model);
   namespace ex = vespad::exports;
   ex::Subject s = ex::subject_of_network("fuzz.toml");

@@ -442,6 +442,9 @@ ORACLE void check_commit_reads_back() {
   std::string error;
   if (!store::parse_network(store::format_network(committed), "fuzz.toml", read, error))
     fail("commit", "the last commit's file is refused: " + error, con::screen());
+  // The file names the sweep by its path; its samples come from there, as
+  // a run that opens the file reads them.
+  read.sweep = committed.sweep;
   if (!(read == committed))
     fail("commit", "the last commit's file reads back as another model", con::screen());
 }

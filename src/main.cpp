@@ -244,7 +244,7 @@ int batch(const vespad::Options& o) {
   }
   // How the sweep was read and what it left out, a line each, then what
   // stands in for it; the work goes on.
-  if (const measure::Sweep* sweep = vespad::band::attached_sweep())
+  if (const measure::Sweep* sweep = model.sweep.samples.get())
     for (const std::string& notice : sweep->notices)
       std::fprintf(stderr, "vespad: %s\n", text::escaped(notice).c_str());
   report_measurement(opened);

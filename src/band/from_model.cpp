@@ -4,19 +4,6 @@
 #include "model/network.h"
 
 namespace vespad::band {
-namespace {
-
-struct Attached {
-  MeasuredLoad measured;
-  std::string name;
-};
-
-Attached& attached() {
-  static Attached a;
-  return a;
-}
-
-}  // namespace
 
 std::vector<Part> parts_of_network() {
   std::vector<Part> parts;
@@ -48,26 +35,19 @@ std::vector<LoadPointValue> load_points_of_network() {
 LoadModel load_model_of_network() {
   // A sweep missing, or one that does not reach a load point: the points
   // as the file kept them stand in where the sweep has no value.
+  MeasuredLoad measured = measured_load_of(network.sweep);
   if (first_kept_point() != 0)
-    return LoadModel::kept_beyond(attached().measured, load_points_of_network());
-  if (attached().measured) return LoadModel::from_measurement(attached().measured);
+    return LoadModel::kept_beyond(std::move(measured), load_points_of_network());
+  if (measured) return LoadModel::from_measurement(std::move(measured));
   return LoadModel::from_points(load_points_of_network());
 }
 
-void attach_measurement(MeasuredLoad measured, std::string name) {
-  attached() = {std::move(measured), std::move(name)};
-}
-
-void detach_measurement() {
-  attached() = {};
-}
-
 bool measurement_attached() {
-  return static_cast<bool>(attached().measured);
+  return network.sweep.attached();
 }
 
 const std::string& measurement_name() {
-  return attached().name;
+  return network.sweep.name;
 }
 
 bool network_has_losses() {

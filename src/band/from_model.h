@@ -23,10 +23,8 @@ std::vector<LoadPointValue> load_points_of_network();
 // The load across the band: the measurement attached, else the load points.
 LoadModel load_model_of_network();
 
-// The measurement attached to the network: its impedance at a frequency (or
-// nothing outside it), and its name as the user gave it. None by default.
-void attach_measurement(MeasuredLoad measured, std::string name);
-void detach_measurement();
+// Whether the network has a sweep attached (band/measured.h attaches it),
+// and its name as the user gave it.
 bool measurement_attached();
 const std::string& measurement_name();
 

@@ -12,16 +12,6 @@
 namespace vespad::band {
 namespace {
 
-std::shared_ptr<const measure::Sweep>& attached() {
-  static std::shared_ptr<const measure::Sweep> sweep;
-  return sweep;
-}
-
-std::string& missing_why() {
-  static std::string why;
-  return why;
-}
-
 // A frequency within a part in 10^9 of an end of the sweep is that end (the
 // band's own tolerance for "the same frequency"): a sideband is the carrier
 // plus an offset in binary, and 0.55 + 0.015 is 0.5650000000000001, beyond
@@ -46,43 +36,39 @@ void attach_sweep(measure::Sweep sweep, const std::string& name) {
 }
 
 void attach_sweep(const std::shared_ptr<const measure::Sweep>& shared, const std::string& name) {
-  attached() = shared;
-  missing_why().clear();
-  attach_measurement(
-      [shared, name](double f) -> std::optional<Complex> {
-        measure::Impedance z;
-        std::string error;
-        if (!measure::impedance_at(*shared, name, onto_sweep(*shared, f), z, error))
-          return std::nullopt;
-        return Complex(z.r, z.x);
-      },
-      name);
+  network.sweep = {shared, name, "", false};
 }
 
-void attach_missing_sweep(const std::string& why) {
-  detach_sweep();
-  missing_why() = why;
+void attach_missing_sweep(const std::string& why, bool absent) {
+  network.sweep = {nullptr, "", why, absent};
 }
 
 void detach_sweep() {
-  detach_measurement();
-  attached().reset();
-  missing_why().clear();
+  network.sweep = {};
 }
 
 const measure::Sweep* attached_sweep() {
-  // Detaching the measurement detaches its sweep too.
-  return measurement_attached() ? attached().get() : nullptr;
+  return network.sweep.samples.get();
 }
 
 const std::string& missing_sweep_why() {
-  return missing_why();
+  return network.sweep.why;
+}
+
+MeasuredLoad measured_load_of(const AttachedSweep& attached) {
+  if (!attached.samples) return {};
+  return [shared = attached.samples](double f) -> std::optional<Complex> {
+    measure::Impedance z;
+    std::string error;
+    if (!measure::impedance_at(*shared, "", onto_sweep(*shared, f), z, error)) return std::nullopt;
+    return Complex(z.r, z.x);
+  };
 }
 
 bool measured_load(double freq_mhz, double& r, double& x, std::string& error) {
   const measure::Sweep* sweep = attached_sweep();
   if (!sweep) {
-    error = missing_why().empty() ? "no measurement is attached" : missing_why();
+    error = network.sweep.why.empty() ? "no measurement is attached" : network.sweep.why;
     return false;
   }
   measure::Impedance z;

@@ -1,5 +1,5 @@
-// The sweep attached to the open network: its samples live here, beside the
-// network and out of the undo steps; the load points and the band take R
+// The sweep attached to the open network (its `sweep`, a part of the model
+// that undo puts back with the rest): the load points and the band take R
 // and X from it. Where it is missing, or gives no value at a load point's
 // frequency, the point keeps the R and X the network file kept for it.
 #pragma once
@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "band/band.h"
 #include "measure/sweep.h"
+#include "model/sweep.h"
 
 namespace vespad {
 struct Snapshot;
@@ -22,14 +24,17 @@ void attach_sweep(measure::Sweep sweep, const std::string& name);
 void attach_sweep(const std::shared_ptr<const measure::Sweep>& sweep, const std::string& name);
 // The network names a sweep that cannot be read: none is attached, and
 // `why` ("SWEEP: No such file or directory") says why until the next
-// attach or detach.
-void attach_missing_sweep(const std::string& why);
+// attach or detach; `absent`: it is not there at all.
+void attach_missing_sweep(const std::string& why, bool absent = false);
 // No sweep, missing or not.
 void detach_sweep();
 // The attached sweep, or null.
 const measure::Sweep* attached_sweep();
 // Why the sweep the network names is missing; empty when it is not.
 const std::string& missing_sweep_why();
+// The load `attached` gives at a frequency (nothing outside it); empty
+// without samples.
+MeasuredLoad measured_load_of(const AttachedSweep& attached);
 
 // R and X of a load point at `freq_mhz` from the attached sweep. False with
 // "SWEEP: F MHz is outside the sweep (LOW to HIGH MHz)" outside it, or the

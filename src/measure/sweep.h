@@ -82,6 +82,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/sweep.h"
+
 namespace measure {
 
 // The largest sweep read: its text, and its samples.
@@ -90,43 +92,12 @@ inline constexpr std::size_t kMaxSamples = 4'000'000;
 // Notices kept one by one; any beyond are counted in one last notice.
 inline constexpr std::size_t kMaxNotices = 10;
 
-enum class SweepFormat { touchstone1, touchstone2, analyzer_csv };
-
-// One point of the sweep: the impedance at a frequency, in series form.
-struct Sample {
-  double freq_mhz = 0;
-  double r = 0;  // ohms, never negative
-  double x = 0;  // ohms: + inductive, - capacitive
-  bool operator==(const Sample&) const = default;
-};
-
-// The first sample left out, for a notice that sums them up.
-struct LeftOut {
-  std::size_t line = 0;  // its line, from 1
-  double freq_mhz = 0;
-  bool open_circuit = false;  // its impedance is infinite; else its R is negative
-  double r = 0;               // its resistance when negative, else 0
-  double s11 = -1;            // |S11| as the file gave it, or below 0 when it gave no S
-  bool operator==(const LeftOut&) const = default;
-};
-
-struct Sweep {
-  SweepFormat format = SweepFormat::touchstone1;
-  // The samples kept, in strictly increasing frequency; all finite, never
-  // empty once read.
-  std::vector<Sample> samples;
-  // "NAME:LINE:COLUMN: what" for each sample left out, each option line
-  // ignored and each way of reading the file that it does not spell out
-  // (at most kMaxNotices, the last of them then counting the rest), in the
-  // order of their lines.
-  std::vector<std::string> notices;
-  // Of those, the ones that say how the file was read (an option line
-  // ignored, a unit or a column's meaning taken, a port ignored), each also
-  // in `notices`: they are few, and each is shown at open.
-  std::vector<std::string> reading_notices;
-  std::size_t left_out = 0;  // samples left out, all of them
-  LeftOut first_left_out;    // when left_out > 0
-};
+// The sweep's samples are the model's own type (model/sweep.h): the model
+// carries the attached sweep as a value, and this folder fills it.
+using SweepFormat = vespad::SweepFormat;
+using Sample = vespad::SweepSample;
+using LeftOut = vespad::SweepLeftOut;
+using Sweep = vespad::Sweep;
 
 // Reads a sweep's text. On success fills `out` and returns true. Otherwise
 // returns false, leaves `out` as it was and sets `error` to

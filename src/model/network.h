@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "model/sweep.h"
+
 namespace vespad {
 
 using integer = std::int16_t;
@@ -95,8 +97,11 @@ struct Network {
   double fit_min_efficiency_pct = kDefaultFloor;
 
   // The measurement the load points' R and X come from, as the network file
-  // names it (empty: none); its samples live beside the network.
+  // names it (empty: none), and the sweep attached (its samples, or why the
+  // one named could not be read). The band, the load points and the marks
+  // on row 2 read it here; undo puts it back with the rest.
   std::string measurement;
+  AttachedSweep sweep;
 
   bool operator==(const Network&) const = default;
 };

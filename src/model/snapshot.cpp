@@ -27,6 +27,7 @@ Snapshot take_snapshot() {
   s.margin_voltage_pct = margin_voltage_pct;
   s.margin_current_pct = margin_current_pct;
   s.measurement = measurement;
+  s.sweep = network.sweep;
   s.fit_min_efficiency_pct = fit_min_efficiency_pct;
   return s;
 }
@@ -64,6 +65,7 @@ void apply_snapshot(const Snapshot& s) {
   margin_voltage_pct = s.margin_voltage_pct;
   margin_current_pct = s.margin_current_pct;
   measurement = s.measurement;
+  network.sweep = s.sweep;
   fit_min_efficiency_pct = s.fit_min_efficiency_pct;
 }
 

@@ -1,5 +1,5 @@
-// The whole model as one value: the network, the load points, Z0, the label
-// and the modes. Undo, the network files, tune's restore and design take one
+// The whole model as one value: the network, the load points, Z0, the label,
+// the modes and the attached sweep. Undo, the network files, tune's restore and design take one
 // and put it back in one call, and compare them with ==.
 #pragma once
 
@@ -41,6 +41,7 @@ struct Snapshot {
   double q_inductor = 0, q_capacitor = 0;
   double modulation_peak_pct = 125, margin_voltage_pct = 40, margin_current_pct = 20;
   std::string measurement;
+  AttachedSweep sweep;  // the measurement's samples: equal when they are
   double fit_min_efficiency_pct = Network::kDefaultFloor;
   bool operator==(const Snapshot&) const = default;
 };

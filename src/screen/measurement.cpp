@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
-#include <map>
 #include <memory>
 #include <utility>
 
@@ -28,49 +26,23 @@
 namespace vespad {
 namespace {
 
-// A sweep as this run read it (or could not), by the absolute path the
-// model names it by: undo and redo attach it again without reading it.
-struct Known {
-  std::shared_ptr<const measure::Sweep> sweep;  // null: it could not be read
-  std::string name;                             // as the user gave it
-  std::string why;                              // why it could not be read
-  bool absent = false;                          // for that: it is not there
-};
-
-std::map<std::string, Known>& known() {
-  static std::map<std::string, Known> sweeps;
-  return sweeps;
-}
-
 // The name of the sweep the model names now (row 2 shows its last part).
 std::string base_name(const std::string& path) {
   return path.substr(path.find_last_of('/') + 1);
 }
 
-// Reads the sweep at `path` (named `name`) into the run's list.
-const Known& read_known(const std::string& absolute, const std::string& name) {
-  Known k;
-  k.name = name;
+// Reads the sweep `name` (as the user gave it): its samples, or why not.
+AttachedSweep read_attached(const std::string& name) {
+  AttachedSweep a;
   measure::Sweep samples;
   struct stat st;
-  if (store::read_sweep_file(name, samples, k.why))
-    k.sweep = std::make_shared<const measure::Sweep>(std::move(samples));
-  else
-    k.absent = ::lstat(name.c_str(), &st) != 0 && errno == ENOENT;
-  // Enough for every undo step to find its sweep; past that (a long run of
-  // attaches, a fuzzer's runs) all but the model's own are read anew.
-  if (known().size() >= 4 * kUndoSteps) {
-    for (auto it = known().begin(); it != known().end();)
-      it = it->first == measurement ? std::next(it) : known().erase(it);
+  if (store::read_sweep_file(name, samples, a.why)) {
+    a.samples = std::make_shared<const measure::Sweep>(std::move(samples));
+    a.name = name;
+  } else {
+    a.absent = ::lstat(name.c_str(), &st) != 0 && errno == ENOENT;
   }
-  return known()[absolute] = std::move(k);
-}
-
-void attach_known(const Known& k) {
-  if (k.sweep)
-    band::attach_sweep(k.sweep, k.name);
-  else
-    band::attach_missing_sweep(k.why);
+  return a;
 }
 
 // A load point's R and X as a notice gives them: "36.00 + j1.20".
@@ -155,13 +127,13 @@ bool open_measurement(Snapshot& model, const std::string& measured, const std::s
   else
     return true;
   const std::string absolute = store::measurement_for(name, "");
-  const Known& k = read_known(absolute, name);
-  if (!k.sweep && !measured.empty()) {
-    error = k.why;
+  AttachedSweep read = read_attached(name);
+  if (!read.attached() && !measured.empty()) {
+    error = read.why;
     return false;
   }
-  attach_known(k);
   model.measurement = absolute;
+  model.sweep = std::move(read);
   // Which points the sweep gives is judged on the model as it will be.
   Snapshot before = take_snapshot();
   apply_snapshot(model);
@@ -177,13 +149,8 @@ bool open_measurement(Snapshot& model, const std::string& measured, const std::s
   return filled_all;
 }
 
-void follow_measurement() {
-  if (measurement.empty()) {
-    band::detach_sweep();
-    return;
-  }
-  auto it = known().find(measurement);
-  attach_known(it != known().end() ? it->second : read_known(measurement, measurement));
+void read_named_sweep(Snapshot& model) {
+  model.sweep = model.measurement.empty() ? AttachedSweep{} : read_attached(model.measurement);
 }
 
 std::string point_refusal_notice(const std::string& why) {
@@ -192,9 +159,7 @@ std::string point_refusal_notice(const std::string& why) {
 
 std::string measurement_marker() {
   if (measurement.empty()) return {};
-  auto it = known().find(measurement);
-  if (!band::missing_sweep_why().empty())
-    return it != known().end() && it->second.absent ? " [missing]" : " [unreadable]";
+  if (network.sweep.missing()) return network.sweep.absent ? " [missing]" : " [unreadable]";
   if (int p = band::first_kept_point(); p != 0)
     return " [does not cover " + point_freq_text(p) + " MHz]";
   return {};
@@ -303,30 +268,28 @@ void attach_sweep_prompt() {
     }
     const std::string base = base_name(measurement);
     measurement.clear();
-    band::detach_sweep();
+    network.sweep = {};
     draw_data_screen();
     command_done("detach the sweep " + text::pc_text_of_utf8(base, '?'));
     return;
   }
   const std::string name = typed.bytes;
-  const std::string absolute = store::measurement_for(name, "");
-  const Known& k = read_known(absolute, name);
-  if (!k.sweep) {
+  AttachedSweep read = read_attached(name);
+  if (!read.attached()) {
     beep();
-    show_notice(reader_notice(name, k.why, "", false));
+    show_notice(reader_notice(name, read.why, "", false));
     return;
   }
-  Snapshot s = take_snapshot();
-  s.measurement = absolute;
-  attach_known(k);
-  const std::string was = measurement;
-  measurement = absolute;  // which points the new sweep gives
+  const Snapshot was = take_snapshot();
+  Snapshot s = was;
+  s.measurement = store::measurement_for(name, "");
+  s.sweep = read;
+  apply_snapshot(s);  // which points the new sweep gives
   band::Filled filled;
   std::string error;
   if (!band::fill_measured_points(s, filled, error)) {
     // A point with nothing to keep (none is, in a run): as it was.
-    measurement = was;
-    follow_measurement();
+    apply_snapshot(was);
     beep();
     show_notice(text::pc_text_of_utf8(error, '?'));
     return;
@@ -335,7 +298,7 @@ void attach_sweep_prompt() {
   draw_data_screen();
   command_done("attach the sweep " + text::pc_text_of_utf8(base_name(name), '?'));
   // How it was read and what it left out, as at open.
-  show_sweep_notices(*k.sweep, name);
+  show_sweep_notices(*read.samples, name);
   OpenedMeasurement opened;
   tell_opened(name, filled, false, "", opened);
   for (const std::string& n : opened.notices) show_notice(n);

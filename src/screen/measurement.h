@@ -1,8 +1,8 @@
 // The sweep a network names, as a run and the batch commands open it: its
 // load points take R and X from it, or keep those the file kept where it is
-// missing or does not reach them. Undo and redo take the sweep along with
-// the model's measurement, and Ctrl+O at the load menu attaches another or
-// detaches it.
+// missing or does not reach them. The sweep is a part of the model (its
+// `sweep`), so undo and redo take it along; Ctrl+O at the load menu
+// attaches another or detaches it.
 #pragma once
 
 #include <string>
@@ -30,9 +30,10 @@ struct OpenedMeasurement {
 bool open_measurement(Snapshot& model, const std::string& measured, const std::string& network_path,
                       OpenedMeasurement& opened, std::string& error);
 
-// The sweep attached as the model's measurement names it now (none when it
-// names none): for undo and redo, which put back a model.
-void follow_measurement();
+// Gives `model` the sweep its measurement names (by its absolute path),
+// read now: its samples, or why it cannot be read; none when it names none.
+// open_measurement does this and more; this is the sweep alone.
+void read_named_sweep(Snapshot& model);
 
 // Row 2's mark after the sweep's name: " [missing]" or " [unreadable]", or
 // " [does not cover 0.990 MHz]" for the first load point it does not reach;

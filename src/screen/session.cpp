@@ -146,8 +146,7 @@ void save_if_owed() {
 
 void put_back(const Snapshot& model) {
   Session& s = session();
-  apply_snapshot(model);
-  follow_measurement();  // the sweep goes and comes back with the model's
+  apply_snapshot(model);  // the sweep with it
   s.current = model;
   s.dirty = true;
   draw_data_screen();

@@ -184,7 +184,7 @@ TEST(BandReview, ASweepThatEndsOnASidebandCoversIt) {
       }
     }
     EXPECT_TRUE(fig.symmetry[0].has_value);
-    band::detach_measurement();
+    band::detach_sweep();
   }
 }
 
@@ -196,7 +196,7 @@ TEST(BandReview, ADetachedSweepGivesNoLoadPoint) {
   band::attach_sweep(sweep, "t.s1p");
   double r = 0, x = 0;
   EXPECT_TRUE(band::measured_load(1.0, r, x, error)) << error;
-  band::detach_measurement();
+  band::detach_sweep();
   EXPECT_EQ(band::attached_sweep(), nullptr);
   EXPECT_FALSE(band::measured_load(1.0, r, x, error));
   EXPECT_EQ(error, "no measurement is attached");

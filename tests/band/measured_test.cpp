@@ -45,7 +45,7 @@ TEST(Measured, LoadPointsAndTheBandTakeTheSweep) {
   EXPECT_EQ(error,
             "t.s1p: 1.02 MHz is outside the sweep (0.99 to 1.01 MHz); load point 2 has no R and "
             "X kept in the file");
-  band::detach_measurement();
+  band::detach_sweep();
 }
 
 // The R and X a file kept stand in where the sweep gives none: a sweep
@@ -71,6 +71,7 @@ TEST(Measured, KeptRAndXStandInWhereTheSweepGivesNone) {
   EXPECT_EQ(filled.was_r, 36);
   EXPECT_EQ(filled.was_x, 1);
 
+  s.sweep = network.sweep;  // the model's own sweep goes with it
   apply_snapshot(s);
   EXPECT_FALSE(band::point_kept(1));
   EXPECT_TRUE(band::point_kept(3));
@@ -115,7 +116,7 @@ TEST(Measured, ASweepValueBeyondALoadLimitIsRefusedNotCut) {
   double r = 0, x = 0;
   EXPECT_FALSE(band::measured_load(1.5, r, x, error));
   EXPECT_EQ(error, "low.s1p: at 1.5 MHz the sweep's R is 0.001: R must be 0.01 to 10000 ohms");
-  band::detach_measurement();
+  band::detach_sweep();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -75,7 +76,8 @@ TEST(Check, TheTableAndTheVerdictByHand) {
 TEST(Check, AJudgementOnKeptLoadsSaysSo) {
   Snapshot s = falling_load();
   s.measurement = "gone.s1p";
-  vespad::band::attach_missing_sweep("gone.s1p: No such file or directory");
+  s.sweep.why = "gone.s1p: No such file or directory";  // the model's sweep, missing
+  s.sweep.absent = true;
   vespad::CheckOutcome c = vespad::check_band(s, "net.toml");
   vespad::band::detach_sweep();
   EXPECT_EQ(c.status, 1);
@@ -92,7 +94,6 @@ TEST(Check, AJudgementOnKeptLoadsSaysSo) {
             "an extrapolated load; 5 judged on a load kept in the file, not the sweep");
 
   s.band_limits_vswr = {0, 1.3, 1.5};  // every one holds: 0.857 the largest ratio
-  vespad::band::attach_missing_sweep("gone.s1p: No such file or directory");
   c = vespad::check_band(s, "net.toml");
   vespad::band::detach_sweep();
   EXPECT_EQ(c.status, 2);
@@ -179,12 +180,14 @@ TEST(Check, StatusesAsCmpAndDiffGiveThem) {
     SCOPED_TRACE(c.name);
     measure::Sweep sweep;
     std::string error;
+    vespad::Snapshot model = c.model;
     if (*c.sweep) {
       ASSERT_TRUE(measure::read_sweep(c.sweep, "short.s1p", sweep, error)) << error;
-      vespad::band::attach_sweep(sweep, "short.s1p");
+      model.sweep.samples = std::make_shared<const measure::Sweep>(sweep);
+      model.sweep.name = "short.s1p";
     }
-    vespad::CheckOutcome out = vespad::check_band(c.model, "net.toml");
-    vespad::band::detach_measurement();
+    vespad::CheckOutcome out = vespad::check_band(model, "net.toml");
+    vespad::band::detach_sweep();
     EXPECT_EQ(out.status, c.status);
     EXPECT_EQ(out.why_not, c.why_not);
     std::vector<std::string> lines = lines_of(out.table);

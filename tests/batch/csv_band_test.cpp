@@ -55,7 +55,7 @@ TEST(BandCsv, TheBandAndItsSymmetryAsScriptsReadThem) {
   EXPECT_NE(csv.find("\r\n-15.000,0.985000,,,,,,outside,,,,\r\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find("\r\n15.000,,,,\r\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find(",measured,"), std::string::npos);
-  band::detach_measurement();
+  band::detach_sweep();
 }
 
 }  // namespace

@@ -279,7 +279,7 @@ TEST(Csv, ALimitedFrequencyOutsideTheSweepFailsWithNoRatio) {
       measure::read_sweep("# MHz Z RI R 1\n0.980 55 0\n1.012 55 0\n", "short.s1p", sweep, error));
   vespad::band::attach_sweep(sweep, "short.s1p");
   std::vector<Rows> b = blocks_of(csv_of_network());
-  vespad::band::detach_measurement();
+  vespad::band::detach_sweep();
   const Rows* band = band_block(b);
   ASSERT_NE(band, nullptr);
   ASSERT_EQ(band->size(), 8U);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "band/from_model.h"
+#include "band/measured.h"
 #include "export/subject.h"
 #include "model/snapshot.h"
 #include "reference.h"
@@ -39,7 +40,7 @@ inline vespad::Snapshot snapshot_of(const NetworkCase& c) {
 // The case as the open network, no sweep attached.
 inline vespad::exports::Subject subject_of(const NetworkCase& c,
                                            const std::string& name = "net.toml") {
-  vespad::band::detach_measurement();
+  vespad::band::detach_sweep();
   vespad::apply_snapshot(snapshot_of(c));
   return vespad::exports::subject_of_network(name);
 }

@@ -365,7 +365,7 @@ TEST(SpiceWriters, Refusals) {
   apply_snapshot(test::snapshot_of(c));
   band::attach_sweep(open_at_carrier, "open.s1p");
   exports::Subject s = exports::subject_of_network("net.toml");
-  band::detach_measurement();
+  band::detach_sweep();
   std::string text, error;
   EXPECT_TRUE(exports::spice_text(s, false, text, error)) << error;
   EXPECT_FALSE(exports::spice_text(s, true, text, error));

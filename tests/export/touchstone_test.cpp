@@ -355,7 +355,7 @@ TEST(ExportFrequencies, TheBandAndTheLoadPointsSortedAndMerged) {
   band::attach_sweep(sweep, "sweep.s1p");
   EXPECT_EQ(exports::default_frequencies(exports::subject_of_network("net.toml")),
             (std::vector<double>{1.0, 2.0, 3.0}));
-  band::detach_measurement();
+  band::detach_sweep();
 }
 
 TEST(ExportFrequencies, FreqSpans) {
@@ -441,7 +441,7 @@ TEST(TouchstoneOnePort, TheBandsReflectionAtTheTransmitterReadBackAsTheSameImped
     apply_snapshot(test::snapshot_of(bare));
     band::attach_sweep(back, "what.s1p");
     band::LoadModel measured = band::load_model_of_network();
-    band::detach_measurement();
+    band::detach_sweep();
     apply_snapshot(test::snapshot_of(c));
     std::vector<Part> parts = band::parts_of_network();
     band::LoadModel load = band::load_model_of_network();
@@ -468,7 +468,7 @@ TEST(TouchstoneOnePort, FrequenciesWithoutALoadOrThatReadBackAsNoMeasurementAreL
   apply_snapshot(test::snapshot_of(c));
   band::attach_sweep(sweep, "reactive.s1p");
   exports::Subject s = exports::subject_of_network("net.toml");
-  band::detach_measurement();
+  band::detach_sweep();
   std::vector<double> freqs = exports::default_frequencies(s);
   freqs.push_back(2.0);  // beyond the sweep
   exports::Written w;

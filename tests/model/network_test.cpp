@@ -56,6 +56,7 @@ const Change kChanges[] = {
     {"margin_voltage_pct", [] { margin_voltage_pct = 0; }},
     {"margin_current_pct", [] { margin_current_pct = 0; }},
     {"measurement", [] { measurement = "sweep.s1p"; }},
+    {"sweep", [] { network.sweep.why = "sweep.s1p: No such file or directory"; }},
 };
 
 TEST(NetworkTest, EachNameIsTheNetworksMemberAndResetRestoresItWhole) {

@@ -69,7 +69,7 @@ TEST(BandPage, AMeasurementLeavesNoValueOutsideItsSweep) {
   EXPECT_EQ(row(s, 17).find("--"), std::string::npos) << row(s, 17);  // 5 kHz lies inside
   EXPECT_NE(row(s, 18).find("--"), std::string::npos) << row(s, 18);  // 10 kHz does not
   EXPECT_NE(row(s, 23).find("--: no load"), std::string::npos);
-  band::detach_measurement();
+  band::detach_sweep();
 }
 
 // The row under the table keys every mark the table shows, whole within
@@ -116,7 +116,7 @@ TEST(BandPage, TheHeaderCountsTheSamplesLeftOut) {
     con::Screen s;
     draw_band_page(s, false);
     EXPECT_EQ(row(s, 3).rfind(c.shown, 0), 0u) << row(s, 3);
-    band::detach_measurement();
+    band::detach_sweep();
   }
 }
 
@@ -175,7 +175,7 @@ TEST(BandPage, ALimitedSideOutsideTheSweepFails) {
   band::attach_sweep(sweep, "short.s1p");
   con::Screen s;
   draw_band_page(s, false);
-  band::detach_measurement();
+  band::detach_sweep();
   // 55 ohms: 1.1 everywhere inside, 0.1/0.4 = 0.250 at -15 kHz; +15 kHz
   // (1.015 MHz) has no value and fails.
   std::vector<std::string> got = words(row(s, 19));

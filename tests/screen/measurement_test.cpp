@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/scripted_backend.h"
+#include "measure/sweep.h"
 #include "model/network.h"
 #include "model/snapshot.h"
 #include "screen/main_menu.h"
@@ -69,11 +71,12 @@ class MeasurementTest : public ::testing::Test {
     return s;
   }
 
-  // Runs the program from `start` (its sweep as `attach` says) with `keys`;
-  // the model and screen after are read by the caller, then done() is called.
-  void run(const Snapshot& start, const std::vector<int>& codes) {
+  // Runs the program from `start` (with the sweep it names, read now, unless
+  // it has one) with `keys`; the model and screen after are read by the
+  // caller, then done() is called.
+  void run(Snapshot start, const std::vector<int>& codes) {
+    if (!start.sweep.attached() && !start.sweep.missing()) read_named_sweep(start);
     apply_snapshot(start);
-    follow_measurement();
     con::ScriptedBackend backend(codes);
     try {
       run_from(backend, true, [] { begin_session(nullptr, ""); });
@@ -215,6 +218,40 @@ TEST_F(MeasurementTest, UndoAndRedoTakeTheSweepAlong) {
   EXPECT_EQ(measurement, sweep);
   EXPECT_TRUE(band::measurement_attached());
   EXPECT_EQ(row(25).substr(0, 24), "undone: detach the sweep");
+  done();
+}
+
+// The sweep is the model's: attaching the same file again is no change,
+// but the same path with other samples (the file rewritten since, here
+// beyond the load points, so their R and X agree) is one, and its undo
+// puts back the samples as they were read before.
+TEST_F(MeasurementTest, AttachingAgainIsAChangeOnlyWhenTheSamplesDiffer) {
+  const std::string sweep = dir + "/t.s1p";
+  run(typed(), keys("l") + kCtrlO + keys(sweep + "\r") + kCtrlO + keys(sweep + "\r"));
+  EXPECT_EQ(measurement, sweep);
+  EXPECT_EQ(undo_steps(), 1) << "the second attach changed nothing";
+  done();
+
+  Snapshot before = typed();
+  before.measurement = sweep;
+  before.loads[0] = {1.0, 35, 0};
+  before.loads[1] = {1.005, 37.5, 5};
+  measure::Sweep wide;
+  std::string error;
+  ASSERT_TRUE(measure::read_sweep(kSweep + "1.05 45 12\n", "t.s1p", wide, error)) << error;
+  before.sweep.samples = std::make_shared<const measure::Sweep>(wide);
+  before.sweep.name = sweep;
+  run(before, keys("l") + kCtrlO + keys(sweep + "\r"));
+  EXPECT_EQ(undo_steps(), 1) << "the samples changed, the points did not";
+  ASSERT_NE(band::attached_sweep(), nullptr);
+  EXPECT_EQ(band::attached_sweep()->samples.size(), 2u);
+  EXPECT_EQ((LoadValue{freq[1], r[1], x[1]}), before.loads[0]);
+  done();
+  run(before, keys("l") + kCtrlO + keys(sweep + "\r") + kCtrlU);
+  ASSERT_NE(band::attached_sweep(), nullptr);
+  EXPECT_EQ(band::attached_sweep()->samples, wide.samples) << "the sweep as it was read before";
+  EXPECT_EQ(take_snapshot(), before);
+  EXPECT_EQ(redo_steps(), 1);
   done();
 }
 
