@@ -67,6 +67,10 @@ struct StatusLine {
 
 StatusLine g_line;
 
+// Notices wider than the row, for the tests (kept across runs).
+std::size_t g_cut_count = 0;
+std::string g_last_cut;
+
 Row blank_row() {
   Row row;
   row.fill(con::Cell{' ', con::kDefaultAttr});
@@ -116,6 +120,10 @@ Row key_bar_row(Place place) {
 }
 
 void display(const std::string& text) {
+  if (text.size() > static_cast<std::size_t>(kWidth)) {
+    ++g_cut_count;
+    g_last_cut = text;
+  }
   if (!g_line.notice) g_line.under_notice = read_row();
   g_line.notice = true;
   g_line.progress = false;
@@ -229,6 +237,14 @@ void show_progress(const std::string& text) {
 
 void end_progress() {
   if (g_line.notice && g_line.progress) show_next();
+}
+
+std::size_t notices_cut() {
+  return g_cut_count;
+}
+
+const std::string& last_notice_cut() {
+  return g_last_cut;
 }
 
 void show_notice_again() {

@@ -45,6 +45,12 @@ bool notice_showing();
 // going back to what it showed before.
 void show_progress(const std::string& text);
 void end_progress();
+// How many notices since the program started were wider than row 25 and
+// lost their end there, and the last of them: none should be (every unit
+// test checks it).
+std::size_t notices_cut();
+const std::string& last_notice_cut();
+
 // Writes the notice showing (if any) on row 25 again, after a page was drawn
 // over it.
 void show_notice_again();

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/conversion.h"
 #include "console/hard_copy.h"
 #include "console/key_codes.h"
+#include "model/limits.h"
 #include "model/network.h"
 #include "support/run_program.h"
 #include "text/escape.h"
@@ -514,6 +516,57 @@ TEST(Notice, ADestructiveKeySaysWhatWentAndThatCtrlUBringsItBack) {
   EXPECT_EQ(row25(test::run_program(keys("l1\r"))), kLoadsBar);
   EXPECT_EQ(row25(test::run_program(keys("ls\r"))), kLoadsBar);
   EXPECT_EQ(row25(test::run_program(keys("s"))), kMenuBar);
+}
+
+// Every notice the program can show, its variable parts at their longest,
+// fits row 25 (column 80 stays blank): the limits' refusals, row 25's own,
+// a reading note of the longest entry, what a destructive key took at the
+// widest values, and undo and redo of the longest step names. (Every test
+// of the screens also fails where any notice it made was cut: see
+// support/run_program.cpp.)
+TEST(Notice, EveryNoticeFitsRow25AtItsLongest) {
+  using namespace vespad;
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const Limit* l :
+       {&kLoadFreqLimit, &kLoadRLimit, &kLoadXLimit, &kZ0Limit, &kElemFreqLimit, &kElemReactLimit,
+        &kPowerLimit, &kPhaseLimit, &kOffsetLimit, &kLineDegreesLimit, &kLineZ0Limit, &kVswrLimit,
+        &kQLimit, &kEfficiencyFloorLimit, &kModulationLimit, &kMarginLimit})
+    texts.push_back({std::string("the limit of ") + l->name, l->describe()});
+  for (Place p : {Place::main_menu, Place::elements, Place::loads, Place::entry})
+    texts.push_back({"results need Z0", results_need_z0_text(p)});
+  texts.push_back({"a reading note of ten characters", reading_note("1xxxxxxxxx")});
+  for (const auto& [name, text] : texts) {
+    SCOPED_TRACE(name + ": " + text);
+    EXPECT_LE(text.size(), 79u);
+  }
+
+  // Through the program: row 25 as the user sees it, never longer than 79.
+  const std::vector<int> undo{key::kCtrlU}, redo{key::kCtrlR}, esc{key::kEsc};
+  const std::vector<int> f6 = extended_key(key::kScanF6);
+  std::vector<int> six;  // six elements of the widest reactance and frequency
+  for (int k = 0; k < 6; ++k) six = six + keys("eep-1e300\r500\r\r");
+  const std::vector<int> widest_point = keys("l3500\r10000\r-10000\r");
+  // Z0 and load point 1, so that F6 reaches the fit.
+  const std::vector<int> matched = keys("eep-50\r1\r\rls50\r11\r20\r0\r\r");
+  struct Case {
+    std::string name;
+    std::vector<int> codes;
+  };
+  const Case cases[] = {
+      {"a load point cleared at its widest", widest_point + keys("3\r")},
+      {"start over of six elements and a label",
+       six + keys("lll") + std::vector<int>(72, 'M') + keys("\r\rs")},
+      {"undone: the fit's floor", matched + f6 + keys("FE87.5\r") + esc + undo},
+      {"redone: the fit's floor", matched + f6 + keys("FE87.5\r") + esc + undo + redo},
+      {"undone: a fit over the band", matched + f6 + keys("FB\r") + undo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Run run = test::run_program(c.codes);
+    const std::string row = row25(run);
+    EXPECT_LE(row.size(), 79u) << row;
+    EXPECT_NE(row, kMenuBar) << "the notice itself";
+  }
 }
 
 // Notices shown straight on a scripted console: `keys` read one by one.
