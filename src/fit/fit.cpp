@@ -733,6 +733,7 @@ Result fit(const Problem& problem, const std::function<bool(double)>& progress) 
   std::size_t n = eval.free_count();
   result.worst_after = result.worst_before;
   if (n == 0 || eval.target_count() == 0 || eval.lib == nullptr) return result;
+  eval.lib->srand(29);  // the same search whatever ran before
   const std::vector<double> start(n, 0.0);
   const Evaluator::Value at_start = eval.evaluate(start.data(), nullptr, nullptr);
   auto matched = [&] { return eval.found() && eval.best().worst <= kMatched; };

@@ -45,6 +45,7 @@ bool load_nlopt(const char* soname, NloptLibrary& lib, std::string& why) {
   resolve(found.set_stopval, "nlopt_set_stopval");
   resolve(found.set_maxeval, "nlopt_set_maxeval");
   resolve(found.set_initial_step, "nlopt_set_initial_step");
+  resolve(found.srand, "nlopt_srand");
   if (!all) {
     ::dlclose(handle);
     return false;

@@ -25,6 +25,10 @@ struct NloptLibrary {
   decltype(&::nlopt_set_stopval) set_stopval = nullptr;
   decltype(&::nlopt_set_maxeval) set_maxeval = nullptr;
   decltype(&::nlopt_set_initial_step) set_initial_step = nullptr;
+  // The library's own random numbers, seeded before every fit: none of the
+  // methods the fit uses draws on them today, but a fit must not depend on
+  // what ran before it should one start to.
+  decltype(&::nlopt_srand) srand = nullptr;
 };
 
 // The soname the build found NLopt under ("libnlopt.so.0").

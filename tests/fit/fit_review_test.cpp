@@ -279,11 +279,11 @@ TEST(FitReview, FindsTheGlobalOptimumOfNetworksOfUpToThreeFreeParts) {
   for (const OptimumCase& c : cases) expect_the_optimum(c);
 }
 
-// Open: the fit stops near 2.10 where the reference (checked by nodal
-// analysis) reaches 1.9735; the optimum lies at the end of a valley of equal
-// reflections a few thousandths of ln X wide that runs into the bounds
-// (X/20), which neither the spread starts nor their local searches find.
-TEST(FitReview, DISABLED_FindsTheGlobalOptimumOfALossyPiAsEntered) {
+// The optimum (1.9735 by the reference, checked by nodal analysis) lies at
+// the end of a valley of equal reflections a few thousandths of ln X wide
+// that runs into the bounds (X/20): found by the many short descents and
+// the SLSQP polish, where a few long descents stopped near 2.10.
+TEST(FitReview, FindsTheGlobalOptimumOfALossyPiAsEntered) {
   expect_the_optimum({"lossy pi over three points, as entered",
                       {{{false, -80, 1.0, 3000}, {true, 120, 1.0, 250}, {false, -60, 1.0, 3000}},
                        {false, false, false},
