@@ -165,6 +165,19 @@ TEST(FitPrompt, EfficiencyFloorIsSetWhereTheFitStarts) {
             Network::kDefaultFloor);
 }
 
+// With limits the band fit shows the largest limit ratio before and after:
+// the whole line is wider than row 25, so the figures in short.
+TEST(FitPrompt, WithLimitsTheRatioIsShownBeforeAndAfter) {
+  const std::vector<int> f6 = con::extended_key(con::key::kScanF6);
+  Snapshot start = tower_network();
+  start.carrier_limit_vswr = 1.05;
+  start.band_limits_vswr = {0, 1.2, 1.4};
+  Outcome shown = run_keys(start, f6 + con::keys("FB"));
+  const std::string row = trimmed(shown.row25);
+  EXPECT_EQ(row.rfind("VSWR 1.186->", 0), 0u) << row;
+  EXPECT_NE(row.find(", ratio 0.489->0.24"), std::string::npos) << row;
+}
+
 // A floor no values within the bounds reach: said, with the best found, and
 // the network as it was.
 TEST(FitPrompt, AFloorOutOfReachLeavesTheNetworkAsItWas) {
