@@ -115,10 +115,11 @@ void send(const Child& c, const std::string& keys) {
   }
 }
 
-// vespad keeps its work in $XDG_STATE_HOME/vespad: the children get a
-// directory of their own, emptied after each, so that every run starts as a
-// first run (no session kept, the same start screen) and the user's own
-// session is never touched.
+// vespad keeps its work in $XDG_STATE_HOME/vespad, and tidies the home's
+// ~/.local/state/vespad/sessions too when that is there: the children get a
+// directory of their own as both, emptied after each, so that every run
+// starts as a first run (no session kept, the same start screen) and the
+// user's own sessions are never touched.
 std::filesystem::path g_state_home;
 
 void make_state_home() {
@@ -126,6 +127,7 @@ void make_state_home() {
   if (mkdtemp(dir) == nullptr) die(std::string("mkdtemp: ") + std::strerror(errno));
   g_state_home = dir;
   setenv("XDG_STATE_HOME", dir, 1);
+  setenv("HOME", dir, 1);
 }
 
 void empty_state_home() {
@@ -151,9 +153,11 @@ auto with_state_home(const std::filesystem::path& home, F f) {
   const std::filesystem::path kept = g_state_home;
   g_state_home = home;
   setenv("XDG_STATE_HOME", home.c_str(), 1);
+  setenv("HOME", home.c_str(), 1);
   auto result = f();
   g_state_home = kept;
   setenv("XDG_STATE_HOME", kept.c_str(), 1);
+  setenv("HOME", kept.c_str(), 1);
   return result;
 }
 
