@@ -126,8 +126,6 @@ Kind kind_of(std::string_view field, bool& radians) {
   if (base.rfind("freq", 0) == 0 || base == "f" || whole == "hz" || whole == "khz" ||
       whole == "mhz" || whole == "ghz")
     return Kind::freq;
-  if (base == "r" || base == "rs" || base == "resistance") return Kind::r;
-  if (base == "x" || base == "xs" || base == "reactance") return Kind::x;
   const std::vector<std::string> words = words_of(field);
   if (words.empty()) return Kind::none;
   auto has = [&](std::initializer_list<const char*> set) {
@@ -138,15 +136,19 @@ Kind kind_of(std::string_view field, bool& radians) {
     return std::all_of(words.begin(), words.end(),
                        [&](const std::string& w) { return one_of(w, set) || all_digits(w); });
   };
-  // Parallel R and X are not the series impedance the sweep holds.
+  // Parallel R and X are not the series impedance the sweep holds, whatever
+  // letter they begin with ("R_parallel"), and R0 is a reference, not an R:
+  // both before the classic names.
   if (has({"parallel", "par", "shunt", "rp", "xp"})) return Kind::none;
-  if (words.back() == "resistance") return Kind::r_word;
-  if (words.back() == "reactance") return Kind::x_word;
   // Z0, R0, Zref, or Ref/Reference with impedance or ohms (not "Ref Level").
   if (one_of(words.front(), {"z0", "zo", "r0", "zref", "rref"}) ||
       (one_of(words.front(), {"ref", "reference"}) &&
        (words.size() == 1 || has({"impedance", "resistance", "z", "ohm", "ohms"}))))
     return Kind::reference;
+  if (base == "r" || base == "rs" || base == "resistance") return Kind::r;
+  if (base == "x" || base == "xs" || base == "reactance") return Kind::x;
+  if (words.back() == "resistance") return Kind::r_word;
+  if (words.back() == "reactance") return Kind::x_word;
   const auto real = {"real", "re"}, imaginary = {"imaginary", "imag", "im"};
   if (only({"z", "zs", "z11", "impedance", "real", "re", "imaginary", "imag", "im", "ohm",
             "ohms"}) &&
@@ -342,6 +344,7 @@ void read_analyzer_csv(Lines& lines, std::string_view name, Sweep& out) {
   // Where the columns read stand: the frequency, then R and X, or S11's
   // two parts, and S11's reference impedance.
   std::size_t at_freq = 0, at_a = 1, at_b = 2, at_reference = Columns::kNone;
+  std::size_t named = 0;  // the fields of the header row
   if (headerless) {
     separator = header.find(';') != std::string_view::npos ? ';' : ',';
     sink.notice(header_line, column_of(header_text, header.data()),
@@ -349,6 +352,7 @@ void read_analyzer_csv(Lines& lines, std::string_view name, Sweep& out) {
   } else {
     separator = separator_of(header);
     split(header, separator, fields);
+    named = fields.size();
     Columns columns(fields, &radians);
     if (separator == kSpaces && !(columns.has(Kind::freq) && columns.impedance()))
       // Without a comma, a semicolon or a tab, only names that make a
@@ -486,6 +490,14 @@ void read_analyzer_csv(Lines& lines, std::string_view name, Sweep& out) {
       refuse(n, row, row.data() + row.size(),
              "this row has " + std::to_string(fields.size()) + " fields; the header names " +
                  std::to_string(needed) + " or more");
+    // A field beyond the header's is no column of it: most often a decimal
+    // comma between fields of commas, which would shift every value.
+    for (std::size_t i = named; !headerless && i < fields.size(); ++i)
+      if (!fields[i].empty())
+        refuse(n, row, fields[i].data(),
+               "this row has " + std::to_string(fields.size()) + " fields; the header names " +
+                   std::to_string(named) +
+                   " (a decimal comma? between fields of commas the decimal mark is a point)");
     const std::string_view f_field = fields[at_freq];
     const double f = number(n, row, f_field);
     const double f_mhz = per_mhz == 1e-3 ? f * 1e3 : f / per_mhz;

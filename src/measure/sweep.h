@@ -57,10 +57,12 @@
 //     any case, with or without a unit ("Rs (ohm)"); without them S11 is
 //     read from ..._Real and ..._Imaginary columns (S11, S, Gamma or Rho
 //     named), or from its dB (or magnitude) and phase (degrees, radians
-//     where the name says rad), against a Z0/Zref/Reference column, a note
-//     naming it ("! Z0 = 75") or 50 ohms, said so. Other columns are
-//     ignored. Rows of numbers that commas separate, with no header at
-//     all, are MHz, R and X, said so.
+//     where the name says rad), against a Z0/R0/Zref/Reference column, a
+//     note naming it ("! Z0 = 75") or 50 ohms, said so. Other columns are
+//     ignored, parallel R and X among them ("Rp", "R_parallel"); a row
+//     with more fields than the header names is refused (a decimal comma
+//     between fields of commas). Rows of numbers that commas separate,
+//     with no header at all, are MHz, R and X, said so.
 //
 //   A Touchstone 1.x line of nine numbers is a two-port's (S11 S21 S12
 //   S22): S11 is taken, port 2 terminated in R, the rest and any noise

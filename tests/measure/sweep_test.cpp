@@ -274,6 +274,21 @@ TEST(SweepForms, AnalyzerExportsGiveTheSameImpedances) {
          return num(p.f_mhz) + "," + num(p.z.real()) + "," + num(p.z.imag()) + ",1e6\n";
        },
        {}},
+      {"S11 against an R0 column: a reference, not a resistance",
+       "Freq(MHz),S11_Real,S11_Imag,R0 (ohm)\n",
+       [](const Point& p, std::size_t) {
+         const cd s = (p.z - 75.0) / (p.z + 75.0);
+         return num(p.f_mhz) + "," + num(s.real()) + "," + num(s.imag()) + ",75\n";
+       },
+       {}},
+      {"parallel R and X first, whatever letter they begin with, and the series in words",
+       "Freq(MHz),R_parallel,X parallel,Zs_Resistance,Zs_Reactance\n",
+       [](const Point& p, std::size_t) {
+         const cd y = 1.0 / p.z;  // the same load as parallel R and X
+         return num(p.f_mhz) + "," + num(1 / y.real()) + "," + num(-1 / y.imag()) + "," +
+                num(p.z.real()) + "," + num(p.z.imag()) + "\n";
+       },
+       {}},
       {"spaces between quoted names",
        "\"Freq(MHz)\" \"Rs\" \"Xs\"\n",
        [](const Point& p, std::size_t) {
@@ -397,6 +412,9 @@ TEST(SweepQuirks, FilesFromTheField) {
       {"CSV: extra columns with words, blank rows",
        "Freq(kHz),Note,R,X\n\n1000,ok,50,10\n\n",
        {{1, 50, 10}}},
+      {"CSV: rows ending in a separator the header lacks",
+       "Freq(kHz),R,X\n1000,50,10,\n2000,60,-5, \n",
+       {{1, 50, 10}, {2, 60, -5}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -729,6 +747,11 @@ TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {
       {"CSV: two resistance columns", "Freq(Hz),R,X,Rs\n",
        "s:1:14: a second resistance column: \"Rs\" after \"R\""},
       {"CSV: no header", "\n\nhello world\n", "s:3:1: not a sweep: no field separator..."},
+      {"CSV: parallel R and X alone", "Freq(MHz),R_parallel,X_parallel\n1,5000,100\n",
+       "s:1:1: no resistance column in the header row..."},
+      {"CSV: decimal commas between fields of commas", "Freq(MHz),R,X\n0.8,50,0\n0,9,50,0\n",
+       "s:3:8: this row has 4 fields; the header names 3 (a decimal comma? between fields of "
+       "commas the decimal mark is a point)"},
       {"CSV: short row", "Freq(Hz),R,X\n1e6,50\n",
        "s:2:7: this row has 2 fields; the header names 3 or more"},
       {"CSV: a word for a number, columns in characters",
