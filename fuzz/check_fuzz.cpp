@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "band/measured.h"
 #include "batch/check.h"
 #include "model/snapshot.h"
 #include "store/network_file.h"
@@ -44,7 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vespad::Snapshot model;
   std::string error;
   if (!store::parse_network(text, "fuzz.toml", model, error)) return 0;
-  vespad::band::detach_sweep();  // the load points' band, whatever sweep it names
+  // The sweep it names is missing, so that the load points stand in as the
+  // file kept them (and the name, text from outside, reaches the reason).
+  model.sweep = {};
+  if (!model.measurement.empty()) {
+    model.sweep.why = model.measurement + ": No such file or directory";
+    model.sweep.absent = true;
+  }
   vespad::CheckOutcome out = vespad::check_band(model, "fuzz.toml");
   if (out.status < 0 || out.status > 2) std::abort();
   if ((out.status == 2) != !out.why_not.empty()) std::abort();

@@ -165,7 +165,7 @@ CheckOutcome check_band(const Snapshot& model, const std::string& name) {
     const std::string& why = band::missing_sweep_why();
     out.status = 2;
     out.why_not = "no measured value at " + offset_text(first_kept->offset_khz) +
-                  (why.empty() ? ", outside the sweep" : " (" + why + ")") +
+                  (why.empty() ? ", outside the sweep" : " (" + text::escaped(why) + ")") +
                   "; on the loads the file kept every limit holds";
     t += "cannot say: " + out.why_not + "\n";
   }

@@ -14,6 +14,7 @@
 #include "pages/canvas.h"
 #include "pages/chart_page.h"
 #include "pages/page_text.h"
+#include "text/screen_text.h"
 
 namespace vespad {
 namespace {
@@ -265,11 +266,15 @@ void draw_band_page(con::Screen& s, bool utf8) {
   // A sweep missing, or one that does not reach a load point: the points'
   // R and X as the file kept them stand in where it has no value.
   const bool kept = band::first_kept_point() != 0;
-  const std::string sweep_name = measurement.substr(measurement.find_last_of('/') + 1);
+  // The names are text from outside (UTF-8): shown a character a cell, so
+  // that the cut below counts characters.
+  const std::string sweep_name =
+      text::pc_text_of_utf8(measurement.substr(measurement.find_last_of('/') + 1), '?');
+  const std::string attached_name = text::pc_text_of_utf8(band::measurement_name(), '?');
   std::string source = kept && !band::measurement_attached()
                            ? "Load kept in the file (" + sweep_name + " missing)"
-                       : kept ? "Load measured: " + band::measurement_name() + ", else kept"
-                       : band::measurement_attached() ? "Load measured: " + band::measurement_name()
+                       : kept ? "Load measured: " + attached_name + ", else kept"
+                       : band::measurement_attached() ? "Load measured: " + attached_name
                                                       : "Load from the load points";
   const measure::Sweep* sweep = band::attached_sweep();
   const std::string left_out =

@@ -103,6 +103,15 @@ TEST(Check, AJudgementOnKeptLoadsSaysSo) {
   lines = lines_of(c.table);
   ASSERT_EQ(lines.size(), 10u) << c.table;
   EXPECT_EQ(lines[9], "cannot say: " + c.why_not);
+
+  // The sweep's name is text from outside: no control character of it
+  // reaches standard output.
+  s.sweep.why = "\x1b]52;c;eA==\x07.s1p: No such file or directory";
+  c = vespad::check_band(s, "net.toml");
+  vespad::band::detach_sweep();
+  EXPECT_EQ(c.why_not.find('\x1b'), std::string::npos) << c.why_not;
+  EXPECT_NE(c.why_not.find("\\u001B]52;c;eA==\\u0007.s1p"), std::string::npos) << c.why_not;
+  EXPECT_EQ(c.table.find('\x1b'), std::string::npos);
 }
 
 // The VSWR at the far end of a lossless line of zc and `degrees` loaded

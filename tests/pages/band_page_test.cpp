@@ -106,6 +106,14 @@ TEST(BandPage, TheHeaderCountsTheSamplesLeftOut) {
       {"a long name is cut, the count kept", std::string(50, 'n') + ".s1p",
        "# MHz Z RI R 1\n0.9 35 -5\n0.95 -1 0\n1.1 37 5\n",
        "Load measured: " + std::string(13, 'n') + "... (1 left out); "},
+      // A name is text from outside: its characters, each a cell (the PC's ó
+      // is 0xA2), never its UTF-8 bytes.
+      {"a name in UTF-8", "t\xc3\xb3wer.s1p", "# MHz Z RI R 1\n0.9 35 -5\n1.1 37 5\n",
+       "Load measured: t\xa2wer.s1p; "},
+      {"a long name in UTF-8 is cut at a character",
+       std::string(24, 'n') + "\xc3\xb3" + std::string(24, 'n') + ".s1p",
+       "# MHz Z RI R 1\n0.9 35 -5\n1.1 37 5\n",
+       "Load measured: " + std::string(24, 'n') + "\xa2" + std::string(1, 'n') + "...; "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,6 +126,18 @@ TEST(BandPage, TheHeaderCountsTheSamplesLeftOut) {
     EXPECT_EQ(row(s, 3).rfind(c.shown, 0), 0u) << row(s, 3);
     band::detach_sweep();
   }
+}
+
+// The sweep the file names is missing: its name, as characters, says so.
+TEST(BandPage, AMissingSweepIsNamedByItsCharacters) {
+  set_tower();
+  measurement = "sweeps/g\xc3\xb3ne.s1p";
+  band::attach_missing_sweep("sweeps/g\xc3\xb3ne.s1p: No such file or directory");
+  con::Screen s;
+  draw_band_page(s, false);
+  band::detach_sweep();
+  measurement.clear();
+  EXPECT_EQ(row(s, 3).rfind("Load kept in the file (g\xa2ne.s1p missing); ", 0), 0u) << row(s, 3);
 }
 
 TEST(BandPage, EachLimitedSideIsMarkedWithItsRatio) {
