@@ -583,12 +583,16 @@ void tidy_sessions(const std::string& state, const std::string& dir, int keep,
   }
   remove_leftover_temporaries(dir);
   rename_future_sessions(dir, now_ms);
-  // Only the names are needed to know which are past the newest `keep`;
-  // each of those is looked at under its lock: nothing in use, nothing
-  // owed, nothing of another user's, it goes.
-  std::vector<SessionInfo> list = session_names(dir, now_ms);
-  for (std::size_t k = static_cast<std::size_t>(keep < 0 ? 0 : keep); k < list.size(); ++k) {
-    const SessionInfo& s = list[k];
+  // The names and their owners are enough to know which of this user's are
+  // past the newest `keep` (another user's file takes no place: planted
+  // newer, or in the future, it would crowd the user's own out); each of
+  // those is looked at under its lock: nothing in use, nothing owed,
+  // nothing of another user's, it goes.
+  const auto kept = static_cast<std::size_t>(keep < 0 ? 0 : keep);
+  std::size_t own = 0;
+  for (const SessionInfo& s : session_names(dir, now_ms)) {
+    struct stat st;
+    if (::lstat(s.path.c_str(), &st) != 0 || st.st_uid != ::geteuid() || ++own <= kept) continue;
     Fd fd(open_for_lock(s.path));
     if (fd.fd < 0 || !owned(fd.fd)) continue;
     std::string text;

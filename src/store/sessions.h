@@ -109,7 +109,8 @@ std::string session_list_text(const std::vector<SessionInfo>& sessions);
 // the list, named by its modification time (unless a running vespad still
 // keeps it); the temporary files of saves whose process is gone (killed in
 // the middle of one) are removed; and the list is pruned to the newest
-// `keep`: a session that owes a save to a FILE, or one in use, stays.
+// `keep` of this user's (another user's file takes no place): a session
+// that owes a save to a FILE, or one in use, stays.
 // A session named after `now_ms` (0: the clock's now), by a clock that was
 // once ahead, is named again by the time now, so that it cannot outrank
 // the present for ever; one a run holds stays, and is taken as now in the

@@ -554,6 +554,34 @@ TEST_F(SessionsTest, AnotherUsersFolderOrSessionIsNeverTaken) {
   EXPECT_EQ(error.text, dir + ": belongs to another user");
 }
 
+// Files of another user's left in the folder (planted while it was open to
+// all, or written by root) are none of this user's sessions: they take none
+// of the places kept, newer or named in the future, so the user's own are
+// not pruned for them; and they stay, never pruned themselves.
+TEST_F(SessionsTest, AnotherUsersFilesTakeNoneOfTheSessionsKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+  const std::int64_t k2099 = 4070908800000;  // 2099-01-01 00:00:00 UTC
+  std::vector<std::string> mine, theirs;
+  for (int k = 0; k < 3; ++k) mine.push_back(put(k, store::session_text(network(50), "")));
+  for (int k = 0; k < 3; ++k) theirs.push_back(put(10 + k, store::session_text(network(9), "")));
+  theirs.push_back(dir + "/" + store::session_name(k2099, 666));
+  write_bytes(theirs.back(), store::session_text(network(9), ""));
+  for (const std::string& path : theirs) ASSERT_TRUE(give_away(path));
+
+  store::tidy_sessions(state, dir, 3, kStart + 3600000);
+  for (const std::string& path : mine) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(fs::exists(path)) << "one of the user's newest 3";
+  }
+  for (const std::string& path : theirs) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(fs::exists(path)) << "another user's file is left as it is";
+  }
+  store::tidy_sessions(state, dir, 2, kStart + 3600000);
+  EXPECT_FALSE(fs::exists(mine[0])) << "past the user's newest 2";
+  EXPECT_TRUE(fs::exists(mine[1]) && fs::exists(mine[2]));
+}
+
 TEST_F(SessionsTest, SessionFilesArePrivateWhateverTheUmask) {
   mode_t old_mask = ::umask(0);
   store::Error error;
