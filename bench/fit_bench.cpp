@@ -9,12 +9,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "band/band.h"
 #include "fit/fit.h"
 #include "median_table.h"
+#include "nlopt/loader.h"
 
 namespace {
 
@@ -57,12 +59,23 @@ vespad::fit::Problem six_elements_limited() {
   return p;
 }
 
+// NLopt as the program loads it at the first fit.
+const vespad::fit::NloptLibrary& nlopt_functions() {
+  std::string why;
+  const vespad::fit::NloptLibrary* lib = vespad::nlopt::library(&why);
+  if (lib == nullptr) {
+    std::fprintf(stderr, "fit_bench: NLopt cannot be loaded: %s\n", why.c_str());
+    std::exit(1);
+  }
+  return *lib;
+}
+
 long last_evaluations[3];
 
 void fit_over(benchmark::State& state, vespad::fit::Over over) {
   vespad::fit::Problem p = six_elements(over);
   for (auto _ : state) {
-    vespad::fit::Result r = vespad::fit::fit(p);
+    vespad::fit::Result r = vespad::fit::fit(p, nlopt_functions());
     benchmark::DoNotOptimize(r.worst_after);
     last_evaluations[static_cast<int>(over)] = r.evaluations;
   }
@@ -76,7 +89,7 @@ void BM_FitBand(benchmark::State& state) {
 void BM_FitBandLimits(benchmark::State& state) {
   vespad::fit::Problem p = six_elements_limited();
   for (auto _ : state) {
-    vespad::fit::Result r = vespad::fit::fit(p);
+    vespad::fit::Result r = vespad::fit::fit(p, nlopt_functions());
     benchmark::DoNotOptimize(r.ratio_after);
     last_evaluations[2] = r.evaluations;
   }
@@ -97,7 +110,7 @@ void BM_FitAtTheBounds(benchmark::State& state) {
   p.points = {{1.0, {0.01, 0}}};
   p.how = Reactances::as_parts;
   for (auto _ : state) {
-    fit::Result r = fit::fit(p);
+    fit::Result r = fit::fit(p, nlopt_functions());
     benchmark::DoNotOptimize(r.worst_after);
   }
 }

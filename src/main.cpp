@@ -21,6 +21,7 @@
 #include "fit/from_model.h"
 #include "measure/sweep.h"
 #include "model/snapshot.h"
+#include "nlopt/loader.h"
 #include "options.h"
 #include "screen/data_screen.h"
 #include "screen/keeping.h"
@@ -140,12 +141,16 @@ int batch_fit(const vespad::Options& o, const vespad::Snapshot& model) {
   vespad::fit::Over over =
       o.fit_over == "band" ? vespad::fit::Over::band : vespad::fit::Over::points;
   vespad::fit::Problem problem = vespad::fit::problem_of_network(over);
-  if (std::string why = vespad::fit::why_not(problem); !why.empty()) {
+  std::string why = vespad::fit::why_not(problem);
+  std::string unloaded;
+  const vespad::fit::NloptLibrary* lib = why.empty() ? vespad::nlopt::library(&unloaded) : nullptr;
+  if (why.empty() && lib == nullptr) why = "NLopt cannot be loaded: " + unloaded;
+  if (!why.empty()) {
     std::fprintf(stderr, "vespad: %s: cannot be fitted: %s\n", text::escaped(o.file).c_str(),
                  text::escaped(why).c_str());
     return 1;
   }
-  vespad::fit::Result result = vespad::fit::fit(problem);
+  vespad::fit::Result result = vespad::fit::fit(problem, *lib);
   if (result.floor_out_of_reach) {
     // Nothing is written: the network would be the one given.
     std::fprintf(stderr, "vespad: %s: cannot be fitted: %s\n", text::escaped(o.file).c_str(),

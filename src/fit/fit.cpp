@@ -675,7 +675,6 @@ std::string why_not(const Problem& problem) {
   if (problem.over == Over::band && targets_of(problem, true).f.empty()) return "no band";
   if (has_limits(problem) && targets_of(problem).f.empty())
     return "no limited frequency has a load";
-  if (std::string why; nlopt(&why) == nullptr) return "NLopt cannot be loaded: " + why;
   return {};
 }
 
@@ -720,7 +719,8 @@ std::string out_of_reach_text(const Problem& problem, const Result& result) {
          "% (the best: " + percent(result.best_efficiency_pct) + "%)";
 }
 
-Result fit(const Problem& problem, const std::function<bool(double)>& progress) {
+Result fit(const Problem& problem, const NloptLibrary& nlopt,
+           const std::function<bool(double)>& progress) {
   Result result;
   result.parts = problem.parts;
   result.worst_before = worst_vswr(problem, problem.parts);
@@ -729,10 +729,10 @@ Result fit(const Problem& problem, const std::function<bool(double)>& progress) 
   result.limited = has_limits(problem);
   result.ratio_before = result.ratio_after = largest_limit_ratio(problem, problem.parts);
   Evaluator eval(problem, progress);
-  eval.lib = nlopt();
+  eval.lib = &nlopt;
   std::size_t n = eval.free_count();
   result.worst_after = result.worst_before;
-  if (n == 0 || eval.target_count() == 0 || eval.lib == nullptr) return result;
+  if (n == 0 || eval.target_count() == 0) return result;
   eval.lib->srand(29);  // the same search whatever ran before
   const std::vector<double> start(n, 0.0);
   const Evaluator::Value at_start = eval.evaluate(start.data(), nullptr, nullptr);

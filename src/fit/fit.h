@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "band/band.h"
+#include "fit/nlopt_library.h"
 #include "model/ladder.h"
 
 namespace vespad::fit {
@@ -123,10 +124,12 @@ std::string result_text(const Problem& problem, const Result& result);
 std::string result_text(const Problem& problem, const Result& result, const std::string& lead,
                         std::size_t width);
 
-// Fits `problem` (why_not() empty). `progress` is called now and then with
-// the best worst VSWR found so far (with limits, the best largest ratio); when it returns false the
-// search stops and the best found is the result. Deterministic: the same problem gives the same
-// result.
-Result fit(const Problem& problem, const std::function<bool(double best)>& progress = {});
+// Fits `problem` (why_not() empty) by the NLopt functions of `nlopt`.
+// `progress` is called now and then with the best worst VSWR found so far
+// (with limits, the best largest ratio); when it returns false the search
+// stops and the best found is the result. Deterministic: the same problem
+// gives the same result.
+Result fit(const Problem& problem, const NloptLibrary& nlopt,
+           const std::function<bool(double best)>& progress = {});
 
 }  // namespace vespad::fit

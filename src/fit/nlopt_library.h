@@ -1,13 +1,10 @@
-// NLopt, loaded when the first fit starts rather than with the program: its
-// shared library took about 0.3 ms of every start-up (README, Measurements),
-// for a command most runs never give. The functions the fit calls, resolved
-// by name from the library's soname; the fit calls them through here and
-// nowhere else.
+// NLopt's functions the fit calls, as a table it is handed (fit() in
+// fit/fit.h): it calls them through here and nowhere else, and never loads
+// a library itself. The program fills the table when the first fit starts
+// (nlopt/loader.h); the fit's tests fill it from NLopt linked in.
 #pragma once
 
 #include <nlopt.h>
-
-#include <string>
 
 namespace vespad::fit {
 
@@ -30,17 +27,5 @@ struct NloptLibrary {
   // what ran before it should one start to.
   decltype(&::nlopt_srand) srand = nullptr;
 };
-
-// The soname the build found NLopt under ("libnlopt.so.0").
-const char* nlopt_soname();
-
-// Loads the library `soname` and resolves every function. False, with `why`
-// saying what failed (the library or the function not found, as the dynamic
-// loader puts it), when it cannot be done; `lib` is then left as it was.
-bool load_nlopt(const char* soname, NloptLibrary& lib, std::string& why);
-
-// The library of nlopt_soname(), loaded at the first call and kept for the
-// run; null, with `why` set (when given), when it cannot be loaded.
-const NloptLibrary* nlopt(std::string* why = nullptr);
 
 }  // namespace vespad::fit

@@ -12,6 +12,7 @@
 #include "model/limits.h"
 #include "model/network.h"
 #include "model/snapshot.h"
+#include "nlopt/loader.h"
 #include "screen/data_screen.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
@@ -105,7 +106,7 @@ std::string fit_refusal_text(const std::string& why) {
   // directory"), after the library's name: that end fits on row 25.
   if (const std::string lead = "NLopt cannot be loaded: "; why.rfind(lead, 0) == 0) {
     const std::size_t last = why.rfind(": ");
-    std::string head = "Fit: NLopt (" + std::string(fit::nlopt_soname()) + ") cannot be loaded: ";
+    std::string head = "Fit: NLopt (" + std::string(nlopt::soname()) + ") cannot be loaded: ";
     std::string reason =
         text::escaped(last >= lead.size() ? why.substr(last + 2) : why.substr(lead.size()));
     if (head.size() + reason.size() > kWidth)
@@ -133,7 +134,11 @@ std::string run_fit() {
     return "";
   }
   fit::Problem problem = fit::problem_of_network(over);
-  if (std::string why = fit::why_not(problem); !why.empty()) {
+  std::string why = fit::why_not(problem);
+  std::string unloaded;
+  const fit::NloptLibrary* lib = why.empty() ? nlopt::library(&unloaded) : nullptr;
+  if (why.empty() && lib == nullptr) why = "NLopt cannot be loaded: " + unloaded;
+  if (!why.empty()) {
     clear_prompt_line();
     beep();
     show_notice(fit_refusal_text(why));
@@ -145,7 +150,7 @@ std::string run_fit() {
   Clock::time_point last = Clock::now();
   bool first = true;
   const bool limited = fit::has_limits(problem);
-  fit::Result result = fit::fit(problem, [&](double best) {
+  fit::Result result = fit::fit(problem, *lib, [&](double best) {
     // Drawn and asked at most every 50 ms: the display's pace, not the
     // search's, which stays the same whatever the terminal.
     Clock::time_point now = Clock::now();

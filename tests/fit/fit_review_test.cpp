@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fit/fit.h"
+#include "fit/linked_nlopt.h"
 #include "support/nodal.h"
 
 namespace {
@@ -221,7 +222,7 @@ TEST(FitReview, AnLOnALoadFarFromZ0MatchesFromAFarStart) {
       ref.parts[0].react *= c.factor;
       ref.parts[1].react /= c.factor;
       fit::Problem p = points_problem(ref);
-      fit::Result r = fit::fit(p);
+      fit::Result r = fit::fit(p, test::linked_nlopt());
       expect_in_bounds_and_kinds(p, r);
       EXPECT_LT(r.worst_after, 1.0005);
       EXPECT_NEAR(r.worst_after, static_cast<double>(vswr(ref.nodal_worst(r.parts))), 1e-9);
@@ -246,7 +247,7 @@ std::vector<Target> spread(double f0, const std::vector<Complex>& z) {
 void expect_the_optimum(const OptimumCase& c) {
   SCOPED_TRACE(c.name);
   fit::Problem p = points_problem(c.ref);
-  fit::Result r = fit::fit(p);
+  fit::Result r = fit::fit(p, test::linked_nlopt());
   expect_in_bounds_and_kinds(p, r);
   EXPECT_NEAR(r.worst_before, static_cast<double>(vswr(c.ref.nodal_worst(p.parts))), 1e-9);
   EXPECT_NEAR(r.worst_after, static_cast<double>(vswr(c.ref.nodal_worst(r.parts))), 1e-9);
@@ -328,7 +329,7 @@ TEST(FitReview, OverTheBandOfAMeasuredLoadWithAGapFindsTheOptimum) {
   p.band_load = band::LoadModel::from_measurement(measured);
   p.carrier_mhz = 1.0;
   EXPECT_EQ(fit::over_text(p), "over the band (6 frequencies)");
-  fit::Result r = fit::fit(p);
+  fit::Result r = fit::fit(p, test::linked_nlopt());
   expect_in_bounds_and_kinds(p, r);
   EXPECT_NEAR(r.worst_before, static_cast<double>(vswr(ref.nodal_worst(p.parts))), 1e-9);
   EXPECT_NEAR(r.worst_after, static_cast<double>(vswr(ref.nodal_worst(r.parts))), 1e-9);
@@ -344,7 +345,7 @@ TEST(FitReview, AFlatObjectiveLeavesTheNetworkAsItIs) {
   p.z0 = 50;
   p.points = {{1.0, {0, 25}}, {1.01, {0, -25}}};
   p.how = Reactances::as_parts;
-  fit::Result r = fit::fit(p);
+  fit::Result r = fit::fit(p, test::linked_nlopt());
   ASSERT_EQ(r.parts.size(), 2u);
   EXPECT_EQ(r.parts[0].react, 30);
   EXPECT_EQ(r.parts[1].react, -40);
@@ -359,9 +360,9 @@ TEST(FitReview, TheSameProblemGivesTheSameResultWhateverRanBefore) {
                {{1.0, {20, -35}}, {0.99, {16, -50}}, {1.01, {26, -15}}},
                true};
   fit::Problem a = points_problem(pi), b = points_problem(l);
-  fit::Result first = fit::fit(a);
-  fit::fit(b);
-  fit::Result again = fit::fit(a);
+  fit::Result first = fit::fit(a, test::linked_nlopt());
+  fit::fit(b, test::linked_nlopt());
+  fit::Result again = fit::fit(a, test::linked_nlopt());
   for (std::size_t k = 0; k < first.parts.size(); ++k)
     EXPECT_EQ(first.parts[k].react, again.parts[k].react);
   EXPECT_EQ(first.worst_after, again.worst_after);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/linked_nlopt.h"
 #include "support/abcd.h"
 
 namespace {
@@ -189,7 +190,7 @@ TEST(Fit, FindsTheOptimumAnIndependentSearchFinds) {
   for (Case c : {Case{fit::Over::points, 1.098}, Case{fit::Over::band, 1.186}}) {
     fit::Problem p = tower_problem(c.over);
     SCOPED_TRACE(fit::over_text(p));
-    fit::Result r = fit::fit(p);
+    fit::Result r = fit::fit(p, test::linked_nlopt());
     std::vector<long double> start, got;
     for (const Part& part : p.parts) start.push_back(part.react);
     for (const Part& part : r.parts) got.push_back(part.react);
@@ -223,7 +224,7 @@ TEST(Fit, ASinglePointLMatchesAnyLoad) {
     p.fixed = {false, false};
     p.z0 = 50;
     p.points = {{1.0, {c.r, c.x}}};
-    fit::Result r = fit::fit(p);
+    fit::Result r = fit::fit(p, test::linked_nlopt());
     EXPECT_LT(r.worst_after, 1.0005);
   }
 }
@@ -231,7 +232,7 @@ TEST(Fit, ASinglePointLMatchesAnyLoad) {
 TEST(Fit, KeepsKindsSignsBoundsAndFixedElementsAndGivesTheSameResultEachTime) {
   fit::Problem p = tower_problem(fit::Over::band);
   p.fixed[1] = true;
-  fit::Result a = fit::fit(p), b = fit::fit(p);
+  fit::Result a = fit::fit(p, test::linked_nlopt()), b = fit::fit(p, test::linked_nlopt());
   ASSERT_EQ(a.parts.size(), p.parts.size());
   for (std::size_t k = 0; k < p.parts.size(); ++k) {
     SCOPED_TRACE("part " + std::to_string(k));
@@ -252,7 +253,7 @@ TEST(Fit, StopsWhenAskedWithTheBestFoundSoFar) {
   fit::Problem p = tower_problem(fit::Over::points);
   int calls = 0;
   double last = 0;
-  fit::Result r = fit::fit(p, [&](double best) {
+  fit::Result r = fit::fit(p, test::linked_nlopt(), [&](double best) {
     last = best;
     return ++calls < 3;
   });
@@ -311,7 +312,7 @@ TEST(Fit, AnImpedanceTooLargeForItsReflectionIsTheWorst) {
     p.how = Reactances::as_parts;
     p.points = {{1.0, huge_first ? huge : normal}, {1.01, huge_first ? normal : huge}};
     EXPECT_GT(fit::worst_vswr(p, p.parts), 1e300);
-    fit::Result r = fit::fit(p);
+    fit::Result r = fit::fit(p, test::linked_nlopt());
     EXPECT_GT(r.worst_before, 1e300);
     EXPECT_GT(r.worst_after, 1e300);
   }
@@ -365,7 +366,7 @@ TEST(FitLimits, LowersTheLargestRatioAtTheTransmitter) {
     p.band.line_degrees = c.degrees;
     p.band.line_z0 = c.zc;
     ASSERT_TRUE(fit::has_limits(p));
-    fit::Result r = fit::fit(p);
+    fit::Result r = fit::fit(p, test::linked_nlopt());
     std::vector<long double> start, got;
     for (const Part& part : p.parts) start.push_back(part.react);
     for (const Part& part : r.parts) got.push_back(part.react);
@@ -437,7 +438,7 @@ TEST(FitFloor, AFloorOutOfReachKeepsTheNetworkAndSaysTheBest) {
   p.z0 = 50;
   p.points = {{1.0, {2, 0}}};
   p.min_efficiency_pct = 99.9;
-  fit::Result r = fit::fit(p);
+  fit::Result r = fit::fit(p, test::linked_nlopt());
   EXPECT_TRUE(r.floor_out_of_reach);
   for (std::size_t k = 0; k < p.parts.size(); ++k) EXPECT_EQ(r.parts[k].react, p.parts[k].react);
   const Complex z1(2 + 3.0 / 200, 3);  // the coil at 1/20: 3 ohms
@@ -460,14 +461,14 @@ TEST(FitFloor, TheFloorHoldsAtEveryFrequencyAndBinds) {
   p.points = {{1.0, {5, 0}}, {1.02, {6, 10}}};
   p.min_efficiency_pct = fit::default_floor_pct(p);
   EXPECT_EQ(p.min_efficiency_pct, 95);
-  fit::Result r = fit::fit(p);
+  fit::Result r = fit::fit(p, test::linked_nlopt());
   EXPECT_FALSE(r.floor_out_of_reach);
   EXPECT_GE(fit::lowest_efficiency_pct(p, r.parts), 95);
   EXPECT_LT(fit::lowest_efficiency_pct(p, r.parts), 95.01) << "the floor binds";
   EXPECT_LT(r.worst_after, r.worst_before);
   fit::Problem off = p;
   off.min_efficiency_pct = 0;
-  fit::Result without = fit::fit(off);
+  fit::Result without = fit::fit(off, test::linked_nlopt());
   EXPECT_LT(fit::lowest_efficiency_pct(p, without.parts), 70) << "the loss it would buy";
   EXPECT_LT(without.worst_after, r.worst_after - 1);
 }
@@ -489,7 +490,7 @@ TEST(FitHeld, NamesTheBoundsThatBindAndNotARidge) {
   beyond.fixed = {false, false};
   beyond.z0 = 50;
   beyond.points = {{1.0, {0.01, 0}}};
-  fit::Result r = fit::fit(beyond);
+  fit::Result r = fit::fit(beyond, test::linked_nlopt());
   ASSERT_EQ(r.held.size(), 2u);
   EXPECT_EQ(r.held[0].part, 0u);
   EXPECT_TRUE(r.held[0].above);
@@ -507,7 +508,7 @@ TEST(FitHeld, NamesTheBoundsThatBindAndNotARidge) {
   ridge.fixed = {false, false, false};
   ridge.z0 = 50;
   ridge.points = {{1.0, {10, 0}}};
-  fit::Result m = fit::fit(ridge);
+  fit::Result m = fit::fit(ridge, test::linked_nlopt());
   EXPECT_LT(m.worst_after, 1.0005);
   EXPECT_TRUE(m.held.empty()) << fit::result_text(ridge, m);
 }

@@ -1,31 +1,31 @@
-#include "fit/nlopt_library.h"
+#include "nlopt/loader.h"
 
 #include <dlfcn.h>
 
 #include <type_traits>
 
-namespace vespad::fit {
+namespace vespad::nlopt {
 
-const char* nlopt_soname() {
+const char* soname() {
   return VESPAD_NLOPT_SONAME;
 }
 
-bool load_nlopt(const char* soname, NloptLibrary& lib, std::string& why) {
+bool load(const char* library_name, fit::NloptLibrary& lib, std::string& why) {
   // RTLD_LOCAL: its names stay out of the program's; RTLD_NOW: a missing
   // function shows here, not in the middle of a fit.
-  void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  void* handle = ::dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* error = ::dlerror();
-    why = error != nullptr ? error : std::string(soname) + ": cannot be loaded";
+    why = error != nullptr ? error : std::string(library_name) + ": cannot be loaded";
     return false;
   }
-  NloptLibrary found;
+  fit::NloptLibrary found;
   bool all = true;
   auto resolve = [&](auto& function, const char* name) {
     if (!all) return;
     void* address = ::dlsym(handle, name);
     if (address == nullptr) {
-      why = std::string(soname) + " has no " + name;
+      why = std::string(library_name) + " has no " + name;
       all = false;
       return;
     }
@@ -54,19 +54,19 @@ bool load_nlopt(const char* soname, NloptLibrary& lib, std::string& why) {
   return true;
 }
 
-const NloptLibrary* nlopt(std::string* why) {
+const fit::NloptLibrary* library(std::string* why) {
   struct Loaded {
-    NloptLibrary lib;
+    fit::NloptLibrary lib;
     std::string why;
     bool ok = false;
   };
   static const Loaded loaded = [] {
     Loaded l;
-    l.ok = load_nlopt(nlopt_soname(), l.lib, l.why);
+    l.ok = load(soname(), l.lib, l.why);
     return l;
   }();
   if (!loaded.ok && why != nullptr) *why = loaded.why;
   return loaded.ok ? &loaded.lib : nullptr;
 }
 
-}  // namespace vespad::fit
+}  // namespace vespad::nlopt

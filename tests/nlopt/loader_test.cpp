@@ -1,12 +1,14 @@
-#include "fit/nlopt_library.h"
+#include "nlopt/loader.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-namespace vespad::fit {
+namespace vespad::nlopt {
 namespace {
+
+using fit::NloptLibrary;
 
 double parabola(unsigned n, const double* x, double* grad, void*) {
   (void)grad;
@@ -18,11 +20,11 @@ double parabola(unsigned n, const double* x, double* grad, void*) {
 // The functions resolved are NLopt's own: a subplex descent through them
 // finds the minimum of (x - 2)^2 + (y - 4)^2, and the bounds set through
 // them hold.
-TEST(NloptLibrary, TheFunctionsFoundRunASearch) {
+TEST(NloptLoader, TheFunctionsFoundRunASearch) {
   std::string why;
-  const NloptLibrary* lib = nlopt(&why);
+  const NloptLibrary* lib = library(&why);
   ASSERT_NE(lib, nullptr) << why;
-  EXPECT_EQ(nlopt(), lib) << "loaded once for the run";
+  EXPECT_EQ(library(), lib) << "loaded once for the run";
 
   struct Case {
     double upper;  // of y
@@ -49,7 +51,7 @@ TEST(NloptLibrary, TheFunctionsFoundRunASearch) {
 
 // A library that cannot be had says why, naming what failed, and leaves
 // what the caller holds as it was.
-TEST(NloptLibrary, ALibraryThatWillNotDoIsRefusedWithItsReason) {
+TEST(NloptLoader, ALibraryThatWillNotDoIsRefusedWithItsReason) {
   struct Case {
     const char* soname;
     const char* said;
@@ -59,13 +61,13 @@ TEST(NloptLibrary, ALibraryThatWillNotDoIsRefusedWithItsReason) {
   };
   // What the caller holds: the real library's functions, which a failed
   // load must not overwrite, not even the ones it found before failing.
-  const NloptLibrary* held = nlopt();
+  const NloptLibrary* held = library();
   ASSERT_NE(held, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.soname);
     NloptLibrary lib = *held;
     std::string why;
-    EXPECT_FALSE(load_nlopt(c.soname, lib, why));
+    EXPECT_FALSE(load(c.soname, lib, why));
     EXPECT_NE(why.find(c.said), std::string::npos) << why;
     EXPECT_EQ(lib.create, held->create);
     EXPECT_EQ(lib.optimize, held->optimize);
@@ -74,4 +76,4 @@ TEST(NloptLibrary, ALibraryThatWillNotDoIsRefusedWithItsReason) {
 }
 
 }  // namespace
-}  // namespace vespad::fit
+}  // namespace vespad::nlopt
