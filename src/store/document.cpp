@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -90,6 +92,30 @@ bool user_may_write(const struct stat& st) {
   if (st.st_uid == ::geteuid()) return (st.st_mode & S_IWUSR) != 0;
   if (in_group(st.st_gid)) return (st.st_mode & S_IWGRP) != 0;
   return (st.st_mode & S_IWOTH) != 0;
+}
+
+// Whether a backup owned by `maker` may be a rewrite's of the file `st`: its
+// maker could write the file (its owner, this user, root, or a user whose
+// group or the others may write it), so a file planted by someone who may
+// not (in a directory all may write, as /tmp) is no backup of it.
+bool could_have_rewritten(uid_t maker, const struct stat& st) {
+  if (maker == 0 || maker == ::geteuid() || maker == st.st_uid) return true;
+  if ((st.st_mode & S_IWOTH) != 0) return true;
+  if ((st.st_mode & S_IWGRP) == 0) return false;
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  std::vector<char> buf(16384);
+  if (::getpwuid_r(maker, &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr)
+    return false;
+  if (pw.pw_gid == st.st_gid) return true;
+  int n = 64;
+  std::vector<gid_t> groups(static_cast<std::size_t>(n));
+  if (::getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &n) < 0) {
+    groups.resize(static_cast<std::size_t>(n));
+    if (::getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &n) < 0) return false;
+  }
+  groups.resize(static_cast<std::size_t>(std::max(n, 0)));
+  return std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
 }
 
 // The umask can only be read by setting it; no other thread runs to create
@@ -256,8 +282,10 @@ bool check_backup(const std::string& path, const std::string& text, std::string&
   std::string dir, base;
   split_path(path, dir, base);
   std::string backup = backup_path(dir, base);
-  struct stat st;
+  struct stat st, file;
   if (::lstat(backup.c_str(), &st) != 0) return true;
+  // Planted by a user who could not have rewritten the file: left alone.
+  if (::stat(path.c_str(), &file) == 0 && !could_have_rewritten(st.st_uid, file)) return true;
   const std::string cut_short =
       path + ": a save was cut short; its earlier version is in " + backup;
   Fd in(::open(backup.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -587,7 +615,10 @@ bool Document::save_in_place(std::string_view data, std::string& error) {
   // A backup still there holds the only whole copy (an earlier rewrite
   // failed and could not put the file back): it is never written over.
   if (struct stat left; ::lstat(backup.c_str(), &left) == 0) {
-    error = "its earlier version is in " + backup + "; the file is not rewritten again";
+    error = could_have_rewritten(left.st_uid, st)
+                ? "its earlier version is in " + backup + "; the file is not rewritten again"
+                : backup + ", another user's (uid " + std::to_string(left.st_uid) +
+                      ") who may not write the file, is in the way; the file is not rewritten";
     return false;
   }
   // The backup is the file's own: its owner (when root writes), group and

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -760,6 +761,71 @@ TEST_F(DocumentTest, BackupOfAnotherUsersFileIsTheirs) {
                       ": a save was cut short and may have left it incomplete; its earlier "
                       "version is whole in " +
                       backup + " (copy it over the file to take it back, or remove it)\nread");
+}
+
+// A "backup" planted beside the file by a user who may not write the file
+// (in a directory all may write, as /tmp) is no rewrite's: the file opens
+// and is read as it is, the planted file is left alone, and a rewrite in
+// place says what is in its way. One whose maker may write the file (a
+// member of its group, here) still stops the open, naming it.
+TEST_F(DocumentTest, BackupPlantedByAUserWhoMayNotWriteTheFileIsNoBackup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's file";
+  const struct passwd* nobody = ::getpwuid(65534);
+  if (nobody == nullptr) GTEST_SKIP() << "no user 65534";
+  const uid_t planter = nobody->pw_uid;
+  const gid_t planter_group = nobody->pw_gid;
+  struct Case {
+    const char* what;
+    mode_t mode;
+    gid_t group;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"planted by one who may not write the file", 0644, 0, false},
+      {"planted by one whose group may not write it", 0644, planter_group, false},
+      {"made by a member of a group that may write it", 0664, planter_group, true}};
+  const std::string text = store::format_network(network(50));
+  const std::string planted =
+      "# vespad: the version before a rewrite in place; new 1 bytes, checksum "
+      "0000000000000000\nformat = 1\nz0 = 75.0\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+    std::string file = path("net.toml"), backup = path(".net.toml.vespad-backup");
+    write_bytes(file, text);
+    ASSERT_EQ(::chown(file.c_str(), 0, c.group), 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    ASSERT_EQ(::link(file.c_str(), path("other.toml").c_str()), 0);  // rewritten in place
+    write_bytes(backup, planted);
+    ASSERT_EQ(::chown(backup.c_str(), planter, planter_group), 0);
+    const std::string refusal = file +
+                                ": a save was cut short and may have left it incomplete; its "
+                                "earlier version is whole in " +
+                                backup + " (copy it over the file to take it back, or remove it)";
+    vespad::Snapshot model = network(1);
+    std::string error, read_text, read_error;
+    auto doc = store::Document::open(file, model, error);
+    const bool read = store::read_network_text(file, read_text, read_error);
+    if (c.trusted) {
+      EXPECT_FALSE(doc);
+      EXPECT_EQ(error, refusal);
+      EXPECT_FALSE(read);
+      EXPECT_EQ(read_error, refusal);
+    } else {
+      ASSERT_TRUE(doc) << error;
+      EXPECT_EQ(model, network(50));
+      EXPECT_TRUE(read) << read_error;
+      EXPECT_EQ(read_text, text);
+      EXPECT_FALSE(doc->save(network(75), error));
+      EXPECT_EQ(error, backup + ", another user's (uid " + std::to_string(planter) +
+                           ") who may not write the file, is in the way; the file is not "
+                           "rewritten");
+      EXPECT_EQ(read_bytes(file), text) << "the file as it was";
+    }
+    EXPECT_EQ(read_bytes(backup), planted) << "the planted file left alone";
+  }
 }
 
 // A writer saving two versions by turns is killed at random instants; what
