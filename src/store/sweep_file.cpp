@@ -92,6 +92,13 @@ bool read_sweep_file(const std::string& path, measure::Sweep& out, std::string& 
 std::string resolve_measurement(const std::string& measurement, const std::string& network_path) {
   std::filesystem::path m(measurement);
   if (m.is_absolute() || network_path.empty() || network_path == "-") return measurement;
+  // A network file read through a symbolic link was saved where the link
+  // leads (a save never goes through one): its sweep is named from there.
+  std::error_code ec;
+  if (std::filesystem::is_symlink(network_path, ec)) {
+    const std::filesystem::path real = std::filesystem::canonical(network_path, ec);
+    if (!ec) return (real.parent_path() / m).lexically_normal().string();
+  }
   return (std::filesystem::path(dir_of(network_path)) / m).lexically_normal().string();
 }
 

@@ -17,7 +17,8 @@ bool read_sweep_file(const std::string& path, measure::Sweep& out, std::string& 
 
 // The path of the sweep a network file at `network_path` names as
 // `measurement`: as it is when absolute, else against the network file's
-// directory.
+// directory (where a symbolic link to the file leads, for one read through
+// a link).
 std::string resolve_measurement(const std::string& measurement, const std::string& network_path);
 
 // How a network file at `network_path` names the sweep at `sweep_path`:

@@ -31,6 +31,35 @@ TEST(SweepFile, ThePathIsKeptAgainstTheNetworkFilesDirectory) {
   EXPECT_EQ(store::measurement_for("/elsewhere/t.s1p", "/site/net.toml"), "/elsewhere/t.s1p");
 }
 
+// A network file read through a symbolic link (batch commands read one)
+// names its sweep from the folder it was saved in, where the link leads,
+// not from the link's: else the sweep beside it is missing, and a fit's
+// output names a sweep that is not there.
+TEST(SweepFile, ANetworkFileReachedByALinkNamesItsSweepFromWhereItIs) {
+  char tmpl[] = "/tmp/vespad-sweep-link-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = std::filesystem::canonical(tmpl).string();
+  std::filesystem::create_directories(dir + "/job");
+  std::filesystem::create_directories(dir + "/elsewhere");
+  test::write_bytes(dir + "/job/net.toml", "format = 1\n");
+  std::filesystem::create_symlink("../job/net.toml", dir + "/elsewhere/net.toml");
+  std::filesystem::create_symlink(dir + "/elsewhere/net.toml", dir + "/chained.toml");
+  struct Case {
+    std::string network, resolved;
+  } cases[] = {
+      {dir + "/elsewhere/net.toml", dir + "/job/tower.s1p"},
+      {dir + "/chained.toml", dir + "/job/tower.s1p"},
+      {dir + "/job/net.toml", dir + "/job/tower.s1p"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.network);
+    EXPECT_EQ(store::resolve_measurement("tower.s1p", c.network), c.resolved);
+  }
+  EXPECT_EQ(store::resolve_measurement("../sweeps/t.s1p", dir + "/elsewhere/net.toml"),
+            dir + "/sweeps/t.s1p");
+  std::filesystem::remove_all(dir);
+}
+
 TEST(SweepFile, ASweepThatIsNotARegularFileIsRefused) {
   measure::Sweep s;
   std::string error;
