@@ -28,8 +28,16 @@ std::string hard_copy_text(const Screen& s) {
 bool append_hard_copy(const Screen& s, const std::string& path) {
   // O_NOFOLLOW: a symbolic link planted at the path is refused, not followed.
   // O_NONBLOCK: a FIFO at the path must not hang the program in open().
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                  0644);
+  // A file made here is removed again when the copy cannot be written, so
+  // that a failed first copy leaves no empty file behind.
+  const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  bool made = false;
+  int fd = ::open(path.c_str(), flags);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0644);
+    made = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), flags);  // made meanwhile
+  }
   if (fd < 0) return false;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -57,6 +65,13 @@ bool append_hard_copy(const Screen& s, const std::string& path) {
   if (!ok && left < text.size()) {
     // Best effort: if even this fails, there is nothing better to do.
     [[maybe_unused]] int cut = ::ftruncate(fd, size_before);
+  }
+  if (!ok && made) {
+    // Still the file made here, and empty: no one else has used it.
+    struct stat now, at_path;
+    if (::fstat(fd, &now) == 0 && now.st_size == 0 && ::lstat(path.c_str(), &at_path) == 0 &&
+        at_path.st_dev == now.st_dev && at_path.st_ino == now.st_ino)
+      ::unlink(path.c_str());
   }
   if (::close(fd) != 0) ok = false;
   return ok;

@@ -216,6 +216,15 @@ TEST_F(HardCopyFile, AppendThatFailsPartWayLeavesTheFileAsItWas) {
     EXPECT_EQ(contents(p), before + con::hard_copy_text(screen_));
   }
 
+  // The first copy, failing, leaves no empty file where there was none.
+  for (rlim_t room : {rlim_t{0}, rlim_t{1}}) {
+    SCOPED_TRACE("no file before, room for " + std::to_string(room));
+    const std::string p = path("first.txt");
+    EXPECT_FALSE(append_with_size_limit(screen_, p, room));
+    struct stat st;
+    EXPECT_NE(::lstat(p.c_str(), &st), 0) << "a file was left";
+  }
+
   SCOPED_TRACE("room for the whole page");
   const std::string p = path("roomy.txt");
   write_file(p, before);
