@@ -271,6 +271,12 @@ bool comment_or_blank(std::string_view line) {
 // How each row is read.
 enum class Pair { rx, s_ri, s_db, s_ma };
 
+// A dump's rows may end in a separator ("1.8,50,-3,"): the empty field
+// after it is none.
+void drop_closing_separator(std::vector<std::string_view>& fields) {
+  if (fields.size() > 1 && fields.back().empty()) fields.pop_back();
+}
+
 }  // namespace
 
 bool numbers_separated(std::string_view body) {
@@ -280,6 +286,7 @@ bool numbers_separated(std::string_view body) {
   if (separator == 0) return false;
   std::vector<std::string_view> fields;
   split(body, separator, fields);
+  drop_closing_separator(fields);
   std::string decimal;
   for (std::string_view f : fields) {
     decimal.assign(f);
@@ -481,6 +488,7 @@ void read_analyzer_csv(Lines& lines, std::string_view name, Sweep& out) {
         row_separator = kSpaces;
     }
     split(row, row_separator, fields);
+    if (headerless) drop_closing_separator(fields);
     if (headerless && fields.size() != 3)
       refuse(n, row, fields.size() < 3 ? row.data() + row.size() : fields[3].data(),
              "a sweep without a header row is read as MHz, R and X: three numbers a row; this "

@@ -62,7 +62,8 @@
 //     ignored, parallel R and X among them ("Rp", "R_parallel"); a row
 //     with more fields than the header names is refused (a decimal comma
 //     between fields of commas). Rows of numbers that commas separate,
-//     with no header at all, are MHz, R and X, said so.
+//     with no header at all (a comma closing each is fine), are MHz, R and
+//     X, said so.
 //
 //   A Touchstone 1.x line of nine numbers is a two-port's (S11 S21 S12
 //   S22): S11 is taken, port 2 terminated in R, the rest and any noise

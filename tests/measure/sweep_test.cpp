@@ -229,6 +229,12 @@ TEST(SweepForms, AnalyzerExportsGiveTheSameImpedances) {
          return num(p.f_mhz) + ", " + num(p.z.real()) + "," + num(p.z.imag()) + "\n";
        },
        {"a.csv:2:1: no header row: each row is read as MHz, R and X ohms"}},
+      {"no header: rows that end in a comma",
+       "",
+       [](const Point& p, std::size_t) {
+         return num(p.f_mhz) + "," + num(p.z.real()) + "," + num(p.z.imag()) + ",\r\n";
+       },
+       {"a.csv:1:1: no header row: each row is read as MHz, R and X ohms"}},
       {"no header: semicolons and decimal commas",
        "",
        [](const Point& p, std::size_t) {
@@ -731,6 +737,9 @@ TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {
       {"CSV: no header, four numbers", "1,50,0,1.5\n",
        "s:1:8: a sweep without a header row is read as MHz, R and X: three numbers a row; this "
        "one holds 4 (a header row names other columns)"},
+      {"CSV: no header, a row of two and a comma", "1,50,0,\n2,50,\n",
+       "s:2:6: a sweep without a header row is read as MHz, R and X: three numbers a row; this "
+       "one holds 2 (a header row names other columns)"},
       {"CSV: no header, a row of two later", "1,50,0\n2,50\n",
        "s:2:5: a sweep without a header row is read as MHz, R and X: three numbers a row; this "
        "one holds 2 (a header row names other columns)"},
