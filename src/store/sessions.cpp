@@ -223,7 +223,12 @@ bool still_at(int fd, const std::string& path) {
 std::string state_dir(Error& error) {
   const char* state = std::getenv("XDG_STATE_HOME");
   // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
-  if (state && state[0] == '/') return std::string(state) + "/vespad";
+  if (state && state[0] == '/') {
+    // "/x/state/" names the place "/x/state" does: one spelling of it.
+    std::string base = state;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/vespad";
+  }
   const char* home = std::getenv("HOME");
   std::string h = home && home[0] == '/' ? home : "";
   if (h.empty()) {
@@ -250,12 +255,19 @@ std::vector<SessionPlace> session_places(Error& error) {
   std::vector<SessionPlace> places;
   bool usable_before = false;
   auto add = [&](const std::string& state, const std::string& dir) {
-    for (const SessionPlace& p : places)
-      if (p.dir == dir) return;
+    // The same folder by another path (XDG_STATE_HOME naming the home's own
+    // place through a link) is one place: its sessions are listed once.
+    struct stat here;
+    const bool there = ::stat(dir.c_str(), &here) == 0;
+    for (const SessionPlace& p : places) {
+      struct stat st;
+      if (p.dir == dir || (there && ::stat(p.dir.c_str(), &st) == 0 && st.st_dev == here.st_dev &&
+                           st.st_ino == here.st_ino))
+        return;
+    }
     // A later place counts only where it is needed, or already holds
     // sessions of an earlier run that needed it.
-    struct stat st;
-    if (usable_before && ::stat(dir.c_str(), &st) != 0) return;
+    if (usable_before && !there) return;
     Error why;
     SessionPlace p{state, dir, ""};
     if (sessions_dir(state, why).empty()) p.why_not = why.text;

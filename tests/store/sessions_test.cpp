@@ -722,6 +722,9 @@ TEST_F(SessionsTest, PlacesInOrderWithAPrivateFallback) {
   const std::string xdg_dir = xdg + "/vespad/sessions";
   const std::string home_dir = home + "/.local/state/vespad/sessions";
   const std::string last_dir = home + "/.vespad/sessions";
+  // The home's own place named by XDG_STATE_HOME in another spelling.
+  const std::string home_state_slash = home + "/.local/state//";
+  const std::string linked_state = root + "/linked/.local/state";
   auto make = [](const std::string& d, fs::perms perms) {
     fs::create_directories(d);
     fs::permissions(d, perms);
@@ -754,12 +757,24 @@ TEST_F(SessionsTest, PlacesInOrderWithAPrivateFallback) {
          make(last_dir, fs::perms::all);
        },
        {{xdg_dir, false}, {home_dir, false}, {last_dir, false}}},
+      {"the home's named with a slash after it: one place, as the home's",
+       home_state_slash.c_str(),
+       [&] { make(home_dir, fs::perms::owner_all); },
+       {{home_dir, true}}},
+      {"the home's named through a link: one place, not the same sessions twice",
+       linked_state.c_str(),
+       [&] {
+         make(home_dir, fs::perms::owner_all);
+         fs::create_directory_symlink(home, root + "/linked");
+       },
+       {{linked_state + "/vespad/sessions", true}}},
   };
   EnvIs home_is("HOME", home.c_str());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(home);
     fs::remove_all(xdg);
+    fs::remove_all(root + "/linked");
     fs::create_directories(home);
     c.setup();
     EnvIs xdg_is("XDG_STATE_HOME", c.xdg && std::string(c.xdg) == "xdg" ? xdg.c_str() : c.xdg);
