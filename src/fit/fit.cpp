@@ -233,17 +233,13 @@ class Evaluator {
   double lowest_worst() const { return lowest_worst_; }
   // While suspended, what is evaluated is no result (it lies past a bound).
   void suspend(bool on) { suspended_ = on; }
-  // The highest lowest efficiency found, and where.
+  // The highest lowest efficiency found.
   double highest_eff() const { return highest_eff_; }
-  const std::vector<double>& highest_eff_u() const { return highest_eff_u_; }
 
  private:
   void consider(const Value& v, const double* u) {
     if (suspended_) return;
-    if (v.lowest_eff > highest_eff_ || highest_eff_u_.empty()) {
-      highest_eff_ = v.lowest_eff;
-      highest_eff_u_.assign(u, u + free_.size());
-    }
+    highest_eff_ = std::fmax(highest_eff_, v.lowest_eff);
     if (!feasible(v)) return;
     lowest_worst_ = std::fmin(lowest_worst_, v.worst);
     const double window = figure(lowest_worst_) + kTie;
@@ -277,8 +273,7 @@ class Evaluator {
   Value best_;
   std::vector<double> best_u_;
   double lowest_worst_ = std::numeric_limits<double>::infinity();
-  double highest_eff_ = -1;
-  std::vector<double> highest_eff_u_;
+  double highest_eff_ = 0;
 };
 
 // How much a shortfall below the floor weighs against the reflection in the
@@ -538,7 +533,6 @@ std::vector<std::vector<double>> spread_starts(Evaluator& eval, std::size_t n, i
 // kTie, the bound held it. On a ridge of equal optima nothing improves.
 std::vector<Held> held_parts(Evaluator& eval, const Problem& problem,
                              const std::vector<double>& best) {
-  (void)problem;
   std::vector<Held> held;
   std::vector<std::size_t> free;
   for (std::size_t k = 0; k < problem.parts.size(); ++k)

@@ -1,19 +1,22 @@
 // The fit: the reactances that make the worst VSWR as low as it can be,
-// over the load points or over the band, with the kinds, the order and the
-// sign of every element kept, fixed elements left as they are, each
-// reactance within 1/20 to 20 times its present value, and, where parts have
-// a Q, the efficiency at every frequency it looks at kept at or above a
-// floor. Pure: a problem in, a result out.
+// over the load points or over the band (with VSWR limits, the largest
+// limit ratio at the transmitter), with the kinds, the order and the sign
+// of every element kept, fixed elements left as they are, each reactance
+// within 1/20 to 20 times its present value, and, where parts have a Q, the
+// efficiency at every frequency it looks at kept at or above a floor. Pure:
+// a problem in, a result out.
 //
 // The search, in ln(X/X0): the present values and the best of a
-// low-discrepancy spread of starts (Halton's sequence, fixed); from each,
-// NLopt's subplex descents on a smooth bound of the worst reflection (its
-// p-norm) plus a penalty for efficiency below the floor (subplex takes no
-// constraints); the best few endpoints polished by COBYLA on the worst as a
-// constraint (its epigraph) with the floor as constraints too; then, among
-// results within 1e-4 of the best figure, COBYLA raises the lowest
-// efficiency. Only values that meet the floor count as results.
-// Deterministic, and bounded in evaluations.
+// low-discrepancy spread of starts (Halton's sequence, fixed); from each, a
+// short subplex descent (NLopt) on a smooth bound of the worst value (its
+// p-norm) plus a penalty for efficiency below the floor, since subplex
+// takes no constraints; the best ends polished by SLSQP on the epigraph of
+// the squared values, the floor as constraints of its own; then, among
+// results within 1e-4 of the best figure, SLSQP raises the lowest
+// efficiency. Only values that meet the floor count as results; a bound
+// that holds the result back is found by COBYLA with that bound let go.
+// Deterministic (NLopt seeded before every fit), and bounded in
+// evaluations.
 #pragma once
 
 #include <functional>
