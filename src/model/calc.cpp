@@ -9,13 +9,18 @@ namespace {
 
 constexpr double tiny = 0.00001;
 
-// Sets r_in, x_in and del for the load at (r, x) seen through the network at
-// a load point of `load_freq` MHz.
-void walk_network(double load_r, double load_x, double load_freq) {
+// The input impedance and the phase shift of one load point.
+struct Walked {
+  double r_in = 0, x_in = 0, del = 0;
+};
+
+// The load at (load_r, load_x) seen through the network at a load point of
+// `load_freq` MHz.
+Walked walk_network(double load_r, double load_x, double load_freq) {
   const double to_degrees = 180 / (4 * std::atan(1.0));
-  r_in = load_r;
-  x_in = load_x;
-  del = 0;
+  double r_in = load_r;
+  double x_in = load_x;
+  double del = 0;
   for (int j = 1; j <= elem_no; ++j) {
     integer type = elem_type[j];
     if (type == none) continue;
@@ -39,18 +44,21 @@ void walk_network(double load_r, double load_x, double load_freq) {
       if (next != par) del = del + std::atan2(x_in, r_in) * to_degrees;
     }
   }
+  return {r_in, x_in, del};
 }
 
-// Sets ri, xi, k1 to k4 and swr from r_in, x_in and line_zo (not 0).
-void compute_swr() {
-  ri = (r_in + tiny) / line_zo;
-  k1 = ri - 1;
-  xi = (x_in + tiny) / line_zo;
-  k2 = ri + 1;
-  k3 = k1 * k2 + xi * xi;
-  k4 = k2 * xi - k1 * xi;
+// The VSWR of (r_in, x_in) against z0 (not 0), by the classic arithmetic:
+// the tiny ohm added to R and X, |Γ| from the normalised impedance's
+// parts (k1 = r - 1, k2 = r + 1).
+double classic_swr(double r_in, double x_in, double z0) {
+  const double ri = (r_in + tiny) / z0;
+  const double k1 = ri - 1;
+  const double xi = (x_in + tiny) / z0;
+  const double k2 = ri + 1;
+  const double k3 = k1 * k2 + xi * xi;
+  double k4 = k2 * xi - k1 * xi;
   k4 = std::sqrt(k3 * k3 + k4 * k4) / (k2 * k2 + xi * xi);
-  swr = std::fabs((1 + k4) / (1 - k4));
+  return std::fabs((1 + k4) / (1 - k4));
 }
 
 }  // namespace
@@ -67,16 +75,15 @@ std::array<PointResult, 4> calc_results() {
   std::array<PointResult, 4> out{};
   for (int p = 1; p <= kLoadPoints; ++p) {
     if (freq[p] == 0) continue;
-    walk_network(r[p], x[p], freq[p]);
+    const Walked walked = walk_network(r[p], x[p], freq[p]);
     PointResult& res = out[p];
     res.computed = true;
-    res.r_in = r_in;
-    res.x_in = x_in;
-    res.del = del;
+    res.r_in = walked.r_in;
+    res.x_in = walked.x_in;
+    res.del = walked.del;
     if (line_zo != 0) {
-      compute_swr();
       res.has_swr = true;
-      res.swr = swr;
+      res.swr = classic_swr(walked.r_in, walked.x_in, line_zo);
     }
   }
   return out;

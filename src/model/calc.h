@@ -1,6 +1,7 @@
 // The calculation: for each load point, the input impedance of the ladder
 // network, its phase shift and the VSWR of the input impedance against Z0.
-// Pure: screen/results.h draws the result cells from it.
+// Pure: its working values are its own locals, and screen/results.h draws
+// the result cells from what it returns.
 #pragma once
 
 #include <array>
@@ -21,8 +22,8 @@ struct PointResult {
 double reactance_at(int j, double freq_mhz);
 
 // The arithmetic alone: walks the network for every load point and computes
-// the VSWR while Z0 is set. Reads the tables, writes only the working values,
-// shows nothing. Index 1 to 3 of the result is load point 1 to 3.
+// the VSWR while Z0 is set. Reads the tables, writes nothing, shows
+// nothing. Index 1 to 3 of the result is load point 1 to 3.
 std::array<PointResult, 4> calc_results();
 
 }  // namespace vespad

@@ -1,7 +1,7 @@
 // The whole state of the program: the element table (the ladder network from
 // the load to the input), the load table, the reference impedance Z0, the
-// working values of the calculation and the editors' scratch values. Tables
-// are indexed from 1; slot 0 exists and is never used.
+// settings, the attached sweep and the editors' scratch values. Tables are
+// indexed from 1; slot 0 exists and is never used.
 #pragma once
 
 #include <cstdint>
@@ -46,9 +46,6 @@ struct Network {
   double x[5] = {};     // ohms, -10000 to 10000
 
   double line_zo = 0;  // Z0 in ohms; 0 means not set, otherwise (0, 1000]
-
-  // Working values of the calculation, left holding the last load point's.
-  double r_in = 0, x_in = 0, del = 0, ri = 0, xi = 0, k1 = 0, k2 = 0, k3 = 0, k4 = 0, swr = 0;
 
   // Editing scratch, meaningful only while one operation runs.
   integer cmd = 0;
@@ -121,16 +118,6 @@ inline constexpr double (&freq)[5] = network.freq;
 inline constexpr double (&r)[5] = network.r;
 inline constexpr double (&x)[5] = network.x;
 inline constexpr double& line_zo = network.line_zo;
-inline constexpr double& r_in = network.r_in;
-inline constexpr double& x_in = network.x_in;
-inline constexpr double& del = network.del;
-inline constexpr double& ri = network.ri;
-inline constexpr double& xi = network.xi;
-inline constexpr double& k1 = network.k1;
-inline constexpr double& k2 = network.k2;
-inline constexpr double& k3 = network.k3;
-inline constexpr double& k4 = network.k4;
-inline constexpr double& swr = network.swr;
 inline constexpr integer& cmd = network.cmd;
 inline constexpr char (&inputs)[130] = network.inputs;
 inline constexpr integer& line = network.line;

@@ -127,8 +127,7 @@ TEST_F(CalcNetTest, RunRuleTermsPerRun) {
   line_zo = 50;
   // A term after each element would give -37.87 here.
   set_network({{ser, 10}, {ser, 15}});
-  calc_results();
-  EXPECT_NEAR(del, -26.565, 0.001);
+  EXPECT_NEAR(calc_results()[1].del, -26.565, 0.001);
   // Alternating types: one term per element.
   set_network({{ser, 25}, {par, 100}, {ser, -10}});
   std::complex<double> z(50, 25);
@@ -137,8 +136,7 @@ TEST_F(CalcNetTest, RunRuleTermsPerRun) {
   expected += std::arg(z) * 180 / M_PI;
   z += std::complex<double>(0, -10);
   expected -= std::arg(z) * 180 / M_PI;
-  calc_results();
-  EXPECT_NEAR(del, expected, 1e-9);
+  EXPECT_NEAR(calc_results()[1].del, expected, 1e-9);
 }
 
 TEST_F(CalcNetTest, SlotAfterTheLastElementIsNeverRead) {
