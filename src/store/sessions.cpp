@@ -107,6 +107,34 @@ bool own_directory(const std::string& dir, Error& error, bool* missing = nullptr
   return true;
 }
 
+// A folder not there yet can be made at `dir`: the nearest folder above it
+// that is there lets this user make one in it. Else the reason it will not
+// do (someone else's, or a file system mounted read-only).
+bool can_make(const std::string& dir, Error& error) {
+  std::string at = dir;
+  for (;;) {
+    const std::size_t slash = at.find_last_of('/');
+    if (slash == std::string::npos) return true;
+    at = slash == 0 ? "/" : at.substr(0, slash);
+    struct stat st;
+    if (::stat(at.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) {
+        error = {ErrorCode::io, at + ": not a directory"};
+        return false;
+      }
+      if (::access(at.c_str(), W_OK | X_OK) == 0) return true;
+      error = {ErrorCode::io,
+               at + ": the folder for sessions cannot be made in it (" + reason(errno) + ")"};
+      return false;
+    }
+    if (errno != ENOENT) {
+      error = {ErrorCode::io, at + ": " + reason(errno)};
+      return false;
+    }
+    if (at == "/") return true;
+  }
+}
+
 // The file open at `fd` belongs to this user.
 bool owned(int fd) {
   struct stat st;
@@ -246,7 +274,12 @@ std::string sessions_dir(const std::string& state, Error& error) {
   for (const std::string& d : {state, dir}) {
     bool missing = false;
     if (!own_directory(d, error, &missing)) return {};
-    if (missing) break;  // made with the first session, private
+    // Made with the first session, private; one that could not be made
+    // would lose the work at the first save.
+    if (missing) {
+      if (!can_make(d, error)) return {};
+      break;
+    }
   }
   return dir;
 }

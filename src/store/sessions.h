@@ -34,7 +34,9 @@ std::string state_dir(Error& error);
 // `state`/sessions. Nothing is made here: the first session made makes it
 // (0700, its parents too). Empty with the reason when it, or `state`, is
 // there but not a directory of this user's that no one else may write
-// (judged by the directory a symbolic link leads to, as opened).
+// (judged by the directory a symbolic link leads to, as opened), or is not
+// there and cannot be made (the folder above it that is there closed to
+// this user, or read-only).
 std::string sessions_dir(const std::string& state, Error& error);
 
 // A place for sessions: the folder of the legacy session.toml (`state`)
