@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -363,9 +364,17 @@ bool read_network_text(const std::string& path, std::string& text, std::string& 
     return false;
   }
   // A file a rewrite in place may have torn is refused as an open refuses
-  // it, naming the whole copy; a reader leaves the backup where it is.
+  // it, naming the whole copy; a reader leaves the backup where it is. The
+  // backup lies beside the file itself, not beside a link to it.
+  std::string where = path;
+  if (struct stat link; ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      where = real;
+      std::free(real);
+    }
+  }
   std::string done;
-  return check_backup(path, text, done, error);
+  return check_backup(where, text, done, error);
 }
 
 std::string lock_holder(int fd) {

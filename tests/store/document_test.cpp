@@ -618,9 +618,14 @@ TEST_F(DocumentTest, RewriteCutShortIsNamedAtTheNextOpen) {
                        "version is whole in " +
                        backup + " (copy it over the file to take it back, or remove it)");
   EXPECT_EQ(model, network(1));
-  // A batch command reading it refuses it alike, before any parse of it.
+  // A batch command reading it refuses it alike, before any parse of it,
+  // also through a link from elsewhere (the backup lies beside the file).
   std::string text, batch_error;
   EXPECT_FALSE(store::read_network_text(file, text, batch_error));
+  EXPECT_EQ(batch_error, error);
+  fs::create_directory(path("elsewhere"));
+  fs::create_symlink(file, path("elsewhere/link.toml"));
+  EXPECT_FALSE(store::read_network_text(path("elsewhere/link.toml"), text, batch_error));
   EXPECT_EQ(batch_error, error);
   EXPECT_EQ(read_bytes(file), left) << "both left as they are";
   EXPECT_EQ(read_bytes(backup), copy);
