@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -251,6 +252,16 @@ bool read_path(TypedPath& typed) {
   }
 }
 
+// A path typed as ~/REST is the home's, as the shell makes it on the
+// command line; any other stays as typed (~user is not looked up).
+std::string home_expanded(const std::string& path) {
+  const char* home = std::getenv("HOME");
+  if (path.rfind("~/", 0) != 0 || !home || home[0] != '/') return path;
+  std::string h = home;
+  while (!h.empty() && h.back() == '/') h.pop_back();
+  return h + path.substr(1);
+}
+
 }  // namespace
 
 void attach_sweep_prompt() {
@@ -273,7 +284,7 @@ void attach_sweep_prompt() {
     command_done("detach the sweep " + text::pc_text_of_utf8(base, '?'));
     return;
   }
-  const std::string name = typed.bytes;
+  const std::string name = home_expanded(typed.bytes);
   AttachedSweep read = read_attached(name);
   if (!read.attached()) {
     beep();

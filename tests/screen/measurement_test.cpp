@@ -133,6 +133,37 @@ TEST_F(MeasurementTest, CtrlOAttachesASweepByAnyPathAsOneUndoStep) {
   std::setlocale(LC_CTYPE, saved_locale.c_str());
 }
 
+// A path that starts with ~/ is the home's, as the shell would have made it
+// on the command line; a ~ inside a name, or a name that starts with ~ and
+// no slash, stays as typed.
+TEST_F(MeasurementTest, CtrlOTakesTildeSlashAsTheHome) {
+  const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("HOME", (dir + "/").c_str(), 1);
+  fs::create_directory(dir + "/~x");
+  test::write_bytes(dir + "/~x/t.s1p", kSweep);
+  test::write_bytes(dir + "/a~.s1p", kSweep);
+  struct Case {
+    const char* typed;
+    std::string measurement;
+  } cases[] = {
+      {"~/t.s1p", dir + "/t.s1p"},
+      {"~/~x/t.s1p", dir + "/~x/t.s1p"},
+      {"~x/t.s1p", dir + "/~x/t.s1p"},  // from the working directory, below
+      {"~/a~.s1p", dir + "/a~.s1p"},
+  };
+  const std::string cwd = fs::current_path().string();
+  fs::current_path(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    run(typed(), keys("l") + kCtrlO + keys(c.typed) + keys("\r"));
+    EXPECT_EQ(measurement, c.measurement);
+    EXPECT_DOUBLE_EQ(r[1], 35);
+    done();
+  }
+  fs::current_path(cwd);
+  ::setenv("HOME", saved_home.c_str(), 1);
+}
+
 // A sweep attached by Ctrl+O says what it left out, as one opened does.
 TEST_F(MeasurementTest, CtrlOTellsTheSamplesASweepLeavesOut) {
   test::write_bytes(dir + "/noisy.s1p",
