@@ -550,9 +550,13 @@ void read_analyzer_csv(Lines& lines, std::string_view name, Sweep& out) {
   // Values that cannot be hertz: the whole sweep, as Hz, below the lowest
   // frequency a load point may have.
   if (!unit_named && sink.written() > 0 && sink.last_freq() < vespad::kLoadFreqLimit.low)
-    throw Refusal{
-        header_line, freq_column,
-        "the frequency column " + freq_name + " names no unit (its name says Hz, kHz, MHz or GHz)"};
+    throw Refusal{header_line, freq_column,
+                  "the frequency column " + freq_name +
+                      " names no unit, and as Hz its values (up to " +
+                      shown_number(sink.last_freq() * 1e6) + " Hz) lie below every load point (" +
+                      shown_number(vespad::kLoadFreqLimit.low) +
+                      " MHz and up): name its unit, as in \"Frequency (MHz)\" (Hz, kHz, MHz or "
+                      "GHz)"};
   sink.finish(lines.end_line());
 }
 

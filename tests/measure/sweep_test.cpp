@@ -727,13 +727,14 @@ TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {
        "s:2:1: no [Network Data]: the sweep holds no data"},
 
       {"CSV: no unit", "Frequency,R,X\n1,50,0\n",
-       "s:1:1: the frequency column \"Frequency\" names no unit (its name says Hz, kHz, MHz or "
-       "GHz)"},
+       "s:1:1: the frequency column \"Frequency\" names no unit, and as Hz its values (up to 1 "
+       "Hz) lie below every load point (0.5 MHz and up): name its unit, as in \"Frequency "
+       "(MHz)\" (Hz, kHz, MHz or GHz)"},
       {"CSV: no reactance", "Freq(Hz),R,SWR\n", "s:1:1: no reactance column in the header row..."},
       {"CSV: Frequency with no unit over values that cannot be Hz",
        "Note,Frequency,R,X\nA,1.8,50,0\nB,30,50,0\n",
-       "s:1:6: the frequency column \"Frequency\" names no unit (its name says Hz, kHz, MHz or "
-       "GHz)"},
+       "s:1:6: the frequency column \"Frequency\" names no unit, and as Hz its values (up to 30 "
+       "Hz) lie below every load point (0.5 MHz and up)..."},
       {"CSV: no header, four numbers", "1,50,0,1.5\n",
        "s:1:8: a sweep without a header row is read as MHz, R and X: three numbers a row; this "
        "one holds 4 (a header row names other columns)"},
