@@ -64,8 +64,9 @@ bool make_private_dirs(const std::string& dir, Error& error) {
 }
 
 // The group `gid` is this user's own: their primary group, with no other
-// member named (a user private group, where a umask of 002 makes folders
-// group-writable and no one else is the wiser).
+// member named and no other user's primary group (a user private group,
+// where a umask of 002 makes folders group-writable and no one else is the
+// wiser).
 bool private_group(gid_t gid) {
   struct passwd* pw = ::getpwuid(::geteuid());
   if (!pw || pw->pw_gid != gid) return false;
@@ -74,7 +75,13 @@ bool private_group(gid_t gid) {
   if (!gr) return false;
   for (char** m = gr->gr_mem; m && *m; ++m)
     if (me != *m) return false;
-  return true;
+  // Nor anyone else's primary group: its members are not named in it.
+  bool others = false;
+  ::setpwent();
+  while (struct passwd* other = ::getpwent())
+    others = others || (other->pw_gid == gid && other->pw_uid != ::geteuid());
+  ::endpwent();
+  return !others;
 }
 
 // A directory of this user's that no one else may write, judged by the

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -504,6 +505,40 @@ TEST_F(SessionsTest, AFolderOthersMayWriteIsRefusedBeItReachedByALinkOrNot) {
   EXPECT_FALSE(own->save(network(50), error));
   EXPECT_EQ(error.text, dir + ": others may write to it (mode 0777)");
   EXPECT_TRUE(fs::is_empty(dir));
+}
+
+// A group is the user's private one only when no one else is in it: a
+// user whose primary group it is (and so is not named among its members)
+// may write a folder open to it as well as the user. Here nobody's group,
+// the primary group of other system users too.
+TEST_F(SessionsTest, AGroupThatIsAnotherUsersPrimaryGroupIsNotPrivate) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  bool shared = false;
+  ::setpwent();
+  while (struct passwd* pw = ::getpwent())
+    shared = shared || (pw->pw_gid == kNobody && pw->pw_uid != kNobody);
+  ::endpwent();
+  if (!shared) GTEST_SKIP() << "no other user has nobody's group as theirs";
+  fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec);
+  const std::string st = root + "/theirs/vespad";
+  fs::create_directories(st + "/sessions");
+  for (const std::string& d : {root + "/theirs", st, st + "/sessions"}) {
+    ASSERT_TRUE(give_away(d));
+    ::chmod(d.c_str(), 0770);
+  }
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    store::Error error;
+    const bool ok = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 &&
+                    store::sessions_dir(st, error).empty() &&
+                    error.text == st + ": others may write to it (mode 0770)";
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "a folder open to nobody's group, which other users have as theirs";
 }
 
 TEST_F(SessionsTest, AnotherUsersFolderOrSessionIsNeverTaken) {
