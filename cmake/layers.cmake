@@ -47,8 +47,12 @@ endfunction()
 # The include root of a folder: a directory of the build holding only
 # `F/`, a link to src/F, so that `#include "F/x.h"` reads as it always has
 # and a library sees the headers of the folders it links and no others.
+# Its path has a "/src/" in it (build/include/src/F/F/x.h) because the
+# compilers and clang-tidy name a header by the path it was found at, and
+# the header filter of .clang-tidy picks the project's headers by it.
+set(VESPAD_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include/src)
 function(vespad_include_root folder out)
-  set(root ${CMAKE_BINARY_DIR}/include/${folder})
+  set(root ${VESPAD_INCLUDE_ROOTS}/${folder})
   if(NOT IS_SYMLINK ${root}/${folder})
     file(MAKE_DIRECTORY ${root})
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
