@@ -172,6 +172,8 @@ Kind kind_of(std::string_view field, bool& radians) {
   }
   if (has({"db", "log"})) return Kind::s_db;
   if (has({"mag", "magnitude", "lin", "linear"})) return named ? Kind::s_mag : Kind::none;
+  // "|S11|": its magnitude, written as mathematics writes it.
+  if (named && field.find('|') != std::string_view::npos) return Kind::s_mag;
   return Kind::none;
 }
 
@@ -458,9 +460,12 @@ void read_analyzer_csv(Lines& lines, std::string_view name, Sweep& out) {
   if (at_reference != Columns::kNone) needed = std::max(needed, at_reference + 1);
   std::string decimal;  // a field with its decimal comma made a point
   char row_separator = 0;
+  // Where commas do not separate the fields (semicolons, tabs, spaces), a
+  // comma in a number is its decimal mark, as a spreadsheet writes it in
+  // many languages.
   auto number = [&](std::size_t n, std::string_view row, std::string_view field) {
     std::string_view word = field;
-    if (row_separator == ';' && field.find(',') != std::string_view::npos) {
+    if (row_separator != ',' && field.find(',') != std::string_view::npos) {
       decimal.assign(field);
       for (char& c : decimal)
         if (c == ',') c = '.';
@@ -494,6 +499,16 @@ void read_analyzer_csv(Lines& lines, std::string_view name, Sweep& out) {
              "a sweep without a header row is read as MHz, R and X: three numbers a row; this "
              "one holds " +
                  std::to_string(fields.size()) + " (a header row names other columns)");
+    if (fields.size() == 1 && needed > 1)
+      // A row of one field: another separator than the rows before it.
+      refuse(n, row, row.data() + row.size(),
+             std::string("this row has no ") +
+                 (row_separator == ','    ? "comma"
+                  : row_separator == ';'  ? "semicolon"
+                  : row_separator == '\t' ? "tab"
+                                          : "space") +
+                 " between its fields; the header names " + std::to_string(needed) +
+                 " fields or more");
     if (fields.size() < needed)
       refuse(n, row, row.data() + row.size(),
              "this row has " + std::to_string(fields.size()) + " fields; the header names " +

@@ -46,24 +46,25 @@
 //     '!' (an analyzer's notes, before the header or between rows) are
 //     comments, but a '#' line that names a frequency column and R and X
 //     (or S11) columns is the header ("#Frequency(MHz);R;X"). Fields are
-//     separated by commas, or by semicolons (and then a decimal comma is
-//     read too), or by tabs, or by spaces between names that make a
-//     header ("Freq(MHz)" "Rs" "Xs"); the rows may use another separator
-//     than the header. The frequency column's name begins with "freq", is
-//     "f" or is a unit alone, and says its unit (Hz, kHz, MHz or GHz; with
+//     separated by commas, or by semicolons, or by tabs, or by spaces
+//     between names that make a header ("Freq(MHz)" "Rs" "Xs"), and where
+//     commas do not separate them a decimal comma is read too; the rows
+//     may use another separator than the header. The frequency column's
+//     name begins with "freq", is "f" or is a unit alone, and says its
+//     unit (Hz, kHz, MHz or GHz; with
 //     none it is Hz, said so, and refused where the values as Hz lie below
 //     any load point's frequency). The resistance column is R, Rs or
 //     Resistance or ends in "_Resistance", the reactance column likewise,
 //     any case, with or without a unit ("Rs (ohm)"); without them S11 is
 //     read from ..._Real and ..._Imaginary columns (S11, S, Gamma or Rho
-//     named), or from its dB (or magnitude) and phase (degrees, radians
-//     where the name says rad), against a Z0/R0/Zref/Reference column, a
-//     note naming it ("! Z0 = 75") or 50 ohms, said so. Other columns are
-//     ignored, parallel R and X among them ("Rp", "R_parallel"); a row
-//     with more fields than the header names is refused (a decimal comma
-//     between fields of commas). Rows of numbers that commas separate,
-//     with no header at all (a comma closing each is fine), are MHz, R and
-//     X, said so.
+//     named), or from its dB (or magnitude, "|S11|") and phase (degrees,
+//     radians where the name says rad), against a Z0/R0/Zref/Reference
+//     column, a note naming it ("! Z0 = 75") or 50 ohms, said so. Other
+//     columns are ignored, parallel R and X among them ("Rp", "R_parallel");
+//     a row with more fields than the header names is refused (a decimal
+//     comma between fields of commas). Rows of numbers that commas separate,
+//     with no header at all (a comma closing each is fine), are MHz, R and X,
+//     said so.
 //
 //   A Touchstone 1.x line of nine numbers is a two-port's (S11 S21 S12
 //   S22): S11 is taken, port 2 terminated in R, the rest and any noise

@@ -295,6 +295,23 @@ TEST(SweepForms, AnalyzerExportsGiveTheSameImpedances) {
                 num(p.z.real()) + "," + num(p.z.imag()) + "\n";
        },
        {}},
+      {"tabs and decimal commas, as a spreadsheet writes them in many languages",
+       "Freq (MHz)\tRs\tXs\n",
+       [](const Point& p, std::size_t) {
+         std::string row = num(p.f_mhz) + "\t" + num(p.z.real()) + "\t" + num(p.z.imag());
+         for (char& c : row)
+           if (c == '.') c = ',';
+         return row + "\n";
+       },
+       {}},
+      {"|S11| and its phase, the reference in a column",
+       "Frequency (kHz),|S11|,Phase (deg),Z0\n",
+       [](const Point& p, std::size_t) {
+         const cd s = (p.z - 75.0) / (p.z + 75.0);
+         return num(p.f_mhz * 1e3) + "," + num(std::abs(s)) + "," +
+                num(std::arg(s) * 180 / std::numbers::pi) + ",75\n";
+       },
+       {}},
       {"spaces between quoted names",
        "\"Freq(MHz)\" \"Rs\" \"Xs\"\n",
        [](const Point& p, std::size_t) {
@@ -762,6 +779,11 @@ TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {
       {"CSV: decimal commas between fields of commas", "Freq(MHz),R,X\n0.8,50,0\n0,9,50,0\n",
        "s:3:8: this row has 4 fields; the header names 3 (a decimal comma? between fields of "
        "commas the decimal mark is a point)"},
+      {"CSV: thousands separated by commas between tabs", "Freq(Hz)\tR\tX\n1,800,000\t50\t0\n",
+       "s:2:1: \"1,800,000\" is not a number"},
+      {"CSV: a row of another separator than the first", "Freq(MHz);R;X\n0.9;50;0\n1.0,50,1\n",
+       "s:3:9: this row has no semicolon between its fields; the header names 3 fields or "
+       "more"},
       {"CSV: short row", "Freq(Hz),R,X\n1e6,50\n",
        "s:2:7: this row has 2 fields; the header names 3 or more"},
       {"CSV: a word for a number, columns in characters",
