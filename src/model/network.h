@@ -1,7 +1,7 @@
 // The whole state of the program: the element table (the ladder network from
 // the load to the input), the load table, the reference impedance Z0, the
-// settings, the attached sweep and the editors' scratch values. Tables are
-// indexed from 1; slot 0 exists and is never used.
+// settings and the attached sweep. Tables are indexed from 1; slot 0 exists
+// and is never used.
 #pragma once
 
 #include <cstdint>
@@ -46,13 +46,6 @@ struct Network {
   double x[5] = {};     // ohms, -10000 to 10000
 
   double line_zo = 0;  // Z0 in ohms; 0 means not set, otherwise (0, 1000]
-
-  // Editing scratch, meaningful only while one operation runs.
-  integer cmd = 0;
-  char inputs[130] = {};
-  integer line = 0;
-  integer pos = 0;
-  integer i = 0;
 
   // The label shown after "LABEL: " on row 3: up to 72 printable characters.
   char label[kLabelMax + 1] = {};
@@ -118,11 +111,6 @@ inline constexpr double (&freq)[5] = network.freq;
 inline constexpr double (&r)[5] = network.r;
 inline constexpr double (&x)[5] = network.x;
 inline constexpr double& line_zo = network.line_zo;
-inline constexpr integer& cmd = network.cmd;
-inline constexpr char (&inputs)[130] = network.inputs;
-inline constexpr integer& line = network.line;
-inline constexpr integer& pos = network.pos;
-inline constexpr integer& i = network.i;
 inline constexpr char (&label)[kLabelMax + 1] = network.label;
 inline constexpr bool& follow_frequency = network.follow_frequency;
 inline constexpr double& power_kw = network.power_kw;

@@ -113,14 +113,14 @@ void show_label_text(const char* text) {
   con::put_text(text);
 }
 
-// Writes a load cell's value at (pos, line) with its borders: 12 columns.
-void show_load_cell(CellKind kind, double value) {
-  con::go_to(pos, line);
+// Writes a load cell's value at (col, row) with its borders: 12 columns.
+void show_load_cell(int col, int row, CellKind kind, double value) {
+  con::go_to(col, row);
   con::put_text(("|" + cell_text(kind, value) + "|").c_str());
 }
 
-void blank_load_cell() {
-  con::go_to(pos, line);
+void blank_load_cell(int col, int row) {
+  con::go_to(col, row);
   con::put_text(kBlankCell);
 }
 
@@ -130,18 +130,15 @@ void show_label() {
 
 void show_load_point(std::int16_t n) {
   if (freq[n] == 0) return;
-  line = static_cast<integer>(n + 19);
-  pos = 1;
-  show_load_cell(CellKind::load_freq, freq[n]);
-  pos = 12;
-  show_load_cell(CellKind::load_r, r[n]);
-  pos = 23;
-  show_load_cell(CellKind::load_x, x[n]);
+  const int row = n + 19;
+  show_load_cell(1, row, CellKind::load_freq, freq[n]);
+  show_load_cell(12, row, CellKind::load_r, r[n]);
+  show_load_cell(23, row, CellKind::load_x, x[n]);
   // R and X kept in the file where the sweep gives none: k in the blank
   // after each.
   if (band::point_kept(n)) {
     for (int col : {22, 33}) {
-      con::go_to(col, line);
+      con::go_to(col, row);
       con::put_char('k');
     }
   }

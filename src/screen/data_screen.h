@@ -34,9 +34,9 @@ void show_z0();
 
 // The label's text on row 3 after "LABEL: ", the rest of the row cleared.
 void show_label_text(const char* text);
-// A load cell's value at (pos, line) with its borders, 12 columns; or the
+// A load cell's value at (col, row) with its borders, 12 columns; or the
 // cell blanked.
-void show_load_cell(CellKind kind, double value);
-void blank_load_cell();
+void show_load_cell(int col, int row, CellKind kind, double value);
+void blank_load_cell(int col, int row);
 
 }  // namespace vespad

@@ -90,7 +90,7 @@ int elem_data(int elem_x) {
     con::go_to(1, 24);
     con::clear_eol();
     con::print("ELEMENT #%d type?  <S>eries or <P>arallel:  ", elem_x);
-    cmd = static_cast<integer>(con::read_key_echo());
+    const int cmd = con::read_key_echo();
     if (cmd == 'S' || cmd == 's') {
       type = ser;
       break;
@@ -162,9 +162,9 @@ int del_elem() {
       ask_position(con::format("DELETE ELEMENT number <1 ... %d> : ", static_cast<int>(elem_no)));
   if (n == 0) return 0;
   elem_no = static_cast<integer>(elem_no - 1);
-  for (i = static_cast<integer>(n); i <= elem_no; ++i) {
-    copy_slot(i, i + 1);
-    disp_elem(i);
+  for (int j = n; j <= elem_no; ++j) {
+    copy_slot(j, j + 1);
+    disp_elem(j);
   }
   clear_elem(elem_no + 1);
   return n;
@@ -174,10 +174,10 @@ int ins_elem() {
   int n = ask_position(
       con::format("INSERT ELEMENT at number <1 ... %d> : ", static_cast<int>(elem_no)));
   if (n == 0) return 0;
-  for (i = elem_no; i >= n; --i) copy_slot(i + 1, i);
+  for (int j = elem_no; j >= n; --j) copy_slot(j + 1, j);
   start_new_slot(n);
   if (elem_data(n) == not_ok) {
-    for (i = static_cast<integer>(n); i <= elem_no; ++i) copy_slot(i, i + 1);
+    for (int j = n; j <= elem_no; ++j) copy_slot(j, j + 1);
     return 0;
   }
   elem_no = static_cast<integer>(elem_no + 1);
@@ -193,8 +193,7 @@ void net_elem() {
     con::put_text(kPrompt);
     show_key_bar(Place::elements);
     con::go_to(61, 24);
-    cmd = static_cast<integer>(read_menu_key(Place::elements));
-    switch (cmd) {
+    switch (read_menu_key(Place::elements)) {
       case con::key::kEnter:
         return;
       case 'E':

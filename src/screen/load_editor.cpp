@@ -30,8 +30,7 @@ constexpr const char* kBlankRow =
 }  // namespace
 
 void clr_load(std::int16_t n) {
-  line = static_cast<integer>(n + 19);
-  con::go_to(1, line);
+  con::go_to(1, n + 19);
   con::put_text(kBlankRow);
   freq[n] = 0;
   r[n] = 0;
@@ -40,18 +39,22 @@ void clr_load(std::int16_t n) {
 
 namespace {
 
-// Asks the cell at (pos, line) until `limit` allows its value, then shows it
-// as a cell of `kind`. A refusal rings and says on row 25 what is
-// allowed. A 0 abandons load point n where zero_abandons is set: the point
-// is cleared and false returned.
-bool enter_cell(std::int16_t n, double* data, const Limit& limit, bool zero_abandons,
+// The column of each cell of a load point's row.
+constexpr int kFreqColumn = 1, kRColumn = 12, kXColumn = 23;
+
+// Asks the cell at column `col` of load point n's row until `limit` allows
+// its value, then shows it as a cell of `kind`. A refusal rings and says on
+// row 25 what is allowed. A 0 abandons load point n where zero_abandons is
+// set: the point is cleared and false returned.
+bool enter_cell(std::int16_t n, int col, double* data, const Limit& limit, bool zero_abandons,
                 CellKind kind) {
+  const int row = n + 19;
   for (;;) {
     std::string typed;
-    get_data(pos, line, data, &typed);
+    get_data(static_cast<std::int16_t>(col), static_cast<std::int16_t>(row), data, &typed);
     if (std::string note = reading_note(typed.c_str()); !note.empty()) show_notice(note);
     if (zero_abandons && *data == 0) {
-      blank_load_cell();
+      blank_load_cell(col, row);
       clr_load(n);
       beep();
       return false;
@@ -61,41 +64,36 @@ bool enter_cell(std::int16_t n, double* data, const Limit& limit, bool zero_aban
     drop_rest_of_paste();
     show_notice(limit.describe());
   }
-  show_load_cell(kind, *data);
+  show_load_cell(col, row, kind, *data);
   return true;
 }
 
 }  // namespace
 
 void load(std::int16_t n) {
-  line = static_cast<integer>(n + 19);
+  const int row = n + 19;
   show_key_bar(Place::entry);
   clr_load(n);
-  pos = 1;
-  if (!enter_cell(n, &freq[n], kLoadFreqLimit, true, CellKind::load_freq)) return;
+  if (!enter_cell(n, kFreqColumn, &freq[n], kLoadFreqLimit, true, CellKind::load_freq)) return;
   if (band::measurement_attached()) {
     // A measured load point is its frequency: R and X come from the sweep,
     // and a frequency outside it is asked again.
     for (;;) {
       std::string why;
       if (band::measured_load(freq[n], r[n], x[n], why)) {
-        pos = 12;
-        show_load_cell(CellKind::load_r, r[n]);
-        pos = 23;
-        show_load_cell(CellKind::load_x, x[n]);
+        show_load_cell(kRColumn, row, CellKind::load_r, r[n]);
+        show_load_cell(kXColumn, row, CellKind::load_x, x[n]);
         return;
       }
       beep();
       drop_rest_of_paste();
       show_notice(point_refusal_notice(why));
-      pos = 1;
-      if (!enter_cell(n, &freq[n], kLoadFreqLimit, true, CellKind::load_freq)) return;
+      if (!enter_cell(n, kFreqColumn, &freq[n], kLoadFreqLimit, true, CellKind::load_freq)) return;
     }
   }
-  pos = 12;
-  if (!enter_cell(n, &r[n], kLoadRLimit, true, CellKind::load_r)) return;
-  pos = 23;
-  enter_cell(n, &x[n], kLoadXLimit, false, CellKind::load_x);  // 0 is a valid reactance
+  if (!enter_cell(n, kRColumn, &r[n], kLoadRLimit, true, CellKind::load_r)) return;
+  // 0 is a valid reactance.
+  enter_cell(n, kXColumn, &x[n], kLoadXLimit, false, CellKind::load_x);
 }
 
 void zo() {
@@ -104,9 +102,10 @@ void zo() {
     con::go_to(1, 24);
     con::clear_eol();
     con::put_text("Z0 for VSWR calculation: ");
-    get_kybrd(inputs, 10);
-    line_zo = text_to_double(inputs);
-    if (std::string note = reading_note(inputs); !note.empty()) show_notice(note);
+    char typed[11] = {};
+    get_kybrd(typed, 10);
+    line_zo = text_to_double(typed);
+    if (std::string note = reading_note(typed); !note.empty()) show_notice(note);
     if (line_zo == 0) {
       con::go_to(65, 15);
       con::put_text("             ");
@@ -211,7 +210,7 @@ void net_load() {
     con::put_text(kPrompt);
     show_key_bar(Place::loads);
     con::go_to(70, 24);
-    cmd = static_cast<integer>(read_menu_key(Place::loads));
+    const int cmd = read_menu_key(Place::loads);
     switch (cmd) {
       case '1':
       case '2':

@@ -59,8 +59,7 @@ int main_menu() {
         pending = scan;
       continue;
     }
-    cmd = static_cast<integer>(code);
-    switch (cmd) {
+    switch (code) {
       case key::kEnter:
       case 'Q':
       case 'q':
