@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <utility>
 
 #include "band/from_model.h"
 #include "console/console.h"
@@ -20,8 +21,10 @@
 namespace vespad {
 namespace {
 
+// A model on the undo or the redo stack, and the command that left it
+// (undo) or that its undo took back (redo).
 struct Step {
-  Snapshot before, after;
+  Snapshot model;
   std::string what;
 };
 
@@ -32,7 +35,9 @@ struct Session {
   std::string why_not_kept;   // no place for the work
   std::string place_warning;  // standing all the run: the sessions' place
   std::string divert_cause;   // set: FILE is not written this run
-  Snapshot start, current;
+  Snapshot start, current;    // the committed model: the only one ever saved
+  // Undo: the models before each commit, the latest last (at most
+  // kUndoSteps). Redo: the models each undo left, the latest last.
   std::deque<Step> undo, redo;
   bool dirty = false;        // where the work goes lags behind `current`
   bool save_failed = false;  // the last save failed; its warning stands
@@ -294,19 +299,23 @@ void end_session() {
   set_standing_notice("");
 }
 
-void command_done(const std::string& what) {
+void commit(const Snapshot& done, const std::string& what) {
   Session& s = session();
-  Snapshot now = take_snapshot();
-  if (!(now == s.current)) {
-    s.undo.push_back({s.current, now, what});
+  if (!(take_snapshot() == done)) apply_snapshot(done);
+  if (!(done == s.current)) {
+    s.undo.push_back({s.current, what});
     if (s.undo.size() > static_cast<std::size_t>(kUndoSteps)) s.undo.pop_front();
     s.redo.clear();
-    s.current = now;
+    s.current = done;
     s.dirty = true;
   }
   show_file_name();
   save_if_owed();
   show_file_name();  // a new file's first save: no longer [new]
+}
+
+void command_done(const std::string& what) {
+  commit(take_snapshot(), what);
 }
 
 bool undo() {
@@ -316,10 +325,10 @@ bool undo() {
     show_notice("Nothing to undo");
     return false;
   }
-  Step step = s.undo.back();
+  Step step = std::move(s.undo.back());
   s.undo.pop_back();
-  put_back(step.before);
-  s.redo.push_back(step);
+  s.redo.push_back({s.current, step.what});
+  put_back(step.model);
   save_if_owed();
   if (!s.save_failed) show_notice("undone: " + step.what);
   return true;
@@ -332,10 +341,10 @@ bool redo() {
     show_notice("Nothing to redo");
     return false;
   }
-  Step step = s.redo.back();
+  Step step = std::move(s.redo.back());
   s.redo.pop_back();
-  put_back(step.after);
-  s.undo.push_back(step);
+  s.undo.push_back({s.current, step.what});
+  put_back(step.model);
   save_if_owed();
   if (!s.save_failed) show_notice("redone: " + step.what);
   return true;

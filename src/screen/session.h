@@ -99,19 +99,23 @@ std::string refusal_cause(store::Refusal why, const std::string& name, int width
 // Forgets the session (tests, the end of a run); the document's lock goes.
 void end_session();
 
-// After a completed command, named for the undo notice ("delete element 3"):
-// when the model changed, an undo step (the oldest goes past kUndoSteps) and
-// the redo steps are dropped; when the model changed or an earlier save
-// failed, a save. A failed save rings and says on row 25 that the work is not
-// saved and why, in the key bar's place until a save succeeds; the next
-// command tries again, and once a save succeeds row 25 says "saved: NAME".
-// Also redraws row 2.
+// Ends a command with `done`, named for the undo notice ("delete element
+// 3"): it becomes the committed model, and the tables (the draft the
+// editors fill) hold it too. When it differs from the last commit, an undo
+// step (the model before it goes on the undo stack; the oldest goes past
+// kUndoSteps) and the redo stack is dropped; when it differs or an earlier
+// save failed, a save, done when this returns. A failed save rings and says
+// on row 25 that the work is not saved and why, in the key bar's place until
+// a save succeeds; the next command tries again, and once a save succeeds
+// row 25 says "saved: NAME". Also redraws row 2.
+void commit(const Snapshot& done, const std::string& what);
+// commit() of the tables as a command left them.
 void command_done(const std::string& what);
 
 // Puts back the model before the last command (after the last undone one),
-// redraws the data screen, saves, and names on row 25 what was undone
-// ("undone: delete element 3"). With nothing to undo or redo: the bell and a
-// notice. True when something was undone or redone.
+// the committed model going on the other stack, redraws the data screen,
+// saves, and names on row 25 what was undone ("undone: delete element 3"). With nothing to undo or
+// redo: the bell and a notice. True when something was undone or redone.
 bool undo();
 bool redo();
 

@@ -161,6 +161,36 @@ TEST_F(SessionTest, EveryChangeIsSavedAndUndoGoesBackStepByStep) {
   EXPECT_EQ(row(25), "Nothing to undo");
 }
 
+// A command that keeps a draft of its own commits it whole: the tables take
+// it, it is on disk when commit returns, and it is one undo step; the same
+// model committed again is none.
+TEST_F(SessionTest, ACommittedDraftIsTheModelOnDiskAndOneStep) {
+  open_file();
+  vespad::Snapshot draft = vespad::take_snapshot();
+  draft.z0 = 50;
+  draft.label = "own draft";
+  vespad::commit(draft, "set Z0");
+  EXPECT_EQ(vespad::take_snapshot(), draft) << "the tables hold what was committed";
+  EXPECT_EQ(vespad::committed_model(), draft);
+  EXPECT_EQ(saved(), draft);
+  EXPECT_EQ(vespad::undo_steps(), 1);
+  vespad::commit(draft, "set Z0 again");
+  EXPECT_EQ(vespad::undo_steps(), 1) << "no change, no step";
+
+  vespad::Snapshot second = draft;
+  second.z0 = 75;
+  vespad::commit(second, "set Z0");
+  ASSERT_TRUE(vespad::undo());
+  ASSERT_TRUE(vespad::undo());
+  EXPECT_EQ(vespad::take_snapshot(), vespad::Snapshot{});
+  EXPECT_EQ(vespad::redo_steps(), 2);
+  ASSERT_TRUE(vespad::redo());
+  EXPECT_EQ(vespad::take_snapshot(), draft) << "redo in the order undone";
+  ASSERT_TRUE(vespad::redo());
+  EXPECT_EQ(vespad::take_snapshot(), second);
+  EXPECT_EQ(saved(), second);
+}
+
 TEST_F(SessionTest, UndoKeepsTheLastHundredCommands) {
   vespad::begin_session(nullptr, "");
   for (int k = 1; k <= vespad::kUndoSteps + 5; ++k) {
