@@ -278,6 +278,8 @@ void find_session_places(vespad::StartRequest& request) {
       // Only a place passed over before the one used is worth a word.
       if (request.sessions_dir.empty() && request.sessions_error.empty())
         request.sessions_error = p.why_not;
+      // One that cannot take new sessions may still give back the old.
+      if (p.readable) request.session_dirs.push_back(p.dir);
       continue;
     }
     struct stat st;
@@ -418,7 +420,8 @@ int main(int argc, char* argv[]) {
   if (end.lost) status = 1;
   // Work kept in a later place than the first: said where, and why.
   if (end.line.empty() && !request.sessions_error.empty() && !request.sessions_dir.empty())
-    if (std::string kept = vespad::session_file_path(); !kept.empty())
+    if (std::string kept = vespad::session_file_path();
+        kept.rfind(request.sessions_dir + "/", 0) == 0)
       std::fprintf(stderr, "vespad: kept in %s (%s)\n", text::escaped(kept).c_str(),
                    text::escaped(request.sessions_error).c_str());
   vespad::end_session();

@@ -276,17 +276,21 @@ std::string state_dir(Error& error) {
   return h + "/.local/state/vespad";
 }
 
-std::string sessions_dir(const std::string& state, Error& error) {
+std::string sessions_dir(const std::string& state, Error& error, bool* readable) {
+  if (readable) *readable = false;
   std::string dir = state + "/sessions";
   for (const std::string& d : {state, dir}) {
     bool missing = false;
     if (!own_directory(d, error, &missing)) return {};
     // Made with the first session, private; one that could not be made
     // would lose the work at the first save.
-    if (missing) {
-      if (!can_make(d, error)) return {};
-      break;
-    }
+    if (missing) return can_make(d, error) ? dir : std::string();
+  }
+  // There, it must take the sessions (not closed, nor read-only).
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    error = {ErrorCode::io, dir + ": sessions cannot be written in it (" + reason(errno) + ")"};
+    if (readable) *readable = ::access(dir.c_str(), R_OK | X_OK) == 0;
+    return {};
   }
   return dir;
 }
@@ -310,7 +314,7 @@ std::vector<SessionPlace> session_places(Error& error) {
     if (usable_before && !there) return;
     Error why;
     SessionPlace p{state, dir, ""};
-    if (sessions_dir(state, why).empty()) p.why_not = why.text;
+    if (sessions_dir(state, why, &p.readable).empty()) p.why_not = why.text;
     usable_before = usable_before || p.why_not.empty();
     places.push_back(p);
   };

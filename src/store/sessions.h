@@ -34,16 +34,21 @@ std::string state_dir(Error& error);
 // `state`/sessions. Nothing is made here: the first session made makes it
 // (0700, its parents too). Empty with the reason when it, or `state`, is
 // there but not a directory of this user's that no one else may write
-// (judged by the directory a symbolic link leads to, as opened), or is not
-// there and cannot be made (the folder above it that is there closed to
-// this user, or read-only).
-std::string sessions_dir(const std::string& state, Error& error);
+// (judged by the directory a symbolic link leads to, as opened), or cannot
+// be written, or is not there and cannot be made (the folder above it that
+// is there closed to this user, or read-only). `readable` (when given) is
+// set where the only fault is that it cannot be written: the sessions in it
+// may still be listed and read.
+std::string sessions_dir(const std::string& state, Error& error, bool* readable = nullptr);
 
 // A place for sessions: the folder of the legacy session.toml (`state`)
 // and the sessions' folder in it; `why_not` says why it cannot be used
 // (empty: usable, as sessions_dir judges it).
 struct SessionPlace {
   std::string state, dir, why_not;
+  // Set with why_not when the folder only cannot be written (closed, or
+  // read-only): its sessions are listed, and may be resumed.
+  bool readable = false;
 };
 // Where sessions are kept, in order: $XDG_STATE_HOME/vespad/sessions (when
 // XDG_STATE_HOME is an absolute path), ~/.local/state/vespad/sessions, and,

@@ -750,60 +750,93 @@ class EnvIs {
   std::string old_;
 };
 
-// A place whose folder is not there yet but cannot be made (its parent
-// someone else's, as ~/.local is after an install run as root, or on a file
-// system mounted read-only) is no place: it is passed over at the start,
-// with the reason, and the private folder in the home takes the work,
-// rather than the first save failing once the work is done.
-TEST_F(SessionsTest, APlaceThatCannotBeMadeIsPassedOver) {
+// A place whose folder cannot be made (its parent someone else's, as
+// ~/.local is after an install run as root) or is there but cannot be
+// written (closed, or on a file system mounted read-only) is no place: it
+// is passed over at the start, with the reason, and the private folder in
+// the home takes the work, rather than the first save failing once the
+// work is done. The sessions of one that only cannot be written are still
+// read (listed, and resumed into a new file).
+TEST_F(SessionsTest, APlaceThatCannotBeMadeOrWrittenIsPassedOver) {
   const std::string home = root + "/home";
-  fs::create_directories(home + "/.local");
-  // The other user's look, for root (who may write anywhere): the home
-  // theirs, its ~/.local root's and closed to them.
+  const std::string sessions = home + "/.local/state/vespad/sessions";
+  // The other user's look, for root (who may write anywhere).
   const bool as_other = ::geteuid() == 0;
-  if (as_other) {
-    fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec);
-    ASSERT_TRUE(give_away(home));
-  }
-  fs::permissions(home + "/.local", fs::perms::owner_read | fs::perms::owner_exec |
-                                        fs::perms::others_read | fs::perms::others_exec);
+  if (as_other) fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec);
+  const fs::perms closed = fs::perms::owner_read | fs::perms::owner_exec;
+  struct Case {
+    const char* name;
+    std::function<void()> setup;  // with the home made, the user's
+    std::string why;
+  } cases[] = {
+      {"~/.local root's and closed to the user",
+       [&] {
+         fs::create_directory(home + "/.local");
+         if (as_other) ::lchown((home + "/.local").c_str(), 0, 0);
+         fs::permissions(home + "/.local",
+                         closed | fs::perms::others_read | fs::perms::others_exec);
+       },
+       home + "/.local: the folder for sessions cannot be made in it (Permission denied)"},
+      {"the sessions folder the user's but closed",
+       [&] {
+         fs::create_directories(sessions);
+         for (const std::string& d :
+              {home + "/.local", home + "/.local/state", home + "/.local/state/vespad", sessions})
+           if (as_other) {
+             give_away(d);
+           }
+         fs::permissions(home + "/.local/state/vespad", fs::perms::owner_all);
+         fs::permissions(sessions, closed);
+       },
+       sessions + ": sessions cannot be written in it (Permission denied) (its sessions read)"},
+  };
   auto places_text = [&] {
     EnvIs home_is("HOME", home.c_str());
     EnvIs xdg_is("XDG_STATE_HOME", nullptr);
     store::Error error;
     std::string out;
     for (const store::SessionPlace& p : store::session_places(error))
-      out += p.dir + (p.why_not.empty() ? std::string(" usable") : " | " + p.why_not) + "\n";
+      out += p.dir + (p.why_not.empty() ? std::string(" usable") : " | " + p.why_not) +
+             (p.readable ? " (its sessions read)" : "") + "\n";
     return out;
   };
-  const std::string expected =
-      home + "/.local/state/vespad/sessions | " + home +
-      "/.local: the folder for sessions cannot be made in it (Permission denied)\n" + home +
-      "/.vespad/sessions usable\n";
-  if (!as_other) {
-    EXPECT_EQ(places_text(), expected);
-    return;
-  }
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home);
+    fs::create_directory(home);
+    if (as_other) {
+      ASSERT_TRUE(give_away(home));
+    }
+    c.setup();
+    const std::string expected =
+        sessions + " | " + c.why + "\n" + home + "/.vespad/sessions usable\n";
+    if (!as_other) {
+      EXPECT_EQ(places_text(), expected);
+      continue;
+    }
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(out[0]);
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+      const std::string text = places_text();
+      ::_exit(::write(out[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0
+                                                                                             : 3);
+    }
+    ::close(out[1]);
+    std::string got;
+    char buf[512];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+      got.append(buf, static_cast<std::size_t>(n));
     ::close(out[0]);
-    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
-    const std::string text = places_text();
-    ::_exit(::write(out[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 3);
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(got, expected);
   }
-  ::close(out[1]);
-  std::string got;
-  char buf[512];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
-    got.append(buf, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  int status = -1;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(got, expected);
+  fs::permissions(home, fs::perms::owner_all);
 }
 
 // Where sessions go, in order: a place after a usable one counts only when
