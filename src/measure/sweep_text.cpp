@@ -244,7 +244,8 @@ void SampleSink::take(double freq_mhz, double r, double x, std::size_t line_numb
   if (lines_) reserve_room();
   const bool infinite = !std::isfinite(r) || !std::isfinite(x);
   if (infinite || r < 0) {
-    const double s11 = s11_squared < 0 ? -1 : std::sqrt(s11_squared);
+    // An |S11|² beyond a double names no |S11| that could be shown.
+    const double s11 = s11_squared < 0 || s11_squared == INFINITY ? -1 : std::sqrt(s11_squared);
     if (out_.left_out == 0)
       out_.first_left_out = {line_number, freq_mhz, infinite, infinite ? 0.0 : r, s11};
     ++out_.left_out;

@@ -3,6 +3,7 @@
 // takes each sample, checks its order and keeps or leaves it out.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -211,6 +212,21 @@ std::string lower(std::string_view s);
 // `mag2`, exact where it came from a magnitude) against `r0` ohms: Z = r0
 // (1 + S) / (1 - S), infinite at S = 1.
 inline void z_of_s(double re, double im, double mag2, double r0, double& r, double& x) {
+  if (!std::isfinite(mag2)) {
+    // An |S| whose square is beyond a double (far above 1, R < 0): Z
+    // tends to -r0 as |S| grows; by S scaled down to |S| of about 1.
+    const double most = std::max(std::abs(re), std::abs(im));
+    if (!(most < INFINITY)) {
+      r = -r0;
+      x = 0;
+      return;
+    }
+    const double k = 1 / most, a = re * k, b = im * k;
+    const double dk = (k - a) * (k - a) + b * b;
+    r = r0 * (k * k - (a * a + b * b)) / dk;
+    x = r0 * 2 * k * b / dk;
+    return;
+  }
   const double d = (1 - re) * (1 - re) + im * im;
   if (d == 0) {
     r = x = INFINITY;

@@ -529,6 +529,39 @@ TEST(SweepLeftOut, NegativeResistanceAndOpenCircuitsAreLeftOutAndNamed) {
   EXPECT_NEAR(z.x, 50 * 1.0 / 3, 1e-9);
 }
 
+// An |S11| whose square is beyond a double is no open circuit: Z = R (1 +
+// S) / (1 - S) tends to -R as |S| grows, so such a sample is left out for
+// its negative resistance.
+TEST(SweepLeftOut, AnS11TooLargeForItsSquareIsANegativeResistance) {
+  struct Case {
+    const char* name;
+    const char* option_line;
+    const char* kept;  // a sample of S = 0, or nearly
+    const char* pair;
+  };
+  const Case cases[] = {
+      {"magnitude", "# MHz S MA R 50", "0 0", "1e200 30"},
+      {"real and imaginary", "# MHz S RI R 50", "0 0", "-1e200 1e200"},
+      {"dB", "# MHz S DB R 50", "-300 0", "4000 -90"},
+      {"dB beyond any double", "# MHz S DB R 50", "-300 0", "7000 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text =
+        std::string(c.option_line) + "\n1.0 " + c.kept + "\n1.1 " + c.pair + "\n";
+    Sweep sweep;
+    std::string error;
+    ASSERT_TRUE(measure::read_sweep(text, "s.s1p", sweep, error)) << error;
+    EXPECT_EQ(sweep.samples.size(), 1u);
+    ASSERT_EQ(sweep.left_out, 1u);
+    EXPECT_FALSE(sweep.first_left_out.open_circuit);
+    EXPECT_NEAR(sweep.first_left_out.r, -50, 1e-9);
+    EXPECT_EQ(sweep.notices,
+              std::vector<std::string>{"s.s1p:3:1: the sample at 1.1 MHz is left out: its "
+                                       "resistance comes out negative (-50 ohms)"});
+  }
+}
+
 TEST(SweepLeftOut, ManyNoticesEndInACount) {
   std::string text = "# MHz Z RI R 1\n1 50 0\n";
   for (int i = 2; i <= 31; ++i) text += std::to_string(i) + " -1 0\n";
