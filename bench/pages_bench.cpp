@@ -35,8 +35,8 @@
 #include "console/scripted_backend.h"
 #include "console/terminal_backend.h"
 #include "median_table.h"
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 #include "pages/band_page.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
@@ -49,8 +49,8 @@ namespace {
 
 // Six alternating elements at three load points: the most a page can show;
 // lossy: coils of Q 200 and capacitors of Q 2000, one element of its own Q.
-vespad::Snapshot network(bool lossy = false) {
-  vespad::Snapshot s;
+vespad::Model network(bool lossy = false) {
+  vespad::Model s;
   const double reacts[6] = {40, -60, 25, 300, -80, -45};
   s.elem_count = 6;
   for (int k = 0; k < 6; ++k)
@@ -68,7 +68,7 @@ vespad::Snapshot network(bool lossy = false) {
 }
 
 void set_up_network(bool lossy = false) {
-  vespad::apply_snapshot(network(lossy));
+  vespad::set_draft(network(lossy));
 }
 
 void BM_draw_chart_page_utf8(benchmark::State& state) {
@@ -129,7 +129,7 @@ void print_details(benchmark::State& state, bool lossy) {
     return true;
   }();
   benchmark::DoNotOptimize(registered);
-  const vespad::Snapshot model = network(lossy);
+  const vespad::Model model = network(lossy);
   for (auto _ : state) {
     std::string text = vespad::print_text(model, "bench.toml", "details");
     benchmark::DoNotOptimize(text);

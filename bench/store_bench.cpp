@@ -30,8 +30,8 @@
 #include "console/console.h"
 #include "console/scripted_backend.h"
 #include "median_table.h"
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 #include "screen/data_screen.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
@@ -42,8 +42,8 @@ extern char** environ;
 
 namespace {
 
-vespad::Snapshot full_network() {
-  vespad::Snapshot s;
+vespad::Model full_network() {
+  vespad::Model s;
   s.elem_count = 6;
   for (int j = 0; j < 6; ++j)
     s.elements[static_cast<std::size_t>(j)] = {j % 2 ? vespad::par : vespad::ser,
@@ -63,10 +63,10 @@ std::string temp_dir() {
 }
 
 void BM_FormatAndParse(benchmark::State& state) {
-  const vespad::Snapshot s = full_network();
+  const vespad::Model s = full_network();
   for (auto _ : state) {
     std::string text = store::format_network(s);
-    vespad::Snapshot back;
+    vespad::Model back;
     std::string error;
     benchmark::DoNotOptimize(store::parse_network(text, "bench.toml", back, error));
   }
@@ -77,10 +77,10 @@ BENCHMARK(BM_FormatAndParse);
 // open: each an undo step and a durable save.
 void autosave_loop(benchmark::State& state, const std::string& path) {
   con::ScriptedBackend backend;
-  vespad::apply_snapshot(full_network());
+  vespad::set_draft(full_network());
   con::attach(backend);
   vespad::draw_data_screen();
-  vespad::Snapshot model;
+  vespad::Model model;
   std::string error;
   vespad::begin_session(store::Document::open(path, model, error), "net.toml");
   int k = 0;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "batch/check.h"
-#include "model/snapshot.h"
+#include "model/model.h"
 #include "store/network_file.h"
 
 namespace {
@@ -40,7 +40,7 @@ bool starts_with(const std::string& text, std::string_view start) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  vespad::Snapshot model;
+  vespad::Model model;
   std::string error;
   if (!store::parse_network(text, "fuzz.toml", model, error)) return 0;
   // The sweep it names is missing, so that the load points stand in as the

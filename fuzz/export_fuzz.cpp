@@ -19,7 +19,7 @@
 #include "export/subject.h"
 #include "export/touchstone.h"
 #include "measure/sweep.h"
-#include "model/snapshot.h"
+#include "model/model.h"
 #include "store/network_file.h"
 
 namespace {
@@ -77,11 +77,11 @@ void check_spice(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  vespad::Snapshot model;
+  vespad::Model model;
   std::string error;
   if (!store::parse_network(text, "fuzz.toml", model, error)) return 0;
   vespad::band::detach_sweep();
-  vespad::apply_snapshot(model);
+  vespad::set_draft(model);
   namespace ex = vespad::exports;
   ex::Subject s = ex::subject_of_network("fuzz.toml");
   std::vector<double> freqs = ex::default_frequencies(s);

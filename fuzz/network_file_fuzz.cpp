@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 #include "store/network_file.h"
 #include "text/escape.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  vespad::Snapshot model;
+  vespad::Model model;
   std::string error;
   if (!store::parse_network(text, "fuzz.toml", model, error)) {
     // "fuzz.toml:LINE:COLUMN: what is wrong"
@@ -26,11 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text::escaped(error) != error) std::abort();  // a C1 code or a stray byte
     return 0;
   }
-  vespad::apply_snapshot(model);
+  vespad::set_draft(model);
   if (!vespad::check_invariants().empty()) std::abort();
-  if (!(vespad::take_snapshot() == model)) std::abort();  // the label fits label[]
+  if (!(vespad::draft_model() == model)) std::abort();  // the label fits label[]
   std::string written = store::format_network(model);
-  vespad::Snapshot back;
+  vespad::Model back;
   if (!store::parse_network(written, "fuzz.toml", back, error)) std::abort();
   if (!(back == model) || store::format_network(back) != written) std::abort();
   return 0;

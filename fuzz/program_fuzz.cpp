@@ -35,8 +35,8 @@
 #include "console/hard_copy.h"
 #include "console/key_codes.h"
 #include "console/screen.h"
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
 #include "store/network_file.h"
@@ -317,7 +317,7 @@ class FuzzBackend : public con::Backend {
       if (!broken.empty()) fail("invariant", broken, s);
       // Every command is done or given up when a menu asks again: what a
       // run ending here saves, the last commit, is the model as it stands.
-      if (!(vespad::take_snapshot() == vespad::committed_model()))
+      if (!(vespad::draft_model() == vespad::committed_model()))
         fail("commit", "the model at a menu is not what the last command committed", s);
       check_changed_rows(s);
       if (!name_.empty()) check_name_row(s, name_);
@@ -437,8 +437,8 @@ class FuzzBackend : public con::Backend {
 // finds the run: the inputs' many prefixes reach every commit, and a check
 // at every commit, or of every input, would cost more than the run itself.
 ORACLE void check_commit_reads_back() {
-  const vespad::Snapshot& committed = vespad::committed_model();
-  vespad::Snapshot read;
+  const vespad::Model& committed = vespad::committed_model();
+  vespad::Model read;
   std::string error;
   if (!store::parse_network(store::format_network(committed), "fuzz.toml", read, error))
     fail("commit", "the last commit's file is refused: " + error, con::screen());

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/snapshot.h"
+#include "model/model.h"
 #include "store/document.h"
 #include "store/sessions.h"
 #include "text/escape.h"
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (store::parse_session_name(text, ms, pid) && store::session_name(ms, pid) != text)
     std::abort();
 
-  vespad::Snapshot model;
+  vespad::Model model;
   std::string owed, stamp, error;
   if (!store::parse_session(text, "s.toml", model, owed, error, &stamp)) {
     if (error.rfind("s.toml:", 0) != 0 || text::escaped(error) != error) std::abort();
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!stamp.empty() && (owed.empty() || !store::valid_file_stamp(stamp))) std::abort();
   std::string written = store::session_text(model, owed, stamp);
-  vespad::Snapshot back;
+  vespad::Model back;
   std::string owed_back, stamp_back;
   if (!store::parse_session(written, "s.toml", back, owed_back, error, &stamp_back)) std::abort();
   if (!(back == model) || owed_back != owed || stamp_back != stamp ||

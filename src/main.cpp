@@ -20,7 +20,7 @@
 #include "export/touchstone.h"
 #include "fit/from_model.h"
 #include "measure/sweep.h"
-#include "model/snapshot.h"
+#include "model/model.h"
 #include "nlopt/loader.h"
 #include "options.h"
 #include "screen/data_screen.h"
@@ -136,8 +136,8 @@ void report_measurement(const vespad::OpenedMeasurement& opened) {
 // --fit: the fitted network to standard output (or --output), the worst
 // VSWR before and after to standard error; FILE is not changed unless it is
 // the output.
-int batch_fit(const vespad::Options& o, const vespad::Snapshot& model) {
-  vespad::apply_snapshot(model);
+int batch_fit(const vespad::Options& o, const vespad::Model& model) {
+  vespad::set_draft(model);
   vespad::fit::Over over =
       o.fit_over == "band" ? vespad::fit::Over::band : vespad::fit::Over::points;
   vespad::fit::Problem problem = vespad::fit::problem_of_network(over);
@@ -158,7 +158,7 @@ int batch_fit(const vespad::Options& o, const vespad::Snapshot& model) {
     return 1;
   }
   vespad::fit::take_fit(result);
-  vespad::Snapshot fitted = vespad::take_snapshot();
+  vespad::Model fitted = vespad::draft_model();
   // The sweep named as a save names it: relative to the output's directory
   // where it lies below it, else (and on standard output, which has no
   // place) by its absolute path.
@@ -171,9 +171,9 @@ int batch_fit(const vespad::Options& o, const vespad::Snapshot& model) {
 
 // --s2p, --s1p and --spice: the file to standard output (or --output, never
 // the input FILE), what was left out to standard error.
-int batch_export(const vespad::Options& o, const vespad::Snapshot& model) {
+int batch_export(const vespad::Options& o, const vespad::Model& model) {
   namespace ex = vespad::exports;
-  vespad::apply_snapshot(model);
+  vespad::set_draft(model);
   ex::Subject subject = ex::subject_of_network(o.file == "-" ? "" : o.file);
   const std::string shown = text::escaped(o.file == "-" ? "<stdin>" : o.file);
   auto refuse = [&](const std::string& why) {
@@ -208,7 +208,7 @@ int batch_export(const vespad::Options& o, const vespad::Snapshot& model) {
 
 // --check: the band against its limits to standard output, why it cannot
 // say to standard error; the status as cmp and diff give theirs.
-int batch_check(const vespad::Options& o, const vespad::Snapshot& model) {
+int batch_check(const vespad::Options& o, const vespad::Model& model) {
   const std::string name = o.file == "-" ? "<stdin>" : o.file;
   vespad::CheckOutcome outcome = vespad::check_band(model, name);
   if (!outcome.table.empty() && !write_stdout(outcome.table)) return 2;
@@ -236,7 +236,7 @@ int batch(const vespad::Options& o) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return trouble;
   }
-  vespad::Snapshot model;
+  vespad::Model model;
   if (!store::parse_network(text, o.file == "-" ? "<stdin>" : o.file, model, error,
                             !o.measured.empty())) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
@@ -378,7 +378,7 @@ int main(int argc, char* argv[]) {
       plan.model.measurement = store::measurement_for(
           store::resolve_measurement(plan.model.measurement, options.file), "");
   }
-  vespad::Snapshot measured_model = plan.from_model ? plan.model : vespad::Snapshot{};
+  vespad::Model measured_model = plan.from_model ? plan.model : vespad::Model{};
   vespad::OpenedMeasurement opened;
   if (!vespad::open_measurement(measured_model, options.measured, options.file, opened, error)) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
@@ -395,13 +395,13 @@ int main(int argc, char* argv[]) {
   // one more try of a save a failure left owed.
   terminal->on_signal_end([] { return vespad::finish_run().line; });
   con::set_hard_copy_path("vespad-print.txt");
-  if (plan.from_model) vespad::apply_snapshot(plan.model);
+  if (plan.from_model) vespad::set_draft(plan.model);
   int status = 1;
   try {
     status = vespad::run_from(*terminal, plan.from_model, [&] {
       vespad::begin_session(std::move(plan.keeping));
       if (!options.measured.empty()) {
-        vespad::apply_snapshot(measured_model);
+        vespad::set_draft(measured_model);
         vespad::draw_data_screen();
         vespad::command_done("attach the measurement");
       }

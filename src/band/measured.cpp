@@ -5,8 +5,8 @@
 
 #include "band/from_model.h"
 #include "model/limits.h"
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 #include "text/escape.h"
 
 namespace vespad::band {
@@ -101,7 +101,7 @@ int first_kept_point() {
   return 0;
 }
 
-bool fill_measured_points(Snapshot& s, Filled& filled, std::string& error) {
+bool fill_measured_points(Model& s, Filled& filled, std::string& error) {
   filled = {};
   for (int p = 1; p <= kLoadPoints; ++p) {
     LoadValue& l = s.loads[static_cast<std::size_t>(p - 1)];
@@ -130,7 +130,7 @@ bool fill_measured_points(Snapshot& s, Filled& filled, std::string& error) {
   return true;
 }
 
-bool fill_measured_points(Snapshot& s, std::string& error) {
+bool fill_measured_points(Model& s, std::string& error) {
   Filled filled;
   return fill_measured_points(s, filled, error);
 }

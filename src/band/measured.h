@@ -12,7 +12,7 @@
 #include "model/sweep.h"
 
 namespace vespad {
-struct Snapshot;
+struct Model;
 struct LoadValue;
 }  // namespace vespad
 
@@ -60,7 +60,7 @@ struct Filled {
 // the point) keeps the R and X it has, as the file kept them. False where
 // such a point has none to keep (a file of an earlier vespad), with the
 // sweep's refusal and that.
-bool fill_measured_points(Snapshot& s, Filled& filled, std::string& error);
-bool fill_measured_points(Snapshot& s, std::string& error);
+bool fill_measured_points(Model& s, Filled& filled, std::string& error);
+bool fill_measured_points(Model& s, std::string& error);
 
 }  // namespace vespad::band

@@ -68,8 +68,8 @@ bool beyond_the_points(double f_mhz) {
 
 }  // namespace
 
-CheckOutcome check_band(const Snapshot& model, const std::string& name) {
-  apply_snapshot(model);
+CheckOutcome check_band(const Model& model, const std::string& name) {
+  set_draft(model);
   CheckOutcome out;
   const std::string shown = text::escaped(name);
   if (freq[1] == 0) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "model/snapshot.h"
+#include "model/model.h"
 
 namespace vespad {
 
@@ -28,6 +28,6 @@ struct CheckOutcome {
 // The band of `model` (the attached sweep's load, else the load points')
 // against its limits. `name` names the file in the heading. The model's
 // tables are left holding `model`.
-CheckOutcome check_band(const Snapshot& model, const std::string& name);
+CheckOutcome check_band(const Model& model, const std::string& name);
 
 }  // namespace vespad

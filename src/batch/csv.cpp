@@ -162,8 +162,8 @@ std::string band_blocks() {
 
 }  // namespace
 
-std::string csv_text(const Snapshot& model) {
-  apply_snapshot(model);
+std::string csv_text(const Model& model) {
+  set_draft(model);
   std::array<PointResult, 4> results = calc_results();
   NetworkDetails d = compute_details();
   // The first block is the data screen's: the lossless network, whatever Q.

@@ -38,8 +38,8 @@ bool print_page_known(const std::string& name) {
   return name == "data" || print_pages().count(name) != 0;
 }
 
-std::string print_text(const Snapshot& model, const std::string& name, const std::string& page) {
-  apply_snapshot(model);
+std::string print_text(const Model& model, const std::string& name, const std::string& page) {
+  set_draft(model);
   con::ScriptedBackend backend;  // no keys: the run stops at the main menu's first wait
   try {
     run_from(backend, true, [&name] {

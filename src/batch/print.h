@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "model/snapshot.h"
+#include "model/model.h"
 
 namespace vespad {
 
@@ -26,6 +26,6 @@ bool print_page_known(const std::string& name);
 // appends at the main menu), results calculated, `name` on row 2, showing
 // `page`; drawn on a console without a terminal. The model's tables are
 // left holding `model`.
-std::string print_text(const Snapshot& model, const std::string& name, const std::string& page);
+std::string print_text(const Model& model, const std::string& name, const std::string& page);
 
 }  // namespace vespad

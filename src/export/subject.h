@@ -27,7 +27,7 @@ struct Subject {
   std::vector<double> load_points_mhz;  // the load points' frequencies, in order
 };
 
-// The open network (apply_snapshot first), named `name`.
+// The open network (set_draft first), named `name`.
 Subject subject_of_network(std::string name);
 
 // Why the network cannot be written at all ("" when it can): no elements,

@@ -1,55 +1,18 @@
-// The whole model as one value: the network, the load points, Z0, the label,
-// the modes and the attached sweep. Undo, the network files, tune's restore and design take one
-// and put it back in one call, and compare them with ==.
+// The model value's former names, while work written against them is
+// brought over: use model/model.h, Model, draft_model() and set_draft().
 #pragma once
 
-#include <array>
-#include <string>
-#include <vector>
-
-#include "model/network.h"
+#include "model/model.h"
 
 namespace vespad {
 
-struct ElementValue {
-  integer type = none;  // ser or par
-  double react = 0;     // ohms at freq: + inductive, - capacitive
-  double freq = 0;      // MHz
-  double q = 0;         // its own Q; 0: the network's
-  bool fixed = false;   // the fit leaves it as it is
-  bool operator==(const ElementValue&) const = default;
-};
+using Snapshot = Model;
 
-struct LoadValue {
-  double freq = 0;  // MHz; 0 marks an empty load point
-  double r = 0, x = 0;
-  bool operator==(const LoadValue&) const = default;
-};
-
-struct Snapshot {
-  int elem_count = 0;
-  std::array<ElementValue, kMaxElements> elements{};  // [0] next to the load
-  std::array<LoadValue, kLoadPoints> loads{};         // [0] is load point 1
-  double z0 = 0;                                      // 0: not set
-  std::string label;
-  bool follow_frequency = false;
-  double power_kw = 1;
-  std::vector<double> band_offsets_khz{5.0, 10.0, 15.0};
-  double line_degrees = 0, line_z0 = 0;
-  double carrier_limit_vswr = 0;         // 0: none
-  std::vector<double> band_limits_vswr;  // empty, or one for each band offset (0: none)
-  double q_inductor = 0, q_capacitor = 0;
-  double modulation_peak_pct = 125, margin_voltage_pct = 40, margin_current_pct = 20;
-  std::string measurement;
-  AttachedSweep sweep;  // the measurement's samples: equal when they are
-  double fit_min_efficiency_pct = Network::kDefaultFloor;
-  bool operator==(const Snapshot&) const = default;
-};
-
-// The model's tables as they are now.
-Snapshot take_snapshot();
-// Puts `s` into the model's tables (slots beyond its elements emptied). Draws
-// nothing: the caller redraws the screen.
-void apply_snapshot(const Snapshot& s);
+inline Model take_snapshot() {
+  return draft_model();
+}
+inline void apply_snapshot(const Model& s) {
+  set_draft(s);
+}
 
 }  // namespace vespad

@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "help/pager.h"
-#include "model/snapshot.h"
+#include "model/model.h"
 #include "screen/design_prompt.h"
 #include "screen/modes.h"
 #include "screen/pages.h"
@@ -24,7 +24,7 @@ void done(const std::string& what) {
 }
 
 // The undo step's name for what the pages changed.
-std::string page_change_name(const Snapshot& before, const Snapshot& after) {
+std::string page_change_name(const Model& before, const Model& after) {
   std::string what;
   auto add = [&](bool changed, const char* name) {
     if (changed) what += (what.empty() ? "" : ", ") + std::string(name);
@@ -34,7 +34,7 @@ std::string page_change_name(const Snapshot& before, const Snapshot& after) {
   add(before.line_degrees != after.line_degrees || before.line_z0 != after.line_z0, "line");
   // The limits by the frequencies they hold at, so that offsets that carry
   // their limits along change no limit.
-  auto limited = [](const Snapshot& s) {
+  auto limited = [](const Model& s) {
     band::Settings b;
     b.offsets_khz = s.band_offsets_khz;
     b.carrier_limit_vswr = s.carrier_limit_vswr;
@@ -52,13 +52,13 @@ std::string page_change_name(const Snapshot& before, const Snapshot& after) {
 // step, made at once. Then row 2 is brought up to date (no step where
 // nothing changed since).
 void page_command(bool (*page)(bool utf8, const ChangeDone& done)) {
-  Snapshot before = take_snapshot();
+  Model before = draft_model();
   auto each = [&before](const std::string& what) {
     done(what);
-    before = take_snapshot();
+    before = draft_model();
   };
   if (page(con::utf8_locale(), each)) {
-    std::string what = page_change_name(before, take_snapshot());
+    std::string what = page_change_name(before, draft_model());
     command_done(what.empty() ? "pages" : what);
   }
 }

@@ -7,8 +7,8 @@
 #include "console/keyboard.h"
 #include "model/calc.h"
 #include "model/limits.h"
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 #include "screen/data_screen.h"
 #include "screen/elem_display.h"
 #include "screen/fit_prompt.h"
@@ -242,7 +242,7 @@ std::string run_design() {
     return "";
   }
 
-  const Snapshot before = take_snapshot();
+  const Model before = draft_model();
   std::size_t shown = 0;
   take_network(res.networks[shown]);
   if (form == 'L') {
@@ -251,7 +251,7 @@ std::string run_design() {
       int key = con::read_key();
       if (key == con::key::kEnter) break;
       if (key == con::key::kEsc) {
-        apply_snapshot(before);
+        set_draft(before);
         draw_data_screen();
         return "";
       }
@@ -271,7 +271,7 @@ std::string run_design() {
   }
   clear_prompt_line();
   if (!matches_z0()) {
-    apply_snapshot(before);
+    set_draft(before);
     draw_data_screen();
     beep();
     show_notice("This design misses Z0 in the calculation's rounding: try another form");

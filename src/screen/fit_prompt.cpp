@@ -10,8 +10,8 @@
 #include "fit/from_model.h"
 #include "fit/nlopt_library.h"
 #include "model/limits.h"
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 #include "nlopt/loader.h"
 #include "screen/data_screen.h"
 #include "screen/session.h"
@@ -168,7 +168,7 @@ std::string run_fit() {
     return "";
   }
 
-  const Snapshot before = take_snapshot();
+  const Model before = draft_model();
   fit::take_fit(result);
   draw_data_screen();
   std::string over_text = fit::over_text(problem);
@@ -184,7 +184,7 @@ std::string run_fit() {
     if (key == con::key::kEnter) break;
     if (key == con::key::kEsc) {
       end_progress();
-      apply_snapshot(before);
+      set_draft(before);
       draw_data_screen();
       clear_prompt_line();
       show_notice(kFitCancelled);
@@ -196,7 +196,7 @@ std::string run_fit() {
   end_progress();
   clear_prompt_line();
   show_notice(fit::result_text(problem, result, "fitted: ", kWidth));
-  return take_snapshot() == before ? "" : "fit " + over_text;
+  return draft_model() == before ? "" : "fit " + over_text;
 }
 
 }  // namespace vespad

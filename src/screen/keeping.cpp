@@ -159,7 +159,7 @@ StartPlan plan_resume(const StartRequest& req) {
   if (owed.empty()) return p;
   // The owed save is tried again; once FILE is written the session is done.
   std::string error;
-  Snapshot on_disk;
+  Model on_disk;
   std::unique_ptr<store::Document> doc = store::Document::open(owed, on_disk, error);
   if (!doc) {
     p.keeping.divert_cause = error;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/snapshot.h"
+#include "model/model.h"
 #include "screen/session.h"
 
 namespace vespad {
@@ -34,7 +34,7 @@ struct StartRequest {
 struct StartPlan {
   int status = 0;     // not 0: the run is refused with this exit status
   std::string error;  // and this line for stderr (after "vespad: ")
-  Snapshot model;     // what the run starts with, when from_model
+  Model model;        // what the run starts with, when from_model
   bool from_model = false;
   Keeping keeping;
 };

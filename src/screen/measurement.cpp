@@ -118,7 +118,7 @@ void tell_opened(const std::string& name, const band::Filled& filled, bool compa
 
 }  // namespace
 
-bool open_measurement(Snapshot& model, const std::string& measured, const std::string& network_path,
+bool open_measurement(Model& model, const std::string& measured, const std::string& network_path,
                       OpenedMeasurement& opened, std::string& error) {
   std::string name;
   if (!measured.empty())
@@ -136,21 +136,21 @@ bool open_measurement(Snapshot& model, const std::string& measured, const std::s
   model.measurement = absolute;
   model.sweep = std::move(read);
   // Which points the sweep gives is judged on the model as it will be.
-  Snapshot before = take_snapshot();
-  apply_snapshot(model);
+  Model before = draft_model();
+  set_draft(model);
   band::Filled filled;
   const bool filled_all = band::fill_measured_points(model, filled, error);
   if (filled_all) {
-    apply_snapshot(model);
+    set_draft(model);
     tell_opened(name, filled, measured.empty(), network_path, opened);
   } else if (measured.empty()) {
     error += " (vespad --measured NEW FILE attaches another)";
   }
-  apply_snapshot(before);
+  set_draft(before);
   return filled_all;
 }
 
-void read_named_sweep(Snapshot& model) {
+void read_named_sweep(Model& model) {
   model.sweep = model.measurement.empty() ? AttachedSweep{} : read_attached(model.measurement);
 }
 
@@ -291,21 +291,21 @@ void attach_sweep_prompt() {
     show_notice(reader_notice(name, read.why, "", false));
     return;
   }
-  const Snapshot was = take_snapshot();
-  Snapshot s = was;
+  const Model was = draft_model();
+  Model s = was;
   s.measurement = store::measurement_for(name, "");
   s.sweep = read;
-  apply_snapshot(s);  // which points the new sweep gives
+  set_draft(s);  // which points the new sweep gives
   band::Filled filled;
   std::string error;
   if (!band::fill_measured_points(s, filled, error)) {
     // A point with nothing to keep (none is, in a run): as it was.
-    apply_snapshot(was);
+    set_draft(was);
     beep();
     show_notice(text::pc_text_of_utf8(error, '?'));
     return;
   }
-  apply_snapshot(s);
+  set_draft(s);
   draw_data_screen();
   command_done("attach the sweep " + text::pc_text_of_utf8(base_name(name), '?'));
   // How it was read and what it left out, as at open.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/snapshot.h"
+#include "model/model.h"
 
 namespace vespad {
 
@@ -27,13 +27,13 @@ struct OpenedMeasurement {
 // by --measured) or does not reach a load point leaves those points their
 // kept R and X, and `opened` says so. False with the line for stderr when
 // --measured's sweep cannot be read, or a point has no R and X to keep.
-bool open_measurement(Snapshot& model, const std::string& measured, const std::string& network_path,
+bool open_measurement(Model& model, const std::string& measured, const std::string& network_path,
                       OpenedMeasurement& opened, std::string& error);
 
 // Gives `model` the sweep its measurement names (by its absolute path),
 // read now: its samples, or why it cannot be read; none when it names none.
 // open_measurement does this and more; this is the sweep alone.
-void read_named_sweep(Snapshot& model);
+void read_named_sweep(Model& model);
 
 // Row 2's mark after the sweep's name: " [missing]" or " [unreadable]", or
 // " [does not cover 0.990 MHz]" for the first load point it does not reach;

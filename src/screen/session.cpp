@@ -9,8 +9,8 @@
 #include "band/from_model.h"
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 #include "screen/data_screen.h"
 #include "screen/keeping.h"
 #include "screen/measurement.h"
@@ -24,7 +24,7 @@ namespace {
 // A model on the undo or the redo stack, and the command that left it
 // (undo) or that its undo took back (redo).
 struct Step {
-  Snapshot model;
+  Model model;
   std::string what;
 };
 
@@ -35,7 +35,7 @@ struct Session {
   std::string why_not_kept;   // no place for the work
   std::string place_warning;  // standing all the run: the sessions' place
   std::string divert_cause;   // set: FILE is not written this run
-  Snapshot start, current;    // the committed model: the only one ever saved
+  Model start, current;       // the committed model: the only one ever saved
   // Undo: the models before each commit, the latest last (at most
   // kUndoSteps). Redo: the models each undo left, the latest last.
   std::deque<Step> undo, redo;
@@ -149,9 +149,9 @@ void save_if_owed() {
   }
 }
 
-void put_back(const Snapshot& model) {
+void put_back(const Model& model) {
   Session& s = session();
-  apply_snapshot(model);  // the sweep with it
+  set_draft(model);  // the sweep with it
   s.current = model;
   s.dirty = true;
   draw_data_screen();
@@ -176,7 +176,7 @@ void begin_session(Keeping keeping) {
   // A file only read: the work goes to a session from the first change.
   if (s.file && s.file->read_only() && s.divert_cause.empty())
     s.divert_cause = refusal_cause(store::Refusal::read_only, s.shown_name);
-  s.start = s.current = take_snapshot();
+  s.start = s.current = draft_model();
   // The hard copy's row 25 names the file row 2 shows.
   set_document_name(s.shown_name.empty() ? "no file" : s.shown_name);
   set_standing_notice(standing_at_rest());
@@ -299,9 +299,9 @@ void end_session() {
   set_standing_notice("");
 }
 
-void commit(const Snapshot& done, const std::string& what) {
+void commit(const Model& done, const std::string& what) {
   Session& s = session();
-  if (!(take_snapshot() == done)) apply_snapshot(done);
+  if (!(draft_model() == done)) set_draft(done);
   if (!(done == s.current)) {
     s.undo.push_back({s.current, what});
     if (s.undo.size() > static_cast<std::size_t>(kUndoSteps)) s.undo.pop_front();
@@ -315,7 +315,7 @@ void commit(const Snapshot& done, const std::string& what) {
 }
 
 void command_done(const std::string& what) {
-  commit(take_snapshot(), what);
+  commit(draft_model(), what);
 }
 
 bool undo() {
@@ -394,7 +394,7 @@ int redo_steps() {
 bool save_pending() {
   return session().dirty;
 }
-const Snapshot& committed_model() {
+const Model& committed_model() {
   return session().current;
 }
 std::string session_file_path() {

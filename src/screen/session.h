@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "model/snapshot.h"
+#include "model/model.h"
 #include "store/document.h"
 #include "store/sessions.h"
 
@@ -108,7 +108,7 @@ void end_session();
 // on row 25 that the work is not saved and why, in the key bar's place until
 // a save succeeds; the next command tries again, and once a save succeeds
 // row 25 says "saved: NAME". Also redraws row 2.
-void commit(const Snapshot& done, const std::string& what);
+void commit(const Model& done, const std::string& what);
 // commit() of the tables as a command left them.
 void command_done(const std::string& what);
 
@@ -136,7 +136,7 @@ std::vector<std::uint16_t> file_name_cells(const std::string& name, int width);
 int undo_steps();
 int redo_steps();
 bool save_pending();
-const Snapshot& committed_model();
+const Model& committed_model();
 std::string session_file_path();
 
 }  // namespace vespad

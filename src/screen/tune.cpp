@@ -7,8 +7,8 @@
 #include "console/keyboard.h"
 #include "model/calc.h"
 #include "model/limits.h"
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 #include "screen/elem_display.h"
 #include "screen/results.h"
 #include "screen/status_line.h"
@@ -57,7 +57,7 @@ void show_tune_line(int j) {
 
 // "tune element 3", "tune elements 1, 3"; "fix element 2" or "unfix element
 // 2" when only that element's mark for the fit changed.
-std::string what_changed(const Snapshot& before, const Snapshot& after) {
+std::string what_changed(const Model& before, const Model& after) {
   std::string list;
   int count = 0, marks_only = 0, last = 0;
   for (int k = 0; k < after.elem_count; ++k) {
@@ -130,7 +130,7 @@ std::string run_tune() {
     show_notice("Tune needs an element: enter one first (E, then E)");
     return "";
   }
-  const Snapshot start = take_snapshot();
+  const Model start = draft_model();
   TuneSteps steps;
   steps.start();
   show_key_bar(Place::entry);  // the tune line names its keys; F2 to F7 wait
@@ -142,13 +142,13 @@ std::string run_tune() {
     if (key == con::key::kEnter || key == con::key::kEsc) {
       mark(chosen, false);
       if (key == con::key::kEsc) {
-        apply_snapshot(start);
+        set_draft(start);
         redraw_columns_from(1);
         calc_net();
       }
       con::go_to(1, 24);
       con::clear_eol();
-      Snapshot now = take_snapshot();
+      Model now = draft_model();
       return now == start ? "" : what_changed(start, now);
     }
     if (key == 'f' || key == 'F') {

@@ -426,7 +426,7 @@ bool read_all(int fd, std::string& text) {
 // ---------------------------------------------------------------------------
 // Document
 
-std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapshot& model,
+std::unique_ptr<Document> Document::open(const std::string& path, vespad::Model& model,
                                          std::string& error, bool measured_loads) {
   std::unique_ptr<Document> doc(new Document(path));
   std::string dir, base;
@@ -439,7 +439,7 @@ std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapsh
     if (fd.fd < 0) {
       if (errno == ENOENT) {
         remove_dead_temps(dir, base);
-        model = vespad::Snapshot{};
+        model = vespad::Model{};
         return doc;
       }
       error = path + ": " +
@@ -476,7 +476,7 @@ std::unique_ptr<Document> Document::open(const std::string& path, vespad::Snapsh
       continue;
     remove_dead_temps(dir, base);
     if (!settle_backup(path, text, error)) return nullptr;
-    vespad::Snapshot read;
+    vespad::Model read;
     if (!parse_network(text, path, read, error, measured_loads)) return nullptr;
     model = read;
     doc->fd_ = fd.release();
@@ -520,7 +520,7 @@ std::string Document::last_known() const {
   return contents_stamp_.empty() ? std::string(kAbsent) : contents_stamp_;
 }
 
-void Document::expect(std::string_view stamp, const vespad::Snapshot& work) {
+void Document::expect(std::string_view stamp, const vespad::Model& work) {
   if (!valid_file_stamp(stamp)) return;
   bool same;
   if (fd_ < 0)
@@ -551,7 +551,7 @@ bool Document::refuse(Refusal why, std::string& error) {
   return false;
 }
 
-bool Document::save(const vespad::Snapshot& model, std::string& error) {
+bool Document::save(const vespad::Model& model, std::string& error) {
   if (!expected_.empty() && refusal_ == Refusal::none) return refuse(Refusal::changed, error);
   if (refusal_ != Refusal::none || read_only_)
     return refuse(refusal_ != Refusal::none ? refusal_ : Refusal::read_only, error);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/snapshot.h"
+#include "model/model.h"
 #include "store/error.h"
 
 namespace store {
@@ -100,7 +100,7 @@ class Document {
   // it) and every save of it is refused.
   // With `measured_loads` (a sweep given on the command line), load points
   // may leave out R and X, as parse_network says.
-  static std::unique_ptr<Document> open(const std::string& path, vespad::Snapshot& model,
+  static std::unique_ptr<Document> open(const std::string& path, vespad::Model& model,
                                         std::string& error, bool measured_loads = false);
   // Where the file system cannot lock (ENOLCK, EOPNOTSUPP), open() reads
   // the file all the same and says so here: nothing then stops a second
@@ -114,7 +114,7 @@ class Document {
   // Writes `model` to the file atomically. False with the reason in `error`;
   // nothing is lost and the next save tries again. A refused save (see
   // refusal()) stays refused for the rest of the run.
-  bool save(const vespad::Snapshot& model, std::string& error);
+  bool save(const vespad::Model& model, std::string& error);
 
   // The file's contents as this run last read or wrote them, as a stamp of
   // one line ("SIZE CHECKSUM", or "absent" before the file exists), for a
@@ -127,7 +127,7 @@ class Document {
   // as changed, unless it holds `work` already (that run's save got there).
   // A file removed since is made anew. While refused, last_known() says
   // `stamp` still.
-  void expect(std::string_view stamp, const vespad::Snapshot& work);
+  void expect(std::string_view stamp, const vespad::Model& work);
 
   const std::string& path() const { return path_; }
   bool exists() const { return fd_ >= 0; }

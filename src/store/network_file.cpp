@@ -42,7 +42,7 @@ namespace store {
 namespace {
 
 using vespad::Limit;
-using vespad::Snapshot;
+using vespad::Model;
 
 // ---------------------------------------------------------------------------
 // Reading
@@ -156,7 +156,7 @@ double checked_vswr_limit(const toml::node& node, const std::string& key) {
 // The VSWR limits, after the offsets: the carrier's, and one for each entry
 // of band_offsets_khz (a list of another length is refused). Either key
 // alone sets limits; neither, none.
-void read_limits(const toml::table& doc, Snapshot& s) {
+void read_limits(const toml::table& doc, Model& s) {
   if (const toml::node* n = doc.get("carrier_limit_vswr"))
     s.carrier_limit_vswr = checked_vswr_limit(*n, "carrier_limit_vswr");
   const toml::node* limits = doc.get("band_limits_vswr");
@@ -181,7 +181,7 @@ void read_limits(const toml::table& doc, Snapshot& s) {
 
 // The band, the line to the transmitter, the limits, the parts' Q and
 // ratings, and the measurement: all optional, each with its default.
-void read_band_and_parts(const toml::table& doc, Snapshot& s) {
+void read_band_and_parts(const toml::table& doc, Model& s) {
   if (const toml::node* offsets = doc.get("band_offsets_khz")) {
     auto array = offsets->as_array();
     if (!array || array->empty() || array->size() > vespad::kMaxBandOffsets)
@@ -218,8 +218,7 @@ void read_band_and_parts(const toml::table& doc, Snapshot& s) {
   }
 }
 
-void read_document(const toml::table& doc, std::string_view text, Snapshot& s,
-                   bool measured_loads) {
+void read_document(const toml::table& doc, std::string_view text, Model& s, bool measured_loads) {
   refuse_unknown_keys(
       doc,
       {"format", "label", "z0", "follow_frequency", "power_kw", "band_offsets_khz", "line_degrees",
@@ -580,9 +579,9 @@ std::optional<toml::source_position> too_deep(std::string_view text) {
 
 }  // namespace
 
-bool parse_network(std::string_view text, const std::string& name, Snapshot& out,
-                   std::string& error, bool measured_loads) {
-  Snapshot s;
+bool parse_network(std::string_view text, const std::string& name, Model& out, std::string& error,
+                   bool measured_loads) {
+  Model s;
   if (text.empty()) {
     out = s;
     return true;
@@ -613,7 +612,7 @@ bool parse_network(std::string_view text, const std::string& name, Snapshot& out
   return true;
 }
 
-std::string format_network(const Snapshot& s) {
+std::string format_network(const Model& s) {
   std::string t = "# vespad network\n";
   t += "format = " + std::to_string(kFormat) + "\n";
   t += "label = " + quoted(label_to_utf8(s.label)) + "\n";
@@ -622,7 +621,7 @@ std::string format_network(const Snapshot& s) {
   t += "power_kw = " + format_number(s.power_kw) + "\n";
   // The band and the parts only where they differ from the defaults, so a
   // network that uses neither reads as it always has.
-  const Snapshot defaults;
+  const Model defaults;
   if (s.band_offsets_khz != defaults.band_offsets_khz) {
     t += "band_offsets_khz = [";
     for (std::size_t k = 0; k < s.band_offsets_khz.size(); ++k)

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/snapshot.h"
+#include "model/model.h"
 
 namespace store {
 
@@ -38,12 +38,12 @@ inline constexpr int kFormat = 1;
 // bytes) is an empty network.
 // With `measured_loads` (a sweep given on the command line), a [[load]] may
 // leave out r and x, as it may in a file that names a measurement.
-bool parse_network(std::string_view text, const std::string& name, vespad::Snapshot& out,
+bool parse_network(std::string_view text, const std::string& name, vespad::Model& out,
                    std::string& error, bool measured_loads = false);
 
 // The text of a network file for `s`. parse_network of it gives `s` back bit
 // for bit, and format_network of that gives the same bytes.
-std::string format_network(const vespad::Snapshot& s);
+std::string format_network(const vespad::Model& s);
 
 // The shortest text that reads back as the same double, written as a TOML
 // float ("50.0", "0.01", "1e+300", "-2.5e-05").

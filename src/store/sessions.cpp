@@ -392,7 +392,7 @@ std::string absolute_path(const std::string& path) {
 // ---------------------------------------------------------------------------
 // The text
 
-std::string session_text(const vespad::Snapshot& model, const std::string& owed_file,
+std::string session_text(const vespad::Model& model, const std::string& owed_file,
                          const std::string& owed_stamp) {
   std::string text = format_network(model);
   if (owed_file.empty()) return text;
@@ -401,7 +401,7 @@ std::string session_text(const vespad::Snapshot& model, const std::string& owed_
   return std::string(kOwedLine) + escaped_path(owed_file) + "\"\n" + stamp + text;
 }
 
-bool parse_session(std::string_view text, const std::string& name, vespad::Snapshot& model,
+bool parse_session(std::string_view text, const std::string& name, vespad::Model& model,
                    std::string& owed_file, std::string& error, std::string* owed_stamp) {
   if (owed_stamp) owed_stamp->clear();
   if (!owed_file_of(text, owed_file)) {
@@ -558,7 +558,7 @@ std::vector<SessionInfo> list_sessions(const std::string& dir) {
       list.push_back(s);
       continue;
     }
-    vespad::Snapshot model;
+    vespad::Model model;
     std::string stamp;
     s.valid = parse_session(text, s.name, model, s.owed_file, s.why_invalid, &stamp);
     if (s.valid) {
@@ -675,7 +675,7 @@ std::unique_ptr<SessionFile> SessionFile::own(const std::string& dir, std::int64
   return s;
 }
 
-std::unique_ptr<SessionFile> SessionFile::resume(const std::string& path, vespad::Snapshot& model,
+std::unique_ptr<SessionFile> SessionFile::resume(const std::string& path, vespad::Model& model,
                                                  Error& error) {
   std::size_t slash = path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
@@ -714,7 +714,7 @@ std::unique_ptr<SessionFile> SessionFile::resume(const std::string& path, vespad
                                                 : reason(errno))};
     return nullptr;
   }
-  vespad::Snapshot read;
+  vespad::Model read;
   std::string why;
   if (!parse_session(text, path, read, s->owed_file_, why, &s->owed_stamp_)) {
     error = {ErrorCode::invalid, why};
@@ -733,7 +733,7 @@ SessionFile::~SessionFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool SessionFile::save(const vespad::Snapshot& model, Error& error) {
+bool SessionFile::save(const vespad::Model& model, Error& error) {
   std::string text = session_text(model, owed_file_, owed_stamp_);
   std::string why;
   if (!on_disk_) {

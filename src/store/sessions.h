@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/snapshot.h"
+#include "model/model.h"
 #include "store/error.h"
 
 namespace store {
@@ -70,13 +70,13 @@ bool parse_session_name(std::string_view name, std::int64_t& unix_ms, long& pid)
 // line that says FILE as the run last read or wrote it
 // (Document::last_known), so that a resume never writes over a FILE another
 // program changed since.
-std::string session_text(const vespad::Snapshot& model, const std::string& owed_file,
+std::string session_text(const vespad::Model& model, const std::string& owed_file,
                          const std::string& owed_stamp = {});
 // Reads a session's text; `name` is used in the message, "NAME:LINE:COLUMN:
 // what is wrong". The owed file is read even when the network is bad; its
 // stamp into `owed_stamp` when given (empty for a session written before
 // sessions kept one).
-bool parse_session(std::string_view text, const std::string& name, vespad::Snapshot& model,
+bool parse_session(std::string_view text, const std::string& name, vespad::Model& model,
                    std::string& owed_file, std::string& error, std::string* owed_stamp = nullptr);
 
 // The time now, in milliseconds since the epoch.
@@ -140,7 +140,7 @@ class SessionFile {
   // invalid ("NAME:LINE:COLUMN: what"). Where the file system cannot lock,
   // the session is read all the same and lock_problem() says so: the run
   // must then keep its work in a session of its own.
-  static std::unique_ptr<SessionFile> resume(const std::string& path, vespad::Snapshot& model,
+  static std::unique_ptr<SessionFile> resume(const std::string& path, vespad::Model& model,
                                              Error& error);
 
   ~SessionFile();
@@ -150,7 +150,7 @@ class SessionFile {
   // Writes `model` atomically (the first save of an own session makes the
   // file, 0600 and locked before it is seen, and the directory when
   // missing, never over another file). False with the reason.
-  bool save(const vespad::Snapshot& model, Error& error);
+  bool save(const vespad::Model& model, Error& error);
   // The session has done its job (its owed save is written): removed.
   bool remove(Error& error);
 

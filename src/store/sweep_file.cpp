@@ -111,8 +111,8 @@ std::string measurement_for(const std::string& sweep_path, const std::string& ne
   return sweep.string();
 }
 
-vespad::Snapshot rebased(const vespad::Snapshot& model, const std::string& network_path) {
-  vespad::Snapshot s = model;
+vespad::Model rebased(const vespad::Model& model, const std::string& network_path) {
+  vespad::Model s = model;
   if (!s.measurement.empty()) s.measurement = measurement_for(s.measurement, network_path);
   return s;
 }

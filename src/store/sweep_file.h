@@ -6,7 +6,7 @@
 #include <string>
 
 #include "measure/sweep.h"
-#include "model/snapshot.h"
+#include "model/model.h"
 
 namespace store {
 
@@ -28,6 +28,6 @@ std::string measurement_for(const std::string& sweep_path, const std::string& ne
 
 // `model` as a network file at `network_path` holds it: its measurement
 // (an absolute path in the model) named as measurement_for gives it.
-vespad::Snapshot rebased(const vespad::Snapshot& model, const std::string& network_path);
+vespad::Model rebased(const vespad::Model& model, const std::string& network_path);
 
 }  // namespace store

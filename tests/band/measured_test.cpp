@@ -8,8 +8,8 @@
 #include <string>
 
 #include "band/from_model.h"
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ measure::Sweep two_samples() {
 
 TEST(Measured, LoadPointsAndTheBandTakeTheSweep) {
   band::attach_sweep(two_samples(), "t.s1p");
-  Snapshot s;
+  Model s;
   s.loads[0] = {1.0, 0, 0};
   s.loads[2] = {1.005, 0, 0};
   std::string error;
@@ -39,7 +39,7 @@ TEST(Measured, LoadPointsAndTheBandTakeTheSweep) {
 
   // Outside the sweep with no R and X kept (a file of an earlier vespad):
   // nothing can stand in.
-  Snapshot outside;
+  Model outside;
   outside.loads[1] = {1.02, 0, 0};
   EXPECT_FALSE(band::fill_measured_points(outside, error));
   EXPECT_EQ(error,
@@ -52,7 +52,7 @@ TEST(Measured, LoadPointsAndTheBandTakeTheSweep) {
 // missing, or one that does not reach the point. The points and the band
 // then say so, point by point and frequency by frequency.
 TEST(Measured, KeptRAndXStandInWhereTheSweepGivesNone) {
-  Snapshot s;
+  Model s;
   s.z0 = 50;
   s.measurement = "/site/t.s1p";
   s.loads[0] = {1.0, 36, 1};      // inside the sweep (0.99 to 1.01): the sweep's
@@ -72,7 +72,7 @@ TEST(Measured, KeptRAndXStandInWhereTheSweepGivesNone) {
   EXPECT_EQ(filled.was_x, 1);
 
   s.sweep = network.sweep;  // the model's own sweep goes with it
-  apply_snapshot(s);
+  set_draft(s);
   EXPECT_FALSE(band::point_kept(1));
   EXPECT_TRUE(band::point_kept(3));
   EXPECT_EQ(band::first_kept_point(), 3);
@@ -89,7 +89,7 @@ TEST(Measured, KeptRAndXStandInWhereTheSweepGivesNone) {
 
   // Missing: every point keeps its R and X, and the band is the points'.
   band::attach_missing_sweep("t.s1p: No such file or directory");
-  Snapshot again = s;
+  Model again = s;
   ASSERT_TRUE(band::fill_measured_points(again, filled, error)) << error;
   EXPECT_EQ(again, s);
   EXPECT_EQ(filled.kept, 3);
@@ -105,7 +105,7 @@ TEST(Measured, KeptRAndXStandInWhereTheSweepGivesNone) {
   EXPECT_EQ(band::first_kept_point(), 0);
   band::detach_sweep();
   EXPECT_EQ(band::missing_sweep_why(), "");
-  apply_snapshot(Snapshot{});
+  set_draft(Model{});
 }
 
 TEST(Measured, ASweepValueBeyondALoadLimitIsRefusedNotCut) {

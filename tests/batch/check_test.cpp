@@ -17,17 +17,17 @@
 #include "band/from_model.h"
 #include "band/measured.h"
 #include "measure/sweep.h"
-#include "model/snapshot.h"
+#include "model/model.h"
 
 namespace {
 
-using vespad::Snapshot;
+using vespad::Model;
 
 // No parts, and a resistive load falling from 60 ohms at -10 kHz through 50
 // at the carrier to 40 at +10 kHz (65 and 35 at ±15 kHz, beyond the
 // points): each VSWR is max(R/50, 50/R), each ratio (VSWR - 1)/(limit - 1).
-Snapshot falling_load() {
-  Snapshot s;
+Model falling_load() {
+  Model s;
   s.z0 = 50;
   s.loads[0] = {1.0, 50, 0};
   s.loads[1] = {0.990, 60, 0};
@@ -74,7 +74,7 @@ TEST(Check, TheTableAndTheVerdictByHand) {
 // failure on them decides; a pass cannot be said on them, as with the sweep
 // named by --measured missing.
 TEST(Check, AJudgementOnKeptLoadsSaysSo) {
-  Snapshot s = falling_load();
+  Model s = falling_load();
   s.measurement = "gone.s1p";
   s.sweep.why = "gone.s1p: No such file or directory";  // the model's sweep, missing
   s.sweep.absent = true;
@@ -127,30 +127,30 @@ double tx_vswr(double r, double zc, double degrees) {
 TEST(Check, StatusesAsCmpAndDiffGiveThem) {
   struct Case {
     const char* name;
-    Snapshot model;
+    Model model;
     const char* sweep;  // a sweep attached (empty: the load points)
     int status;
     std::string verdict;  // the table's last line
     std::string why_not;
   };
-  Snapshot loose = falling_load();
+  Model loose = falling_load();
   loose.band_limits_vswr = {0, 1.3, 1.5};
-  Snapshot line = falling_load();
+  Model line = falling_load();
   line.line_degrees = 90;
   line.line_z0 = 100;
-  Snapshot unlimited = falling_load();
+  Model unlimited = falling_load();
   unlimited.carrier_limit_vswr = 0;
   unlimited.band_limits_vswr = {};
-  Snapshot zeros = unlimited;
+  Model zeros = unlimited;
   zeros.band_limits_vswr = {0, 0, 0};
-  Snapshot no_carrier = falling_load();
+  Model no_carrier = falling_load();
   no_carrier.loads[0] = {};
-  Snapshot no_z0 = falling_load();
+  Model no_z0 = falling_load();
   no_z0.z0 = 0;
-  Snapshot edge = falling_load();
+  Model edge = falling_load();
   edge.carrier_limit_vswr = 0;
   edge.band_limits_vswr = {0, 0, 1.4};
-  Snapshot edge_and_carrier = edge;
+  Model edge_and_carrier = edge;
   edge_and_carrier.carrier_limit_vswr = 1.05;
   // A flat 55-ohm sweep from 0.980 to 1.012 MHz: 1.1 inside, +15 kHz outside.
   const char* short_sweep = "# MHz Z RI R 1\n0.980 55 0\n1.012 55 0\n";
@@ -189,7 +189,7 @@ TEST(Check, StatusesAsCmpAndDiffGiveThem) {
     SCOPED_TRACE(c.name);
     measure::Sweep sweep;
     std::string error;
-    vespad::Snapshot model = c.model;
+    vespad::Model model = c.model;
     if (*c.sweep) {
       ASSERT_TRUE(measure::read_sweep(c.sweep, "short.s1p", sweep, error)) << error;
       model.sweep.samples = std::make_shared<const measure::Sweep>(sweep);
@@ -255,7 +255,7 @@ TEST(Check, EveryFigureIsAFieldOfItsOwnUnderItsHeading) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Snapshot s;
+    Model s;
     s.z0 = 50;
     s.loads[0] = {c.carrier_mhz, c.r, c.x};
     s.carrier_limit_vswr = c.limit;

@@ -11,8 +11,8 @@
 
 #include "batch/csv.h"
 #include "console/screen.h"
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
 #include "pages/fixture.h"
@@ -62,7 +62,7 @@ TEST(Mismatch, HighQLaddersShowTheReferenceFiguresEverywhere) {
     vespad::draw_chart_page(chart, true);
     EXPECT_EQ(chart.row_text(9).substr(49, 16),
               " VSWR  " + vespad::fit_number(static_cast<double>(q.vswr), 9, 2));
-    vespad::Snapshot model = vespad::take_snapshot();
+    vespad::Model model = vespad::draft_model();
     std::string csv = vespad::csv_text(model);
     std::string row = csv.substr(csv.find("\r\n") + 2);
     // point, freq, r, x, then the VSWR.
@@ -99,7 +99,7 @@ TEST(Phases, NoTurnShowsZeroAndATinyTurnKeepsItsSign) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    vespad::Snapshot s;
+    vespad::Model s;
     for (const Element& e : row.elements)
       s.elements[static_cast<std::size_t>(s.elem_count++)] = {e.series ? vespad::ser : vespad::par,
                                                               e.react, 1};
@@ -110,7 +110,7 @@ TEST(Phases, NoTurnShowsZeroAndATinyTurnKeepsItsSign) {
     s.z0 = 50;
     s.q_inductor = s.q_capacitor = row.q;
     vespad::reset_model();
-    vespad::apply_snapshot(s);
+    vespad::set_draft(s);
     vespad::NetworkDetails d = vespad::compute_details();
     for (int p = 1; p <= 3; ++p) {
       SCOPED_TRACE("load point " + std::to_string(p));

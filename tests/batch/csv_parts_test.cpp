@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "batch/csv.h"
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 #include "pages/lossy_tee.h"
 #include "support/abcd.h"
 
@@ -63,7 +63,7 @@ TEST(Parts, TheCsvBlocksOfPartsAndPoints) {
     set_tee(t, q, q);
     test::RefFlow ref = reference(t, q, q, q);
     test::RefFlow lossless = reference(t, 0, 0, 0);
-    std::vector<Rows> b = blocks_of(vespad::csv_text(vespad::take_snapshot()));
+    std::vector<Rows> b = blocks_of(vespad::csv_text(vespad::draft_model()));
     // The parts and the points are the two blocks before the settings.
     ASSERT_GE(b.size(), 6U);
     const Rows &parts = b[b.size() - 3], &points = b[b.size() - 2];

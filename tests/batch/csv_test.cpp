@@ -12,8 +12,8 @@
 #include "band/from_model.h"
 #include "band/measured.h"
 #include "measure/sweep.h"
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 #include "pages/fixture.h"
 #include "support/abcd.h"
 
@@ -48,7 +48,7 @@ std::string field(const std::string& line, int index) {
 }
 
 std::string csv_of_network() {
-  return vespad::csv_text(vespad::take_snapshot());
+  return vespad::csv_text(vespad::draft_model());
 }
 
 // One rule for every number: its column's decimals, the sign kept however

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "model/snapshot.h"
+#include "model/model.h"
 #include "store/network_file.h"
 #include "store/round_trips.h"
 
@@ -18,7 +18,7 @@ using namespace vespad;
 TEST(Print, ANetworkReadBackFromItsFilePrintsAsItWasWritten) {
   for (const test::RoundTrip& c : test::round_trips()) {
     SCOPED_TRACE(c.name);
-    Snapshot back;
+    Model back;
     std::string error;
     ASSERT_TRUE(store::parse_network(store::format_network(c.model), "net.toml", back, error))
         << error;

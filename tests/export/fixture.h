@@ -8,7 +8,7 @@
 #include "band/from_model.h"
 #include "band/measured.h"
 #include "export/subject.h"
-#include "model/snapshot.h"
+#include "model/model.h"
 #include "reference.h"
 
 namespace test {
@@ -21,8 +21,8 @@ struct NetworkCase {
   std::vector<double> offsets_khz{5.0, 10.0, 15.0};
 };
 
-inline vespad::Snapshot snapshot_of(const NetworkCase& c) {
-  vespad::Snapshot s;
+inline vespad::Model model_of(const NetworkCase& c) {
+  vespad::Model s;
   s.elem_count = static_cast<int>(c.elements.size());
   for (std::size_t k = 0; k < c.elements.size(); ++k) {
     const RefElement& e = c.elements[k];
@@ -41,7 +41,7 @@ inline vespad::Snapshot snapshot_of(const NetworkCase& c) {
 inline vespad::exports::Subject subject_of(const NetworkCase& c,
                                            const std::string& name = "net.toml") {
   vespad::band::detach_sweep();
-  vespad::apply_snapshot(snapshot_of(c));
+  vespad::set_draft(model_of(c));
   return vespad::exports::subject_of_network(name);
 }
 

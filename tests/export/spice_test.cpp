@@ -362,7 +362,7 @@ TEST(SpiceWriters, Refusals) {
   }
   // A sweep's load of no resistance at the carrier: no R for the deck.
   test::NetworkCase c{{{true, 10, 1}}, {{1.0, 0, 35}}, 50};
-  apply_snapshot(test::snapshot_of(c));
+  set_draft(test::model_of(c));
   band::attach_sweep(open_at_carrier, "open.s1p");
   exports::Subject s = exports::subject_of_network("net.toml");
   band::detach_sweep();

@@ -351,7 +351,7 @@ TEST(ExportFrequencies, TheBandAndTheLoadPointsSortedAndMerged) {
   // A sweep attached: its samples' frequencies, those 1e-9 MHz apart as one.
   measure::Sweep sweep;
   sweep.samples = {{1.0, 50, 0}, {1.0 + 5e-10, 51, 0}, {2.0, 52, 1}, {3.0, 53, 2}};
-  apply_snapshot(test::snapshot_of(c));
+  set_draft(test::model_of(c));
   band::attach_sweep(sweep, "sweep.s1p");
   EXPECT_EQ(exports::default_frequencies(exports::subject_of_network("net.toml")),
             (std::vector<double>{1.0, 2.0, 3.0}));
@@ -438,11 +438,11 @@ TEST(TouchstoneOnePort, TheBandsReflectionAtTheTransmitterReadBackAsTheSameImped
     test::NetworkCase bare = c;
     bare.elements.clear();
     bare.line_degrees = 0;
-    apply_snapshot(test::snapshot_of(bare));
+    set_draft(test::model_of(bare));
     band::attach_sweep(back, "what.s1p");
     band::LoadModel measured = band::load_model_of_network();
     band::detach_sweep();
-    apply_snapshot(test::snapshot_of(c));
+    set_draft(test::model_of(c));
     std::vector<Part> parts = band::parts_of_network();
     band::LoadModel load = band::load_model_of_network();
     for (std::size_t k = 0; k < t.freq.size(); ++k) {
@@ -465,7 +465,7 @@ TEST(TouchstoneOnePort, FrequenciesWithoutALoadOrThatReadBackAsNoMeasurementAreL
   measure::Sweep sweep;
   for (int k = 0; k < 40; ++k) sweep.samples.push_back({1.0 + k * 0.01, 0, -200 + 10.0 * k});
   test::NetworkCase c{{{true, 37, 1.0}, {false, -91, 1.0}}, {}, 50};
-  apply_snapshot(test::snapshot_of(c));
+  set_draft(test::model_of(c));
   band::attach_sweep(sweep, "reactive.s1p");
   exports::Subject s = exports::subject_of_network("net.toml");
   band::detach_sweep();

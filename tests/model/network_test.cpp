@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "model/snapshot.h"
+#include "model/model.h"
 
 namespace {
 
@@ -61,12 +61,12 @@ TEST(NetworkTest, EachNameIsTheNetworksMemberAndResetRestoresItWhole) {
 }
 
 TEST(NetworkTest, AFreshNetworkIsAnEmptySnapshotThatKeepsTheInvariants) {
-  // The model at start and an empty Snapshot agree on every default (the
+  // The model at start and an empty Model agree on every default (the
   // power, the band's offsets, the percentages), so a new run is no change.
   reset_model();
-  EXPECT_EQ(take_snapshot(), Snapshot{});
+  EXPECT_EQ(draft_model(), Model{});
   EXPECT_EQ(check_invariants(), "");
-  apply_snapshot(Snapshot{});
+  set_draft(Model{});
   EXPECT_TRUE(network == Network{});
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 
 namespace {
 
@@ -79,19 +79,19 @@ TEST(AttachedSweepTest, TheSameSamplesAreTheSameSweep) {
 // only by its sweep's samples is another model (another undo step).
 TEST(AttachedSweepTest, TheModelCarriesItsSweep) {
   reset_model();
-  Snapshot s;
+  Model s;
   s.measurement = "/site/t.s1p";
   s.sweep = attached(sweep_of({{0.99, 30, -10}, {1.01, 40, 10}}), "t.s1p");
-  apply_snapshot(s);
+  set_draft(s);
   ASSERT_TRUE(network.sweep.attached());
   EXPECT_EQ(network.sweep.samples, s.sweep.samples) << "shared, not copied";
   EXPECT_EQ(network.sweep.name, "t.s1p");
-  EXPECT_EQ(take_snapshot(), s);
+  EXPECT_EQ(draft_model(), s);
 
-  Snapshot other = s;
+  Model other = s;
   other.sweep = attached(sweep_of({{0.99, 30, -10}, {1.01, 40, 11}}), "t.s1p");
   EXPECT_FALSE(other == s);
-  apply_snapshot(Snapshot{});
+  set_draft(Model{});
   EXPECT_FALSE(network.sweep.attached()) << "a model without one detaches it";
   EXPECT_TRUE(network == Network{});
 }

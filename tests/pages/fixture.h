@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 
 namespace pages_test {
 
@@ -28,7 +28,7 @@ struct Load {
 inline void set_network(std::initializer_list<Element> elements, std::initializer_list<Load> loads,
                         double z0, bool follow = false, double power_kw = 1) {
   vespad::reset_model();
-  vespad::Snapshot s;
+  vespad::Model s;
   for (const Element& e : elements)
     s.elements[static_cast<std::size_t>(s.elem_count++)] = {e.series ? vespad::ser : vespad::par,
                                                             e.react, e.freq};
@@ -37,7 +37,7 @@ inline void set_network(std::initializer_list<Element> elements, std::initialize
   s.z0 = z0;
   s.follow_frequency = follow;
   s.power_kw = power_kw;
-  vespad::apply_snapshot(s);
+  vespad::set_draft(s);
 }
 
 // A random but valid network: 0 to 6 elements, 1 to 3 load points, values
@@ -50,7 +50,7 @@ inline void set_random_network(std::mt19937& rng, bool follow) {
     return std::exp(uniform(std::log(lo), std::log(hi)));
   };
   vespad::reset_model();
-  vespad::Snapshot s;
+  vespad::Model s;
   s.elem_count = std::uniform_int_distribution<>(0, vespad::kMaxElements)(rng);
   for (int k = 0; k < s.elem_count; ++k) {
     double react = log_uniform(1, 5000) * (uniform(0, 1) < 0.5 ? -1 : 1);
@@ -64,7 +64,7 @@ inline void set_random_network(std::mt19937& rng, bool follow) {
   s.z0 = log_uniform(1, 1000);
   s.follow_frequency = follow;
   s.power_kw = log_uniform(0.001, 1000);
-  vespad::apply_snapshot(s);
+  vespad::set_draft(s);
 }
 
 inline std::filesystem::path data_path(const std::string& name) {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
 #include "pages/fixture.h"

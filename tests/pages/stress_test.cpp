@@ -219,13 +219,13 @@ TEST(Phases, LoadAgainstInputByAWalkFromTheLoad) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     vespad::reset_model();
-    vespad::Snapshot s;
+    vespad::Model s;
     for (const Element& e : row.elements)
       s.elements[static_cast<std::size_t>(s.elem_count++)] = {e.series ? vespad::ser : vespad::par,
                                                               e.react, 1};
     s.loads[0] = {row.load.freq, row.load.r, row.load.x};
     s.z0 = 50;
-    vespad::apply_snapshot(s);
+    vespad::set_draft(s);
     vespad::PointDetails d = vespad::compute_details().points[1];
     auto [current, voltage] = walk(1);
     EXPECT_NEAR(d.current_phase_deg, static_cast<double>(current), 1e-9);

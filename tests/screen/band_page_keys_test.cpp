@@ -8,8 +8,8 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/scripted_backend.h"
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 #include "pages/band_fixture.h"
 #include "screen/main_menu.h"
 #include "screen/pages.h"
@@ -25,13 +25,13 @@ using pages_test::row;
 using pages_test::set_tower;
 
 // Runs the program from the model as set, with `k` typed.
-Snapshot run_keys(const std::vector<int>& k, std::string* status_row = nullptr) {
+Model run_keys(const std::vector<int>& k, std::string* status_row = nullptr) {
   con::ScriptedBackend backend(k);
   try {
     run_from(backend, true, [] { begin_session(nullptr, ""); });
   } catch (const con::InputEnded&) {
   }
-  Snapshot after = take_snapshot();
+  Model after = draft_model();
   if (status_row) *status_row = row(con::screen(), 25);
   con::detach();
   end_session();
@@ -71,7 +71,7 @@ TEST(BandPage, OffsetsAndTheLineAreSetOnThePageEachItsOwnUndoStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     set_tower();
-    Snapshot s = run_keys(f2 + c.typed + esc);
+    Model s = run_keys(f2 + c.typed + esc);
     EXPECT_EQ(s.band_offsets_khz, c.offsets);
     EXPECT_EQ(s.line_degrees, c.line_degrees);
     EXPECT_EQ(s.line_z0, c.line_z0);
@@ -81,7 +81,7 @@ TEST(BandPage, OffsetsAndTheLineAreSetOnThePageEachItsOwnUndoStep) {
   set_tower();
   std::string status;
   const std::vector<int> undo = {con::key::kCtrlU};
-  Snapshot s = run_keys(f2 + keys("BO4.5 9\rL90\r") + esc + undo, &status);
+  Model s = run_keys(f2 + keys("BO4.5 9\rL90\r") + esc + undo, &status);
   EXPECT_EQ(s.band_offsets_khz, (std::vector<double>{4.5, 9}));
   EXPECT_EQ(s.line_degrees, 0);
   EXPECT_EQ(status, "undone: set line");
@@ -120,7 +120,7 @@ TEST(BandPage, ChangingTheOffsetsCarriesTheirLimitsAlong) {
     carrier_limit_vswr = 1.05;
     band_limits_vswr = c.limits;
     std::string status;
-    Snapshot s = run_keys(f2 + keys(c.typed) + esc, &status);
+    Model s = run_keys(f2 + keys(c.typed) + esc, &status);
     EXPECT_EQ(s.band_offsets_khz, c.offsets);
     EXPECT_EQ(s.band_limits_vswr, c.carried);
     EXPECT_EQ(s.carrier_limit_vswr, 1.05);
@@ -180,14 +180,14 @@ TEST(BandPage, VSetsTheLimitsAsOneUndoStep) {
     set_tower();
     carrier_limit_vswr = c.before.empty() ? 0 : 1.05;
     band_limits_vswr = c.before;
-    Snapshot before = take_snapshot();
-    Snapshot s = run_keys(f2 + keys(c.typed) + esc);
+    Model before = draft_model();
+    Model s = run_keys(f2 + keys(c.typed) + esc);
     EXPECT_EQ(s.carrier_limit_vswr, c.carrier);
     EXPECT_EQ(s.band_limits_vswr, c.after);
     EXPECT_EQ(check_invariants(), "");
 
     set_tower();
-    apply_snapshot(before);
+    set_draft(before);
     std::string status;
     s = run_keys(f2 + keys(c.typed) + esc + std::vector<int>{con::key::kCtrlU}, &status);
     EXPECT_EQ(s, before);

@@ -14,8 +14,8 @@
 #include "console/key_codes.h"
 #include "console/scripted_backend.h"
 #include "model/calc.h"
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 #include "screen/data_screen.h"
 #include "screen/main_menu.h"
 #include "screen/modes.h"
@@ -159,7 +159,7 @@ TEST_F(DesignPromptTest, WhileChoosingTheOfferIsShownAndEscPutsEverythingBack) {
   backend_ = con::ScriptedBackend();
   con::attach(backend_);
   draw_data_screen();
-  Snapshot start = take_snapshot();
+  Model start = draft_model();
   con::Screen start_screen = con::screen();
   // The second offer on screen while the keys run out.
   EXPECT_THROW(design(keys("l") + extended_key(key::kScanRight)), con::InputEnded);
@@ -174,7 +174,7 @@ TEST_F(DesignPromptTest, WhileChoosingTheOfferIsShownAndEscPutsEverythingBack) {
              extended_key(key::kScanRight) + keys("x\x1b"));
   EXPECT_EQ(what, "");
   EXPECT_EQ(bells(), 3);
-  EXPECT_TRUE(take_snapshot() == start);
+  EXPECT_TRUE(draft_model() == start);
   for (int r = 1; r <= 23; ++r) EXPECT_EQ(row(r), start_screen.row_text(r)) << "row " << r;
 }
 
@@ -297,10 +297,10 @@ TEST_F(DesignPromptTest, GivingUpChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    Snapshot start = take_snapshot();
+    Model start = draft_model();
     EXPECT_EQ(design(c.typed), "");
     EXPECT_EQ(bells(), c.bells);
-    EXPECT_TRUE(take_snapshot() == start);
+    EXPECT_TRUE(draft_model() == start);
     EXPECT_EQ(row(24), std::string(80, ' '));
   }
 }
@@ -326,10 +326,10 @@ TEST_F(DesignPromptTest, WhatIsMissingOrImpossibleIsSaidOnRow25) {
     SCOPED_TRACE(c.name);
     SetUp();
     c.setup();
-    Snapshot start = take_snapshot();
+    Model start = draft_model();
     EXPECT_EQ(design(keys(c.typed)), "");
     EXPECT_EQ(bells(), 1);
-    EXPECT_TRUE(take_snapshot() == start);
+    EXPECT_TRUE(draft_model() == start);
     EXPECT_NE(row(25).find(c.notice), std::string::npos) << row(25);
   }
 }

@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/scripted_backend.h"
-#include "model/snapshot.h"
+#include "model/model.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
 #include "support/key_script.h"
@@ -18,21 +18,21 @@ namespace {
 using namespace vespad;
 
 // Runs the program from `start` with `keys`, and returns the model after.
-Snapshot after_keys(const Snapshot& start, const std::string& keys) {
-  apply_snapshot(start);
+Model after_keys(const Model& start, const std::string& keys) {
+  set_draft(start);
   con::ScriptedBackend backend(con::keys(keys));
   try {
     run_from(backend, true, [] { begin_session(nullptr, ""); });
   } catch (const con::InputEnded&) {
   }
-  Snapshot after = take_snapshot();
+  Model after = draft_model();
   con::detach();
   end_session();
   return after;
 }
 
 TEST(ElementMarks, TravelWithTheirElement) {
-  Snapshot start;
+  Model start;
   start.elem_count = 3;
   start.elements[0] = {ser, 10, 1};
   start.elements[1] = {par, -20, 1, 200, false};
@@ -55,7 +55,7 @@ TEST(ElementMarks, TravelWithTheirElement) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Snapshot s = after_keys(start, c.keys);
+    Model s = after_keys(start, c.keys);
     ASSERT_EQ(s.elem_count, c.count);
     for (int k = 0; k < c.count; ++k) {
       EXPECT_EQ(s.elements[static_cast<std::size_t>(k)].q, c.q[k]) << "element " << k + 1;
@@ -70,13 +70,13 @@ namespace {
 
 TEST(ElementMarks, TuneFMarksTheChosenElementFixedAndRowFourSaysSo) {
   using con::operator+;
-  Snapshot start;
+  Model start;
   start.elem_count = 2;
   start.elements[0] = {ser, 10, 1};
   start.elements[1] = {par, -20, 1};
   const std::vector<int> tune = con::extended_key(con::key::kScanF4);
   const std::vector<int> right = con::extended_key(con::key::kScanRight);
-  apply_snapshot(start);
+  set_draft(start);
   con::ScriptedBackend backend(tune + right + con::keys("F\r"));
   try {
     run_from(backend, true, [] { begin_session(nullptr, ""); });
@@ -92,7 +92,7 @@ TEST(ElementMarks, TuneFMarksTheChosenElementFixedAndRowFourSaysSo) {
   end_session();
 
   std::string row25;
-  apply_snapshot(start);
+  set_draft(start);
   con::ScriptedBackend again(tune + right + con::keys("F\r") + std::vector<int>{con::key::kCtrlU});
   try {
     run_from(again, true, [] { begin_session(nullptr, ""); });

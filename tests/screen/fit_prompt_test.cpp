@@ -12,7 +12,7 @@
 #include "console/key_codes.h"
 #include "console/scripted_backend.h"
 #include "fit/from_model.h"
-#include "model/snapshot.h"
+#include "model/model.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
@@ -23,8 +23,8 @@ namespace {
 using namespace vespad;
 using con::operator+;
 
-Snapshot tower_network() {
-  Snapshot s;
+Model tower_network() {
+  Model s;
   s.elem_count = 5;
   const double x[] = {42.43, -42.43, 42.43, 450, -450};
   const integer t[] = {ser, par, ser, ser, ser};
@@ -40,18 +40,18 @@ Snapshot tower_network() {
 }
 
 struct Outcome {
-  Snapshot model;
+  Model model;
   std::string row24, row25;
 };
 
-Outcome run_keys(const Snapshot& start, const std::vector<int>& k) {
-  apply_snapshot(start);
+Outcome run_keys(const Model& start, const std::vector<int>& k) {
+  set_draft(start);
   con::ScriptedBackend backend(k);
   try {
     run_from(backend, true, [] { begin_session(nullptr, ""); });
   } catch (const con::InputEnded&) {
   }
-  Outcome o{take_snapshot(), con::screen().row_text(24), con::screen().row_text(25)};
+  Outcome o{draft_model(), con::screen().row_text(24), con::screen().row_text(25)};
   con::detach();
   end_session();
   return o;
@@ -64,7 +64,7 @@ std::string trimmed(std::string s) {
 
 TEST(FitPrompt, EnterKeepsTheFitEscRestoresItExactly) {
   const std::vector<int> f6 = con::extended_key(con::key::kScanF6);
-  const Snapshot start = tower_network();
+  const Model start = tower_network();
 
   Outcome shown = run_keys(start, f6 + con::keys("FP"));
   EXPECT_EQ(trimmed(shown.row24), "FIT: Enter keep  Esc restore");
@@ -72,7 +72,7 @@ TEST(FitPrompt, EnterKeepsTheFitEscRestoresItExactly) {
   EXPECT_NE(shown.row25.find("over 3 load points"), std::string::npos);
 
   Outcome kept = run_keys(start, f6 + con::keys("FP\r"));
-  apply_snapshot(kept.model);
+  set_draft(kept.model);
   fit::Problem p = fit::problem_of_network(fit::Over::points);
   EXPECT_LT(fit::worst_vswr(p, p.parts), 1.026);
   for (int k = 0; k < 5; ++k)  // kinds and signs kept
@@ -88,7 +88,7 @@ TEST(FitPrompt, EnterKeepsTheFitEscRestoresItExactly) {
 
 TEST(FitPrompt, FixedElementsStayAndANetworkThatCannotBeFittedIsRefused) {
   const std::vector<int> f6 = con::extended_key(con::key::kScanF6);
-  Snapshot start = tower_network();
+  Model start = tower_network();
   start.elements[1].fixed = true;
   Outcome kept = run_keys(start, f6 + con::keys("FB\r"));
   EXPECT_EQ(kept.model.elements[1], start.elements[1]);
@@ -103,7 +103,7 @@ TEST(FitPrompt, FixedElementsStayAndANetworkThatCannotBeFittedIsRefused) {
 
 TEST(FitPrompt, ItsNoticesLeaveWithTheFit) {
   const std::vector<int> f6 = con::extended_key(con::key::kScanF6);
-  const Snapshot start = tower_network();
+  const Model start = tower_network();
   const std::string bar = key_bar_text(Place::main_menu);
 
   // Kept: the result, and at the next key the bar, no progress queued.
@@ -127,7 +127,7 @@ TEST(FitPrompt, ItsNoticesLeaveWithTheFit) {
 TEST(FitPrompt, EfficiencyFloorIsSetWhereTheFitStarts) {
   const std::vector<int> f6 = con::extended_key(con::key::kScanF6);
   const std::vector<int> esc{con::key::kEsc};
-  const Snapshot start = tower_network();
+  const Model start = tower_network();
   struct Case {
     std::string name;
     std::vector<int> keys;
@@ -159,7 +159,7 @@ TEST(FitPrompt, EfficiencyFloorIsSetWhereTheFitStarts) {
       run_keys(start, f6 + con::keys("FE87.5\r") + esc + std::vector<int>{con::key::kCtrlU});
   EXPECT_EQ(undone.model, start);
   EXPECT_EQ(trimmed(undone.row25), "undone: fit's efficiency floor 87.5%");
-  Snapshot set = start;
+  Model set = start;
   set.fit_min_efficiency_pct = 50;
   EXPECT_EQ(run_keys(set, f6 + con::keys("FED\r") + esc).model.fit_min_efficiency_pct,
             Network::kDefaultFloor);
@@ -169,7 +169,7 @@ TEST(FitPrompt, EfficiencyFloorIsSetWhereTheFitStarts) {
 // the whole line is wider than row 25, so the figures in short.
 TEST(FitPrompt, WithLimitsTheRatioIsShownBeforeAndAfter) {
   const std::vector<int> f6 = con::extended_key(con::key::kScanF6);
-  Snapshot start = tower_network();
+  Model start = tower_network();
   start.carrier_limit_vswr = 1.05;
   start.band_limits_vswr = {0, 1.2, 1.4};
   Outcome shown = run_keys(start, f6 + con::keys("FB"));
@@ -182,7 +182,7 @@ TEST(FitPrompt, WithLimitsTheRatioIsShownBeforeAndAfter) {
 // the network as it was.
 TEST(FitPrompt, AFloorOutOfReachLeavesTheNetworkAsItWas) {
   const std::vector<int> f6 = con::extended_key(con::key::kScanF6);
-  Snapshot start = tower_network();
+  Model start = tower_network();
   start.q_inductor = 20;  // 1 ohm of loss in every 20 of a coil's reactance
   start.fit_min_efficiency_pct = 99.9;
   Outcome o = run_keys(start, f6 + con::keys("FP"));

@@ -29,8 +29,8 @@ namespace fs = std::filesystem;
 using test::read_bytes;
 using test::write_bytes;
 
-vespad::Snapshot network(double r) {
-  vespad::Snapshot s;
+vespad::Model network(double r) {
+  vespad::Model s;
   s.loads[0] = {1, r, 10};
   s.z0 = 50;
   return s;
@@ -75,7 +75,7 @@ class KeepingTest : public ::testing::Test {
   }
   // Starts the run as main does once the terminal is there.
   void begin(vespad::StartPlan& plan) {
-    if (plan.from_model) vespad::apply_snapshot(plan.model);
+    if (plan.from_model) vespad::set_draft(plan.model);
     vespad::begin_session(std::move(plan.keeping));
   }
   std::string row(int r) const { return test::trimmed_row(con::screen(), r); }
@@ -174,7 +174,7 @@ TEST_F(KeepingTest, AFileThatCannotBeLockedSendsTheWorkToASession) {
   EXPECT_EQ(read_bytes(file), store::format_network(network(50))) << "FILE untouched";
   std::string kept = vespad::session_file_path();
   ASSERT_NE(kept, "");
-  vespad::Snapshot back;
+  vespad::Model back;
   std::string owed, error;
   ASSERT_TRUE(store::parse_session(read_bytes(kept), kept, back, owed, error)) << error;
   EXPECT_EQ(back.z0, 75);
@@ -193,7 +193,7 @@ TEST_F(KeepingTest, ResumeTakesTheNewestFreeOrTheOneNamed) {
   put(1, store::format_network(network(20)));
   std::string busy = put(2, store::format_network(network(30)));
   put(3, "format = 1\nz0 = 5000\n");
-  vespad::Snapshot held_model;
+  vespad::Model held_model;
   store::Error error;
   auto held = store::SessionFile::resume(busy, held_model, error);
   ASSERT_TRUE(held) << error.text;
@@ -260,7 +260,7 @@ TEST_F(KeepingTest, ResumingAnOwedSaveWritesFileAndEndsTheSession) {
 
   // FILE held by another vespad: the work stays in the session, and says why.
   owed = put(1, store::session_text(network(60), file));
-  vespad::Snapshot other;
+  vespad::Model other;
   std::string error;
   auto holder = store::Document::open(file, other, error);
   ASSERT_TRUE(holder) << error;
@@ -273,7 +273,7 @@ TEST_F(KeepingTest, ResumingAnOwedSaveWritesFileAndEndsTheSession) {
   vespad::line_zo = 75;
   vespad::command_done("set Z0");
   EXPECT_EQ(read_bytes(file), store::format_network(network(50)));
-  vespad::Snapshot back;
+  vespad::Model back;
   std::string owed_file;
   ASSERT_TRUE(store::parse_session(read_bytes(owed), owed, back, owed_file, error)) << error;
   EXPECT_EQ(back.z0, 75) << "the session it resumed keeps the work";
@@ -405,7 +405,7 @@ TEST_F(KeepingTest, ResumeIntoANewFileKeepsTheWorkThere) {
   EXPECT_FALSE(fs::exists(session)) << "the session's job is done";
   vespad::line_zo = 75;
   vespad::command_done("set Z0");
-  vespad::Snapshot back;
+  vespad::Model back;
   std::string error;
   ASSERT_TRUE(store::parse_network(read_bytes(file), file, back, error)) << error;
   EXPECT_EQ(back.z0, 75) << "and FILE keeps the work from then on";

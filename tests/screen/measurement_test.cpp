@@ -20,8 +20,8 @@
 #include "console/key_codes.h"
 #include "console/scripted_backend.h"
 #include "measure/sweep.h"
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
 #include "store/sweep_file.h"
@@ -58,13 +58,13 @@ class MeasurementTest : public ::testing::Test {
   }
   void TearDown() override {
     band::detach_sweep();
-    apply_snapshot(Snapshot{});
+    set_draft(Model{});
     fs::remove_all(dir);
   }
 
   // A network of two typed load points at 1 and 1.005 MHz, Z0 50.
-  static Snapshot typed() {
-    Snapshot s;
+  static Model typed() {
+    Model s;
     s.z0 = 50;
     s.loads[0] = {1.0, 20, 5};
     s.loads[1] = {1.005, 25, -5};
@@ -74,9 +74,9 @@ class MeasurementTest : public ::testing::Test {
   // Runs the program from `start` (with the sweep it names, read now, unless
   // it has one) with `keys`; the model and screen after are read by the
   // caller, then done() is called.
-  void run(Snapshot start, const std::vector<int>& codes) {
+  void run(Model start, const std::vector<int>& codes) {
     if (!start.sweep.attached() && !start.sweep.missing()) read_named_sweep(start);
-    apply_snapshot(start);
+    set_draft(start);
     con::ScriptedBackend backend(codes);
     try {
       run_from(backend, true, [] { begin_session(nullptr, ""); });
@@ -263,7 +263,7 @@ TEST_F(MeasurementTest, AttachingAgainIsAChangeOnlyWhenTheSamplesDiffer) {
   EXPECT_EQ(undo_steps(), 1) << "the second attach changed nothing";
   done();
 
-  Snapshot before = typed();
+  Model before = typed();
   before.measurement = sweep;
   before.loads[0] = {1.0, 35, 0};
   before.loads[1] = {1.005, 37.5, 5};
@@ -281,7 +281,7 @@ TEST_F(MeasurementTest, AttachingAgainIsAChangeOnlyWhenTheSamplesDiffer) {
   run(before, keys("l") + kCtrlO + keys(sweep + "\r") + kCtrlU);
   ASSERT_NE(band::attached_sweep(), nullptr);
   EXPECT_EQ(band::attached_sweep()->samples, wide.samples) << "the sweep as it was read before";
-  EXPECT_EQ(take_snapshot(), before);
+  EXPECT_EQ(draft_model(), before);
   EXPECT_EQ(redo_steps(), 1);
   done();
 }
@@ -315,7 +315,7 @@ TEST_F(MeasurementTest, APathThatGivesNoSweepChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     run(typed(), keys("l") + c.codes);
-    EXPECT_EQ(take_snapshot(), typed());
+    EXPECT_EQ(draft_model(), typed());
     EXPECT_FALSE(band::measurement_attached());
     EXPECT_EQ(undo_steps(), 0);
     EXPECT_EQ(row(25).substr(0, c.row25.size()), c.row25) << row(25);
@@ -360,7 +360,7 @@ TEST_F(MeasurementTest, AMissingOrNarrowerSweepLeavesTheKeptValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Snapshot s;
+    Model s;
     s.z0 = 50;
     s.measurement = c.measurement;
     s.loads[0] = {0.99, 21, 2};   // as kept
@@ -379,7 +379,7 @@ TEST_F(MeasurementTest, AMissingOrNarrowerSweepLeavesTheKeptValues) {
       EXPECT_EQ(opened.lines[0], c.line);
     }
 
-    apply_snapshot(s);
+    set_draft(s);
     con::ScriptedBackend backend(std::vector<int>{});
     try {
       run_from(backend, true, [] { begin_session(nullptr, "net.toml"); });
@@ -397,7 +397,7 @@ TEST_F(MeasurementTest, AMissingOrNarrowerSweepLeavesTheKeptValues) {
 }
 
 TEST_F(MeasurementTest, ASweepThatChangedIsUsedAndSaysSo) {
-  Snapshot s;
+  Model s;
   s.measurement = "t.s1p";
   s.loads[0] = {1.0, 36, 1};      // the sweep gives 35 + j0
   s.loads[1] = {1.005, 37.5, 5};  // as the sweep gives
@@ -420,10 +420,10 @@ TEST_F(MeasurementTest, ASweepThatChangedIsUsedAndSaysSo) {
 
 TEST_F(MeasurementTest, NothingToStandInIsRefusedWithHowToAttachAnother) {
   // A file of an earlier vespad keeps no R and X.
-  Snapshot s;
+  Model s;
   s.measurement = "gone.s1p";
   s.loads[0] = {1.0, 0, 0};
-  const Snapshot before = s;
+  const Model before = s;
   OpenedMeasurement opened;
   std::string error;
   EXPECT_FALSE(open_measurement(s, "", dir + "/net.toml", opened, error));
@@ -440,18 +440,18 @@ TEST_F(MeasurementTest, NothingToStandInIsRefusedWithHowToAttachAnother) {
 TEST_F(MeasurementTest, UndoOfAMeasuredGivenOnTheCommandLineDetachesIt) {
   for (bool redo_too : {false, true}) {
     SCOPED_TRACE(redo_too ? "undo, redo" : "undo");
-    Snapshot start = typed();
-    Snapshot measured = start;
+    Model start = typed();
+    Model measured = start;
     OpenedMeasurement opened;
     std::string error;
     ASSERT_TRUE(open_measurement(measured, dir + "/t.s1p", "", opened, error)) << error;
-    apply_snapshot(start);
+    set_draft(start);
     std::vector<int> codes = kCtrlU + (redo_too ? kCtrlR : std::vector<int>{}) + keys("l3");
     con::ScriptedBackend backend(codes + keys(redo_too ? "1.002\r" : "1.002\r30\r4\r"));
     try {
       run_from(backend, true, [&] {
         begin_session(nullptr, "");
-        apply_snapshot(measured);
+        set_draft(measured);
         command_done("attach the measurement");
       });
     } catch (const con::InputEnded&) {

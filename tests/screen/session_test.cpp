@@ -15,8 +15,8 @@
 #include "console/key_codes.h"
 #include "console/scripted_backend.h"
 #include "model/calc.h"
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 #include "screen/data_screen.h"
 #include "screen/elem_display.h"
 #include "screen/main_menu.h"
@@ -60,18 +60,18 @@ class SessionTest : public ::testing::Test {
     vespad::draw_data_screen();
   }
   void open_file() {
-    vespad::Snapshot model;
+    vespad::Model model;
     std::string error;
     auto doc = store::Document::open(file, model, error);
     ASSERT_TRUE(doc) << error;
-    vespad::apply_snapshot(model);
+    vespad::set_draft(model);
     vespad::begin_session(std::move(doc), "net.toml");
   }
   // The same, with a session of the run's own standing by in dir/sessions.
   void open_file_with_sessions() {
     vespad::Keeping k;
     std::string error;
-    vespad::Snapshot model;
+    vespad::Model model;
     k.file = store::Document::open(file, model, error);
     ASSERT_TRUE(k.file) << error;
     store::Error where;
@@ -79,17 +79,17 @@ class SessionTest : public ::testing::Test {
     ASSERT_NE(sessions, "") << where.text;
     k.session = store::SessionFile::own(sessions, 0, 4242, file);
     k.shown_name = "net.toml";
-    vespad::apply_snapshot(model);
+    vespad::set_draft(model);
     vespad::begin_session(std::move(k));
   }
-  static vespad::Snapshot kept_model(const std::string& path) {
-    vespad::Snapshot s;
+  static vespad::Model kept_model(const std::string& path) {
+    vespad::Model s;
     std::string owed, error;
     EXPECT_TRUE(store::parse_session(read_bytes(path), path, s, owed, error)) << error;
     return s;
   }
   static std::string kept_owed(const std::string& path) {
-    vespad::Snapshot s;
+    vespad::Model s;
     std::string owed, error;
     store::parse_session(read_bytes(path), path, s, owed, error);
     return owed;
@@ -104,8 +104,8 @@ class SessionTest : public ::testing::Test {
     vespad::calc_net();
     vespad::command_done("enter element " + std::to_string(n));
   }
-  vespad::Snapshot saved() const {
-    vespad::Snapshot s;
+  vespad::Model saved() const {
+    vespad::Model s;
     std::string error;
     EXPECT_TRUE(store::parse_network(read_bytes(file), file, s, error)) << error;
     return s;
@@ -124,21 +124,21 @@ TEST_F(SessionTest, EveryChangeIsSavedAndUndoGoesBackStepByStep) {
 
   enter_element(10);
   enter_element(20);
-  vespad::Snapshot two = vespad::take_snapshot();
+  vespad::Model two = vespad::draft_model();
   EXPECT_EQ(saved(), two);
   enter_element(30);
-  vespad::Snapshot three = vespad::take_snapshot();
+  vespad::Model three = vespad::draft_model();
   con::Screen three_screen = con::screen();
   EXPECT_EQ(saved(), three);
 
   ASSERT_TRUE(vespad::undo());
-  EXPECT_EQ(vespad::take_snapshot(), two);
+  EXPECT_EQ(vespad::draft_model(), two);
   EXPECT_EQ(saved(), two) << "an undo is saved like any command";
   EXPECT_EQ(row(25), "undone: enter element 3");
   EXPECT_EQ(row(2), "net.toml");
 
   ASSERT_TRUE(vespad::redo());
-  EXPECT_EQ(vespad::take_snapshot(), three);
+  EXPECT_EQ(vespad::draft_model(), three);
   EXPECT_EQ(row(25), "redone: enter element 3");
   // The data screen is as it was before the undo, but for row 25.
   for (int r = 1; r <= 23; ++r) {
@@ -155,8 +155,8 @@ TEST_F(SessionTest, EveryChangeIsSavedAndUndoGoesBackStepByStep) {
   EXPECT_EQ(row(25), "Nothing to redo");
 
   while (vespad::undo_steps() > 0) vespad::undo();
-  EXPECT_EQ(vespad::take_snapshot(), vespad::Snapshot{});
-  EXPECT_EQ(saved(), vespad::Snapshot{});
+  EXPECT_EQ(vespad::draft_model(), vespad::Model{});
+  EXPECT_EQ(saved(), vespad::Model{});
   EXPECT_FALSE(vespad::undo());
   EXPECT_EQ(row(25), "Nothing to undo");
 }
@@ -166,28 +166,28 @@ TEST_F(SessionTest, EveryChangeIsSavedAndUndoGoesBackStepByStep) {
 // model committed again is none.
 TEST_F(SessionTest, ACommittedDraftIsTheModelOnDiskAndOneStep) {
   open_file();
-  vespad::Snapshot draft = vespad::take_snapshot();
+  vespad::Model draft = vespad::draft_model();
   draft.z0 = 50;
   draft.label = "own draft";
   vespad::commit(draft, "set Z0");
-  EXPECT_EQ(vespad::take_snapshot(), draft) << "the tables hold what was committed";
+  EXPECT_EQ(vespad::draft_model(), draft) << "the tables hold what was committed";
   EXPECT_EQ(vespad::committed_model(), draft);
   EXPECT_EQ(saved(), draft);
   EXPECT_EQ(vespad::undo_steps(), 1);
   vespad::commit(draft, "set Z0 again");
   EXPECT_EQ(vespad::undo_steps(), 1) << "no change, no step";
 
-  vespad::Snapshot second = draft;
+  vespad::Model second = draft;
   second.z0 = 75;
   vespad::commit(second, "set Z0");
   ASSERT_TRUE(vespad::undo());
   ASSERT_TRUE(vespad::undo());
-  EXPECT_EQ(vespad::take_snapshot(), vespad::Snapshot{});
+  EXPECT_EQ(vespad::draft_model(), vespad::Model{});
   EXPECT_EQ(vespad::redo_steps(), 2);
   ASSERT_TRUE(vespad::redo());
-  EXPECT_EQ(vespad::take_snapshot(), draft) << "redo in the order undone";
+  EXPECT_EQ(vespad::draft_model(), draft) << "redo in the order undone";
   ASSERT_TRUE(vespad::redo());
-  EXPECT_EQ(vespad::take_snapshot(), second);
+  EXPECT_EQ(vespad::draft_model(), second);
   EXPECT_EQ(saved(), second);
 }
 
@@ -208,13 +208,13 @@ TEST_F(SessionTest, UndoOfAStartOverBringsTheNetworkBack) {
   enter_element(10);
   std::strcpy(vespad::label, "kept");
   vespad::command_done("enter label");
-  vespad::Snapshot before = vespad::take_snapshot();
+  vespad::Model before = vespad::draft_model();
   vespad::start_sequence();
   vespad::command_done("start over");
   EXPECT_EQ(vespad::elem_no, 0);
   EXPECT_EQ(row(2), "net.toml") << "row 2 is drawn again after a start over";
   ASSERT_TRUE(vespad::undo());
-  EXPECT_EQ(vespad::take_snapshot(), before);
+  EXPECT_EQ(vespad::draft_model(), before);
   EXPECT_EQ(row(3), "LABEL: kept");
   EXPECT_EQ(row(25), "undone: start over");
 }
@@ -248,7 +248,7 @@ TEST_F(SessionTest, FailedSaveRingsSaysWhyAndIsRetried) {
   vespad::show_key_bar(vespad::Place::main_menu);
   EXPECT_EQ(row(25),
             "F1 Help F2 Chart F3 Detail F4 Tune F5 Follow F6 Design F7 Band ^P Print ^U Undo");
-  EXPECT_EQ(saved(), vespad::take_snapshot());
+  EXPECT_EQ(saved(), vespad::draft_model());
   EXPECT_EQ(backend.bells(), bells + 1);
 }
 
@@ -270,7 +270,7 @@ TEST_F(SessionTest, FinishRunTriesTheOwedSaveOnceMore) {
   end = vespad::finish_run();
   EXPECT_FALSE(end.lost);
   EXPECT_EQ(end.line, "");
-  EXPECT_EQ(saved(), vespad::take_snapshot());
+  EXPECT_EQ(saved(), vespad::draft_model());
 }
 
 TEST_F(SessionTest, AFailedSaveToFileIsKeptInTheSessionMeanwhile) {
@@ -284,7 +284,7 @@ TEST_F(SessionTest, AFailedSaveToFileIsKeptInTheSessionMeanwhile) {
   EXPECT_EQ(row(25), "NOT SAVED: No such file or directory; kept in a session");
   std::string kept = vespad::session_file_path();
   ASSERT_NE(kept, "");
-  EXPECT_EQ(kept_model(kept), vespad::take_snapshot());
+  EXPECT_EQ(kept_model(kept), vespad::draft_model());
   EXPECT_EQ(kept_owed(kept), file) << "the session names the FILE it owes a save";
 
   // The run ends before FILE can take it: the session keeps it, and says
@@ -294,13 +294,13 @@ TEST_F(SessionTest, AFailedSaveToFileIsKeptInTheSessionMeanwhile) {
   EXPECT_FALSE(end.lost);
   EXPECT_EQ(end.line, "not saved to net.toml (No such file or directory); kept in " + kept +
                           " (vespad --sessions)");
-  EXPECT_EQ(kept_model(kept), vespad::take_snapshot());
+  EXPECT_EQ(kept_model(kept), vespad::draft_model());
 
   // Once FILE takes the work, the session has done its job.
   fs::create_directory(sub);
   enter_element(30);
   EXPECT_EQ(row(25), "saved: net.toml");
-  EXPECT_EQ(saved(), vespad::take_snapshot());
+  EXPECT_EQ(saved(), vespad::draft_model());
   EXPECT_FALSE(fs::exists(kept));
   EXPECT_EQ(vespad::finish_run().line, "");
 }
@@ -315,11 +315,11 @@ TEST_F(SessionTest, KeepInOwnSessionStopsWritingFileAndSaysSoStanding) {
   EXPECT_EQ(row(25), standing);
   std::string kept = vespad::session_file_path();
   ASSERT_NE(kept, "") << "the work is in the session at once";
-  EXPECT_EQ(kept_model(kept), vespad::take_snapshot());
+  EXPECT_EQ(kept_model(kept), vespad::draft_model());
 
   enter_element(20);
   EXPECT_EQ(read_bytes(file), before) << "FILE is no longer written";
-  EXPECT_EQ(kept_model(kept), vespad::take_snapshot());
+  EXPECT_EQ(kept_model(kept), vespad::draft_model());
   backend.add({'x'});
   con::read_key();
   vespad::show_key_bar(vespad::Place::main_menu);
@@ -332,7 +332,7 @@ TEST_F(SessionTest, KeepInOwnSessionStopsWritingFileAndSaysSoStanding) {
 }
 
 TEST_F(SessionTest, KeepInOwnSessionWithoutASessionSaysTheWorkIsNotSaved) {
-  vespad::Snapshot model;
+  vespad::Model model;
   std::string error;
   auto doc = store::Document::open(file, model, error);
   ASSERT_TRUE(doc) << error;
@@ -417,7 +417,7 @@ TEST_F(SessionTest, EndSessionDropsTheWholeSession) {
   ASSERT_TRUE(vespad::undo());
   ASSERT_TRUE(vespad::keep_in_own_session("net.toml is read-only"));
   vespad::elem_react[1] = 30;  // a change no command reported: a save owed
-  vespad::Snapshot model;
+  vespad::Model model;
   std::string error;
   EXPECT_EQ(store::Document::open(file, model, error), nullptr) << "the run holds its lock";
   vespad::end_session();
@@ -439,7 +439,7 @@ TEST_F(SessionTest, EndSessionDropsTheWholeSession) {
 TEST_F(SessionTest, FinishRunSavesOnlyWhatCommandsCommitted) {
   open_file();
   enter_element(10);
-  vespad::Snapshot committed = vespad::take_snapshot();
+  vespad::Model committed = vespad::draft_model();
   vespad::elem_react[1] = 25;  // as a command not yet done (or one that forgot command_done)
   EXPECT_EQ(vespad::finish_run().line, "");
   EXPECT_EQ(saved(), committed);
@@ -451,7 +451,7 @@ TEST_F(SessionTest, FinishRunSavesOnlyWhatCommandsCommitted) {
 // half done, and the end of the run saves only what the commands before it
 // committed, which is what a run of those commands alone leaves.
 TEST_F(SessionTest, AnEndInTheMiddleOfACommandSavesTheLastCommitted) {
-  vespad::Snapshot three;
+  vespad::Model three;
   three.elem_count = 3;
   three.elements[0] = {vespad::ser, 10, 1, 0, false};
   three.elements[1] = {vespad::par, -20, 1, 0, false};
@@ -462,11 +462,11 @@ TEST_F(SessionTest, AnEndInTheMiddleOfACommandSavesTheLastCommitted) {
   // Runs `codes` on the file as written above until they run out.
   auto run_on_file = [&](const std::vector<int>& codes) {
     { std::ofstream(file, std::ios::binary | std::ios::trunc) << original; }
-    vespad::Snapshot model;
+    vespad::Model model;
     std::string error;
     auto doc = store::Document::open(file, model, error);
     ASSERT_TRUE(doc) << error;
-    vespad::apply_snapshot(model);
+    vespad::set_draft(model);
     backend.add(codes);
     EXPECT_THROW(
         vespad::run_from(backend, true, [&] { vespad::begin_session(std::move(doc), "net.toml"); }),
@@ -498,12 +498,12 @@ TEST_F(SessionTest, AnEndInTheMiddleOfACommandSavesTheLastCommitted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     run_on_file(committed_keys);
-    const vespad::Snapshot after_commit = vespad::take_snapshot();
+    const vespad::Model after_commit = vespad::draft_model();
     ASSERT_EQ(after_commit.z0, 75);
     vespad::end_session();
 
     run_on_file(committed_keys + c.half_done);
-    EXPECT_NE(vespad::take_snapshot(), after_commit) << "the tables hold the command half done";
+    EXPECT_NE(vespad::draft_model(), after_commit) << "the tables hold the command half done";
     vespad::RunEnd end = vespad::finish_run();
     EXPECT_EQ(end.line, "");
     EXPECT_FALSE(end.lost);
@@ -522,7 +522,7 @@ TEST_F(SessionTest, AnOwedSaveAtTheEndWritesTheCommittedWork) {
   fs::remove(sub);
   enter_element(10);
   EXPECT_TRUE(vespad::save_pending());
-  const vespad::Snapshot committed = vespad::take_snapshot();
+  const vespad::Model committed = vespad::draft_model();
   EXPECT_EQ(vespad::committed_model(), committed);
   vespad::elem_no = 2;  // E, E at its type prompt: a slot of zeros
   fs::create_directory(sub);
@@ -594,7 +594,7 @@ TEST_F(SessionTest, RefusedSaveKeepsTheWorkInASessionAndSaysSo) {
     vespad::reset_model();
     fs::remove_all(dir + "/state");
     fs::remove(file);
-    std::ofstream(file) << store::format_network(vespad::Snapshot{});
+    std::ofstream(file) << store::format_network(vespad::Model{});
     if (c.read_only)
       fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     attach_status_line();
@@ -615,18 +615,18 @@ TEST_F(SessionTest, RefusedSaveKeepsTheWorkInASessionAndSaysSo) {
     EXPECT_EQ(backend.bells(), bells + (c.read_only ? 0 : 1)) << "a change found rings";
     std::string kept = vespad::session_file_path();
     ASSERT_NE(kept, "");
-    EXPECT_EQ(kept_model(kept), vespad::take_snapshot());
+    EXPECT_EQ(kept_model(kept), vespad::draft_model());
     // The session owes FILE the save still, with FILE as this run last knew
     // it: a resume writes a read-only FILE made writable, never another
     // program's version.
-    vespad::Snapshot model;
+    vespad::Model model;
     std::string owed, error, stamp;
     ASSERT_TRUE(store::parse_session(read_bytes(kept), kept, model, owed, error, &stamp)) << error;
     EXPECT_EQ(owed, file);
     enter_element(20);
     EXPECT_EQ(backend.bells(), bells + (c.read_only ? 0 : 1)) << "said once";
     EXPECT_FALSE(vespad::save_pending());
-    EXPECT_EQ(kept_model(kept), vespad::take_snapshot());
+    EXPECT_EQ(kept_model(kept), vespad::draft_model());
     backend.add({'x'});
     con::read_key();
     vespad::show_key_bar(vespad::Place::main_menu);
@@ -639,7 +639,7 @@ TEST_F(SessionTest, RefusedSaveKeepsTheWorkInASessionAndSaysSo) {
     EXPECT_EQ(read_bytes(file), before) << "not even at the end";
     if (!c.read_only) {
       // As a resume takes FILE: their version is refused.
-      vespad::Snapshot on_disk;
+      vespad::Model on_disk;
       auto resumed = store::Document::open(file, on_disk, error);
       ASSERT_TRUE(resumed) << error;
       resumed->expect(stamp, model);

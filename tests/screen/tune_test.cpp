@@ -13,8 +13,8 @@
 #include "console/hard_copy.h"
 #include "console/key_codes.h"
 #include "console/scripted_backend.h"
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 #include "screen/data_screen.h"
 #include "screen/elem_display.h"
 #include "screen/main_menu.h"
@@ -110,13 +110,13 @@ TEST_F(TuneTest, EachStepChangesTheComponentValueByItsPercentage) {
 }
 
 TEST_F(TuneTest, StepsAddUpAndOnlyTheChosenElementChanges) {
-  Snapshot start = take_snapshot();
+  Model start = draft_model();
   double l3 = component(3);
   std::string what = tune(extended_key(key::kScanRight) + extended_key(key::kScanRight) +
                           extended_key(key::kScanUp) + extended_key(key::kScanUp) +
                           extended_key(key::kScanPgDn) + keys("\r"));
   EXPECT_NEAR(component(3) / l3, 1.01 * 1.01 / 1.1, 1e-14);
-  Snapshot now = take_snapshot();
+  Model now = draft_model();
   EXPECT_EQ(now.elements[0], start.elements[0]);
   EXPECT_EQ(now.elements[1], start.elements[1]);
   EXPECT_EQ(now.elements[2].freq, start.elements[2].freq);
@@ -153,9 +153,9 @@ TEST_F(TuneTest, StepsAndTheirReversesComeBackExactly) {
     SCOPED_TRACE(c.name);
     SetUp();
     set_element(1, ser, coil, 7.1);
-    Snapshot start = take_snapshot();
+    Model start = draft_model();
     EXPECT_EQ(tune(c.keys + keys("\r")), "");
-    EXPECT_TRUE(take_snapshot() == start);
+    EXPECT_TRUE(draft_model() == start);
     EXPECT_EQ(elem_react[1], coil);
     EXPECT_EQ(elem_react[2], -40);
     EXPECT_EQ(bells(), 0);
@@ -194,14 +194,14 @@ TEST_F(TuneTest, EscPutsBackTheModelAndTheScreenExactly) {
   backend_ = con::ScriptedBackend();
   con::attach(backend_);
   draw_data_screen();
-  Snapshot start = take_snapshot();
+  Model start = draft_model();
   con::Screen start_screen = con::screen();
   std::string what =
       tune(extended_key(key::kScanUp) + extended_key(key::kScanRight) +
            extended_key(key::kScanPgDn) + extended_key(key::kScanPgDn) +
            extended_key(key::kScanRight) + extended_key(key::kScanPgUp) + keys("\x1b"));
   EXPECT_EQ(what, "");
-  EXPECT_TRUE(take_snapshot() == start);
+  EXPECT_TRUE(draft_model() == start);
   for (int row = 1; row <= 23; ++row) {
     SCOPED_TRACE(row);
     EXPECT_EQ(con::screen().row_text(row), start_screen.row_text(row));
@@ -210,9 +210,9 @@ TEST_F(TuneTest, EscPutsBackTheModelAndTheScreenExactly) {
 }
 
 TEST_F(TuneTest, EnterWithoutAStepIsNoChange) {
-  Snapshot start = take_snapshot();
+  Model start = draft_model();
   EXPECT_EQ(tune(extended_key(key::kScanRight) + keys("\r")), "");
-  EXPECT_TRUE(take_snapshot() == start);
+  EXPECT_TRUE(draft_model() == start);
   // Up then Down comes back to the value it was: no change either.
   EXPECT_EQ(tune(extended_key(key::kScanUp) + extended_key(key::kScanDown) + keys("\r")), "");
 }
@@ -236,22 +236,22 @@ TEST_F(TuneTest, StepsThatWouldLeaveTheLimitsRingAndDoNothing) {
     SCOPED_TRACE(c.name);
     SetUp();
     set_element(1, ser, c.react, 7.1);
-    Snapshot start = take_snapshot();
+    Model start = draft_model();
     EXPECT_EQ(tune(extended_key(c.scan) + keys("\r")), "");
     EXPECT_EQ(bells(), 1);
-    EXPECT_TRUE(take_snapshot() == start);
+    EXPECT_TRUE(draft_model() == start);
   }
 }
 
 TEST_F(TuneTest, OtherKeysAndTheEndsOfTheNetworkRing) {
-  Snapshot start = take_snapshot();
+  Model start = draft_model();
   // Left at element 1, Right past element 3, a letter, F1, Home, a digit.
   Keys k = extended_key(key::kScanLeft) + extended_key(key::kScanRight) +
            extended_key(key::kScanRight) + extended_key(key::kScanRight) + keys("u5 ") +
            extended_key(key::kScanF1) + extended_key(key::kScanHome) + keys("\r");
   EXPECT_EQ(tune(k), "");
   EXPECT_EQ(bells(), 7);
-  EXPECT_TRUE(take_snapshot() == start);
+  EXPECT_TRUE(draft_model() == start);
 }
 
 TEST_F(TuneTest, NoElementsRingsAndSaysSo) {

@@ -34,8 +34,8 @@ namespace fs = std::filesystem;
 using test::read_bytes;
 using test::write_bytes;
 
-vespad::Snapshot network(double r) {
-  vespad::Snapshot s;
+vespad::Model network(double r) {
+  vespad::Model s;
   s.loads[0] = {1, r, 10};
   s.z0 = 50;
   s.label = "test";
@@ -57,11 +57,11 @@ class DocumentTest : public ::testing::Test {
 
 TEST_F(DocumentTest, NewFileIsCreatedAtTheFirstSaveWithTheUmasksMode) {
   std::string file = path("new.toml");
-  vespad::Snapshot model = network(7);
+  vespad::Model model = network(7);
   std::string error;
   auto doc = store::Document::open(file, model, error);
   ASSERT_TRUE(doc) << error;
-  EXPECT_EQ(model, vespad::Snapshot{}) << "a file not there yet is an empty network";
+  EXPECT_EQ(model, vespad::Model{}) << "a file not there yet is an empty network";
   EXPECT_FALSE(fs::exists(file));
   mode_t old = ::umask(027);
   bool saved = doc->save(network(50), error);
@@ -79,7 +79,7 @@ TEST_F(DocumentTest, SaveKeepsTheModeAndTheLock) {
   std::string file = path("net.toml");
   write_bytes(file, store::format_network(network(50)));
   ::chmod(file.c_str(), 0604);
-  vespad::Snapshot model;
+  vespad::Model model;
   std::string error;
   auto doc = store::Document::open(file, model, error);
   ASSERT_TRUE(doc) << error;
@@ -89,7 +89,7 @@ TEST_F(DocumentTest, SaveKeepsTheModeAndTheLock) {
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
   // The rename put a new file at the path; it is locked as the old one was.
-  vespad::Snapshot other;
+  vespad::Model other;
   EXPECT_FALSE(store::Document::open(file, other, error));
   EXPECT_NE(error.find(file + " is open in another vespad: process " + std::to_string(::getpid())),
             std::string::npos)
@@ -103,7 +103,7 @@ TEST_F(DocumentTest, BadFileIsRefusedAndLeftAlone) {
   std::string file = path("bad.toml");
   const std::string bytes = "format = 1\n[[load]]\npoint = 1\nfreq_mhz = 600\nr = 1\nx = 0\n";
   write_bytes(file, bytes);
-  vespad::Snapshot model = network(5);
+  vespad::Model model = network(5);
   std::string error;
   EXPECT_FALSE(store::Document::open(file, model, error));
   EXPECT_EQ(error.substr(0, file.size() + 6), file + ":4:12:") << error;
@@ -116,7 +116,7 @@ TEST_F(DocumentTest, LinksAndOddFilesAreRefused) {
   write_bytes(target, store::format_network(network(50)));
   std::string link = path("link.toml");
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-  vespad::Snapshot model;
+  vespad::Model model;
   std::string error;
   EXPECT_FALSE(store::Document::open(link, model, error));
   EXPECT_EQ(error, link + ": is a symbolic link; open the file it names");
@@ -132,7 +132,7 @@ TEST_F(DocumentTest, FailedSaveLosesNothingAndTheNextOneWorks) {
   std::string sub = path("sub");
   fs::create_directory(sub);
   std::string file = sub + "/net.toml";
-  vespad::Snapshot model;
+  vespad::Model model;
   std::string error;
   auto doc = store::Document::open(file, model, error);
   ASSERT_TRUE(doc);
@@ -146,7 +146,7 @@ TEST_F(DocumentTest, FailedSaveLosesNothingAndTheNextOneWorks) {
 
 TEST_F(DocumentTest, FileThatAppearsMeanwhileIsNotOverwritten) {
   std::string file = path("net.toml");
-  vespad::Snapshot model;
+  vespad::Model model;
   std::string error;
   auto doc = store::Document::open(file, model, error);
   ASSERT_TRUE(doc);
@@ -162,7 +162,7 @@ TEST_F(DocumentTest, FileThatAppearsMeanwhileIsNotOverwritten) {
 TEST_F(DocumentTest, FileSystemWithoutLocksIsReadAndSaysSo) {
   std::string file = path("net.toml");
   write_bytes(file, store::format_network(network(50)));
-  vespad::Snapshot model;
+  vespad::Model model;
   std::string error;
   {
     test::FlockFails no_locks;
@@ -216,7 +216,7 @@ TEST_F(DocumentTest, FileChangedByAnotherProgramIsNeverOverwritten) {
     std::string file = path("net.toml");
     fs::remove(file);
     if (c.exists_at_open) write_bytes(file, store::format_network(network(50)));
-    vespad::Snapshot model;
+    vespad::Model model;
     std::string error;
     auto doc = store::Document::open(file, model, error);
     ASSERT_TRUE(doc) << error;
@@ -277,7 +277,7 @@ TEST_F(DocumentTest, ALaterRunExpectingTheFileAsItWasNeverWritesOverAChange) {
     const std::string file = path("net.toml");
     fs::remove(file);
     std::string stamp, error;
-    vespad::Snapshot model;
+    vespad::Model model;
     {
       if (c.existed) write_bytes(file, store::format_network(network(50)));
       auto earlier = store::Document::open(file, model, error);
@@ -321,7 +321,7 @@ TEST(FileStamp, OnlyWhatLastKnownMakesIsAStamp) {
 TEST_F(DocumentTest, FileRemovedMeanwhileIsMadeAnew) {
   std::string file = path("net.toml");
   write_bytes(file, store::format_network(network(50)));
-  vespad::Snapshot model;
+  vespad::Model model;
   std::string error;
   auto doc = store::Document::open(file, model, error);
   ASSERT_TRUE(doc) << error;
@@ -340,7 +340,7 @@ TEST_F(DocumentTest, ReadOnlyFileOpensForReadingAndIsNeverReplaced) {
   ::chmod(file.c_str(), 0444);
   struct stat before;
   ASSERT_EQ(::stat(file.c_str(), &before), 0);
-  vespad::Snapshot model;
+  vespad::Model model;
   std::string error;
   auto doc = store::Document::open(file, model, error);
   ASSERT_TRUE(doc) << error;
@@ -354,7 +354,7 @@ TEST_F(DocumentTest, ReadOnlyFileOpensForReadingAndIsNeverReplaced) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(read_bytes(file), text);
   // Only read, it may be read by another at the same time.
-  vespad::Snapshot other;
+  vespad::Model other;
   EXPECT_TRUE(store::Document::open(file, other, error)) << error;
 
   // Made read-only during the run: refused at the next save.
@@ -396,7 +396,7 @@ TEST_F(DocumentTest, WriteBitIsTheOwnersGroupsOrOthersAsTheFileSays) {
     write_bytes(file, store::format_network(network(50)));
     ASSERT_EQ(::chown(file.c_str(), c.uid, c.gid), 0);
     ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
-    vespad::Snapshot model;
+    vespad::Model model;
     std::string error;
     auto doc = store::Document::open(file, model, error);
     ASSERT_TRUE(doc) << error;
@@ -431,7 +431,7 @@ TEST_F(DocumentTest, LinkedOrForeignFileIsRewrittenInPlace) {
     }
     struct stat before;
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
-    vespad::Snapshot model;
+    vespad::Model model;
     std::string error;
     auto doc = store::Document::open(file, model, error);
     ASSERT_TRUE(doc) << error;
@@ -488,7 +488,7 @@ TEST_F(DocumentTest, TemporaryFilesOfGoneProcessesAreRemovedAtTheNextOpen) {
     if (file_exists) {
       ASSERT_EQ(::link(file.c_str(), path(".net.toml." + g + ".9.tmp").c_str()), 0);
     }
-    vespad::Snapshot model;
+    vespad::Model model;
     std::string error;
     auto doc = store::Document::open(file, model, error);
     ASSERT_TRUE(doc) << error;
@@ -508,12 +508,12 @@ TEST_F(DocumentTest, TemporaryFilesOfGoneProcessesAreRemovedAtTheNextOpen) {
 TEST_F(DocumentTest, KillNineDuringARewriteInPlaceLeavesTheFileOrItsBackupWhole) {
   std::string file = path("net.toml");
   std::string backup = path(".net.toml.vespad-backup");
-  vespad::Snapshot small = network(50);
-  vespad::Snapshot big = network(75);
+  vespad::Model small = network(50);
+  vespad::Model big = network(75);
   big.label = std::string(72, 'x');
   big.elem_count = 6;
   for (auto& e : big.elements) e = {vespad::ser, 123.456789, 1.25};
-  const vespad::Snapshot versions[2] = {small, big};
+  const vespad::Model versions[2] = {small, big};
   const std::string texts[2] = {store::format_network(small), store::format_network(big)};
   write_bytes(file, texts[0]);
   ASSERT_EQ(::link(file.c_str(), path("other-name.toml").c_str()), 0);
@@ -526,7 +526,7 @@ TEST_F(DocumentTest, KillNineDuringARewriteInPlaceLeavesTheFileOrItsBackupWhole)
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      vespad::Snapshot model;
+      vespad::Model model;
       std::string error;
       auto doc = store::Document::open(file, model, error);
       if (!doc) ::_exit(3);
@@ -544,7 +544,7 @@ TEST_F(DocumentTest, KillNineDuringARewriteInPlaceLeavesTheFileOrItsBackupWhole)
       std::string copy = read_bytes(backup);
       std::string body = copy.substr(copy.find('\n') + 1);
       ASSERT_TRUE(body == texts[0] || body == texts[1]) << "the backup is whole";
-      vespad::Snapshot back;
+      vespad::Model back;
       std::string error;
       EXPECT_TRUE(store::parse_network(copy, backup, back, error)) << "a network file: " << error;
       whole_with_backup += whole;
@@ -552,7 +552,7 @@ TEST_F(DocumentTest, KillNineDuringARewriteInPlaceLeavesTheFileOrItsBackupWhole)
     } else {
       ASSERT_TRUE(whole) << left;
     }
-    vespad::Snapshot model;
+    vespad::Model model;
     std::string error;
     auto doc = store::Document::open(file, model, error);
     if (whole) {
@@ -583,7 +583,7 @@ TEST_F(DocumentTest, KillNineDuringARewriteInPlaceLeavesTheFileOrItsBackupWhole)
 TEST_F(DocumentTest, RewriteCutShortIsNamedAtTheNextOpen) {
   std::string file = path("net.toml"), backup = path(".net.toml.vespad-backup");
   const std::string small = store::format_network(network(50));
-  vespad::Snapshot big = network(75);
+  vespad::Model big = network(75);
   big.label = std::string(72, 'x');
   big.elem_count = 6;
   for (auto& e : big.elements) e = {vespad::ser, 123.456789, 1.25};
@@ -595,7 +595,7 @@ TEST_F(DocumentTest, RewriteCutShortIsNamedAtTheNextOpen) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    vespad::Snapshot model;
+    vespad::Model model;
     std::string error;
     auto doc = store::Document::open(file, model, error);
     struct rlimit lim = {limit, limit};
@@ -610,7 +610,7 @@ TEST_F(DocumentTest, RewriteCutShortIsNamedAtTheNextOpen) {
   EXPECT_EQ(left, big_text.substr(0, limit)) << "the file torn";
   std::string copy = read_bytes(backup);
   EXPECT_EQ(copy.substr(copy.find('\n') + 1), small) << "its backup whole";
-  vespad::Snapshot model = network(1);
+  vespad::Model model = network(1);
   std::string error;
   EXPECT_FALSE(store::Document::open(file, model, error));
   EXPECT_EQ(error, file +
@@ -632,7 +632,7 @@ TEST_F(DocumentTest, RewriteCutShortIsNamedAtTheNextOpen) {
   // The backup is a network file: copied back, the file is read whole by a
   // batch command, which leaves the backup, and opens whole and in place,
   // and the backup, no longer needed, goes.
-  vespad::Snapshot back;
+  vespad::Model back;
   ASSERT_TRUE(store::parse_network(copy, backup, back, error)) << error;
   std::fstream(file, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc) << copy;
   EXPECT_TRUE(store::read_network_text(file, text, batch_error)) << batch_error;
@@ -649,7 +649,7 @@ TEST_F(DocumentTest, RewriteCutShortIsNamedAtTheNextOpen) {
 // was, no temporary file or backup left. Both ways of saving.
 TEST_F(DocumentTest, SavePastTheFileSizeLimitFailsAndLeavesNothing) {
   const std::string small = store::format_network(network(50));
-  vespad::Snapshot big = network(75);
+  vespad::Model big = network(75);
   big.label = std::string(72, 'x');
   big.elem_count = 6;
   for (auto& e : big.elements) e = {vespad::ser, 123.456789, 1.25};
@@ -671,7 +671,7 @@ TEST_F(DocumentTest, SavePastTheFileSizeLimitFailsAndLeavesNothing) {
     if (child == 0) {
       ::close(pipe_fds[0]);
       ::signal(SIGXFSZ, SIG_IGN);
-      vespad::Snapshot model;
+      vespad::Model model;
       std::string error;
       auto doc = store::Document::open(file, model, error);
       struct rlimit lim = {limit, limit};
@@ -705,7 +705,7 @@ TEST_F(DocumentTest, BackupOfAnotherUsersFileIsTheirs) {
   const gid_t group = 65533;
   std::string file = path("net.toml"), backup = path(".net.toml.vespad-backup");
   const std::string small = store::format_network(network(50));
-  vespad::Snapshot big = network(75);
+  vespad::Model big = network(75);
   big.label = std::string(72, 'x');
   big.elem_count = 6;
   for (auto& e : big.elements) e = {vespad::ser, 123.456789, 1.25};
@@ -720,7 +720,7 @@ TEST_F(DocumentTest, BackupOfAnotherUsersFileIsTheirs) {
     // Root, a member of the file's group, writes it by the group's bits.
     if (::setgroups(1, &group) != 0) ::_exit(2);
     ::signal(SIGXFSZ, SIG_DFL);
-    vespad::Snapshot model;
+    vespad::Model model;
     std::string error;
     auto doc = store::Document::open(file, model, error);
     struct rlimit lim = {limit, limit};
@@ -747,7 +747,7 @@ TEST_F(DocumentTest, BackupOfAnotherUsersFileIsTheirs) {
   if (as_owner == 0) {
     ::close(pipe_fds[0]);
     if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(owner) != 0) ::_exit(3);
-    vespad::Snapshot model;
+    vespad::Model model;
     std::string error;
     if (store::Document::open(file, model, error)) ::_exit(4);
     std::string taken = read_bytes(backup);
@@ -809,7 +809,7 @@ TEST_F(DocumentTest, BackupPlantedByAUserWhoMayNotWriteTheFileIsNoBackup) {
                                 ": a save was cut short and may have left it incomplete; its "
                                 "earlier version is whole in " +
                                 backup + " (copy it over the file to take it back, or remove it)";
-    vespad::Snapshot model = network(1);
+    vespad::Model model = network(1);
     std::string error, read_text, read_error;
     auto doc = store::Document::open(file, model, error);
     const bool read = store::read_network_text(file, read_text, read_error);
@@ -837,8 +837,8 @@ TEST_F(DocumentTest, BackupPlantedByAUserWhoMayNotWriteTheFileIsNoBackup) {
 // is left at the path must always be one of them, whole.
 TEST_F(DocumentTest, KillNineLeavesTheOldOrTheNewVersion) {
   std::string file = path("net.toml");
-  vespad::Snapshot small = network(50);
-  vespad::Snapshot big = network(75);
+  vespad::Model small = network(50);
+  vespad::Model big = network(75);
   big.label = std::string(72, 'x');
   big.elem_count = 6;
   for (auto& e : big.elements) e = {vespad::ser, 123.456789, 1.25};
@@ -862,7 +862,7 @@ TEST_F(DocumentTest, KillNineLeavesTheOldOrTheNewVersion) {
     std::string left = read_bytes(file);
     SCOPED_TRACE("round " + std::to_string(round));
     ASSERT_TRUE(left == versions[0] || left == versions[1]) << left;
-    vespad::Snapshot back;
+    vespad::Model back;
     std::string error;
     ASSERT_TRUE(store::parse_network(left, file, back, error)) << error;
     EXPECT_TRUE(back == small || back == big);
@@ -935,7 +935,7 @@ TEST_F(DocumentTest, OutputReplacesOnlyWhatMayBeReplaced) {
       {"a file open in a run",
        [&] {
          write_bytes(path("held.out"), store::format_network(network(50)));
-         vespad::Snapshot model;
+         vespad::Model model;
          std::string error;
          held = store::Document::open(path("held.out"), model, error);
          return path("held.out");

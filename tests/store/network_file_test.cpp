@@ -20,15 +20,15 @@ using test::round_trips;
 using test::RoundTrip;
 using vespad::ElementValue;
 using vespad::LoadValue;
+using vespad::Model;
 using vespad::par;
 using vespad::ser;
-using vespad::Snapshot;
 
 TEST(NetworkFile, RoundTripIsExact) {
   for (const RoundTrip& c : round_trips()) {
     SCOPED_TRACE(c.name);
     std::string text = store::format_network(c.model);
-    Snapshot back;
+    Model back;
     std::string error;
     ASSERT_TRUE(store::parse_network(text, "net.toml", back, error)) << error << "\n" << text;
     EXPECT_EQ(back, c.model);
@@ -47,7 +47,7 @@ TEST(NetworkFile, RoundTripIsExact) {
 // back bit for bit.
 TEST(NetworkFile, AMeasuredLoadPointKeepsItsLastRAndX) {
   std::string error;
-  Snapshot s;
+  Model s;
   ASSERT_TRUE(store::parse_network(
       "format = 1\nmeasurement = \"sweeps/tower 2.s1p\"\n[[load]]\npoint = 1\nfreq_mhz = 1.01\n",
       "net.toml", s, error))
@@ -57,7 +57,7 @@ TEST(NetworkFile, AMeasuredLoadPointKeepsItsLastRAndX) {
   EXPECT_EQ(s.loads[0].r, 0) << "none kept";
   std::string text = store::format_network(s);
   EXPECT_EQ(text.find("\nr ="), std::string::npos) << "none to keep: none written\n" << text;
-  Snapshot back;
+  Model back;
   ASSERT_TRUE(store::parse_network(text, "net.toml", back, error)) << error;
   EXPECT_EQ(back, s);
 
@@ -91,7 +91,7 @@ TEST(NetworkFile, DefaultsOfTheBandAndThePartsAreNotWritten) {
 }
 
 TEST(NetworkFile, WrittenTextIsTheDocumentedForm) {
-  Snapshot s;
+  Model s;
   s.elem_count = 1;
   s.elements[0] = {ser, 40, 1};
   s.loads[0] = {1, 50, 10};
@@ -131,7 +131,7 @@ TEST(NetworkFile, HandWrittenFileReads) {
       "[[load]]\npoint = 3\nfreq_mhz = 2\nr = 75\nx = -5\n"
       "[[load]]\npoint = 1\nfreq_mhz = 1.0\nr = 50\nx = 0\n"
       "[[element]]\nkind = 'parallel'\nx = -200\nfreq_mhz = 1\n";
-  Snapshot s;
+  Model s;
   std::string error;
   ASSERT_TRUE(store::parse_network(text, "hand.toml", s, error)) << error;
   EXPECT_EQ(s.loads[0], (LoadValue{1, 50, 0}));
@@ -144,9 +144,9 @@ TEST(NetworkFile, HandWrittenFileReads) {
   EXPECT_FALSE(s.follow_frequency);
   EXPECT_EQ(s.power_kw, 1);
 
-  Snapshot empty = full_network();
+  Model empty = full_network();
   ASSERT_TRUE(store::parse_network("", "new.toml", empty, error));
-  EXPECT_EQ(empty, Snapshot{}) << "a file of no bytes is an empty network";
+  EXPECT_EQ(empty, Model{}) << "a file of no bytes is an empty network";
 }
 
 // The limits as the manual writes them, integers where floats are expected,
@@ -171,7 +171,7 @@ TEST(NetworkFile, VswrLimitsRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Snapshot s;
+    Model s;
     std::string error;
     ASSERT_TRUE(store::parse_network(c.text, "net.toml", s, error)) << error;
     EXPECT_EQ(s.carrier_limit_vswr, c.carrier);
@@ -322,7 +322,7 @@ TEST(NetworkFile, BadFilesAreRefusedWithLineAndColumn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Snapshot s = full_network();
+    Model s = full_network();
     std::string error;
     EXPECT_FALSE(store::parse_network(c.text, "net.toml", s, error));
     if (c.message.back() == ':')
@@ -415,7 +415,7 @@ TEST(NetworkFile, NestingDeeperThanAFileHoldsIsRefusedFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Snapshot s = full_network();
+    Model s = full_network();
     std::string error;
     const bool read = store::parse_network(c.text, "net.toml", s, error);
     if (c.refused_at.empty()) {
@@ -426,7 +426,7 @@ TEST(NetworkFile, NestingDeeperThanAFileHoldsIsRefusedFirst) {
       EXPECT_EQ(s, full_network()) << "a refused file changes nothing";
     }
   }
-  Snapshot s;
+  Model s;
   std::string error;
   ASSERT_TRUE(
       store::parse_network("format = 1\nelement = [{kind = \"series\", x = 1.0, "
@@ -471,7 +471,7 @@ TEST(NetworkFile, MessagesShowControlCharactersEscapedAndLongKeysCut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Snapshot s;
+    Model s;
     std::string error;
     EXPECT_FALSE(store::parse_network(c.text, c.file_name, s, error));
     if (c.message.back() == ':')

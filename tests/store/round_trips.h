@@ -5,19 +5,19 @@
 
 #include <vector>
 
+#include "model/model.h"
 #include "model/network.h"
-#include "model/snapshot.h"
 
 namespace test {
 
 using vespad::ElementValue;
 using vespad::LoadValue;
+using vespad::Model;
 using vespad::par;
 using vespad::ser;
-using vespad::Snapshot;
 
-inline Snapshot full_network() {
-  Snapshot s;
+inline Model full_network() {
+  Model s;
   s.elem_count = 6;
   s.elements = {ElementValue{ser, 40, 1},     ElementValue{par, -100, 1},
                 ElementValue{ser, 0.1, 1.6},  ElementValue{par, 1.0 / 3, 7.1},
@@ -32,15 +32,15 @@ inline Snapshot full_network() {
 
 struct RoundTrip {
   const char* name;
-  Snapshot model;
+  Model model;
 };
 
 inline std::vector<RoundTrip> round_trips() {
   std::vector<RoundTrip> cases;
-  cases.push_back({"empty network", Snapshot{}});
+  cases.push_back({"empty network", Model{}});
   cases.push_back({"full network", full_network()});
 
-  Snapshot low;
+  Model low;
   low.elem_count = 2;
   low.elements[0] = {ser, std::numeric_limits<double>::denorm_min(), 0.5};
   low.elements[1] = {par, -DBL_MAX, 0.5};
@@ -49,7 +49,7 @@ inline std::vector<RoundTrip> round_trips() {
   low.power_kw = 0.001;
   cases.push_back({"lowest values", low});
 
-  Snapshot high;
+  Model high;
   high.elem_count = 2;
   high.elements[0] = {par, DBL_MAX, 500};
   high.elements[1] = {ser, -std::numeric_limits<double>::denorm_min(), 500};
@@ -58,18 +58,18 @@ inline std::vector<RoundTrip> round_trips() {
   high.power_kw = 1000;
   cases.push_back({"highest values", high});
 
-  Snapshot middle = full_network();
+  Model middle = full_network();
   middle.loads[1] = {};
   cases.push_back({"empty middle load point", middle});
 
-  Snapshot utf8;
+  Model utf8;
   // µ Ω ° ± as the PC set holds them (230, 234, 248, 241), a quote and a
   // backslash that the file must escape, filled to the 72 characters allowed.
   utf8.label = "L = 2.2\xe6H, R = 50\xea, 45\xf8 \xf1 \"x\" \\ ";
   utf8.label.resize(vespad::kLabelMax, '.');
   cases.push_back({"label of the PC set, 72 characters", utf8});
 
-  Snapshot parts = full_network();
+  Model parts = full_network();
   parts.band_offsets_khz = {4.5, 9};
   parts.line_degrees = 90;
   parts.line_z0 = 75;
@@ -82,19 +82,19 @@ inline std::vector<RoundTrip> round_trips() {
   parts.elements[2].fixed = true;
   parts.fit_min_efficiency_pct = 87.5;
   cases.push_back({"band, line, Q, ratings, fixed elements and a floor", parts});
-  Snapshot no_floor = parts;  // 0 turns the floor off: kept, not read as the default
+  Model no_floor = parts;  // 0 turns the floor off: kept, not read as the default
   no_floor.fit_min_efficiency_pct = 0;
   cases.push_back({"the fit's floor turned off", no_floor});
 
-  Snapshot limits = full_network();
+  Model limits = full_network();
   limits.band_offsets_khz = {15, 5, 10};  // the file's order, kept with each one's limit
   limits.carrier_limit_vswr = 1.05;
   limits.band_limits_vswr = {1.4, 0, 1.2};
   cases.push_back({"VSWR limits, one unlimited offset", limits});
-  Snapshot carrier_only = full_network();
+  Model carrier_only = full_network();
   carrier_only.carrier_limit_vswr = 100;
   cases.push_back({"a carrier limit alone", carrier_only});
-  Snapshot offsets_only = full_network();
+  Model offsets_only = full_network();
   offsets_only.band_limits_vswr = {0, 0, 1.0000001};
   cases.push_back({"offset limits alone, the carrier unlimited", offsets_only});
   return cases;

@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 using test::read_bytes;
 using test::write_bytes;
 
-vespad::Snapshot network(double r, int elements = 0, const std::string& label = "") {
-  vespad::Snapshot s;
+vespad::Model network(double r, int elements = 0, const std::string& label = "") {
+  vespad::Model s;
   s.loads[0] = {1, r, 10};
   s.elem_count = elements;
   for (int k = 0; k < elements; ++k)
@@ -108,7 +108,7 @@ TEST(SessionName, RoundTripAndForeignNames) {
 }
 
 TEST(SessionText, OwedSaveLineKeepsAnyPath) {
-  vespad::Snapshot model = network(50, 2, "Tower 2");
+  vespad::Model model = network(50, 2, "Tower 2");
   EXPECT_EQ(store::session_text(model, ""), store::format_network(model));
   const std::string paths[] = {
       "/home/engineer/net.toml",
@@ -125,7 +125,7 @@ TEST(SessionText, OwedSaveLineKeepsAnyPath) {
                   "abcdefghijklmnopqrstuvwxyz{|}~"),
               std::string::npos)
         << "the owed-save line is printable ASCII: " << first;
-    vespad::Snapshot back;
+    vespad::Model back;
     std::string owed, error;
     ASSERT_TRUE(store::parse_session(text, "s.toml", back, owed, error)) << error;
     EXPECT_EQ(owed, path);
@@ -134,7 +134,7 @@ TEST(SessionText, OwedSaveLineKeepsAnyPath) {
 }
 
 TEST(SessionText, TheOwedFilesStampGoesWithItAndOlderSessionsHaveNone) {
-  const vespad::Snapshot model;
+  const vespad::Model model;
   struct Case {
     const char* name;
     std::string owed, stamp, stamp_read;
@@ -148,7 +148,7 @@ TEST(SessionText, TheOwedFilesStampGoesWithItAndOlderSessionsHaveNone) {
     SCOPED_TRACE(c.name);
     const std::string text = store::session_text(model, c.owed, c.stamp);
     EXPECT_EQ(text.find("last known") != std::string::npos, !c.stamp_read.empty()) << text;
-    vespad::Snapshot back;
+    vespad::Model back;
     std::string owed, error, stamp = "left over";
     ASSERT_TRUE(store::parse_session(text, "s.toml", back, owed, error, &stamp)) << error;
     EXPECT_EQ(owed, c.owed);
@@ -156,7 +156,7 @@ TEST(SessionText, TheOwedFilesStampGoesWithItAndOlderSessionsHaveNone) {
     EXPECT_EQ(back, model);
   }
   // A stamp line that is not one is refused, naming its line.
-  vespad::Snapshot back;
+  vespad::Model back;
   std::string owed, error, stamp;
   EXPECT_FALSE(
       store::parse_session("# vespad session: owed save of \"/x/net.toml\"\n"
@@ -181,7 +181,7 @@ TEST(SessionText, BadSessionsSayWhereAndWhat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    vespad::Snapshot model;
+    vespad::Model model;
     std::string owed, error;
     EXPECT_FALSE(store::parse_session(c.text, "s.toml", model, owed, error));
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
@@ -195,7 +195,7 @@ TEST_F(SessionsTest, TheListNewestFirstWithWhatEachHolds) {
   put(120, "format = 1\nz0 = 5000\n");
   std::string busy = put(180, store::session_text(network(50, 3, "day"), ""));
   write_bytes(dir + "/notes.txt", "not a session");
-  vespad::Snapshot model;
+  vespad::Model model;
   store::Error error;
   auto held = store::SessionFile::resume(busy, model, error);
   ASSERT_TRUE(held) << error.text;
@@ -244,7 +244,7 @@ TEST_F(SessionsTest, TidyingKeepsTheNewestOwedAndInUse) {
   // Among the five oldest: one owes a save, one is in use, one is broken.
   write_bytes(paths[0], store::session_text(network(50), "/x/net.toml"));
   write_bytes(paths[2], "broken");
-  vespad::Snapshot model;
+  vespad::Model model;
   store::Error error;
   auto held = store::SessionFile::resume(paths[1], model, error);
   ASSERT_TRUE(held) << error.text;
@@ -294,7 +294,7 @@ TEST_F(SessionsTest, TheSessionOfEarlierVersionsJoinsTheList) {
   std::vector<store::SessionInfo> list = store::list_sessions(dir);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, store::session_name(kStart, 0)) << "named by when it was written";
-  vespad::Snapshot back;
+  vespad::Model back;
   std::string owed, why;
   ASSERT_TRUE(store::parse_session(read_bytes(list[0].path), "s", back, owed, why)) << why;
   EXPECT_EQ(back, network(42));
@@ -311,7 +311,7 @@ TEST_F(SessionsTest, AnOwnSessionIsMadeAtItsFirstSaveAndLocked) {
   EXPECT_EQ(read_bytes(own->path()), store::format_network(network(60)));
 
   // No other run takes it while this one holds it; once it ends, one may.
-  vespad::Snapshot model;
+  vespad::Model model;
   EXPECT_FALSE(store::SessionFile::resume(own->path(), model, error));
   EXPECT_EQ(error.code, store::ErrorCode::lock_held);
   EXPECT_EQ(error.text.rfind("in use by process ", 0), 0u) << error.text;
@@ -335,7 +335,7 @@ TEST_F(SessionsTest, AnOwnSessionIsMadeAtItsFirstSaveAndLocked) {
 
 TEST_F(SessionsTest, ResumeRefusesWhatIsNotASession) {
   std::string bad = put(0, "format = 1\nz0 = 5000\n");
-  vespad::Snapshot model = network(1);
+  vespad::Model model = network(1);
   store::Error error;
   EXPECT_FALSE(store::SessionFile::resume(bad, model, error));
   EXPECT_EQ(error.code, store::ErrorCode::invalid);
@@ -361,7 +361,7 @@ TEST_F(SessionsTest, WithoutLocksNothingIsLost) {
   EXPECT_EQ(own->lock_problem().code, store::ErrorCode::lock_unsupported);
   EXPECT_EQ(own->lock_problem().text, "sessions cannot be locked (No locks available)");
 
-  vespad::Snapshot model;
+  vespad::Model model;
   auto taken = store::SessionFile::resume(old, model, error);
   ASSERT_TRUE(taken) << error.text;
   EXPECT_EQ(model, network(40));
@@ -554,7 +554,7 @@ TEST_F(SessionsTest, AnotherUsersFolderOrSessionIsNeverTaken) {
   std::vector<store::SessionInfo> list = store::list_sessions(dir);
   ASSERT_EQ(list.size(), 1u) << "another user's file is not listed";
   EXPECT_EQ(list[0].path, mine);
-  vespad::Snapshot model = network(1);
+  vespad::Model model = network(1);
   store::Error error;
   EXPECT_FALSE(store::SessionFile::resume(planted, model, error));
   EXPECT_EQ(error.text, store::session_name(kStart + 3600000, 31337) + ": belongs to another user");
@@ -628,7 +628,7 @@ TEST_F(SessionsTest, SessionFilesArePrivateWhateverTheUmask) {
   // One written readable by an earlier version becomes private once taken.
   std::string older = put(-5, store::session_text(network(40), ""));
   ::chmod(older.c_str(), 0644);
-  vespad::Snapshot model;
+  vespad::Model model;
   auto taken = store::SessionFile::resume(older, model, error);
   ASSERT_TRUE(taken) << error.text;
   EXPECT_EQ(mode_of(older), 0600u);
@@ -646,7 +646,7 @@ TEST_F(SessionsTest, SessionsNamedInTheFutureDoNotPruneThePresent) {
     future.push_back(dir + "/" + store::session_name(k2099 + k * 1000, 200 + k));
     write_bytes(future.back(), store::session_text(network(50 + k), ""));
   }
-  vespad::Snapshot model;
+  vespad::Model model;
   store::Error error;
   auto held = store::SessionFile::resume(future[29], model, error);
   ASSERT_TRUE(held) << error.text;

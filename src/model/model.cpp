@@ -1,11 +1,11 @@
-#include "model/snapshot.h"
+#include "model/model.h"
 
 #include <cstring>
 
 namespace vespad {
 
-Snapshot take_snapshot() {
-  Snapshot s;
+Model draft_model() {
+  Model s;
   s.elem_count = elem_no;
   for (int j = 1; j <= elem_no; ++j)
     s.elements[static_cast<std::size_t>(j - 1)] = {elem_type[j], elem_react[j], elem_freq[j],
@@ -32,7 +32,7 @@ Snapshot take_snapshot() {
   return s;
 }
 
-void apply_snapshot(const Snapshot& s) {
+void set_draft(const Model& s) {
   elem_no = static_cast<integer>(s.elem_count);
   for (int j = 1; j <= kMaxElements; ++j) {
     ElementValue e =
