@@ -202,7 +202,7 @@ std::vector<Part> matching_l(double r, double x, double z0) {
   return {{false, -1 / (bt - b), 1.0}, {true, bt * z0 / g, 1.0}};
 }
 
-TEST(FitReview, AnLOnALoadFarFromZ0MatchesFromAFarStart) {
+TEST(FitOptimum, AnLOnALoadFarFromZ0MatchesFromAFarStart) {
   struct Case {
     double r, x, z0, factor;  // the start: the match times the factor, alternately inverted
   };
@@ -256,7 +256,7 @@ void expect_the_optimum(const OptimumCase& c) {
   EXPECT_LE(r.worst_after, r.worst_before);
 }
 
-TEST(FitReview, FindsTheGlobalOptimumOfNetworksOfUpToThreeFreeParts) {
+TEST(FitOptimum, FindsTheGlobalOptimumOfNetworksOfUpToThreeFreeParts) {
   const OptimumCase cases[] = {
       {"lossless pi over three points, coils and capacitors",
        {{{false, -300, 1.0}, {true, 200, 1.0}, {false, -90, 1.0}},
@@ -284,7 +284,7 @@ TEST(FitReview, FindsTheGlobalOptimumOfNetworksOfUpToThreeFreeParts) {
 // the end of a valley of equal reflections a few thousandths of ln X wide
 // that runs into the bounds (X/20): found by the many short descents and
 // the SLSQP polish, where a few long descents stopped near 2.10.
-TEST(FitReview, FindsTheGlobalOptimumOfALossyPiAsEntered) {
+TEST(FitOptimum, FindsTheGlobalOptimumOfALossyPiAsEntered) {
   expect_the_optimum({"lossy pi over three points, as entered",
                       {{{false, -80, 1.0, 3000}, {true, 120, 1.0, 250}, {false, -60, 1.0, 3000}},
                        {false, false, false},
@@ -293,7 +293,7 @@ TEST(FitReview, FindsTheGlobalOptimumOfALossyPiAsEntered) {
                       41});
 }
 
-TEST(FitReview, OverTheBandOfAMeasuredLoadWithAGapFindsTheOptimum) {
+TEST(FitOptimum, OverTheBandOfAMeasuredLoadWithAGapFindsTheOptimum) {
   // A tower measured every 2.5 kHz from 0.988 to 1.020 MHz (so 15 kHz below
   // the carrier has no value and does not count), its reactance curving
   // through the band, behind a lossy 90° tee: six frequencies.
@@ -336,7 +336,7 @@ TEST(FitReview, OverTheBandOfAMeasuredLoadWithAGapFindsTheOptimum) {
   EXPECT_NEAR(r.worst_after, static_cast<double>(vswr(ref.nodal_worst(ref.optimum(41)))), 0.002);
 }
 
-TEST(FitReview, AFlatObjectiveLeavesTheNetworkAsItIs) {
+TEST(FitOptimum, AFlatObjectiveLeavesTheNetworkAsItIs) {
   // A lossless L on a load without resistance reflects everything, whatever
   // its values: nothing is better, so nothing changes.
   fit::Problem p;
@@ -353,7 +353,7 @@ TEST(FitReview, AFlatObjectiveLeavesTheNetworkAsItIs) {
   EXPECT_GE(r.worst_after, r.worst_before);
 }
 
-TEST(FitReview, TheSameProblemGivesTheSameResultWhateverRanBefore) {
+TEST(FitOptimum, TheSameProblemGivesTheSameResultWhateverRanBefore) {
   Reference l{{{true, 3, 1.0}, {false, -9, 1.0}}, {false, false}, {{1.0, {7, 12}}}, true};
   Reference pi{{{false, -80, 1.0, 3000}, {true, 120, 1.0, 250}, {false, -60, 1.0, 3000}},
                {false, false, false},

@@ -89,7 +89,7 @@ const std::vector<Network>& networks() {
   return n;
 }
 
-TEST(LadderReview, EveryFigureOfTheWalkAgreesWithANodalAnalysis) {
+TEST(LadderFigures, EveryFigureOfTheWalkAgreesWithANodalAnalysis) {
   for (const Network& n : networks()) {
     SCOPED_TRACE(n.name);
     Reactances how = n.as_parts ? Reactances::as_parts : Reactances::as_entered;
@@ -129,7 +129,7 @@ TEST(LadderReview, EveryFigureOfTheWalkAgreesWithANodalAnalysis) {
   }
 }
 
-TEST(LadderReview, VswrAgainstTinyAndLargeZ0AtTheLimitsOfTheLoad) {
+TEST(LadderFigures, VswrAgainstTinyAndLargeZ0AtTheLimitsOfTheLoad) {
   // Through an L that matches 0.01 ohms to Z0 at its frequency, and the
   // load itself, against Z0 from a milliohm to 1000 ohms: the VSWR from the
   // nodal input impedance, (1 + |Γ|) / (1 - |Γ|) in long double.
@@ -156,7 +156,7 @@ TEST(LadderReview, VswrAgainstTinyAndLargeZ0AtTheLimitsOfTheLoad) {
   }
 }
 
-TEST(LadderReview, ALineTurnsTheReflectionByTwiceItsLength) {
+TEST(LadderFigures, ALineTurnsTheReflectionByTwiceItsLength) {
   // Against the line's own impedance zc a lossless line multiplies Γ by
   // e^(-2jθ): a reference without the line's tangent or its matrix.
   const double lengths[] = {0, 45, 90, 180, 270, 360};
@@ -175,7 +175,7 @@ TEST(LadderReview, ALineTurnsTheReflectionByTwiceItsLength) {
       }
 }
 
-TEST(RatingsReview, EachColumnIsItsOwnLargestAndTheFactorsApplyToTheRightColumn) {
+TEST(RatingsFigures, EachColumnIsItsOwnLargestAndTheFactorsApplyToTheRightColumn) {
   // A series coil (X 100 at 1 MHz, Q 20) as coils are at two load points:
   // into 10 ohms at 1 MHz the current is larger, into 30 ohms at 3 MHz
   // (X 300) the voltage and the reactive power are. Each column takes its
@@ -214,7 +214,7 @@ TEST(RatingsReview, EachColumnIsItsOwnLargestAndTheFactorsApplyToTheRightColumn)
   }
 }
 
-TEST(RatingsReview, EachLoadPointsMetersAndEfficiency) {
+TEST(RatingsFigures, EachLoadPointsMetersAndEfficiency) {
   // A lossy pi on three load points at 2 kW: the currents a station reads
   // at the common point and the tower base, the base voltage, the loss and
   // the efficiency, from the nodal reference.

@@ -32,7 +32,7 @@ lc gamma_through_line(lc z, long double z0, long double zc, long double degrees)
   return (z_tx - z0) / (z_tx + z0);
 }
 
-TEST(BandReview, FiguresAcrossAWideBandAgreeWithANodalAnalysis) {
+TEST(BandFigures, FiguresAcrossAWideBandAgreeWithANodalAnalysis) {
   // Offsets of up to 100 kHz about 0.5 MHz (coils at 0.8 and 1.2 times
   // their reactance, capacitors at 1.25 and 0.83 times), lossy parts, a
   // load that changes with frequency through three points, and lines of a
@@ -99,7 +99,7 @@ TEST(BandReview, FiguresAcrossAWideBandAgreeWithANodalAnalysis) {
   }
 }
 
-TEST(BandReview, SymmetryIsOfTheReflectionAgainstItsMirrorNotOfTheVswr) {
+TEST(BandFigures, SymmetryIsOfTheReflectionAgainstItsMirrorNotOfTheVswr) {
   // No elements; the load at f0 - Δ and f0 + Δ given outright.
   struct Case {
     std::string name;
@@ -152,7 +152,7 @@ TEST(BandReview, SymmetryIsOfTheReflectionAgainstItsMirrorNotOfTheVswr) {
   }
 }
 
-TEST(BandReview, ASweepThatEndsOnASidebandCoversIt) {
+TEST(BandFigures, ASweepThatEndsOnASidebandCoversIt) {
   // An engineer sweeps exactly the band: carrier ± 15 kHz (or ± 100 kHz).
   // The sweep's ends are read from decimal text; the sidebands are the
   // carrier plus the offset in binary, which can land a part in 10^16 beyond
@@ -188,7 +188,7 @@ TEST(BandReview, ASweepThatEndsOnASidebandCoversIt) {
   }
 }
 
-TEST(BandReview, ADetachedSweepGivesNoLoadPoint) {
+TEST(BandFigures, ADetachedSweepGivesNoLoadPoint) {
   measure::Sweep sweep;
   std::string error;
   ASSERT_TRUE(
@@ -202,7 +202,7 @@ TEST(BandReview, ADetachedSweepGivesNoLoadPoint) {
   EXPECT_EQ(error, "no measurement is attached");
 }
 
-TEST(BandReview, ALoadWithoutResistanceBetweenThePointsIsNoLoad) {
+TEST(BandFigures, ALoadWithoutResistanceBetweenThePointsIsNoLoad) {
   // R = 1 + c (f - 0.99)(f - 1.00) with c = 999 / (0.02 · 0.01) through R 1,
   // 1 and 1000 ohms: at 0.995 MHz R = 1 - c · 0.005² = -123.9 ohms; at
   // 1.005 MHz R = 1 + c · 0.015 · 0.005 = 375.6 ohms.
