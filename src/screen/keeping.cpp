@@ -1,6 +1,7 @@
 #include "screen/keeping.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
@@ -153,6 +154,13 @@ StartPlan plan_resume(const StartRequest& req) {
     p.keeping.divert_cause = taken->lock_problem().text;
     p.keeping.session = own_session(req, owed);
     if (p.keeping.session) p.keeping.session->set_owed_stamp(stamp);
+  } else if (!req.sessions_dir.empty() && taken->dir() != req.sessions_dir &&
+             ::access(taken->dir().c_str(), W_OK | X_OK) != 0) {
+    // In a folder that cannot take a save (closed, or read-only), it is
+    // only read: the work goes on in a session of the run's own, where the
+    // run keeps its work, owing what it owed.
+    p.keeping.session = own_session(req, owed);
+    p.keeping.session->set_owed_stamp(stamp);
   } else {
     p.keeping.session = std::move(taken);
   }

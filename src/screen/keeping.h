@@ -47,10 +47,10 @@ struct StartPlan {
 // - --resume[=N]: the N-th session of the list (1 the newest), or the newest
 //   no running vespad holds; refused when it is in use, invalid or not
 //   there. One owing a save to a FILE tries FILE again at once. One that
-//   cannot be locked is read, and the work goes to a session of the run's
-//   own. With FILE, the session's work is written to FILE at once and kept
-//   there from then on (the session goes once FILE has it); refused when
-//   FILE exists or the session owes a save to another file.
+//   cannot be locked, or lies in a folder that cannot be written, is read,
+//   and the work goes to a session of the run's own. With FILE, the session's work is written to
+//   FILE at once and kept there from then on (the session goes once FILE has it); refused when FILE
+//   exists or the session owes a save to another file.
 // - neither: a session of the run's own, made at its first change; the
 //   start notice says what is kept (or that a session is invalid, and why).
 // A run whose work goes to a session but whose first place cannot be used

@@ -3,6 +3,7 @@
 #include "screen/keeping.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -298,6 +299,51 @@ TEST_F(KeepingTest, ASessionThatCannotBeLockedIsNotWritten) {
 }
 
 }  // namespace
+
+// A session resumed from a folder that cannot take a save (closed, or
+// read-only: listed all the same) is read, and the work goes on in a
+// session of the run's own in the place the run keeps its work, which the
+// start's standing text names.
+TEST_F(KeepingTest, ASessionInAFolderThatCannotBeWrittenGoesOnInOneOfTheRunsOwn) {
+  const std::string old = put(0, store::format_network(network(10)));
+  const std::string fallback = root + "/fallback";
+  fs::create_directories(fallback);
+  // The other user's look, for root (who may write anywhere).
+  const bool as_other = ::geteuid() == 0;
+  if (as_other) {
+    fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec);
+    for (const std::string& p : {root + "/state", sessions, old, fallback})
+      ASSERT_EQ(::lchown(p.c_str(), 65534, 65534), 0);
+  }
+  fs::permissions(sessions, fs::perms::owner_read | fs::perms::owner_exec);
+  vespad::StartRequest r = request();
+  r.resume = true;
+  r.sessions_dir = fallback;
+  r.sessions_error = sessions + ": sessions cannot be written in it (Permission denied)";
+  r.session_dirs = {sessions, fallback};
+  auto check = [&] {
+    vespad::StartPlan plan = vespad::plan_start(r);
+    const bool ok = plan.status == 0 && plan.model == network(10) && plan.keeping.session &&
+                    plan.keeping.session->dir() == fallback && !plan.keeping.standing.empty();
+    return ok ? std::string()
+              : plan.error + " | " + (plan.keeping.session ? plan.keeping.session->path() : "none");
+  };
+  if (!as_other) {
+    EXPECT_EQ(check(), "");
+  } else {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && check().empty();
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run's own session takes it";
+  }
+  fs::permissions(sessions, fs::perms::owner_all);
+  EXPECT_EQ(read_bytes(old), store::format_network(network(10))) << "the old one read only";
+}
 
 namespace {
 
