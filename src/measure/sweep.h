@@ -71,7 +71,8 @@
 //   data after it ignored, said so; a two-port's Z or Y is refused.
 //
 // In every form: blank lines, tabs, CRLF or CR line ends and a UTF-8 byte
-// order mark are fine; numbers are read the same whatever the locale (a
+// order mark (first, or where a line begins, as joined texts bring them)
+// are fine; numbers are read the same whatever the locale (a
 // leading '+' allowed, "inf" and "nan" not); frequencies are not negative
 // and strictly increase (one out of order is blamed on the sample that
 // breaks the run: the one before when it stands above this one while the

@@ -143,7 +143,11 @@ void refuse(std::size_t number, std::string_view line, const char* at, std::stri
 }
 
 std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  // A byte order mark where a line or a field begins is passed over like a
+  // space: texts joined together bring theirs along, and it cannot be seen.
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.starts_with(kBom)))
+    s.remove_prefix(s.front() == kBom.front() ? kBom.size() : 1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
 }

@@ -196,7 +196,7 @@ std::size_t column_of(std::string_view line, const char* at);
                          std::string what);
 
 // The line up to its first `mark` ('!' for Touchstone), spaces and tabs
-// trimmed at both ends.
+// trimmed at both ends (and byte order marks at its start).
 std::string_view before_comment(std::string_view line, char mark);
 std::string_view trimmed(std::string_view s);
 // The next word of `rest` (words are separated by spaces and tabs), taken

@@ -383,6 +383,7 @@ TEST(SweepForms, AHashLineIsAHeaderOnlyWhenItNamesTheColumns) {
 // Files as they come from the field. `# MHz Z RI R 1` makes the pairs
 // ohms, so each expected sample reads off the text.
 TEST(SweepQuirks, FilesFromTheField) {
+  const std::string bom = "\xEF\xBB\xBF";
   struct Case {
     const char* name;
     std::string text;
@@ -406,6 +407,12 @@ TEST(SweepQuirks, FilesFromTheField) {
        "# MHz Z RI R 1\n+1.0E+00 +5.0e1 -1E1\n2. .5e2 +0\n",
        {{1, 50, -10}, {2, 50, 0}}},
       {"no last line end", "# MHz Z RI R 1\n1 50 10", {{1, 50, 10}}},
+      {"byte order marks where later lines begin, as texts joined bring them",
+       "# MHz Z RI R 1\n1 50 10\n" + bom + "! the second part\n" + bom + "2 60 -5\n",
+       {{1, 50, 10}, {2, 60, -5}}},
+      {"a byte order mark before a CSV header after a note, and before a field",
+       "! note\n" + bom + "Freq(MHz),R,X\n1," + bom + "50,10\n",
+       {{1, 50, 10}}},
       {"a later option line is ignored",
        "# MHz Z RI R 1\n1 50 10\n# GHz S MA R 50\n2 60 -5\n",
        {{1, 50, 10}, {2, 60, -5}}},
