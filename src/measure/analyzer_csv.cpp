@@ -391,6 +391,19 @@ void read_analyzer_csv(Lines& lines, std::string_view name, Sweep& out) {
       const bool some_s = columns.has(Kind::s_re) || columns.has(Kind::s_im) ||
                           columns.has(Kind::s_db) || columns.has(Kind::s_mag) ||
                           columns.has(Kind::s_phase);
+      const bool phase_alone = columns.has(Kind::s_phase) && !columns.has(Kind::s_db) &&
+                               !columns.has(Kind::s_mag) && !columns.has(Kind::s_re) &&
+                               !columns.has(Kind::s_im);
+      if (columns.has(Kind::freq) && phase_alone && !columns.has(Kind::r) &&
+          !columns.has(Kind::x)) {
+        // Most often an impedance as |Z| and its phase.
+        const std::string_view phase = fields[columns.of(Kind::s_phase)];
+        refuse(header_line, header_text, phase.data(),
+               "a phase column, " + text::quoted(phase) +
+                   ", without S11's dB or magnitude beside it (S11 is read from its dB or "
+                   "magnitude and its phase, or from its real and imaginary parts; an "
+                   "impedance from R and X columns, not from its magnitude and phase)");
+      }
       if (columns.has(Kind::freq) && some_s && !columns.has(Kind::r) && !columns.has(Kind::x))
         refuse(header_line, header_text, start,
                "an S11 column without its pair in the header row (S11 is read from its real "

@@ -803,6 +803,10 @@ TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {
        "one holds 2 (a header row names other columns)"},
       {"CSV: S11 without its pair", "Freq(Hz),S11_Real,SWR\n",
        "s:1:1: an S11 column without its pair in the header row..."},
+      {"CSV: an impedance's magnitude and phase", "Frequency(Hz),|Z|,Phase(deg)\n",
+       "s:1:19: a phase column, \"Phase(deg)\", without S11's dB or magnitude beside it (S11 "
+       "is read from its dB or magnitude and its phase, or from its real and imaginary parts; "
+       "an impedance from R and X columns, not from its magnitude and phase)"},
       {"CSV: two S11 real parts", "Freq(Hz),S11_Real,S11_Imaginary,Gamma_Re\n",
        "s:1:33: a second S11 real column: \"Gamma_Re\" after \"S11_Real\""},
       {"CSV: a reference of 0", "Freq(MHz),Z0,S11_Real,S11_Imag\n1,0,0,0\n",
