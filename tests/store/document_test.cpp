@@ -521,6 +521,9 @@ TEST_F(DocumentTest, KillNineDuringARewriteInPlaceLeavesTheFileOrItsBackupWhole)
   std::mt19937 random(54321);
   std::uniform_int_distribution<int> pause_us(0, 4000);
   int torn = 0, whole_with_backup = 0;
+  // A backup copied back over a torn file (as the refusal says) is a whole
+  // version too, its first line a comment; it stays until a save completes.
+  std::string restored;
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     pid_t child = ::fork();
@@ -539,11 +542,12 @@ TEST_F(DocumentTest, KillNineDuringARewriteInPlaceLeavesTheFileOrItsBackupWhole)
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
     std::string left = read_bytes(file);
-    bool whole = left == texts[0] || left == texts[1];
+    bool whole = left == texts[0] || left == texts[1] || (!restored.empty() && left == restored);
     if (fs::exists(backup)) {
       std::string copy = read_bytes(backup);
       std::string body = copy.substr(copy.find('\n') + 1);
-      ASSERT_TRUE(body == texts[0] || body == texts[1]) << "the backup is whole";
+      ASSERT_TRUE(body == texts[0] || body == texts[1] || (!restored.empty() && body == restored))
+          << "the backup is whole";
       vespad::Model back;
       std::string error;
       EXPECT_TRUE(store::parse_network(copy, backup, back, error)) << "a network file: " << error;
@@ -569,6 +573,7 @@ TEST_F(DocumentTest, KillNineDuringARewriteInPlaceLeavesTheFileOrItsBackupWhole)
       doc.reset();
       std::string copy = read_bytes(backup);
       std::fstream(file, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc) << copy;
+      restored = copy;
       fs::remove(backup);
     }
     EXPECT_EQ(read_bytes(path("other-name.toml")), read_bytes(file)) << "still one inode";
