@@ -34,10 +34,13 @@
 //     Keywords in any case. Z is in ohms and Y in siemens, not
 //     normalised; S is referred to the [Reference] resistance. The samples
 //     must number [Number of Frequencies]; nothing after [End] is read, and
-//     a file that stops without [End] is read to its end. A file of more
-//     than one port (or with noise data) is refused; [Begin Information]
-//     ... [End Information] and [Matrix Format] are passed over.
-//     [Version] 2.1 is read the same way.
+//     a file that stops without [End] is read to its end. A two-port
+//     ([Number of Ports] 2, S only; its [Matrix Format] Full, Lower or
+//     Upper, either [Two-Port Data Order]) gives its S11 against port 1's
+//     [Reference], port 2 and its [Noise Data] ignored, said so; a file
+//     of more ports, or a one-port with noise data, is refused. [Begin
+//     Information] ... [End Information] is passed over. [Version] 2.1 is
+//     read the same way.
 //
 //   Analyzer CSV           Frequency (Hz),R,X,SWR
 //                          1000000,50.2,-3.1,1.07

@@ -307,10 +307,14 @@ void read_touchstone2(Lines& lines, std::string_view name, Sweep& out) {
   bool version = false, reference_wanted = false, in_information = false, in_data = false,
        ended = false, reference_given = false;
   double reference = 0;
-  // The sample being gathered in [Network Data]: up to three numbers.
-  Place at[3];
+  // The sample being gathered in [Network Data]: its frequency and S11
+  // (or the one-port's pair), and how many of its numbers are read; a
+  // two-port's sample holds `per_sample` (its matrix full, or a triangle).
+  Place at[3], last;  // last: where the last number gathered stands
   double v[3];
-  std::size_t gathered = 0;
+  std::size_t gathered = 0, per_sample = 3, references = 0;
+  double port2_reference = 0;
+  bool triangle = false;
   std::string_view line;
   while (!ended && lines.next(line)) {
     const std::size_t n = lines.number();
@@ -362,6 +366,12 @@ void read_touchstone2(Lines& lines, std::string_view name, Sweep& out) {
           ended = true;
           continue;
         }
+        if (key == "noise data" && ports == 2 && gathered == 0) {
+          sink.notice(n, column_of(line, start), "two-port noise data from here on is ignored",
+                      true);
+          ended = true;
+          continue;
+        }
         if (key == "noise data")
           refuse(n, line, start, "noise data belongs to two-port files; this one has one port");
         refuse(n, line, start,
@@ -369,10 +379,11 @@ void read_touchstone2(Lines& lines, std::string_view name, Sweep& out) {
       }
       if (key == "number of ports") {
         ports = count_of(n, line, argument, "[Number of Ports]");
-        if (ports != 1)
+        if (ports > 2)
           refuse(n, line, trimmed(argument).data(),
                  "a file of " + std::to_string(ports) +
-                     " ports: only one-port sweeps are read (one impedance against frequency)");
+                     " ports: only one-ports and the S11 of two-ports are read (one impedance "
+                     "against frequency)");
       } else if (key == "number of frequencies") {
         frequencies = count_of(n, line, argument, "[Number of Frequencies]");
         if (frequencies > kMaxSamples)
@@ -382,6 +393,7 @@ void read_touchstone2(Lines& lines, std::string_view name, Sweep& out) {
       } else if (key == "reference") {
         if (ports == 0) refuse(n, line, start, "[Reference] comes after [Number of Ports]");
         reference_wanted = true;
+        references = 0;
         body = argument;
       } else if (key == "begin information") {
         in_information = true;
@@ -391,11 +403,31 @@ void read_touchstone2(Lines& lines, std::string_view name, Sweep& out) {
         if (frequencies == 0)
           refuse(n, line, start, "[Number of Frequencies] must come before [Network Data]");
         if (reference_given) o.r = reference;
+        if (ports == 2) {
+          if (o.parameter != Parameter::s)
+            refuse(n, line, start,
+                   "a two-port's Z or Y is no load: from a two-port file only S11 is read (port 2 "
+                   "terminated in the reference), so its option line says S");
+          per_sample = triangle ? 7 : 9;
+          sink.notice(n, column_of(line, start),
+                      "two-port data: S11 is read as the load, with port 2 terminated in " +
+                          shown_number(reference_given ? port2_reference : o.r) +
+                          " ohms; port 2 is ignored",
+                      true);
+        }
         out.samples.reserve(std::min(frequencies, lines.size_hint() / 6 + 1));
         in_data = true;
         body = argument;
-      } else if (key == "two-port data order" || key == "matrix format") {
-        continue;  // nothing to a one-port
+      } else if (key == "two-port data order") {
+        continue;  // S11 comes first in either order
+      } else if (key == "matrix format") {
+        // A two-port's matrix in full, or its lower or upper triangle (S11
+        // first in each); nothing to a one-port.
+        std::string_view rest = argument, word;
+        triangle = next_word(rest, word) && (lower(word) == "lower" || lower(word) == "upper");
+        continue;
+      } else if (ports == 2 && key == "number of noise frequencies") {
+        continue;  // the noise data is not read
       } else if (key == "number of noise frequencies" || key == "noise data") {
         refuse(n, line, start, "noise data belongs to two-port files; this one has one port");
       } else if (key == "mixed-mode order") {
@@ -418,34 +450,45 @@ void read_touchstone2(Lines& lines, std::string_view name, Sweep& out) {
       if (reference_wanted) {
         const double r = number_at(place, word);
         if (!(r > 0)) refuse(n, line, word.data(), "a reference resistance is a number above 0");
-        reference = r;
+        if (references++ == 0) reference = r;  // port 1's, which S11 is referred to
+        port2_reference = r;                   // the last given: port 2's
         reference_given = true;
-        reference_wanted = false;
+        reference_wanted = references < ports;
         continue;
       }
       if (!in_data)
         refuse(n, line, word.data(),
-               reference_given ? "[Reference] gives one resistance: this file has one port"
-                               : "a sample before [Network Data]");
+               !reference_given ? "a sample before [Network Data]"
+               : ports == 1     ? "[Reference] gives one resistance: this file has one port"
+                                : "[Reference] gives one resistance a port: this file has two");
       if (sink.written() == frequencies)
         refuse(
             n, line, word.data(),
             "more samples than [Number of Frequencies] says (" + std::to_string(frequencies) + ")");
-      at[gathered] = place;
-      v[gathered] = number_at(place, word);
-      if (++gathered == 3) {
+      if (gathered < 3) {
+        at[gathered] = place;
+        v[gathered] = number_at(place, word);
+      } else {
+        number_at(place, word);  // port 2's, passed over
+      }
+      last = place;
+      if (++gathered == per_sample) {
         take_sample(sink, o, false, v[0], v[1], v[2], at[0], at[1]);
         gathered = 0;
       }
     }
-    for (std::size_t i = 0; i < gathered; ++i) at[i].freeze();
+    for (std::size_t i = 0; i < std::min<std::size_t>(gathered, 3); ++i) at[i].freeze();
+    if (gathered > 0) last.freeze();
   }
   if (reference_wanted) throw Refusal{lines.end_line(), 1, "[Reference] gives no resistance"};
   if (!in_data) throw Refusal{lines.end_line(), 1, "no [Network Data]: the sweep holds no data"};
   if (gathered != 0)
-    at[gathered - 1].refuse_here("the last sample lacks " + std::to_string(3 - gathered) +
-                                 (gathered == 2 ? " number" : " numbers") +
-                                 " (a sample is a frequency and two)");
+    last.refuse_here("the last sample lacks " + std::to_string(per_sample - gathered) +
+                     (per_sample - gathered == 1 ? " number" : " numbers") +
+                     (per_sample == 3   ? " (a sample is a frequency and two)"
+                      : per_sample == 9 ? " (a two-port sample is a frequency and four pairs)"
+                                        : " (a two-port sample is a frequency and, in a "
+                                          "triangle, three pairs)"));
   if (sink.written() != frequencies)
     throw Refusal{lines.end_line(), 1,
                   "[Number of Frequencies] says " + std::to_string(frequencies) +

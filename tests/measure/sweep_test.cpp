@@ -352,6 +352,48 @@ TEST(SweepForms, ATwoPortGivesItsS11) {
                   "amp.s2p:10:1: two-port noise data from here on is ignored"});
 }
 
+// A version 2.0 two-port, its matrix in full or as a triangle, wrapped
+// across lines: S11 against port 1's reference with port 2 terminated in
+// its own, the rest passed over, the noise data after it too.
+TEST(SweepForms, ATouchstone2TwoPortGivesItsS11) {
+  struct Case {
+    const char* name;
+    const char* matrix;  // the keyword lines before [Network Data]
+    int pairs;           // after S11
+  };
+  const Case cases[] = {
+      {"full, 12_21", "[Two-Port Data Order] 12_21\n", 3},
+      {"lower triangle, 21_12", "[Two-Port Data Order] 21_12\n[Matrix Format] Lower\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = "[Version] 2.0\n# MHz S MA\n[Number of Ports] 2\n" + std::string(c.matrix) +
+                       "[Number of Frequencies] " + std::to_string(kPoints.size()) +
+                       "\n[Number of Noise Frequencies] 1\n[Reference] 75 60\n[Network Data]\n";
+    for (const Point& p : kPoints) {
+      const cd s = (p.z - 75.0) / (p.z + 75.0);
+      text += num(p.f_mhz) + " " + num(std::abs(s)) + " " +
+              num(std::arg(s) * 180 / std::numbers::pi) + "\n";
+      for (int i = 0; i < c.pairs; ++i) text += " 0.5 -45";
+      text += "\n";
+    }
+    text += "[Noise Data]\n1 1.2 0.3 40 0.2\n[End]\n";
+    Sweep sweep;
+    std::string error;
+    ASSERT_TRUE(measure::read_sweep(text, "amp.s2p", sweep, error)) << error;
+    EXPECT_EQ(sweep.format, SweepFormat::touchstone2);
+    const std::string data_line =
+        std::to_string(std::count(c.matrix, c.matrix + std::strlen(c.matrix), '\n') + 7);
+    const std::string noise_line =
+        std::to_string(std::stoi(data_line) + 1 + 2 * static_cast<int>(kPoints.size()));
+    expect_read_as(sweep,
+                   {"amp.s2p:" + data_line +
+                        ":1: two-port data: S11 is read as the load, with port 2 "
+                        "terminated in 60 ohms; port 2 is ignored",
+                    "amp.s2p:" + noise_line + ":1: two-port noise data from here on is ignored"});
+  }
+}
+
 // A line beginning with '#' is a header only when it names the columns;
 // otherwise it is an option line (or a note, before a header).
 TEST(SweepForms, AHashLineIsAHeaderOnlyWhenItNamesTheColumns) {
@@ -742,9 +784,22 @@ TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {
       {"UTF-16", std::string("\xFF\xFE#\0 \0", 6),
        "s:1:1: UTF-16 text: a sweep is read as ASCII or UTF-8"},
 
-      {"2.0: two ports", "[Version] 2.0\n[Number of Ports] 2\n",
-       "s:2:19: a file of 2 ports: only one-port sweeps are read (one impedance against "
-       "frequency)"},
+      {"2.0: three ports", "[Version] 2.0\n[Number of Ports] 3\n",
+       "s:2:19: a file of 3 ports: only one-ports and the S11 of two-ports are read (one "
+       "impedance against frequency)"},
+      {"2.0: a two-port's Z",
+       "[Version] 2.0\n# MHz Z RI\n[Number of Ports] 2\n[Number of Frequencies] 1\n"
+       "[Network Data]\n1 50 0 0 0 0 0 50 0\n",
+       "s:5:1: a two-port's Z or Y is no load: from a two-port file only S11 is read (port 2 "
+       "terminated in the reference), so its option line says S"},
+      {"2.0: a two-port sample cut short",
+       "[Version] 2.0\n# MHz S RI\n[Number of Ports] 2\n[Number of Frequencies] 1\n"
+       "[Network Data]\n1 0 0 0 0\n0 0\n[End]\n",
+       "s:7:3: the last sample lacks 2 numbers (a two-port sample is a frequency and four "
+       "pairs)"},
+      {"2.0: a two-port's three references",
+       "[Version] 2.0\n[Number of Ports] 2\n[Reference] 50 50 50\n",
+       "s:3:19: [Reference] gives one resistance a port: this file has two"},
       {"2.0: version 3", "[Version] 3.0\n",
        "s:1:11: the version read is 2.0 (or 1.x, which has no [Version])"},
       {"2.0: the option line before [Version]", "# MHz S RI\n[Version] 2.0\n",
