@@ -33,18 +33,18 @@ constexpr double kZ0 = 50;
 
 void set_up_network() {
   vespad::reset_model();
-  vespad::elem_no = 6;
+  vespad::network.elem_no = 6;
   for (int j = 1; j <= 6; ++j) {
-    vespad::elem_type[j] = kTypes[j];
-    vespad::elem_react[j] = kReacts[j];
-    vespad::elem_freq[j] = 1;
+    vespad::network.elem_type[j] = kTypes[j];
+    vespad::network.elem_react[j] = kReacts[j];
+    vespad::network.elem_freq[j] = 1;
   }
   for (int p = 1; p <= 3; ++p) {
-    vespad::freq[p] = kLoads[p].f;
-    vespad::r[p] = kLoads[p].r;
-    vespad::x[p] = kLoads[p].x;
+    vespad::network.freq[p] = kLoads[p].f;
+    vespad::network.r[p] = kLoads[p].r;
+    vespad::network.x[p] = kLoads[p].x;
   }
-  vespad::line_zo = kZ0;
+  vespad::network.line_zo = kZ0;
 }
 
 struct Result {
@@ -70,21 +70,21 @@ std::array<Result, 4> complex_results() {
   const double to_degrees = 180 / M_PI;
   std::array<Result, 4> out{};
   for (int p = 1; p <= 3; ++p) {
-    if (vespad::freq[p] == 0) continue;
-    C z(vespad::r[p], vespad::x[p]);
+    if (vespad::network.freq[p] == 0) continue;
+    C z(vespad::network.r[p], vespad::network.x[p]);
     double phase = 0;
-    for (int j = 1; j <= vespad::elem_no; ++j) {
-      C element(0, vespad::elem_react[j]);
-      int next = j < vespad::elem_no ? vespad::elem_type[j + 1] : vespad::none;
-      if (vespad::elem_type[j] == vespad::ser) {
+    for (int j = 1; j <= vespad::network.elem_no; ++j) {
+      C element(0, vespad::network.elem_react[j]);
+      int next = j < vespad::network.elem_no ? vespad::network.elem_type[j + 1] : vespad::none;
+      if (vespad::network.elem_type[j] == vespad::ser) {
         z += element;
         if (next != vespad::ser) phase -= std::arg(z) * to_degrees;
-      } else if (vespad::elem_type[j] == vespad::par) {
+      } else if (vespad::network.elem_type[j] == vespad::par) {
         z = recip(recip(z) + recip(element));
         if (next != vespad::par) phase += std::arg(z) * to_degrees;
       }
     }
-    C zn = (z + C(0.00001, 0.00001)) / vespad::line_zo;
+    C zn = (z + C(0.00001, 0.00001)) / vespad::network.line_zo;
     double gamma = std::abs((zn - 1.0) / (zn + 1.0));
     out[p] = {z.real(), z.imag(), phase, std::fabs((1 + gamma) / (1 - gamma))};
   }
@@ -114,7 +114,7 @@ void check_agreement() {
 void BM_calc_results(benchmark::State& state) {
   set_up_network();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(vespad::elem_react);
+    benchmark::DoNotOptimize(vespad::network.elem_react);
     benchmark::DoNotOptimize(vespad::calc_results());
   }
 }
@@ -123,7 +123,7 @@ BENCHMARK(BM_calc_results);
 void BM_complex_reference(benchmark::State& state) {
   set_up_network();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(vespad::elem_react);
+    benchmark::DoNotOptimize(vespad::network.elem_react);
     benchmark::DoNotOptimize(complex_results<reciprocal_by_hand>());
   }
 }
@@ -132,7 +132,7 @@ BENCHMARK(BM_complex_reference);
 void BM_complex_library_division(benchmark::State& state) {
   set_up_network();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(vespad::elem_react);
+    benchmark::DoNotOptimize(vespad::network.elem_react);
     benchmark::DoNotOptimize(complex_results<reciprocal_by_library>());
   }
 }

@@ -146,13 +146,13 @@ BENCHMARK(BM_print_details_lossy);
 
 void BM_draw_band_page(benchmark::State& state) {
   set_up_network();
-  vespad::follow_frequency = true;
+  vespad::network.follow_frequency = true;
   con::Screen s;
   for (auto _ : state) {
     vespad::draw_band_page(s, true);
     benchmark::DoNotOptimize(s.cells.data());
   }
-  vespad::follow_frequency = false;
+  vespad::network.follow_frequency = false;
 }
 BENCHMARK(BM_draw_band_page);
 

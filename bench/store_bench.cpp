@@ -85,7 +85,7 @@ void autosave_loop(benchmark::State& state, const std::string& path) {
   vespad::begin_session(store::Document::open(path, model, error), "net.toml");
   int k = 0;
   for (auto _ : state) {
-    vespad::line_zo = 50 + (++k % 100);  // a change, so every command saves
+    vespad::network.line_zo = 50 + (++k % 100);  // a change, so every command saves
     vespad::command_done("set Z0");
   }
   if (vespad::save_pending()) state.SkipWithError("a save failed");

@@ -7,28 +7,30 @@ namespace vespad::band {
 
 std::vector<Part> parts_of_network() {
   std::vector<Part> parts;
-  for (int j = 1; j <= elem_no; ++j) {
-    if (elem_type[j] != ser && elem_type[j] != par) continue;
-    double q = elem_q[j] > 0 ? elem_q[j] : elem_react[j] > 0 ? q_inductor : q_capacitor;
-    parts.push_back({elem_type[j] == ser, elem_react[j], elem_freq[j], q});
+  for (int j = 1; j <= network.elem_no; ++j) {
+    if (network.elem_type[j] != ser && network.elem_type[j] != par) continue;
+    double q = network.elem_q[j] > 0       ? network.elem_q[j]
+               : network.elem_react[j] > 0 ? network.q_inductor
+                                           : network.q_capacitor;
+    parts.push_back({network.elem_type[j] == ser, network.elem_react[j], network.elem_freq[j], q});
   }
   return parts;
 }
 
 Settings settings_of_network() {
   Settings s;
-  s.offsets_khz = band_offsets_khz;
-  s.line_degrees = line_degrees;
-  s.line_z0 = tx_line_z0;
-  s.carrier_limit_vswr = carrier_limit_vswr;
-  s.band_limits_vswr = band_limits_vswr;
+  s.offsets_khz = network.band_offsets_khz;
+  s.line_degrees = network.line_degrees;
+  s.line_z0 = network.tx_line_z0;
+  s.carrier_limit_vswr = network.carrier_limit_vswr;
+  s.band_limits_vswr = network.band_limits_vswr;
   return s;
 }
 
 std::vector<LoadPointValue> load_points_of_network() {
   std::vector<LoadPointValue> points;
   for (int p = 1; p <= kLoadPoints; ++p)
-    if (freq[p] != 0) points.push_back({freq[p], {r[p], x[p]}});
+    if (network.freq[p] != 0) points.push_back({network.freq[p], {network.r[p], network.x[p]}});
   return points;
 }
 

@@ -89,10 +89,10 @@ bool measured_load(double freq_mhz, double& r, double& x, std::string& error) {
 }
 
 bool point_kept(int p) {
-  if (measurement.empty() || p < 1 || p > kLoadPoints || freq[p] == 0) return false;
+  if (network.measurement.empty() || p < 1 || p > kLoadPoints || network.freq[p] == 0) return false;
   double sweep_r = 0, sweep_x = 0;
   std::string error;
-  return !measured_load(freq[p], sweep_r, sweep_x, error);
+  return !measured_load(network.freq[p], sweep_r, sweep_x, error);
 }
 
 int first_kept_point() {

@@ -72,24 +72,24 @@ CheckOutcome check_band(const Model& model, const std::string& name) {
   set_draft(model);
   CheckOutcome out;
   const std::string shown = text::escaped(name);
-  if (freq[1] == 0) {
+  if (network.freq[1] == 0) {
     out.why_not = "no band: load point 1, the carrier, is empty";
     return out;
   }
-  if (line_zo == 0) {
+  if (network.line_zo == 0) {
     out.why_not = "no band: Z0 is not set, and the band's VSWR is against it";
     return out;
   }
   band::Settings settings = band::settings_of_network();
-  band::Figures f = band::compute(band::parts_of_network(), band::load_model_of_network(), freq[1],
-                                  line_zo, settings);
+  band::Figures f = band::compute(band::parts_of_network(), band::load_model_of_network(),
+                                  network.freq[1], network.line_zo, settings);
 
-  std::string t = shown + ": carrier " + number(4, freq[1]) + " MHz (load point 1), Z0 " +
-                  number(1, line_zo) + " ohms; ";
+  std::string t = shown + ": carrier " + number(4, network.freq[1]) + " MHz (load point 1), Z0 " +
+                  number(1, network.line_zo) + " ohms; ";
   // Where the limits hold: where the transmitter is.
   if (f.has_line)
     t += "the transmitter at the end of " + number(1, settings.line_degrees) + " degrees of " +
-         number(1, settings.line_z0 > 0 ? settings.line_z0 : line_zo) + "-ohm line\n";
+         number(1, settings.line_z0 > 0 ? settings.line_z0 : network.line_zo) + "-ohm line\n";
   else
     t += "the transmitter at the network's input (no line)\n";
   // The frequencies' column as wide as the widest needs (from 100 MHz, 10

@@ -56,9 +56,9 @@ std::string list_cell(int decimals, const std::vector<double>& values) {
 // for none) and its impedance in ohms (Z0's where it has none of its own;
 // empty without a line, or without Z0 to take).
 std::string line_cells() {
-  if (line_degrees == 0) return "0.0,";
-  double zc = tx_line_z0 > 0 ? tx_line_z0 : line_zo;
-  return cell(1, line_degrees) + "," + (zc > 0 ? cell(1, zc) : "");
+  if (network.line_degrees == 0) return "0.0,";
+  double zc = network.tx_line_z0 > 0 ? network.tx_line_z0 : network.line_zo;
+  return cell(1, network.line_degrees) + "," + (zc > 0 ? cell(1, zc) : "");
 }
 
 // A Q, empty for none (a lossless part).
@@ -74,11 +74,11 @@ std::string parts_block(const NetworkDetails& d) {
       "v_rating_v,kvar\r\n";
   std::vector<Part> parts = band::parts_of_network();
   std::size_t k = 0;
-  for (int j = 1; j <= elem_no && k < parts.size(); ++j) {
-    if (elem_type[j] != ser && elem_type[j] != par) continue;
-    PartValue part = part_value(elem_react[j], elem_freq[j]);
+  for (int j = 1; j <= network.elem_no && k < parts.size(); ++j) {
+    if (network.elem_type[j] != ser && network.elem_type[j] != par) continue;
+    PartValue part = part_value(network.elem_react[j], network.elem_freq[j]);
     PartRating rating = k < d.ratings.size() ? d.ratings[k] : PartRating{};
-    t += std::to_string(j) + "," + (elem_type[j] == par ? "parallel" : "series") + "," +
+    t += std::to_string(j) + "," + (network.elem_type[j] == par ? "parallel" : "series") + "," +
          cell(part.decimals, part.value) + "," + part.unit + "," + q_cell(parts[k].q) + "," +
          cell(1, rating.loss_w) + "," + cell(3, rating.i_rms) + "," + cell(3, rating.i_rms_mod) +
          "," + cell(3, rating.i_rating) + "," + cell(1, rating.v_peak) + "," +
@@ -100,7 +100,7 @@ std::string points_block(const NetworkDetails& d) {
     const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
     if (!pd.computed) continue;
     Complex z_in = pd.nodes.back();
-    t += std::to_string(p) + "," + cell(3, freq[p]) + "," + cell(2, z_in.real()) + "," +
+    t += std::to_string(p) + "," + cell(3, network.freq[p]) + "," + cell(2, z_in.real()) + "," +
          cell(2, z_in.imag()) + "," + (pd.has_z0 ? cell(2, pd.vswr) : "") + "," +
          cell(2, pd.efficiency_pct) + "," + cell(1, pd.loss_w) + "," + cell(3, std::abs(pd.i_in)) +
          "," + cell(3, std::abs(pd.i_load)) + "," + cell(1, std::abs(pd.v_load)) + "," +
@@ -113,7 +113,7 @@ std::string points_block(const NetworkDetails& d) {
 // the file kept where the sweep gives none.
 std::string load_from(int p) {
   if (band::point_kept(p)) return "kept";
-  return measurement.empty() ? "typed" : "measured";
+  return network.measurement.empty() ? "typed" : "measured";
 }
 
 }  // namespace
@@ -124,9 +124,9 @@ namespace {
 // are set: a row for the carrier and each offset below and above it; an
 // offset outside a sweep (or an extrapolation to R <= 0) has empty figures.
 std::string band_blocks() {
-  if (freq[1] == 0 || line_zo == 0) return "";
-  band::Figures f = band::compute(band::parts_of_network(), band::load_model_of_network(), freq[1],
-                                  line_zo, band::settings_of_network());
+  if (network.freq[1] == 0 || network.line_zo == 0) return "";
+  band::Figures f = band::compute(band::parts_of_network(), band::load_model_of_network(),
+                                  network.freq[1], network.line_zo, band::settings_of_network());
   std::string t =
       "\r\noffset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,load_from,"
       "vswr_tx,limit_vswr,limit_ratio,pass\r\n";
@@ -172,7 +172,7 @@ std::string csv_text(const Model& model) {
       "point,freq_mhz,r_ohms,x_ohms,vswr,phase_deg,r_in_ohms,x_in_ohms,current_phase_deg,"
       "voltage_phase_deg,load_from\r\n";
   for (int p = 1; p <= kLoadPoints; ++p) {
-    if (freq[p] == 0) continue;
+    if (network.freq[p] == 0) continue;
     const PointResult& res = results[static_cast<std::size_t>(p)];
     const PointDetails& pd = classic.points[static_cast<std::size_t>(p)];
     // Results only where the screen shows them: while Z0 is set. The VSWR
@@ -180,15 +180,15 @@ std::string csv_text(const Model& model) {
     std::string shown = res.has_swr ? cell(2, pd.vswr) + "," + cell(2, res.del) + "," +
                                           cell(2, res.r_in) + "," + cell(2, res.x_in)
                                     : ",,,";
-    t += std::to_string(p) + "," + cell(3, freq[p]) + "," + cell(2, r[p]) + "," + cell(2, x[p]) +
-         "," + shown + "," + cell(2, pd.current_phase_deg) + "," + cell(2, pd.voltage_phase_deg) +
-         "," + load_from(p) + "\r\n";
+    t += std::to_string(p) + "," + cell(3, network.freq[p]) + "," + cell(2, network.r[p]) + "," +
+         cell(2, network.x[p]) + "," + shown + "," + cell(2, pd.current_phase_deg) + "," +
+         cell(2, pd.voltage_phase_deg) + "," + load_from(p) + "\r\n";
   }
   t += "\r\nelement,kind,x_ohms,freq_mhz,value,unit\r\n";
-  for (int j = 1; j <= elem_no; ++j) {
-    PartValue part = part_value(elem_react[j], elem_freq[j]);
-    t += std::to_string(j) + "," + (elem_type[j] == par ? "parallel" : "series") + "," +
-         cell(2, elem_react[j]) + "," + cell(3, elem_freq[j]) + "," +
+  for (int j = 1; j <= network.elem_no; ++j) {
+    PartValue part = part_value(network.elem_react[j], network.elem_freq[j]);
+    t += std::to_string(j) + "," + (network.elem_type[j] == par ? "parallel" : "series") + "," +
+         cell(2, network.elem_react[j]) + "," + cell(3, network.elem_freq[j]) + "," +
          cell(part.decimals, part.value) + "," + part.unit + "\r\n";
   }
   // The details page's nodes and stress: node 0 is the load, node k the
@@ -216,13 +216,16 @@ std::string csv_text(const Model& model) {
   t += "\r\nlabel,z0_ohms,reactance_mode,power_kw,q_inductor,q_capacitor,modulation_peak_pct,"
        "margin_voltage_pct,margin_current_pct,line_degrees,line_z0_ohms,band_offsets_khz,"
        "measurement,carrier_limit_vswr,band_limits_vswr\r\n";
-  t += quoted(store::label_to_utf8(label)) + "," + (line_zo == 0 ? "" : cell(1, line_zo)) + "," +
-       (follow_frequency ? "follow_frequency" : "as_entered") + "," + cell(3, power_kw) + "," +
-       q_cell(q_inductor) + "," + q_cell(q_capacitor) + "," + cell(1, modulation_peak_pct) + "," +
-       cell(1, margin_voltage_pct) + "," + cell(1, margin_current_pct) + "," + line_cells() + "," +
-       list_cell(1, band_offsets_khz) + "," + (measurement.empty() ? "" : quoted(measurement)) +
-       "," + (carrier_limit_vswr > 0 ? cell(3, carrier_limit_vswr) : "") + "," +
-       list_cell(3, band_limits_vswr) + "\r\n";
+  t += quoted(store::label_to_utf8(network.label)) + "," +
+       (network.line_zo == 0 ? "" : cell(1, network.line_zo)) + "," +
+       (network.follow_frequency ? "follow_frequency" : "as_entered") + "," +
+       cell(3, network.power_kw) + "," + q_cell(network.q_inductor) + "," +
+       q_cell(network.q_capacitor) + "," + cell(1, network.modulation_peak_pct) + "," +
+       cell(1, network.margin_voltage_pct) + "," + cell(1, network.margin_current_pct) + "," +
+       line_cells() + "," + list_cell(1, network.band_offsets_khz) + "," +
+       (network.measurement.empty() ? "" : quoted(network.measurement)) + "," +
+       (network.carrier_limit_vswr > 0 ? cell(3, network.carrier_limit_vswr) : "") + "," +
+       list_cell(3, network.band_limits_vswr) + "\r\n";
   return t;
 }
 

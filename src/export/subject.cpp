@@ -17,12 +17,12 @@ namespace vespad::exports {
 Subject subject_of_network(std::string name) {
   Subject s;
   s.name = std::move(name);
-  s.label = text::utf8_of_pc_text(label);
+  s.label = text::utf8_of_pc_text(network.label);
   s.parts = band::parts_of_network();
-  for (int j = 1; j <= elem_no; ++j)
-    if (elem_type[j] == ser || elem_type[j] == par) s.element_of.push_back(j);
-  s.z0 = line_zo;
-  s.carrier_mhz = freq[1];
+  for (int j = 1; j <= network.elem_no; ++j)
+    if (network.elem_type[j] == ser || network.elem_type[j] == par) s.element_of.push_back(j);
+  s.z0 = network.line_zo;
+  s.carrier_mhz = network.freq[1];
   s.load = band::load_model_of_network();
   s.band = band::settings_of_network();
   if (const measure::Sweep* sweep = band::attached_sweep()) {
@@ -31,7 +31,7 @@ Subject subject_of_network(std::string name) {
     for (const measure::Sample& sample : sweep->samples) s.sweep_mhz.push_back(sample.freq_mhz);
   }
   for (int p = 1; p <= kLoadPoints; ++p)
-    if (freq[p] != 0) s.load_points_mhz.push_back(freq[p]);
+    if (network.freq[p] != 0) s.load_points_mhz.push_back(network.freq[p]);
   return s;
 }
 

@@ -21,13 +21,13 @@ Walked walk_network(double load_r, double load_x, double load_freq) {
   double r_in = load_r;
   double x_in = load_x;
   double del = 0;
-  for (int j = 1; j <= elem_no; ++j) {
-    integer type = elem_type[j];
+  for (int j = 1; j <= network.elem_no; ++j) {
+    integer type = network.elem_type[j];
     if (type == none) continue;
     double reactance = reactance_at(j, load_freq);
     double conductance = std::fabs(1 / reactance);
     // The element after the last one counts as none, whatever its slot holds.
-    integer next = j < elem_no ? elem_type[j + 1] : none;
+    integer next = j < network.elem_no ? network.elem_type[j + 1] : none;
     if (type == ser) {
       x_in = x_in + reactance;
       if (next != ser) del = del - std::atan2(x_in, r_in) * to_degrees;
@@ -64,26 +64,27 @@ double classic_swr(double r_in, double x_in, double z0) {
 }  // namespace
 
 double reactance_at(int j, double freq_mhz) {
-  double react = elem_react[j];
-  if (!follow_frequency) return react;
+  double react = network.elem_react[j];
+  if (!network.follow_frequency) return react;
   // The ratio first: at the element's own frequency it is exactly 1, so both
   // modes then give the very same reactance.
-  return react > 0 ? react * (freq_mhz / elem_freq[j]) : react * (elem_freq[j] / freq_mhz);
+  return react > 0 ? react * (freq_mhz / network.elem_freq[j])
+                   : react * (network.elem_freq[j] / freq_mhz);
 }
 
 std::array<PointResult, 4> calc_results() {
   std::array<PointResult, 4> out{};
   for (int p = 1; p <= kLoadPoints; ++p) {
-    if (freq[p] == 0) continue;
-    const Walked walked = walk_network(r[p], x[p], freq[p]);
+    if (network.freq[p] == 0) continue;
+    const Walked walked = walk_network(network.r[p], network.x[p], network.freq[p]);
     PointResult& res = out[p];
     res.computed = true;
     res.r_in = walked.r_in;
     res.x_in = walked.x_in;
     res.del = walked.del;
-    if (line_zo != 0) {
+    if (network.line_zo != 0) {
       res.has_swr = true;
-      res.swr = classic_swr(walked.r_in, walked.x_in, line_zo);
+      res.swr = classic_swr(walked.r_in, walked.x_in, network.line_zo);
     }
   }
   return out;

@@ -29,9 +29,9 @@ inline constexpr int kLoadPoints = 3;
 inline constexpr int kMaxBandOffsets = 6;
 inline constexpr int kLabelMax = 72;
 
-// The whole state as one object, each value under the name the code uses for
-// it. A fresh Network{} is the state at program start: zero, but for the
-// power, the band's offsets and the percentages.
+// The draft as one object (model/model.h reads it as a Model and fills it
+// from one). A fresh Network{} is the state at program start: zero, but for
+// the power, the band's offsets and the percentages.
 
 struct Network {
   // Element table: slot 1 next to the load, slot elem_no at the input.
@@ -96,38 +96,8 @@ struct Network {
   bool operator==(const Network&) const = default;
 };
 
-// The one network of the program.
+// The one draft of the program; every use names it (`network.elem_no`).
 extern Network network;
-
-// The code reaches each member by its own name: `elem_no` is
-// network.elem_no. These are references bound once to the members (constexpr
-// so that each use is the member itself, with nothing to load first); a
-// member added to Network gets its line here.
-inline constexpr integer& elem_no = network.elem_no;
-inline constexpr integer (&elem_type)[7] = network.elem_type;
-inline constexpr double (&elem_react)[7] = network.elem_react;
-inline constexpr double (&elem_freq)[7] = network.elem_freq;
-inline constexpr double (&freq)[5] = network.freq;
-inline constexpr double (&r)[5] = network.r;
-inline constexpr double (&x)[5] = network.x;
-inline constexpr double& line_zo = network.line_zo;
-inline constexpr char (&label)[kLabelMax + 1] = network.label;
-inline constexpr bool& follow_frequency = network.follow_frequency;
-inline constexpr double& power_kw = network.power_kw;
-inline constexpr double (&elem_q)[7] = network.elem_q;
-inline constexpr bool (&elem_fixed)[7] = network.elem_fixed;
-inline constexpr std::vector<double>& band_offsets_khz = network.band_offsets_khz;
-inline constexpr double& line_degrees = network.line_degrees;
-inline constexpr double& tx_line_z0 = network.tx_line_z0;
-inline constexpr double& carrier_limit_vswr = network.carrier_limit_vswr;
-inline constexpr std::vector<double>& band_limits_vswr = network.band_limits_vswr;
-inline constexpr double& q_inductor = network.q_inductor;
-inline constexpr double& q_capacitor = network.q_capacitor;
-inline constexpr double& modulation_peak_pct = network.modulation_peak_pct;
-inline constexpr double& margin_voltage_pct = network.margin_voltage_pct;
-inline constexpr double& margin_current_pct = network.margin_current_pct;
-inline constexpr std::string& measurement = network.measurement;
-inline constexpr double& fit_min_efficiency_pct = network.fit_min_efficiency_pct;
 
 // The whole network as at program start: network = Network{}.
 void reset_model();

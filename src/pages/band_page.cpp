@@ -235,24 +235,25 @@ void draw_table(con::Screen& s, const band::Figures& f) {
 
 void draw_band_page(con::Screen& s, bool utf8) {
   blank_screen(s);
-  if (freq[1] == 0 || line_zo == 0) {
+  if (network.freq[1] == 0 || network.line_zo == 0) {
     put_at(s, 5, 10, "BAND");
     put_at(s, 5, 12,
-           freq[1] == 0 ? "The carrier is load point 1's frequency, and it is empty."
-                        : "The band's VSWR is against Z0, and Z0 is not set.");
+           network.freq[1] == 0 ? "The carrier is load point 1's frequency, and it is empty."
+                                : "The band's VSWR is against Z0, and Z0 is not set.");
     put_at(s, 5, 13, "To set it: L at the main menu for the load menu, then 1 or S.");
     return;
   }
   std::vector<Part> parts = band::parts_of_network();
   band::LoadModel load = band::load_model_of_network();
   band::Settings settings = band::settings_of_network();
-  band::Figures f = band::compute(parts, load, freq[1], line_zo, settings);
+  band::Figures f = band::compute(parts, load, network.freq[1], network.line_zo, settings);
   std::vector<band::BandPoint> curve =
-      band::curve(parts, load, freq[1], line_zo, settings, 2 * kPlotCols);
+      band::curve(parts, load, network.freq[1], network.line_zo, settings, 2 * kPlotCols);
 
-  int end = put_at(s, 1, 1,
-                   "BAND  carrier " + trimmed(fit_number(freq[1], 9, 4)) +
-                       " MHz (load point 1)  Z0 " + trimmed(fit_number(line_zo, 9, 1)) + " ohms");
+  int end =
+      put_at(s, 1, 1,
+             "BAND  carrier " + trimmed(fit_number(network.freq[1], 9, 4)) +
+                 " MHz (load point 1)  Z0 " + trimmed(fit_number(network.line_zo, 9, 1)) + " ohms");
   if (f.has_limits) {
     int failing = 0;
     for (const band::BandPoint& p : f.points) failing += p.limited() && !p.pass;
@@ -268,8 +269,8 @@ void draw_band_page(con::Screen& s, bool utf8) {
   const bool kept = band::first_kept_point() != 0;
   // The names are text from outside (UTF-8): shown a character a cell, so
   // that the cut below counts characters.
-  const std::string sweep_name =
-      text::pc_text_of_utf8(measurement.substr(measurement.find_last_of('/') + 1), '?');
+  const std::string sweep_name = text::pc_text_of_utf8(
+      network.measurement.substr(network.measurement.find_last_of('/') + 1), '?');
   const std::string attached_name = text::pc_text_of_utf8(band::measurement_name(), '?');
   std::string source = kept && !band::measurement_attached()
                            ? "Load kept in the file (" + sweep_name + " missing)"
@@ -284,7 +285,7 @@ void draw_band_page(con::Screen& s, bool utf8) {
   std::string line_text =
       settings.line_degrees > 0
           ? "line " + number(settings.line_degrees, 1) + (utf8 ? "\xf8" : " deg") + " of " +
-                number(settings.line_z0 > 0 ? settings.line_z0 : line_zo, 1) + " ohms"
+                number(settings.line_z0 > 0 ? settings.line_z0 : network.line_zo, 1) + " ohms"
           : "no line to the transmitter";
   put_at(s, 1, 3, source + "; " + line_text);
   draw_plot(s, f, curve, utf8);

@@ -60,14 +60,14 @@ CanvasPlace free_cell_near(const BrailleCanvas& c, int col, int row) {
 
 std::string z0_text() {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "Z0 = %.1f ohms", line_zo);
+  std::snprintf(buf, sizeof buf, "Z0 = %.1f ohms", network.line_zo);
   return buf;
 }
 
 void point_block(con::Screen& s, int row, int p, const std::vector<Complex>& nodes, bool utf8) {
   std::uint8_t attr = point_attr(p);
   int col = put_at(s, kPanelCol, row, "LOAD POINT " + std::to_string(p), attr);
-  if (freq[p] == 0) {
+  if (network.freq[p] == 0) {
     put_at(s, col, row, "  empty");
     return;
   }
@@ -80,12 +80,13 @@ void point_block(con::Screen& s, int row, int p, const std::vector<Complex>& nod
   }
   put_at(s, col + 4, row, point_colour_name(p), attr);
   char buf[40];
-  std::snprintf(buf, sizeof buf, " f      %s MHz", fit_number(freq[p], 9, 3).c_str());
+  std::snprintf(buf, sizeof buf, " f      %s MHz", fit_number(network.freq[p], 9, 3).c_str());
   put_at(s, kPanelCol, row + 1, buf);
-  put_at(s, kPanelCol, row + 2, " load  " + impedance_text(r[p], x[p], 9));
+  put_at(s, kPanelCol, row + 2, " load  " + impedance_text(network.r[p], network.x[p], 9));
   Complex in = nodes.back();
   put_at(s, kPanelCol, row + 3, " input " + impedance_text(in.real(), in.imag(), 9));
-  put_at(s, kPanelCol, row + 4, " VSWR  " + fit_number(mismatch_of(in, line_zo).vswr, 9, 2));
+  put_at(s, kPanelCol, row + 4,
+         " VSWR  " + fit_number(mismatch_of(in, network.line_zo).vswr, 9, 2));
 }
 
 }  // namespace
@@ -114,7 +115,7 @@ void draw_chart_page(con::Screen& s, bool utf8) {
   for (int row = 1; row <= con::kRows; ++row)
     for (int col = 1; col <= con::kCols; ++col) s.at(col, row) = con::Cell{};
 
-  if (line_zo == 0) {
+  if (network.line_zo == 0) {
     put_at(s, 5, 10, "SMITH CHART");
     put_at(s, 5, 12, "The chart is drawn normalised to Z0, and Z0 is not set.");
     put_at(s, 5, 13, "To set it: L at the main menu for the load menu, then S.");
@@ -131,10 +132,10 @@ void draw_chart_page(con::Screen& s, bool utf8) {
   int worst = 0;
   double worst_m = -1, worst_vswr = 0;
   for (int p = 1; p <= kLoadPoints; ++p) {
-    if (freq[p] == 0) continue;
+    if (network.freq[p] == 0) continue;
     nodes[p] = node_impedances(p);
     // By the VSWR, which tells apart mismatches whose |Γ| both round to 1.
-    Mismatch m = mismatch_of(nodes[p].back(), line_zo);
+    Mismatch m = mismatch_of(nodes[p].back(), network.line_zo);
     if (worst == 0 || m.vswr > worst_vswr) {
       worst_m = std::abs(m.gamma);
       worst_vswr = m.vswr;
@@ -143,14 +144,14 @@ void draw_chart_page(con::Screen& s, bool utf8) {
   }
   if (worst != 0) circle(canvas, 0, worst_m, kVswrAttr, ':');
   for (int p = 1; p <= kLoadPoints; ++p) {
-    if (freq[p] == 0) continue;
-    for (Complex g : path_reflections(p, line_zo, kStep))
+    if (network.freq[p] == 0) continue;
+    for (Complex g : path_reflections(p, network.line_zo, kStep))
       plot(canvas, g, point_attr(p), point_ascii(p));
   }
   // The numbers last, so no path hides another's input end.
   for (int p = 1; p <= kLoadPoints; ++p) {
-    if (freq[p] == 0) continue;
-    Complex g = reflection(nodes[p].back() / line_zo);
+    if (network.freq[p] == 0) continue;
+    Complex g = reflection(nodes[p].back() / network.line_zo);
     Dot d = chart_dot(g.real(), g.imag());
     CanvasPlace at = free_cell_near(canvas, d.x / 2, d.y / 4);
     canvas.put_char(at.col, at.row, static_cast<std::uint16_t>('0' + p), point_attr(p));
@@ -158,10 +159,10 @@ void draw_chart_page(con::Screen& s, bool utf8) {
   canvas.draw(s, 1, 1, utf8);
 
   put_at(s, kPanelCol, 1, "SMITH CHART  " + z0_text());
-  std::string text(label);
+  std::string text(network.label);
   if (text.size() > 31) text.resize(31);
   put_at(s, kPanelCol, 2, text);
-  if (follow_frequency) put_at(s, kPanelCol, 3, "REACTANCES FOLLOW FREQUENCY");
+  if (network.follow_frequency) put_at(s, kPanelCol, 3, "REACTANCES FOLLOW FREQUENCY");
   // The chart is the data screen's network: a Q set is left out of it.
   if (band::network_has_losses()) put_at(s, kPanelCol, 4, "LOSSLESS: losses on F3's pages");
   for (int p = 1; p <= kLoadPoints; ++p) point_block(s, 5 + 6 * (p - 1), p, nodes[p], utf8);

@@ -63,7 +63,7 @@ std::string element_name(const ElementStress& e) {
 // "1 ser  10.849µH": the element and its part, in the 16 columns before the
 // first point's.
 std::string element_part_name(const ElementStress& e, bool utf8) {
-  PartValue part = part_value(elem_react[e.slot], elem_freq[e.slot]);
+  PartValue part = part_value(network.elem_react[e.slot], network.elem_freq[e.slot]);
   std::string unit = part.unit;
   if (unit[0] == 'u') unit[0] = glyph(kMicro, utf8);
   return std::to_string(e.slot) + (e.series ? " ser " : " par ") + part.text + unit;
@@ -81,13 +81,14 @@ std::string angle_text(double degrees, int width, int decimals, bool utf8) {
 // label and the mode, and the heading of each load point's column.
 void draw_heading(con::Screen& s, const NetworkDetails& d, int page, const char* first_column) {
   std::string title = d.lossy ? "DETAILS WITH LOSSES" : "DETAILS";
-  if (line_zo != 0) title += "   Z0 = " + trimmed(fit_number(line_zo, 7, 1)) + " ohms";
+  if (network.line_zo != 0)
+    title += "   Z0 = " + trimmed(fit_number(network.line_zo, 7, 1)) + " ohms";
   title += "   " + power_text(d.power_kw) + " into the input";
   put_at(s, 1, kTitleRow, title);
   const std::string which = "page " + std::to_string(page) + " of " + std::to_string(kDetailsPages);
   put_at(s, con::kCols + 1 - static_cast<int>(which.size()), kTitleRow, which);
-  std::string text(label);
-  if (follow_frequency) {
+  std::string text(network.label);
+  if (network.follow_frequency) {
     const std::string marker = "REACTANCES FOLLOW FREQUENCY";
     if (text.size() > 50) text.resize(50);
     put_at(s, con::kCols + 1 - static_cast<int>(marker.size()), kLabelRow, marker);
@@ -97,7 +98,7 @@ void draw_heading(con::Screen& s, const NetworkDetails& d, int page, const char*
   for (int p = 1; p <= kLoadPoints; ++p) {
     const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
     std::string head = " POINT " + std::to_string(p);
-    head += pd.computed ? " " + fit_number(freq[p], 8, 3) + " MHz" : "   empty";
+    head += pd.computed ? " " + fit_number(network.freq[p], 8, 3) + " MHz" : "   empty";
     put_at(s, details_column(p), kHeadRow, head);
   }
 }
@@ -164,7 +165,7 @@ void draw_first_page(con::Screen& s, const NetworkDetails& d, bool utf8) {
   put_at(s, 1, kReturnRow, "return loss");
   put_at(s, 1, kMismatchRow, "mismatch loss");
   put_at(s, 1, kVswrRow, "VSWR");
-  if (line_zo == 0) {
+  if (network.line_zo == 0) {
     put_at(s, details_column(1), kGammaRow, "  These need Z0, which is not set:");
     put_at(s, details_column(1), kReturnRow, "  L at the main menu, then S.");
   } else if (d.worst_point != 0) {
@@ -287,7 +288,7 @@ void draw_second_page(con::Screen& s, const NetworkDetails& d, bool utf8) {
   if (!any_point(d)) {
     put_at(s, details_column(1), kClassicPhaseRow,
            "  No load point yet: L at the main menu, then 1.");
-  } else if (line_zo == 0) {
+  } else if (network.line_zo == 0) {
     put_at(s, details_column(1), kClassicPhaseRow,
            "  needs Z0, which is not set: L at the main menu, then S.");
   }

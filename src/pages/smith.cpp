@@ -25,15 +25,15 @@ Complex reflection(Complex z_norm) {
 
 std::vector<SeenElement> seen_elements(int p) {
   std::vector<SeenElement> out;
-  for (int j = 1; j <= elem_no; ++j) {
-    if (elem_type[j] != ser && elem_type[j] != par) continue;
-    out.push_back({j, elem_type[j] == ser, reactance_at(j, freq[p])});
+  for (int j = 1; j <= network.elem_no; ++j) {
+    if (network.elem_type[j] != ser && network.elem_type[j] != par) continue;
+    out.push_back({j, network.elem_type[j] == ser, reactance_at(j, network.freq[p])});
   }
   return out;
 }
 
 std::vector<Complex> node_impedances(int p) {
-  std::vector<Complex> nodes{Complex(r[p], x[p])};
+  std::vector<Complex> nodes{Complex(network.r[p], network.x[p])};
   for (const SeenElement& e : seen_elements(p)) {
     Complex z = nodes.back();
     if (e.series)

@@ -59,9 +59,9 @@ PointDetails point_details(const Flow& f, const std::vector<int>& slots,
   d.current_phase_deg = degrees(current_turn);
   d.voltage_phase_deg = degrees(voltage_turn);
 
-  if (line_zo != 0) {
+  if (network.line_zo != 0) {
     d.has_z0 = true;
-    Mismatch m = mismatch_of(z_in, line_zo);
+    Mismatch m = mismatch_of(z_in, network.line_zo);
     d.gamma = m.gamma;
     d.return_loss_db = m.return_loss_db;
     d.mismatch_loss_db = m.mismatch_loss_db;
@@ -97,25 +97,26 @@ Mismatch mismatch_of(Complex z, double z0) {
 
 NetworkDetails compute_details(bool with_losses) {
   NetworkDetails out;
-  out.power_kw = power_kw;
+  out.power_kw = network.power_kw;
   std::vector<Part> parts = band::parts_of_network();
   std::vector<int> slots;
-  for (int j = 1; j <= elem_no; ++j)
-    if (elem_type[j] == ser || elem_type[j] == par) slots.push_back(j);
+  for (int j = 1; j <= network.elem_no; ++j)
+    if (network.elem_type[j] == ser || network.elem_type[j] == par) slots.push_back(j);
   if (!with_losses)
     for (Part& part : parts) part.q = 0;
   std::vector<LoadPointFigure> loads;
   for (int p = 1; p <= kLoadPoints; ++p)
-    if (freq[p] != 0) loads.push_back({freq[p], {r[p], x[p]}});
-  out.settings = {power_kw, modulation_peak_pct, margin_voltage_pct, margin_current_pct};
+    if (network.freq[p] != 0) loads.push_back({network.freq[p], {network.r[p], network.x[p]}});
+  out.settings = {network.power_kw, network.modulation_peak_pct, network.margin_voltage_pct,
+                  network.margin_current_pct};
   Ratings ratings = compute_ratings(
-      parts, loads, line_zo, follow_frequency ? Reactances::as_parts : Reactances::as_entered,
-      out.settings);
+      parts, loads, network.line_zo,
+      network.follow_frequency ? Reactances::as_parts : Reactances::as_entered, out.settings);
   out.lossy = ratings.lossy;
   out.ratings = std::move(ratings.parts);
   std::size_t next = 0;
   for (int p = 1; p <= kLoadPoints; ++p) {
-    if (freq[p] == 0) continue;
+    if (network.freq[p] == 0) continue;
     PointDetails& d = out.points[static_cast<std::size_t>(p)] =
         point_details(ratings.points[next++].flow, slots, parts);
     if (d.has_z0 && (out.worst_point == 0 || d.vswr > out.worst_vswr)) {

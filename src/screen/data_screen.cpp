@@ -82,9 +82,9 @@ void draw_frame() {
 
 void start_sequence() {
   beep();
-  elem_no = 0;
+  network.elem_no = 0;
   // Start-over also forgets the label: the frame blanks it.
-  label[0] = '\0';
+  network.label[0] = '\0';
   draw_frame();
   draw_mode_markers();  // the modes outlast a start-over
 }
@@ -92,7 +92,7 @@ void start_sequence() {
 void draw_data_screen() {
   draw_frame();
   show_label();
-  for (int k = 1; k <= elem_no; ++k) disp_elem(k);
+  for (int k = 1; k <= network.elem_no; ++k) disp_elem(k);
   for (int p = 1; p <= kLoadPoints; ++p) show_load_point(static_cast<std::int16_t>(p));
   show_z0();
   draw_mode_markers();
@@ -103,8 +103,8 @@ void draw_data_screen() {
 void recalculate(Place where) {
   calc_net();
   bool some_point = false;
-  for (int p = 1; p <= kLoadPoints; ++p) some_point = some_point || freq[p] != 0;
-  if (line_zo == 0 && some_point) show_notice(results_need_z0_text(where));
+  for (int p = 1; p <= kLoadPoints; ++p) some_point = some_point || network.freq[p] != 0;
+  if (network.line_zo == 0 && some_point) show_notice(results_need_z0_text(where));
 }
 
 void show_label_text(const char* text) {
@@ -125,15 +125,15 @@ void blank_load_cell(int col, int row) {
 }
 
 void show_label() {
-  show_label_text(label);
+  show_label_text(network.label);
 }
 
 void show_load_point(std::int16_t n) {
-  if (freq[n] == 0) return;
+  if (network.freq[n] == 0) return;
   const int row = n + 19;
-  show_load_cell(1, row, CellKind::load_freq, freq[n]);
-  show_load_cell(12, row, CellKind::load_r, r[n]);
-  show_load_cell(23, row, CellKind::load_x, x[n]);
+  show_load_cell(1, row, CellKind::load_freq, network.freq[n]);
+  show_load_cell(12, row, CellKind::load_r, network.r[n]);
+  show_load_cell(23, row, CellKind::load_x, network.x[n]);
   // R and X kept in the file where the sweep gives none: k in the blank
   // after each.
   if (band::point_kept(n)) {
@@ -146,10 +146,10 @@ void show_load_point(std::int16_t n) {
 
 void show_z0() {
   con::go_to(65, 15);
-  if (line_zo == 0)
+  if (network.line_zo == 0)
     con::put_text("             ");
   else
-    con::print("Z0 = %7.1f", line_zo);
+    con::print("Z0 = %7.1f", network.line_zo);
 }
 
 }  // namespace vespad

@@ -138,7 +138,7 @@ void show_offer(const design::Result& res, std::size_t k) {
   const design::Network& n = res.networks[k];
   for (std::size_t m = 0; m < n.size(); ++m)
     text += (m ? ", " : " ") + std::string(n[m].type == ser ? "ser " : "par ") +
-            component_value_trimmed(n[m].react, freq[1]);  // as its cell shows it
+            component_value_trimmed(n[m].react, network.freq[1]);  // as its cell shows it
   // The keys, shorter when the values are long.
   const std::string keys = "  \x1b\x1a other  Enter take  Esc cancel";
   text += text.size() + keys.size() <= 79 ? keys : "  \x1b\x1a Enter Esc";
@@ -160,14 +160,15 @@ bool matches_z0() {
 // the load's angle).
 std::string taken_notice(const char* name, design::PhaseKind kind, double phase) {
   design::Network n;
-  for (int j = 1; j <= elem_no; ++j) n.push_back({elem_type[j], elem_react[j]});
+  for (int j = 1; j <= network.elem_no; ++j)
+    n.push_back({network.elem_type[j], network.elem_react[j]});
   double shift = calc_results()[1].del;
-  double current = design::network_phases(r[1], x[1], n).current;
+  double current = design::network_phases(network.r[1], network.x[1], n).current;
   if (n.size() < 3)
     show_notice(
         con::format("%s became an L (a 0-ohm or open arm left out): phase %.2f, current %.2f", name,
                     shift, current));
-  else if (n[0].type == par && x[1] != 0)
+  else if (n[0].type == par && network.x[1] != 0)
     show_notice(
         con::format("%s taken: load point 1 matches Z0, phase shift %.2f, current phase %.2f", name,
                     shift, current));
@@ -181,25 +182,25 @@ std::string taken_notice(const char* name, design::PhaseKind kind, double phase)
 }  // namespace
 
 void take_network(const design::Network& n) {
-  elem_no = static_cast<integer>(n.size());
+  network.elem_no = static_cast<integer>(n.size());
   for (int j = 1; j <= kMaxElements; ++j) {
-    bool used = j <= elem_no;
-    elem_type[j] = used ? n[static_cast<std::size_t>(j - 1)].type : none;
-    elem_react[j] = used ? n[static_cast<std::size_t>(j - 1)].react : 0;
-    elem_freq[j] = used ? freq[1] : 0;
-    elem_q[j] = 0;  // a designed element is a new one
-    elem_fixed[j] = false;
+    bool used = j <= network.elem_no;
+    network.elem_type[j] = used ? n[static_cast<std::size_t>(j - 1)].type : none;
+    network.elem_react[j] = used ? n[static_cast<std::size_t>(j - 1)].react : 0;
+    network.elem_freq[j] = used ? network.freq[1] : 0;
+    network.elem_q[j] = 0;  // a designed element is a new one
+    network.elem_fixed[j] = false;
   }
   draw_data_screen();
 }
 
 std::string run_design() {
-  if (line_zo == 0) {
+  if (network.line_zo == 0) {
     beep();
     show_notice("Design matches load point 1 to Z0: set Z0 first (L, then S)");
     return "";
   }
-  if (freq[1] == 0) {
+  if (network.freq[1] == 0) {
     beep();
     show_notice("Design matches load point 1 to Z0: enter load point 1 first (L, then 1)");
     return "";
@@ -212,12 +213,13 @@ std::string run_design() {
   if (form == 'F') return run_fit();
   double phase = 0;
   PhaseQuestion question;
-  if (form == 'P' && x[1] != 0) {
+  if (form == 'P' && network.x[1] != 0) {
     if (!ask_phase_kind(question.kind)) {
       clear_prompt_line();
       return "";
     }
-    if (question.kind == design::PhaseKind::current) question = current_phase_question(r[1], x[1]);
+    if (question.kind == design::PhaseKind::current)
+      question = current_phase_question(network.r[1], network.x[1]);
   }
   if (form != 'L') {
     phase = ask_phase(form == 'T' ? "TEE" : "PI", question);
@@ -226,9 +228,11 @@ std::string run_design() {
       return "";
     }
   }
-  design::Result res = form == 'L'   ? design::design_l(r[1], x[1], line_zo)
-                       : form == 'T' ? design::design_tee(r[1], x[1], line_zo, phase)
-                                     : design::design_pi(r[1], x[1], line_zo, phase, question.kind);
+  design::Result res =
+      form == 'L' ? design::design_l(network.r[1], network.x[1], network.line_zo)
+      : form == 'T'
+          ? design::design_tee(network.r[1], network.x[1], network.line_zo, phase)
+          : design::design_pi(network.r[1], network.x[1], network.line_zo, phase, question.kind);
   bool unusable = false;
   for (const design::Network& n : res.networks)
     for (const design::Part& p : n)

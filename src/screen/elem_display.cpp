@@ -18,7 +18,7 @@ int first_column(int elem_x) {
 void draw_input_marker() {
   con::go_to(17, 5);
   con::clear_eol();
-  if (elem_no != 0) con::go_to(11 * elem_no + 6, 5);
+  if (network.elem_no != 0) con::go_to(11 * network.elem_no + 6, 5);
   con::put_text("<INPUT>");
 }
 
@@ -26,7 +26,7 @@ void draw_input_marker() {
 // the fit leaves it as it is.
 void draw_fixed_mark(int elem_x) {
   con::go_to(first_column(elem_x), 4);
-  con::put_text(elem_fixed[elem_x] ? "  fixed   " : "          ");
+  con::put_text(network.elem_fixed[elem_x] ? "  fixed   " : "          ");
 }
 
 }  // namespace
@@ -48,9 +48,9 @@ std::string component_value_trimmed(double react, double frequency) {
 }
 
 void disp_elem(int elem_x) {
-  integer type = elem_type[elem_x];
-  double react = elem_react[elem_x];
-  double frequency = elem_freq[elem_x];
+  integer type = network.elem_type[elem_x];
+  double react = network.elem_react[elem_x];
+  double frequency = network.elem_freq[elem_x];
   int col = first_column(elem_x);
   draw_input_marker();
   con::go_to(col, 7);
@@ -67,11 +67,11 @@ void disp_elem(int elem_x) {
 }
 
 void clear_elem(int elem_x) {
-  elem_type[elem_x] = none;
-  elem_react[elem_x] = 0.0;
-  elem_freq[elem_x] = 0.0;
-  elem_q[elem_x] = 0.0;
-  elem_fixed[elem_x] = false;
+  network.elem_type[elem_x] = none;
+  network.elem_react[elem_x] = 0.0;
+  network.elem_freq[elem_x] = 0.0;
+  network.elem_q[elem_x] = 0.0;
+  network.elem_fixed[elem_x] = false;
   int col = first_column(elem_x);
   draw_input_marker();
   for (int row : {7, 9, 11, 13}) {

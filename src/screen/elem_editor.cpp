@@ -21,17 +21,17 @@ namespace {
 constexpr const char* kPrompt = "<E>nter, <C>hange, <I>nsert, <D>elete ELEMENT, or <ENTER>: < >";
 
 void copy_slot(int to, int from) {
-  elem_type[to] = elem_type[from];
-  elem_react[to] = elem_react[from];
-  elem_freq[to] = elem_freq[from];
-  elem_q[to] = elem_q[from];
-  elem_fixed[to] = elem_fixed[from];
+  network.elem_type[to] = network.elem_type[from];
+  network.elem_react[to] = network.elem_react[from];
+  network.elem_freq[to] = network.elem_freq[from];
+  network.elem_q[to] = network.elem_q[from];
+  network.elem_fixed[to] = network.elem_fixed[from];
 }
 
 // A new element has neither a Q of its own nor the fit's fixed mark.
 void start_new_slot(int slot) {
-  elem_q[slot] = 0;
-  elem_fixed[slot] = false;
+  network.elem_q[slot] = 0;
+  network.elem_fixed[slot] = false;
 }
 
 // Asks for a position 1 to elem_no with `prompt`. Returns 0 when the user
@@ -47,7 +47,7 @@ int ask_position(const std::string& prompt) {
       beep();
       return 0;
     }
-    if (n <= elem_no) return n;
+    if (n <= network.elem_no) return n;
     beep();
   }
 }
@@ -142,46 +142,46 @@ int elem_data(int elem_x) {
     show_notice(kElemFreqLimit.describe());
   }
 
-  elem_type[elem_x] = type;
-  elem_react[elem_x] = react;
-  elem_freq[elem_x] = frequency;
+  network.elem_type[elem_x] = type;
+  network.elem_react[elem_x] = react;
+  network.elem_freq[elem_x] = frequency;
   disp_elem(elem_x);
   return ok;
 }
 
 int change_elem() {
   int n = ask_position(
-      con::format("Element to CHANGE number <1 ... %d> : ", static_cast<int>(elem_no)));
+      con::format("Element to CHANGE number <1 ... %d> : ", static_cast<int>(network.elem_no)));
   if (n == 0) return 0;
   // A cancelled entry leaves the slot as it was.
   return elem_data(n) == ok ? n : 0;
 }
 
 int del_elem() {
-  int n =
-      ask_position(con::format("DELETE ELEMENT number <1 ... %d> : ", static_cast<int>(elem_no)));
+  int n = ask_position(
+      con::format("DELETE ELEMENT number <1 ... %d> : ", static_cast<int>(network.elem_no)));
   if (n == 0) return 0;
-  elem_no = static_cast<integer>(elem_no - 1);
-  for (int j = n; j <= elem_no; ++j) {
+  network.elem_no = static_cast<integer>(network.elem_no - 1);
+  for (int j = n; j <= network.elem_no; ++j) {
     copy_slot(j, j + 1);
     disp_elem(j);
   }
-  clear_elem(elem_no + 1);
+  clear_elem(network.elem_no + 1);
   return n;
 }
 
 int ins_elem() {
   int n = ask_position(
-      con::format("INSERT ELEMENT at number <1 ... %d> : ", static_cast<int>(elem_no)));
+      con::format("INSERT ELEMENT at number <1 ... %d> : ", static_cast<int>(network.elem_no)));
   if (n == 0) return 0;
-  for (int j = elem_no; j >= n; --j) copy_slot(j + 1, j);
+  for (int j = network.elem_no; j >= n; --j) copy_slot(j + 1, j);
   start_new_slot(n);
   if (elem_data(n) == not_ok) {
-    for (int j = n; j <= elem_no; ++j) copy_slot(j, j + 1);
+    for (int j = n; j <= network.elem_no; ++j) copy_slot(j, j + 1);
     return 0;
   }
-  elem_no = static_cast<integer>(elem_no + 1);
-  for (int k = 1; k <= elem_no; ++k) disp_elem(k);
+  network.elem_no = static_cast<integer>(network.elem_no + 1);
+  for (int k = 1; k <= network.elem_no; ++k) disp_elem(k);
   return n;
 }
 
@@ -198,22 +198,22 @@ void net_elem() {
         return;
       case 'E':
       case 'e':
-        if (elem_no == kMaxElements) {
+        if (network.elem_no == kMaxElements) {
           beep();
           break;
         }
-        elem_no = static_cast<integer>(elem_no + 1);
-        start_new_slot(elem_no);
-        if (elem_data(elem_no) == not_ok) {
-          elem_no = static_cast<integer>(elem_no - 1);
+        network.elem_no = static_cast<integer>(network.elem_no + 1);
+        start_new_slot(network.elem_no);
+        if (elem_data(network.elem_no) == not_ok) {
+          network.elem_no = static_cast<integer>(network.elem_no - 1);
         } else {
           recalculate(Place::elements);
-          element_done("enter", elem_no);
+          element_done("enter", network.elem_no);
         }
         break;
       case 'C':
       case 'c':
-        if (elem_no == 0) {
+        if (network.elem_no == 0) {
           beep();
           break;
         }
@@ -223,7 +223,7 @@ void net_elem() {
         break;
       case 'D':
       case 'd':
-        if (elem_no == 0) {
+        if (network.elem_no == 0) {
           beep();
           break;
         }
@@ -233,7 +233,7 @@ void net_elem() {
         break;
       case 'I':
       case 'i':
-        if (elem_no == 0 || elem_no == kMaxElements) {
+        if (network.elem_no == 0 || network.elem_no == kMaxElements) {
           beep();
           break;
         }

@@ -59,7 +59,7 @@ void ask_floor() {
         continue;
       }
     }
-    fit_min_efficiency_pct = pct;
+    network.fit_min_efficiency_pct = pct;
     command_done("fit's efficiency floor " + floor_name(pct));
     return;
   }
@@ -71,7 +71,7 @@ bool ask_over(fit::Over& over) {
   for (;;) {
     clear_prompt_line();
     con::put_text(("FIT over <P> the points, <B> the band; <E> efficiency floor (" +
-                   floor_name(fit_min_efficiency_pct) + "): ")
+                   floor_name(network.fit_min_efficiency_pct) + "): ")
                       .c_str());
     int key = con::read_key();
     if (key == con::key::kEnter || key == con::key::kEsc) return false;

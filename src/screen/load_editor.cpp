@@ -32,9 +32,9 @@ constexpr const char* kBlankRow =
 void clr_load(std::int16_t n) {
   con::go_to(1, n + 19);
   con::put_text(kBlankRow);
-  freq[n] = 0;
-  r[n] = 0;
-  x[n] = 0;
+  network.freq[n] = 0;
+  network.r[n] = 0;
+  network.x[n] = 0;
 }
 
 namespace {
@@ -74,26 +74,28 @@ void load(std::int16_t n) {
   const int row = n + 19;
   show_key_bar(Place::entry);
   clr_load(n);
-  if (!enter_cell(n, kFreqColumn, &freq[n], kLoadFreqLimit, true, CellKind::load_freq)) return;
+  if (!enter_cell(n, kFreqColumn, &network.freq[n], kLoadFreqLimit, true, CellKind::load_freq))
+    return;
   if (band::measurement_attached()) {
     // A measured load point is its frequency: R and X come from the sweep,
     // and a frequency outside it is asked again.
     for (;;) {
       std::string why;
-      if (band::measured_load(freq[n], r[n], x[n], why)) {
-        show_load_cell(kRColumn, row, CellKind::load_r, r[n]);
-        show_load_cell(kXColumn, row, CellKind::load_x, x[n]);
+      if (band::measured_load(network.freq[n], network.r[n], network.x[n], why)) {
+        show_load_cell(kRColumn, row, CellKind::load_r, network.r[n]);
+        show_load_cell(kXColumn, row, CellKind::load_x, network.x[n]);
         return;
       }
       beep();
       drop_rest_of_paste();
       show_notice(point_refusal_notice(why));
-      if (!enter_cell(n, kFreqColumn, &freq[n], kLoadFreqLimit, true, CellKind::load_freq)) return;
+      if (!enter_cell(n, kFreqColumn, &network.freq[n], kLoadFreqLimit, true, CellKind::load_freq))
+        return;
     }
   }
-  if (!enter_cell(n, kRColumn, &r[n], kLoadRLimit, true, CellKind::load_r)) return;
+  if (!enter_cell(n, kRColumn, &network.r[n], kLoadRLimit, true, CellKind::load_r)) return;
   // 0 is a valid reactance.
-  enter_cell(n, kXColumn, &x[n], kLoadXLimit, false, CellKind::load_x);
+  enter_cell(n, kXColumn, &network.x[n], kLoadXLimit, false, CellKind::load_x);
 }
 
 void zo() {
@@ -104,23 +106,23 @@ void zo() {
     con::put_text("Z0 for VSWR calculation: ");
     char typed[11] = {};
     get_kybrd(typed, 10);
-    line_zo = text_to_double(typed);
+    network.line_zo = text_to_double(typed);
     if (std::string note = reading_note(typed); !note.empty()) show_notice(note);
-    if (line_zo == 0) {
+    if (network.line_zo == 0) {
       con::go_to(65, 15);
       con::put_text("             ");
       beep();
-      if (freq[1] != 0 || freq[2] != 0 || freq[3] != 0)
+      if (network.freq[1] != 0 || network.freq[2] != 0 || network.freq[3] != 0)
         show_notice(results_need_z0_text(Place::loads));
       return;
     }
-    if (kZ0Limit.allows(line_zo)) break;
+    if (kZ0Limit.allows(network.line_zo)) break;
     beep();
     drop_rest_of_paste();
     show_notice(kZ0Limit.describe());
   }
   con::go_to(65, 15);
-  con::print("Z0 = %7.1f", line_zo);
+  con::print("Z0 = %7.1f", network.line_zo);
 }
 
 namespace {
@@ -137,13 +139,13 @@ bool label_character(int code) {
 void label_entry() {
   namespace key = con::key;
   char previous[kLabelMax + 1];
-  std::memcpy(previous, label, sizeof previous);
+  std::memcpy(previous, network.label, sizeof previous);
   con::go_to(1, 24);
   con::clear_eol();
   con::put_text("LABEL: up to 72 characters; <ENTER> keeps the text, <Esc> the one before");
   show_key_bar(Place::entry);
-  show_label_text(label);
-  int n = static_cast<int>(std::strlen(label));
+  show_label_text(network.label);
+  int n = static_cast<int>(std::strlen(network.label));
   bool paste_rang = false;  // this paste has already rung for overflowing
   for (;;) {
     con::TextKey got = con::read_text_key();
@@ -163,12 +165,12 @@ void label_entry() {
     } else if (code == key::kEnter) {
       return;
     } else if (code == key::kEsc) {
-      std::memcpy(label, previous, sizeof previous);
-      show_label_text(label);
+      std::memcpy(network.label, previous, sizeof previous);
+      show_label_text(network.label);
       return;
     } else if (code == key::kBackspace) {
       if (n > 0) {
-        label[--n] = '\0';
+        network.label[--n] = '\0';
         con::put_text("\b \b");
       }
       continue;
@@ -181,8 +183,8 @@ void label_entry() {
     } else if (!label_character(code)) {
       continue;
     }
-    label[n++] = static_cast<char>(code);
-    label[n] = '\0';
+    network.label[n++] = static_cast<char>(code);
+    network.label[n] = '\0';
     con::put_char(code);
   }
 }
@@ -216,24 +218,24 @@ void net_load() {
       case '2':
       case '3': {
         auto n = static_cast<std::int16_t>(cmd - '0');
-        const double was[] = {freq[n], r[n], x[n]};
+        const double was[] = {network.freq[n], network.r[n], network.x[n]};
         load(n);
         show_load_point(n);  // with its mark, should it keep R and X the sweep lacks
-        if (freq[n] == 0 && was[0] != 0)
+        if (network.freq[n] == 0 && was[0] != 0)
           tell_cleared(con::format("load point %d", n),
                        trimmed_cell(CellKind::load_freq, was[0]) + " MHz, R " +
                            trimmed_cell(CellKind::load_r, was[1]) + ", X " +
                            trimmed_cell(CellKind::load_x, was[2]));
         // An entry abandoned by a 0 has cleared the point: that too is undone.
-        command_done(con::format("%s load point %d", freq[n] != 0 ? "enter" : "clear", n));
+        command_done(con::format("%s load point %d", network.freq[n] != 0 ? "enter" : "clear", n));
         break;
       }
       case 'S':
       case 's': {
-        const double was = line_zo;
+        const double was = network.line_zo;
         zo();
-        if (line_zo == 0 && was != 0) tell_cleared("Z0", con::format("%.1f", was));
-        command_done(line_zo != 0 ? "set Z0" : "clear Z0");
+        if (network.line_zo == 0 && was != 0) tell_cleared("Z0", con::format("%.1f", was));
+        command_done(network.line_zo != 0 ? "set Z0" : "clear Z0");
         break;
       }
       case 'L':

@@ -29,8 +29,9 @@ namespace {
 // S (or Del, whose scan code is an S) starts over; row 25 says what went.
 void tell_start_over_removes() {
   std::string removed;
-  if (elem_no > 0) removed = con::format("%d element%s", elem_no, elem_no == 1 ? "" : "s");
-  if (label[0] != '\0') removed += removed.empty() ? "the label" : " and the label";
+  if (network.elem_no > 0)
+    removed = con::format("%d element%s", network.elem_no, network.elem_no == 1 ? "" : "s");
+  if (network.label[0] != '\0') removed += removed.empty() ? "the label" : " and the label";
   start_sequence();
   if (!removed.empty()) show_notice("start over removed " + removed + ": Ctrl+U brings it back");
 }

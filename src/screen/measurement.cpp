@@ -53,7 +53,7 @@ std::string ohms_text(double r, double x) {
 
 // Its frequency as its cell shows it: 3 decimals.
 std::string point_freq_text(int p) {
-  return con::format("%.3f", freq[p]);
+  return con::format("%.3f", network.freq[p]);
 }
 
 // What a notice of a kept load says after why: the mark, and the key.
@@ -105,7 +105,8 @@ void tell_opened(const std::string& name, const band::Filled& filled, bool compa
     const int p = filled.first_differ;
     const std::string more =
         filled.differ > 1 ? " (and " + std::to_string(filled.differ - 1) + " more)" : "";
-    const std::string now = ohms_text(r[p], x[p]), was = ohms_text(filled.was_r, filled.was_x);
+    const std::string now = ohms_text(network.r[p], network.x[p]),
+                      was = ohms_text(filled.was_r, filled.was_x);
     opened.notices.push_back(notice_text(base, " has changed: load point " + std::to_string(p) +
                                                    " is " + now + ", kept " + was + more));
     opened.lines.push_back(
@@ -159,7 +160,7 @@ std::string point_refusal_notice(const std::string& why) {
 }
 
 std::string measurement_marker() {
-  if (measurement.empty()) return {};
+  if (network.measurement.empty()) return {};
   if (network.sweep.missing()) return network.sweep.absent ? " [missing]" : " [unreadable]";
   if (int p = band::first_kept_point(); p != 0)
     return " [does not cover " + point_freq_text(p) + " MHz]";
@@ -272,13 +273,13 @@ void attach_sweep_prompt() {
   con::clear_eol();
   if (!entered) return;
   if (typed.bytes.empty()) {
-    if (measurement.empty()) {
+    if (network.measurement.empty()) {
       beep();
       show_notice("no sweep is attached: Ctrl+O and its path attach one");
       return;
     }
-    const std::string base = base_name(measurement);
-    measurement.clear();
+    const std::string base = base_name(network.measurement);
+    network.measurement.clear();
     network.sweep = {};
     draw_data_screen();
     command_done("detach the sweep " + text::pc_text_of_utf8(base, '?'));

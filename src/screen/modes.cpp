@@ -14,26 +14,27 @@ void draw_mode_markers() {
   const int n = static_cast<int>(std::strlen(kFollowMarker));
   auto cell = [&](int k) -> con::Cell& { return s.at(kFollowMarkerColumn + k, 2); };
   // Off: the marker's place is blanked only when it holds the marker.
-  if (!follow_frequency) {
+  if (!network.follow_frequency) {
     for (int k = 0; k < n; ++k)
       if (cell(k).ch != static_cast<unsigned char>(kFollowMarker[k])) return;
   }
   // Written cell by cell: the text ends in column 80, where writing through
   // the console would move the cursor on into row 3.
   for (int k = 0; k < n; ++k)
-    cell(k) = con::Cell{static_cast<std::uint16_t>(
-                            follow_frequency ? static_cast<unsigned char>(kFollowMarker[k]) : ' '),
-                        con::kDefaultAttr};
+    cell(k) = con::Cell{
+        static_cast<std::uint16_t>(
+            network.follow_frequency ? static_cast<unsigned char>(kFollowMarker[k]) : ' '),
+        con::kDefaultAttr};
 }
 
 std::string toggle_follow_frequency() {
-  follow_frequency = !follow_frequency;
+  network.follow_frequency = !network.follow_frequency;
   const con::Screen& s = con::screen();
   int col = s.col, row = s.row;
   calc_net();
   draw_mode_markers();
   con::go_to(col, row);
-  return follow_frequency ? "reactances follow frequency" : "reactances as entered";
+  return network.follow_frequency ? "reactances follow frequency" : "reactances as entered";
 }
 
 }  // namespace vespad

@@ -76,31 +76,32 @@ std::string set_on_details_page(int code) {
     case 'P':
       return ask_power() ? "set power" : "";
     case 'Q': {
-      bool changed = ask_setting("Q of every coil", kQLimit, "none", q_inductor);
-      changed = ask_setting("Q of every capacitor", kQLimit, "none", q_capacitor) || changed;
+      bool changed = ask_setting("Q of every coil", kQLimit, "none", network.q_inductor);
+      changed =
+          ask_setting("Q of every capacitor", kQLimit, "none", network.q_capacitor) || changed;
       return changed ? "set Q" : "";
     }
     case 'E': {
       int j = ask_element();  // 0 with no element: rings and says why
       if (j == 0) return "";
       return ask_setting(("Q of element " + std::to_string(j)).c_str(), kQLimit, "the network's",
-                         elem_q[j])
+                         network.elem_q[j])
                  ? "set Q of element " + std::to_string(j)
                  : "";
     }
     case 'M':
       return ask_setting("Modulation's positive peak in %", kModulationLimit, nullptr,
-                         modulation_peak_pct)
+                         network.modulation_peak_pct)
                  ? "set modulation peak"
                  : "";
     case 'V':
       return ask_setting("Margin on the peak voltage in %", kMarginLimit, nullptr,
-                         margin_voltage_pct)
+                         network.margin_voltage_pct)
                  ? "set voltage margin"
                  : "";
     case 'I':
       return ask_setting("Margin on the RMS current in %", kMarginLimit, nullptr,
-                         margin_current_pct)
+                         network.margin_current_pct)
                  ? "set current margin"
                  : "";
     default:
@@ -202,8 +203,8 @@ bool ask_power() {
     double value = text_to_double(text);
     if (std::string note = reading_note(text); !note.empty()) show_notice(note);
     if (kPowerLimit.allows(value)) {
-      bool changed = value != power_kw;
-      power_kw = value;
+      bool changed = value != network.power_kw;
+      network.power_kw = value;
       return changed;
     }
     beep();
@@ -253,13 +254,14 @@ bool ask_setting(const char* what, const Limit& limit, const char* zero_means, d
 }
 
 int ask_element() {
-  if (elem_no == 0) {
+  if (network.elem_no == 0) {
     beep();
     show_notice("No elements yet: E sets the own Q of one of them");
     return 0;
   }
   char text[kValueField + 1];
-  std::string prompt = "Element number, 1 to " + std::to_string(elem_no) + " (empty: none): ";
+  std::string prompt =
+      "Element number, 1 to " + std::to_string(network.elem_no) + " (empty: none): ";
   curon();
   for (;;) {
     con::go_to(1, kPromptRow);
@@ -268,11 +270,11 @@ int ask_element() {
     get_kybrd(text, kValueField);
     if (blank(text)) return 0;
     double v = text_to_double(text);
-    if (only_a_number(text) && v >= 1 && v <= elem_no && v == std::floor(v))
+    if (only_a_number(text) && v >= 1 && v <= network.elem_no && v == std::floor(v))
       return static_cast<int>(v);
     beep();
     drop_rest_of_paste();
-    show_notice("The element must be a whole number 1 to " + std::to_string(elem_no));
+    show_notice("The element must be a whole number 1 to " + std::to_string(network.elem_no));
   }
 }
 
@@ -352,9 +354,10 @@ bool ask_band_offsets() {
     if (good) {
       std::sort(v.begin(), v.end());
       v.erase(std::unique(v.begin(), v.end()), v.end());
-      bool changed = v != band_offsets_khz;
-      band_limits_vswr = limits_for_offsets(band_offsets_khz, band_limits_vswr, v);
-      band_offsets_khz = v;
+      bool changed = v != network.band_offsets_khz;
+      network.band_limits_vswr =
+          limits_for_offsets(network.band_offsets_khz, network.band_limits_vswr, v);
+      network.band_offsets_khz = v;
       return changed;
     }
     refuse("1 to 6 offsets apart by spaces; " + kOffsetLimit.describe());
@@ -368,8 +371,8 @@ bool ask_line_degrees() {
     std::vector<double> parsed;
     if (numbers_of(t, parsed) && parsed.size() == 1 && kLineDegreesLimit.allows(parsed[0])) {
       double v = parsed[0];
-      bool changed = v != line_degrees;
-      line_degrees = v;
+      bool changed = v != network.line_degrees;
+      network.line_degrees = v;
       return changed;
     }
     refuse(kLineDegreesLimit.describe());
@@ -383,8 +386,8 @@ bool ask_line_z0() {
     bool one = numbers_of(t, parsed) && parsed.size() == 1;
     double v = one ? parsed[0] : 0;
     if (t.empty() || (one && (v == 0 || kLineZ0Limit.allows(v)))) {
-      bool changed = v != tx_line_z0;
-      tx_line_z0 = v;
+      bool changed = v != network.tx_line_z0;
+      network.tx_line_z0 = v;
       return changed;
     }
     refuse(kLineZ0Limit.describe() + ", or 0 for Z0");
@@ -392,29 +395,30 @@ bool ask_line_z0() {
 }
 
 bool ask_vswr_limits() {
-  bool changed = ask_setting("VSWR limit at the carrier", kVswrLimit, "none", carrier_limit_vswr);
-  std::vector<double> limits = band_limits_vswr;
-  if (limits.empty()) limits.assign(band_offsets_khz.size(), 0);
+  bool changed =
+      ask_setting("VSWR limit at the carrier", kVswrLimit, "none", network.carrier_limit_vswr);
+  std::vector<double> limits = network.band_limits_vswr;
+  if (limits.empty()) limits.assign(network.band_offsets_khz.size(), 0);
   // Each offset once, ascending, whatever order the file gave them in.
-  std::vector<double> offsets = band_offsets_khz;
+  std::vector<double> offsets = network.band_offsets_khz;
   std::sort(offsets.begin(), offsets.end());
   offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
   for (double offset : offsets) {
     double now = 0;
     for (std::size_t k = 0; k < limits.size(); ++k)
-      if (band_offsets_khz[k] == offset && limits[k] > 0)
+      if (network.band_offsets_khz[k] == offset && limits[k] > 0)
         now = now > 0 ? std::min(now, limits[k]) : limits[k];
     double v = now;
     std::string what = con::format("VSWR limit at \xf1%g kHz", offset);
     if (!ask_setting(what.c_str(), kVswrLimit, "none", v)) continue;
     for (std::size_t k = 0; k < limits.size(); ++k)
-      if (band_offsets_khz[k] == offset) limits[k] = v;
+      if (network.band_offsets_khz[k] == offset) limits[k] = v;
     changed = true;
   }
   if (changed) {
     // No limit at any offset is no list: the file then keeps the carrier's alone.
     bool any = std::any_of(limits.begin(), limits.end(), [](double v) { return v > 0; });
-    band_limits_vswr = any ? limits : std::vector<double>{};
+    network.band_limits_vswr = any ? limits : std::vector<double>{};
   }
   return changed;
 }

@@ -371,8 +371,9 @@ void show_file_name() {
   // A measured load names its sweep after the file (its last part: the
   // path is the file's business), and says when the sweep gives a load
   // point no R and X.
-  if (band::measurement_attached() || !measurement.empty()) {
-    std::string sweep = measurement.empty() ? band::measurement_name() : measurement;
+  if (band::measurement_attached() || !network.measurement.empty()) {
+    std::string sweep =
+        network.measurement.empty() ? band::measurement_name() : network.measurement;
     sweep = sweep.substr(sweep.find_last_of('/') + 1);
     shown += (shown.empty() ? "" : "  ") + std::string("measured: ") + sweep + measurement_marker();
   }

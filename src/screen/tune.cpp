@@ -46,7 +46,7 @@ void redraw_columns_from(int j) {
       s.at(c, row) = con::Cell{
           static_cast<std::uint16_t>((c - 12) % 11 == 0 && c <= kLastFrameColumn ? '|' : ' '),
           con::kDefaultAttr};
-  for (int k = j; k <= elem_no; ++k) disp_elem(k);
+  for (int k = j; k <= network.elem_no; ++k) disp_elem(k);
 }
 
 void show_tune_line(int j) {
@@ -83,21 +83,21 @@ std::string what_changed(const Model& before, const Model& after) {
 }  // namespace
 
 void TuneSteps::start() {
-  for (int j = 1; j <= kMaxElements; ++j) elements_[j] = {elem_react[j], 0, 0};
+  for (int j = 1; j <= kMaxElements; ++j) elements_[j] = {network.elem_react[j], 0, 0};
 }
 
 bool TuneSteps::step(int j, int small, int large) {
-  if (j < 1 || j > elem_no) return false;
+  if (j < 1 || j > network.elem_no) return false;
   Element& e = elements_[j];
   const int s = e.small + small, l = e.large + large;
   double factor = std::pow(kSmall, s) * std::pow(kLarge, l);
   // X = 2 pi f L grows with L; X = -1 / (2 pi f C) shrinks in size as C grows.
   double react = e.start_react > 0 ? e.start_react * factor : e.start_react / factor;
   if (s == 0 && l == 0) react = e.start_react;
-  double old_react = elem_react[j];
+  double old_react = network.elem_react[j];
   if (!kElemReactLimit.allows(react) || react == old_react || (react > 0) != (old_react > 0))
     return false;
-  elem_react[j] = react;
+  network.elem_react[j] = react;
   e.small = s;
   e.large = l;
   return true;
@@ -105,10 +105,10 @@ bool TuneSteps::step(int j, int small, int large) {
 
 std::string tune_line_text(int j) {
   // The value as the element's cell shows it.
-  std::string value = component_value_trimmed(elem_react[j], elem_freq[j]);
+  std::string value = component_value_trimmed(network.elem_react[j], network.elem_freq[j]);
   auto head = [&](bool words) {
     const char* kind =
-        elem_type[j] == ser ? (words ? "series" : "ser") : (words ? "parallel" : "par");
+        network.elem_type[j] == ser ? (words ? "series" : "ser") : (words ? "parallel" : "par");
     return con::format("TUNE #%d %s %s: ", j, kind, value.c_str());
   };
   // The PC's arrow glyphs: 24 up, 25 down, 27 left, 26 right. The widest
@@ -125,7 +125,7 @@ std::string tune_line_text(int j) {
 }
 
 std::string run_tune() {
-  if (elem_no == 0) {
+  if (network.elem_no == 0) {
     beep();
     show_notice("Tune needs an element: enter one first (E, then E)");
     return "";
@@ -153,7 +153,7 @@ std::string run_tune() {
     }
     if (key == 'f' || key == 'F') {
       // The fit (F6, F) leaves a fixed element as it is; row 4 says so.
-      elem_fixed[chosen] = !elem_fixed[chosen];
+      network.elem_fixed[chosen] = !network.elem_fixed[chosen];
       disp_elem(chosen);
       mark(chosen, true);
       continue;
@@ -189,7 +189,7 @@ std::string run_tune() {
     }
     if (move != 0) {
       int next = chosen + move;
-      if (next < 1 || next > elem_no) {
+      if (next < 1 || next > network.elem_no) {
         beep();
         continue;
       }

@@ -101,7 +101,7 @@ TEST(Measured, KeptRAndXStandInWhereTheSweepGivesNone) {
             "t.s1p: No such file or directory; load point 1 has no R and X kept in the file");
 
   // No measurement named: nothing is kept, whatever is attached.
-  measurement.clear();
+  network.measurement.clear();
   EXPECT_EQ(band::first_kept_point(), 0);
   band::detach_sweep();
   EXPECT_EQ(band::missing_sweep_why(), "");

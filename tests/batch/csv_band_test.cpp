@@ -22,7 +22,7 @@ using pages_test::set_tower;
 // above, told apart by their headers; outside a sweep, empty figures.
 TEST(BandCsv, TheBandAndItsSymmetryAsScriptsReadThem) {
   set_tower();
-  line_degrees = 45;
+  network.line_degrees = 45;
   std::string csv = csv_text(draft_model());
   std::size_t at = csv.find(
       "offset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,"
@@ -50,7 +50,7 @@ TEST(BandCsv, TheBandAndItsSymmetryAsScriptsReadThem) {
   ASSERT_TRUE(
       measure::read_sweep("# MHz Z RI R 1\n0.992 35 -5\n1.008 37 5\n", "t.s1p", sweep, error));
   band::attach_sweep(sweep, "t.s1p");
-  line_degrees = 0;
+  network.line_degrees = 0;
   csv = csv_text(draft_model());
   EXPECT_NE(csv.find("\r\n-15.000,0.985000,,,,,,outside,,,,\r\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find("\r\n15.000,,,,\r\n"), std::string::npos) << csv;

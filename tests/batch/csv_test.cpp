@@ -136,7 +136,7 @@ TEST(Csv, TheSettingsComeLast) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     pages_test::set_network({{true, 25}}, {{1, 50, -25}}, row.z0, row.follow, 2.5);
-    std::snprintf(vespad::label, sizeof vespad::label, "%s", row.label);
+    std::snprintf(vespad::network.label, sizeof vespad::network.label, "%s", row.label);
     std::vector<Rows> b = blocks_of(csv_of_network());
     ASSERT_GE(b.size(), 6U);  // and the band's two where Z0 is set
     EXPECT_EQ(b[0][0],
@@ -163,21 +163,21 @@ TEST(Csv, TheSettingsComeLast) {
 // the limits, each list in one field apart by blanks.
 TEST(Csv, TheSettingsKeepTheBandTheSweepAndTheLimits) {
   pages_test::set_network({{true, 25}}, {{1, 50, -25}}, 50);
-  vespad::band_offsets_khz = {4.5, 9};
-  vespad::line_degrees = 120;
-  vespad::carrier_limit_vswr = 1.05;
-  vespad::band_limits_vswr = {0, 1.25};
-  vespad::measurement = "/site/tower \"2\".s1p";
+  vespad::network.band_offsets_khz = {4.5, 9};
+  vespad::network.line_degrees = 120;
+  vespad::network.carrier_limit_vswr = 1.05;
+  vespad::network.band_limits_vswr = {0, 1.25};
+  vespad::network.measurement = "/site/tower \"2\".s1p";
   std::vector<Rows> b = blocks_of(csv_of_network());
   ASSERT_EQ(b.back().size(), 2U);
   EXPECT_EQ(b.back()[1],
             "\"\",50.0,as_entered,1.000,,,125.0,40.0,20.0,120.0,50.0,4.5 9.0,"
             "\"/site/tower \"\"2\"\".s1p\",1.050,0.000 1.250")
       << "a line of no impedance of its own has Z0's";
-  vespad::tx_line_z0 = 75;
-  vespad::carrier_limit_vswr = 0;
-  vespad::band_limits_vswr = {};
-  vespad::measurement.clear();
+  vespad::network.tx_line_z0 = 75;
+  vespad::network.carrier_limit_vswr = 0;
+  vespad::network.band_limits_vswr = {};
+  vespad::network.measurement.clear();
   b = blocks_of(csv_of_network());
   EXPECT_EQ(b.back()[1], "\"\",50.0,as_entered,1.000,,,125.0,40.0,20.0,120.0,75.0,4.5 9.0,,,");
 }
@@ -188,8 +188,8 @@ TEST(Csv, TheSettingsKeepTheBandTheSweepAndTheLimits) {
 // extrapolated): each VSWR is max(R/50, 50/R).
 std::vector<Rows> band_of_falling_load() {
   pages_test::set_network({}, {{1.0, 50, 0}, {0.990, 60, 0}, {1.010, 40, 0}}, 50);
-  vespad::carrier_limit_vswr = 1.05;
-  vespad::band_limits_vswr = {0, 1.22, 1.4};
+  vespad::network.carrier_limit_vswr = 1.05;
+  vespad::network.band_limits_vswr = {0, 1.22, 1.4};
   return blocks_of(csv_of_network());
 }
 
@@ -237,10 +237,10 @@ std::string three(long double v) {
 
 TEST(Csv, WithALineTheTransmittersVswrIsJudged) {
   pages_test::set_network({}, {{1.0, 50, 0}, {0.990, 60, 0}, {1.010, 40, 0}}, 50);
-  vespad::carrier_limit_vswr = 1.05;
-  vespad::band_limits_vswr = {0, 1.22, 1.4};
-  vespad::line_degrees = 90;
-  vespad::tx_line_z0 = 100;
+  vespad::network.carrier_limit_vswr = 1.05;
+  vespad::network.band_limits_vswr = {0, 1.22, 1.4};
+  vespad::network.line_degrees = 90;
+  vespad::network.tx_line_z0 = 100;
   std::vector<Rows> b = blocks_of(csv_of_network());
   const Rows* band = band_block(b);
   ASSERT_NE(band, nullptr);
@@ -272,7 +272,7 @@ TEST(Csv, WithALineTheTransmittersVswrIsJudged) {
 
 TEST(Csv, ALimitedFrequencyOutsideTheSweepFailsWithNoRatio) {
   pages_test::set_network({}, {{1.0, 50, 0}}, 50);
-  vespad::band_limits_vswr = {0, 0, 1.4};
+  vespad::network.band_limits_vswr = {0, 0, 1.4};
   measure::Sweep sweep;
   std::string error;
   ASSERT_TRUE(
@@ -293,8 +293,8 @@ TEST(Csv, ALimitedFrequencyOutsideTheSweepFailsWithNoRatio) {
 // included. Both against an independent walk (ABCD matrices).
 TEST(Csv, ThePhasesOfTheLosslessAndTheLossyNetworkAreEachInTheirBlock) {
   pages_test::set_network({{true, 50}, {false, -100}}, {{1, 30, -20}}, 50);
-  vespad::q_inductor = 10;
-  vespad::q_capacitor = 20;
+  vespad::network.q_inductor = 10;
+  vespad::network.q_capacitor = 20;
   std::vector<Rows> b = blocks_of(csv_of_network());
   auto phases = [](long double q_l, long double q_c) {
     std::vector<test::RefPart> parts = {{true, 50, q_l > 0 ? 50 / q_l : 0},

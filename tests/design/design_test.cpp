@@ -47,15 +47,15 @@ const double kPhases[] = {-170, -135, -90, -45, -10, -0.5, 0.5, 10, 45, 90, 120,
 // frequency, and the program's calculation run.
 PointResult program_result(const Network& n, const Load& load) {
   reset_model();
-  freq[1] = kFreq;
-  r[1] = load.r;
-  x[1] = load.x;
-  line_zo = kZ0;
-  elem_no = static_cast<integer>(n.size());
+  network.freq[1] = kFreq;
+  network.r[1] = load.r;
+  network.x[1] = load.x;
+  network.line_zo = kZ0;
+  network.elem_no = static_cast<integer>(n.size());
   for (std::size_t k = 0; k < n.size(); ++k) {
-    elem_type[k + 1] = n[k].type;
-    elem_react[k + 1] = n[k].react;
-    elem_freq[k + 1] = kFreq;
+    network.elem_type[k + 1] = n[k].type;
+    network.elem_react[k + 1] = n[k].react;
+    network.elem_freq[k + 1] = kFreq;
   }
   return calc_results()[1];
 }

@@ -22,5 +22,5 @@ int main() {
 #ifdef VESPAD_CALLS_STATUS_LINE
   vespad::show_notice("the model has no business here");
 #endif
-  return vespad::elem_no;
+  return vespad::network.elem_no;
 }

@@ -63,11 +63,11 @@ TEST(CalcResults, AgreesWithComplexArithmeticOnRandomNetworks) {
       network.push_back({static_cast<integer>(type(rng)), reactance()});
     set_network(network);
     // Leftovers above the last slot must not matter.
-    for (int k = elem_no + 1; k <= 6; ++k) {
-      elem_type[k] = static_cast<integer>(type(rng));
-      elem_react[k] = reactance();
+    for (int k = vespad::network.elem_no + 1; k <= 6; ++k) {
+      vespad::network.elem_type[k] = static_cast<integer>(type(rng));
+      vespad::network.elem_react[k] = reactance();
     }
-    line_zo = 50;
+    vespad::network.line_zo = 50;
     std::complex<double> loads[4];
     for (int p = 1; p <= 3; ++p) {
       loads[p] = {std::exp(load_r(rng)), load_x(rng)};
@@ -76,7 +76,7 @@ TEST(CalcResults, AgreesWithComplexArithmeticOnRandomNetworks) {
     auto results = calc_results();
     for (int p = 1; p <= 3; ++p) {
       SCOPED_TRACE("trial " + std::to_string(trial) + " point " + std::to_string(p));
-      Reference ref = reference(loads[p], network, line_zo);
+      Reference ref = reference(loads[p], network, vespad::network.line_zo);
       const PointResult& got = results[p];
       ASSERT_TRUE(got.computed && got.has_swr);
       // Within the two decimals shown, relative for large values.

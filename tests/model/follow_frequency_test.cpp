@@ -28,18 +28,18 @@ struct LoadPoint {
 
 void set_tables(const std::vector<Element>& network, const std::vector<LoadPoint>& loads) {
   reset_model();
-  elem_no = static_cast<integer>(network.size());
+  vespad::network.elem_no = static_cast<integer>(network.size());
   for (std::size_t k = 0; k < network.size(); ++k) {
-    elem_type[k + 1] = network[k].type;
-    elem_react[k + 1] = network[k].react;
-    elem_freq[k + 1] = network[k].freq;
+    vespad::network.elem_type[k + 1] = network[k].type;
+    vespad::network.elem_react[k + 1] = network[k].react;
+    vespad::network.elem_freq[k + 1] = network[k].freq;
   }
   for (std::size_t p = 0; p < loads.size(); ++p) {
-    freq[p + 1] = loads[p].freq;
-    r[p + 1] = loads[p].r;
-    x[p + 1] = loads[p].x;
+    vespad::network.freq[p + 1] = loads[p].freq;
+    vespad::network.r[p + 1] = loads[p].r;
+    vespad::network.x[p + 1] = loads[p].x;
   }
-  line_zo = 50;
+  vespad::network.line_zo = 50;
 }
 
 // The reference: each element turned into its inductance or capacitance at
@@ -113,7 +113,7 @@ TEST(FollowFrequency, BothModesAgreeWithComplexArithmetic) {
   for (bool follow : {false, true}) {
     for (const NetworkCase& c : kNetworks) {
       set_tables(c.network, c.loads);
-      follow_frequency = follow;
+      network.follow_frequency = follow;
       std::array<PointResult, 4> got = calc_results();
       for (std::size_t p = 0; p < c.loads.size(); ++p) {
         SCOPED_TRACE(std::string(c.name) + (follow ? ", following" : ", as entered") +
@@ -139,14 +139,14 @@ TEST(FollowFrequency, ModesDifferOnlyAwayFromTheElementsFrequency) {
   // A series coil of 100 ohms at 7 MHz: at 14 MHz it is 200 ohms when
   // following, 100 as entered; a capacitor of -100 ohms there is -50.
   set_tables({{ser, 100, 7}}, {{14, 50, 0}});
-  follow_frequency = true;
+  network.follow_frequency = true;
   EXPECT_DOUBLE_EQ(calc_results()[1].x_in, 200);
-  follow_frequency = false;
+  network.follow_frequency = false;
   EXPECT_DOUBLE_EQ(calc_results()[1].x_in, 100);
   set_tables({{ser, -100, 7}}, {{14, 50, 0}});
-  follow_frequency = true;
+  network.follow_frequency = true;
   EXPECT_DOUBLE_EQ(calc_results()[1].x_in, -50);
-  follow_frequency = false;
+  network.follow_frequency = false;
   EXPECT_DOUBLE_EQ(calc_results()[1].x_in, -100);
 }
 
@@ -161,9 +161,9 @@ TEST(FollowFrequency, AtTheElementsOwnFrequencyBothModesAreIdentical) {
     for (LoadPoint& l : loads)
       if (l.freq != 0) l.freq = 7.3;
     set_tables(network, loads);
-    follow_frequency = false;
+    vespad::network.follow_frequency = false;
     std::array<PointResult, 4> classic = calc_results();
-    follow_frequency = true;
+    vespad::network.follow_frequency = true;
     std::array<PointResult, 4> following = calc_results();
     for (int p = 1; p <= 3; ++p) {
       SCOPED_TRACE(p);

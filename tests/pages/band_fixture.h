@@ -44,8 +44,8 @@ inline std::vector<std::string> words(const std::string& text) {
 // by hand, and 65 and 35 ohms at ±15 kHz lie beyond the load points.
 inline void set_falling_load() {
   pages_test::set_network({}, {{1.0, 50, 0}, {0.990, 60, 0}, {1.010, 40, 0}}, 50);
-  vespad::carrier_limit_vswr = 1.05;
-  vespad::band_limits_vswr = {0, 1.22, 1.4};
+  vespad::network.carrier_limit_vswr = 1.05;
+  vespad::network.band_limits_vswr = {0, 1.22, 1.4};
 }
 
 }  // namespace pages_test

@@ -51,7 +51,7 @@ TEST(BandPage, TheTableShowsTheBandsFiguresAndMarksWhatIsGuessed) {
   EXPECT_NE(row(s, 23).find("e: extrapolated"), std::string::npos);
 
   // Without load point 1 there is no carrier, and the page says how to set it.
-  freq[1] = r[1] = x[1] = 0;
+  network.freq[1] = network.r[1] = network.x[1] = 0;
   draw_band_page(s, false);
   EXPECT_NE(row(s, 12).find("load point 1's frequency"), std::string::npos);
 }
@@ -131,12 +131,12 @@ TEST(BandPage, TheHeaderCountsTheSamplesLeftOut) {
 // The sweep the file names is missing: its name, as characters, says so.
 TEST(BandPage, AMissingSweepIsNamedByItsCharacters) {
   set_tower();
-  measurement = "sweeps/g\xc3\xb3ne.s1p";
+  network.measurement = "sweeps/g\xc3\xb3ne.s1p";
   band::attach_missing_sweep("sweeps/g\xc3\xb3ne.s1p: No such file or directory");
   con::Screen s;
   draw_band_page(s, false);
   band::detach_sweep();
-  measurement.clear();
+  network.measurement.clear();
   EXPECT_EQ(row(s, 3).rfind("Load kept in the file (g\xa2ne.s1p missing); ", 0), 0u) << row(s, 3);
 }
 
@@ -170,8 +170,8 @@ TEST(BandPage, EachLimitedSideIsMarkedWithItsRatio) {
 
   // Through 90 degrees of 100 ohms the carrier is 100^2/50 = 200 ohms at
   // the transmitter: VSWR 4, ratio 3/0.05 = 60, judged there.
-  line_degrees = 90;
-  tx_line_z0 = 100;
+  network.line_degrees = 90;
+  network.tx_line_z0 = 100;
   draw_band_page(s, false);
   EXPECT_NE(row(s, 14).find("limit at TX"), std::string::npos) << row(s, 14);
   EXPECT_EQ(words(row(s, 16)),
@@ -179,8 +179,8 @@ TEST(BandPage, EachLimitedSideIsMarkedWithItsRatio) {
   EXPECT_NE(row(s, 1).find("FAIL"), std::string::npos);
 
   // Loosened so that every side passes.
-  line_degrees = 0;
-  band_limits_vswr = {0, 1.3, 1.5};
+  network.line_degrees = 0;
+  network.band_limits_vswr = {0, 1.3, 1.5};
   draw_band_page(s, false);
   EXPECT_NE(row(s, 1).find("limits: all pass"), std::string::npos) << row(s, 1);
   for (int k = 16; k <= 19; ++k) EXPECT_EQ(row(s, k).find("FAIL"), std::string::npos) << row(s, k);

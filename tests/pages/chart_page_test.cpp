@@ -23,7 +23,8 @@ void set_fixed_network() {
   pages_test::set_network(
       {{true, 40}, {false, -60}, {true, 25}, {false, 300}, {true, -80}, {false, -45}},
       {{1, 20, -30}, {1.1, 200, 100}, {0.9, 10, 5}}, 50);
-  std::snprintf(vespad::label, sizeof vespad::label, "%s", "Six elements, three points");
+  std::snprintf(vespad::network.label, sizeof vespad::network.label, "%s",
+                "Six elements, three points");
 }
 
 bool is_braille(std::uint16_t code) {
@@ -204,14 +205,14 @@ TEST(ChartPage, EveryNumberStaysOnTheChartAtTheRim) {
           for (int col = 1; col <= 48; ++col)
             if (s.at(col, row).ch == '0' + p && s.at(col, row).attr == vespad::point_attr(p))
               found.push_back({col, row});
-        if (vespad::freq[p] == 0) {
+        if (vespad::network.freq[p] == 0) {
           EXPECT_TRUE(found.empty());
           continue;
         }
         EXPECT_EQ(found.size(), 1u);
         if (found.size() != 1) continue;
         // The input's own cell, from Γ = (Z - Z0) / (Z + Z0), 96 dots across.
-        std::complex<double> z(vespad::r[p], vespad::x[p]);
+        std::complex<double> z(vespad::network.r[p], vespad::network.x[p]);
         std::complex<double> gamma = (z - c.z0) / (z + c.z0);
         int col = static_cast<int>(std::lround(47.5 + 47.5 * gamma.real())) / 2 + 1;
         int row = static_cast<int>(std::lround(47.5 - 47.5 * gamma.imag())) / 4 + 1;

@@ -20,7 +20,8 @@ void set_fixed_network() {
   pages_test::set_network(
       {{true, 40}, {false, -60}, {true, 25}, {false, 300}, {true, -80}, {false, -45}},
       {{1, 20, -30}, {1.1, 200, 100}, {0.9, 10, 5}}, 50);
-  std::snprintf(vespad::label, sizeof vespad::label, "%s", "Six elements, three points");
+  std::snprintf(vespad::network.label, sizeof vespad::network.label, "%s",
+                "Six elements, three points");
 }
 
 // The cell of load point p in `row`, 21 columns.
@@ -47,7 +48,7 @@ TEST(DetailsPage, TheSecondPageShowsThePhases) {
   for (double z0 : {50.0, 0.0}) {
     SCOPED_TRACE("Z0 " + std::to_string(z0));
     set_fixed_network();
-    vespad::line_zo = z0;
+    vespad::network.line_zo = z0;
     con::Screen s;
     vespad::draw_details_page(s, true, 2);
     vespad::NetworkDetails d = vespad::compute_details();
@@ -159,11 +160,11 @@ TEST(DetailsPage, AMatchShowsOneReturnLossHoweverReached) {
     SCOPED_TRACE("L network " + std::to_string(k + 1));
     vespad::reset_model();
     pages_test::set_network({}, {{7.1, 20, 35}}, 50);
-    vespad::elem_no = static_cast<vespad::integer>(l.networks[k].size());
-    for (int j = 1; j <= vespad::elem_no; ++j) {
-      vespad::elem_type[j] = l.networks[k][static_cast<std::size_t>(j - 1)].type;
-      vespad::elem_react[j] = l.networks[k][static_cast<std::size_t>(j - 1)].react;
-      vespad::elem_freq[j] = 7.1;
+    vespad::network.elem_no = static_cast<vespad::integer>(l.networks[k].size());
+    for (int j = 1; j <= vespad::network.elem_no; ++j) {
+      vespad::network.elem_type[j] = l.networks[k][static_cast<std::size_t>(j - 1)].type;
+      vespad::network.elem_react[j] = l.networks[k][static_cast<std::size_t>(j - 1)].react;
+      vespad::network.elem_freq[j] = 7.1;
     }
     con::Screen s;
     vespad::draw_details_page(s);

@@ -24,9 +24,9 @@ inline Tee tee(double degrees) {
 
 inline void set_tee(const Tee& t, double q_coil, double q_cap, double own_shunt_q = 0) {
   pages_test::set_network({{true, t.arm}, {false, t.shunt}, {true, t.arm}}, {{1, 50, 0}}, 50);
-  vespad::q_inductor = q_coil;
-  vespad::q_capacitor = q_cap;
-  vespad::elem_q[2] = own_shunt_q;
+  vespad::network.q_inductor = q_coil;
+  vespad::network.q_capacitor = q_cap;
+  vespad::network.elem_q[2] = own_shunt_q;
 }
 
 // The reference: each part's loss resistance |X|/Q, the network walked

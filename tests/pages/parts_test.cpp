@@ -108,9 +108,9 @@ TEST(Parts, TheRatingsOnPageTwoMatchTheHandFigures) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     pages_test::set_network({{false, -50}}, {{1, 50, 0}}, 50, false, 5);
-    vespad::modulation_peak_pct = row.peak;
-    vespad::margin_voltage_pct = row.margin_v;
-    vespad::margin_current_pct = row.margin_i;
+    vespad::network.modulation_peak_pct = row.peak;
+    vespad::network.margin_voltage_pct = row.margin_v;
+    vespad::network.margin_current_pct = row.margin_i;
     con::Screen s;
     vespad::draw_details_page(s, true, 2);
     EXPECT_EQ(s.row_text(10).substr(0, 77), row.shown);
@@ -158,10 +158,10 @@ TEST(Parts, EachElementLosesByItsOwnQAndThePowerBalances) {
   for (int n = 0; n < 200; ++n) {
     SCOPED_TRACE("network " + std::to_string(n));
     pages_test::set_random_network(rng, n % 2 == 1);
-    vespad::q_inductor = u(rng) < 0.2 ? 0 : 5 + 1000 * u(rng);
-    vespad::q_capacitor = u(rng) < 0.2 ? 0 : 50 + 10000 * u(rng);
-    for (int j = 1; j <= vespad::elem_no; ++j)
-      vespad::elem_q[j] = u(rng) < 0.3 ? 1 + 99 * u(rng) : 0;
+    vespad::network.q_inductor = u(rng) < 0.2 ? 0 : 5 + 1000 * u(rng);
+    vespad::network.q_capacitor = u(rng) < 0.2 ? 0 : 50 + 10000 * u(rng);
+    for (int j = 1; j <= vespad::network.elem_no; ++j)
+      vespad::network.elem_q[j] = u(rng) < 0.3 ? 1 + 99 * u(rng) : 0;
     vespad::NetworkDetails d = vespad::compute_details();
     for (int p = 1; p <= vespad::kLoadPoints; ++p) {
       const vespad::PointDetails& pd = d.points[static_cast<std::size_t>(p)];
@@ -169,9 +169,9 @@ TEST(Parts, EachElementLosesByItsOwnQAndThePowerBalances) {
       double losses = 0;
       for (const vespad::ElementStress& e : pd.elements) {
         int j = e.slot;
-        double q = vespad::elem_q[j] > 0       ? vespad::elem_q[j]
-                   : vespad::elem_react[j] > 0 ? vespad::q_inductor
-                                               : vespad::q_capacitor;
+        double q = vespad::network.elem_q[j] > 0       ? vespad::network.elem_q[j]
+                   : vespad::network.elem_react[j] > 0 ? vespad::network.q_inductor
+                                                       : vespad::network.q_capacitor;
         double expected = q > 0 ? e.i_rms * e.i_rms * std::fabs(e.react) / q : 0.0;
         EXPECT_NEAR(e.loss_w, expected, 1e-9 * std::fmax(expected, 1e-300)) << "element " << j;
         losses += e.loss_w;

@@ -20,17 +20,17 @@ using Matrix = std::array<Complex, 4>;  // a b / c d
 // scaled to the load point's frequency here, from the tables, by the
 // physics of a fixed coil or capacitor.
 std::vector<Complex> reference_nodes(int p) {
-  const Complex zl(vespad::r[p], vespad::x[p]);
+  const Complex zl(vespad::network.r[p], vespad::network.x[p]);
   std::vector<Complex> out{zl};
   Matrix m{1, 0, 0, 1};
-  for (int j = 1; j <= vespad::elem_no; ++j) {
-    double react = vespad::elem_react[j];
-    if (vespad::follow_frequency)
-      react *= react > 0 ? vespad::freq[p] / vespad::elem_freq[j]
-                         : vespad::elem_freq[j] / vespad::freq[p];
+  for (int j = 1; j <= vespad::network.elem_no; ++j) {
+    double react = vespad::network.elem_react[j];
+    if (vespad::network.follow_frequency)
+      react *= react > 0 ? vespad::network.freq[p] / vespad::network.elem_freq[j]
+                         : vespad::network.elem_freq[j] / vespad::network.freq[p];
     Complex jx(0, react);
-    Matrix e =
-        vespad::elem_type[j] == vespad::ser ? Matrix{1, jx, 0, 1} : Matrix{1, 0, 1.0 / jx, 1};
+    Matrix e = vespad::network.elem_type[j] == vespad::ser ? Matrix{1, jx, 0, 1}
+                                                           : Matrix{1, 0, 1.0 / jx, 1};
     m = {e[0] * m[0] + e[1] * m[2], e[0] * m[1] + e[1] * m[3], e[2] * m[0] + e[3] * m[2],
          e[2] * m[1] + e[3] * m[3]};
     out.push_back((m[0] * zl + m[1]) / (m[2] * zl + m[3]));
@@ -94,15 +94,15 @@ void expect_near(Complex a, Complex b, const std::string& what) {
 // program's calculation where it applies.
 void check_nodes(const std::string& name) {
   for (int p = 1; p <= vespad::kLoadPoints; ++p) {
-    if (vespad::freq[p] == 0) continue;
+    if (vespad::network.freq[p] == 0) continue;
     SCOPED_TRACE(name + ", load point " + std::to_string(p));
     std::vector<Complex> nodes = vespad::node_impedances(p);
     std::vector<Complex> ref = reference_nodes(p);
     ASSERT_EQ(nodes.size(), ref.size());
     for (std::size_t k = 0; k < nodes.size(); ++k)
-      expect_near(vespad::reflection(nodes[k] / vespad::line_zo),
-                  reference_gamma(ref[k], vespad::line_zo), "node " + std::to_string(k));
-    if (!vespad::follow_frequency) {
+      expect_near(vespad::reflection(nodes[k] / vespad::network.line_zo),
+                  reference_gamma(ref[k], vespad::network.line_zo), "node " + std::to_string(k));
+    if (!vespad::network.follow_frequency) {
       vespad::PointResult res = vespad::calc_results()[static_cast<std::size_t>(p)];
       EXPECT_NEAR(nodes.back().real(), res.r_in, 1e-9 * std::abs(nodes.back()) + 1e-12);
       EXPECT_NEAR(nodes.back().imag(), res.x_in, 1e-9 * std::abs(nodes.back()) + 1e-12);
@@ -132,13 +132,13 @@ TEST(SmithPath, NodesOfRandomNetworksInBothModes) {
 void check_arcs(const std::string& name) {
   constexpr double kStep = 0.01;
   for (int p = 1; p <= vespad::kLoadPoints; ++p) {
-    if (vespad::freq[p] == 0) continue;
+    if (vespad::network.freq[p] == 0) continue;
     std::vector<Complex> nodes = vespad::node_impedances(p);
     std::vector<vespad::SeenElement> elems = vespad::seen_elements(p);
     for (std::size_t k = 0; k < elems.size(); ++k) {
       SCOPED_TRACE(name + ", load point " + std::to_string(p) + ", element " +
                    std::to_string(k + 1));
-      double z0 = vespad::line_zo;
+      double z0 = vespad::network.line_zo;
       Complex from = nodes[k] / z0;
       std::vector<Complex> arc =
           vespad::element_arc(from, elems[k].react / z0, elems[k].series, kStep);

@@ -63,15 +63,15 @@ inline long double degrees_of(Quad ratio) {
 }
 inline Reference reference_stress(int p) {
   Quad v{1, 0};
-  Quad i = v / Quad{vespad::r[p], vespad::x[p]};
+  Quad i = v / Quad{vespad::network.r[p], vespad::network.x[p]};
   std::vector<long double> i_rms, v_peak;
-  for (int j = 1; j <= vespad::elem_no; ++j) {
-    __float128 react = vespad::elem_react[j];
-    if (vespad::follow_frequency)
-      react = react > 0 ? react * vespad::freq[p] / vespad::elem_freq[j]
-                        : react * vespad::elem_freq[j] / vespad::freq[p];
+  for (int j = 1; j <= vespad::network.elem_no; ++j) {
+    __float128 react = vespad::network.elem_react[j];
+    if (vespad::network.follow_frequency)
+      react = react > 0 ? react * vespad::network.freq[p] / vespad::network.elem_freq[j]
+                        : react * vespad::network.elem_freq[j] / vespad::network.freq[p];
     Quad jx{0, react};
-    if (vespad::elem_type[j] == vespad::ser) {
+    if (vespad::network.elem_type[j] == vespad::ser) {
       i_rms.push_back(i.abs());
       v_peak.push_back((i * jx).abs());
       v = v + i * jx;
@@ -83,11 +83,11 @@ inline Reference reference_stress(int p) {
   }
   // The real power Re(V conj I) at the input.
   long double taken = static_cast<long double>(v.re * i.re + v.im * i.im);
-  long double scale = std::sqrt(vespad::power_kw * 1000 / taken);
+  long double scale = std::sqrt(vespad::network.power_kw * 1000 / taken);
   Reference out;
   out.z_in = v / i;
   // The load carries 1 V and 1 / Z_load A.
-  Quad i_load = Quad{1, 0} / Quad{vespad::r[p], vespad::x[p]};
+  Quad i_load = Quad{1, 0} / Quad{vespad::network.r[p], vespad::network.x[p]};
   out.current_phase = degrees_of(i_load / i);
   out.voltage_phase = degrees_of(Quad{1, 0} / v);
   for (long double a : i_rms) out.i_rms.push_back(static_cast<double>(a * scale));

@@ -76,7 +76,7 @@ TEST(Stress, RandomNetworksAgreeWithTheReference) {
     std::array<double, vespad::kMaxElements + 1> max_i{}, max_v{};
     for (int p = 1; p <= vespad::kLoadPoints; ++p) {
       const vespad::PointDetails& pd = d.points[static_cast<std::size_t>(p)];
-      ASSERT_EQ(pd.computed, vespad::freq[p] != 0);
+      ASSERT_EQ(pd.computed, vespad::network.freq[p] != 0);
       if (!pd.computed) continue;
       SCOPED_TRACE("network " + std::to_string(n) + ", load point " + std::to_string(p));
       Reference ref = reference_stress(p);
@@ -96,17 +96,17 @@ TEST(Stress, RandomNetworksAgreeWithTheReference) {
       EXPECT_NEAR(
           std::remainder(pd.voltage_phase_deg - static_cast<double>(ref.voltage_phase), 360), 0,
           1e-9);
-      QuadMismatch qm = quad_mismatch(ref.z_in, vespad::line_zo);
+      QuadMismatch qm = quad_mismatch(ref.z_in, vespad::network.line_zo);
       EXPECT_NEAR(pd.vswr, static_cast<double>(qm.vswr), 1e-9 * static_cast<double>(qm.vswr));
       EXPECT_NEAR(pd.mismatch_loss_db, static_cast<double>(qm.mismatch_db),
                   1e-9 * (1 + static_cast<double>(qm.mismatch_db)));
       // The power balance: lossless, so what goes into the input reaches the load.
-      double watts = vespad::power_kw * 1000;
+      double watts = vespad::network.power_kw * 1000;
       EXPECT_NEAR(pd.p_in_w, watts, 1e-9 * watts);
       EXPECT_NEAR(pd.p_load_w, pd.p_in_w, 1e-9 * watts);
-      EXPECT_NEAR(std::norm(pd.i_load) * vespad::r[p], watts, 1e-9 * watts);
+      EXPECT_NEAR(std::norm(pd.i_load) * vespad::network.r[p], watts, 1e-9 * watts);
     }
-    for (int k = 1; k <= vespad::elem_no; ++k) {
+    for (int k = 1; k <= vespad::network.elem_no; ++k) {
       EXPECT_NEAR(d.max_i_rms[static_cast<std::size_t>(k)], max_i[static_cast<std::size_t>(k)],
                   1e-8 * max_i[static_cast<std::size_t>(k)]);
       EXPECT_NEAR(d.max_v_peak[static_cast<std::size_t>(k)], max_v[static_cast<std::size_t>(k)],
@@ -170,11 +170,11 @@ TEST(Mismatch, AgreesWithTheTextbookFormsUpToTheRim) {
 TEST(Phases, LoadAgainstInputByAWalkFromTheLoad) {
   using LComplex = std::complex<long double>;
   auto walk = [](int p) {
-    LComplex i_load(1, 0), v_load(vespad::r[p], vespad::x[p]);
+    LComplex i_load(1, 0), v_load(vespad::network.r[p], vespad::network.x[p]);
     LComplex v = v_load, i = i_load;
-    for (int j = 1; j <= vespad::elem_no; ++j) {
-      LComplex jx(0, vespad::elem_react[j]);
-      if (vespad::elem_type[j] == vespad::ser)
+    for (int j = 1; j <= vespad::network.elem_no; ++j) {
+      LComplex jx(0, vespad::network.elem_react[j]);
+      if (vespad::network.elem_type[j] == vespad::ser)
         v += jx * i;
       else
         i += v / jx;
@@ -265,7 +265,7 @@ TEST(Stress, ReflectionFiguresAndTheWorstPoint) {
 TEST(Stress, PowerScalesCurrentAndVoltageByItsSquareRoot) {
   pages_test::set_network({{true, 40}, {false, -60}}, {{1, 20, -30}}, 50, false, 1);
   vespad::NetworkDetails one = vespad::compute_details();
-  vespad::power_kw = 1000;
+  vespad::network.power_kw = 1000;
   vespad::NetworkDetails many = vespad::compute_details();
   for (std::size_t k = 0; k < 2; ++k) {
     EXPECT_NEAR(many.points[1].elements[k].i_rms,

@@ -117,8 +117,8 @@ TEST(BandPage, ChangingTheOffsetsCarriesTheirLimitsAlong) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     set_tower();
-    carrier_limit_vswr = 1.05;
-    band_limits_vswr = c.limits;
+    network.carrier_limit_vswr = 1.05;
+    network.band_limits_vswr = c.limits;
     std::string status;
     Model s = run_keys(f2 + keys(c.typed) + esc, &status);
     EXPECT_EQ(s.band_offsets_khz, c.offsets);
@@ -126,8 +126,8 @@ TEST(BandPage, ChangingTheOffsetsCarriesTheirLimitsAlong) {
     EXPECT_EQ(s.carrier_limit_vswr, 1.05);
 
     set_tower();
-    carrier_limit_vswr = 1.05;
-    band_limits_vswr = c.limits;
+    network.carrier_limit_vswr = 1.05;
+    network.band_limits_vswr = c.limits;
     s = run_keys(f2 + keys(c.typed) + esc + std::vector<int>{con::key::kCtrlU}, &status);
     EXPECT_EQ(s.band_offsets_khz, (std::vector<double>{5, 10, 15}));
     EXPECT_EQ(s.band_limits_vswr, c.limits) << "one undo step brings both back";
@@ -178,8 +178,8 @@ TEST(BandPage, VSetsTheLimitsAsOneUndoStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     set_tower();
-    carrier_limit_vswr = c.before.empty() ? 0 : 1.05;
-    band_limits_vswr = c.before;
+    network.carrier_limit_vswr = c.before.empty() ? 0 : 1.05;
+    network.band_limits_vswr = c.before;
     Model before = draft_model();
     Model s = run_keys(f2 + keys(c.typed) + esc);
     EXPECT_EQ(s.carrier_limit_vswr, c.carrier);
@@ -232,9 +232,9 @@ TEST(BandPage, TheLimitPromptsSayTheRange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     set_tower();
-    band_offsets_khz = c.offsets;
-    band_limits_vswr = c.limits;
-    carrier_limit_vswr = c.carrier;
+    network.band_offsets_khz = c.offsets;
+    network.band_limits_vswr = c.limits;
+    network.carrier_limit_vswr = c.carrier;
     con::ScriptedBackend backend(con::extended_key(con::key::kScanF2) + keys(c.typed));
     try {
       run_from(backend, true, [] { begin_session(nullptr, ""); });

@@ -54,7 +54,7 @@ const std::vector<Command>& commands() {
        [](const test::Run& r) { return r.row(24).rfind("TUNE #1", 0) == 0; }},
       {"F5 follow", key::kScanF5,
        [](const test::Run& r) {
-         return vespad::follow_frequency && ends_with(r.row(2), vespad::kFollowMarker);
+         return vespad::network.follow_frequency && ends_with(r.row(2), vespad::kFollowMarker);
        }},
       {"F6 design", key::kScanF6,
        [](const test::Run& r) { return r.row(24).rfind("DESIGN for load point 1", 0) == 0; }},
@@ -88,10 +88,10 @@ TEST(Commands, F2ToF7DoNothingAtTheLoadSubMenuOrInsideATypedValue) {
     test::Run run = test::run_program(kAtLoads + extended_key(c.scan));
     for (int r = 1; r <= con::kRows; ++r) EXPECT_EQ(run.row(r), before.row(r)) << "row " << r;
     EXPECT_EQ(run.bells, before.bells);
-    EXPECT_FALSE(vespad::follow_frequency);
+    EXPECT_FALSE(vespad::network.follow_frequency);
     // The sub-menu still takes its keys: Z0 is set again.
     test::run_program(kAtLoads + extended_key(c.scan) + keys("s75\r"));
-    EXPECT_EQ(vespad::line_zo, 75);
+    EXPECT_EQ(vespad::network.line_zo, 75);
   }
   struct Entry {
     const char* name;
@@ -100,12 +100,12 @@ TEST(Commands, F2ToF7DoNothingAtTheLoadSubMenuOrInsideATypedValue) {
   };
   const std::vector<Entry> entries = {
       {"element reactance", kNetwork + keys("es"), keys("-40\r2\r"),
-       [] { return vespad::elem_no == 2 && vespad::elem_react[2] == -40; }},
+       [] { return vespad::network.elem_no == 2 && vespad::network.elem_react[2] == -40; }},
       {"element frequency", kNetwork + keys("ep-40\r"), keys("2\r"),
-       [] { return vespad::elem_no == 2 && vespad::elem_freq[2] == 2; }},
+       [] { return vespad::network.elem_no == 2 && vespad::network.elem_freq[2] == 2; }},
       {"load cell", kAtLoads + keys("2"), keys("3\r60\r0\r"),
-       [] { return vespad::freq[2] == 3 && vespad::r[2] == 60; }},
-      {"Z0", kAtLoads + keys("s"), keys("75\r"), [] { return vespad::line_zo == 75; }},
+       [] { return vespad::network.freq[2] == 3 && vespad::network.r[2] == 60; }},
+      {"Z0", kAtLoads + keys("s"), keys("75\r"), [] { return vespad::network.line_zo == 75; }},
   };
   for (const Entry& e : entries) {
     for (const Command& c : commands()) {
@@ -116,7 +116,7 @@ TEST(Commands, F2ToF7DoNothingAtTheLoadSubMenuOrInsideATypedValue) {
       EXPECT_EQ(run.row(24), before.row(24));
       test::run_program(e.before + extended_key(c.scan) + e.after);
       EXPECT_TRUE(e.took());
-      EXPECT_FALSE(vespad::follow_frequency);
+      EXPECT_FALSE(vespad::network.follow_frequency);
     }
   }
 }
@@ -132,42 +132,46 @@ TEST(Commands, EachChangeIsOneUndoStep) {
     std::function<bool()> model;
   };
   const std::vector<Case> cases = {
-      {"F5", extended_key(key::kScanF5), 1, [] { return vespad::follow_frequency; }},
+      {"F5", extended_key(key::kScanF5), 1, [] { return vespad::network.follow_frequency; }},
       {"F5 twice", extended_key(key::kScanF5) + extended_key(key::kScanF5), 2,
-       [] { return !vespad::follow_frequency; }},
+       [] { return !vespad::network.follow_frequency; }},
       {"F4, a step, Enter", extended_key(key::kScanF4) + up + keys("\r"), 1,
-       [] { return vespad::elem_react[1] > 100.5; }},
+       [] { return vespad::network.elem_react[1] > 100.5; }},
       {"F4, a step, Esc", extended_key(key::kScanF4) + up + keys("\x1b"), 0,
-       [] { return vespad::elem_react[1] == 100; }},
+       [] { return vespad::network.elem_react[1] == 100; }},
       {"F6 L, Enter", extended_key(key::kScanF6) + keys("L\r"), 1,
-       [] { return vespad::elem_no == 2; }},
+       [] { return vespad::network.elem_no == 2; }},
       {"F6 given up", extended_key(key::kScanF6) + keys("\r"), 0,
-       [] { return vespad::elem_no == 1; }},
+       [] { return vespad::network.elem_no == 1; }},
       {"F3, P 2, Esc", extended_key(key::kScanF3) + keys("P2\r\x1b"), 1,
-       [] { return vespad::power_kw == 2; }},
+       [] { return vespad::network.power_kw == 2; }},
       {"F2, F3, P 2, Esc",
        extended_key(key::kScanF2) + extended_key(key::kScanF3) + keys("p2\r\x1b"), 1,
-       [] { return vespad::power_kw == 2; }},
+       [] { return vespad::network.power_kw == 2; }},
       {"F3, P the same, Esc", extended_key(key::kScanF3) + keys("P1\r\x1b"), 0,
-       [] { return vespad::power_kw == 1; }},
+       [] { return vespad::network.power_kw == 1; }},
       {"F2, Esc", extended_key(key::kScanF2) + keys("\x1b"), 0, [] { return true; }},
       // On the details page each change is a step of its own: the two Q
       // values of Q together, each setting apart.
       {"F3, P, Q, M, V, I, Esc",
        extended_key(key::kScanF3) + keys("P2\rQ200\r2000\rM100\rV0\rI50\r\x1b"), 5,
        [] {
-         return vespad::power_kw == 2 && vespad::q_inductor == 200 && vespad::q_capacitor == 2000 &&
-                vespad::modulation_peak_pct == 100 && vespad::margin_voltage_pct == 0 &&
-                vespad::margin_current_pct == 50;
+         return vespad::network.power_kw == 2 && vespad::network.q_inductor == 200 &&
+                vespad::network.q_capacitor == 2000 && vespad::network.modulation_peak_pct == 100 &&
+                vespad::network.margin_voltage_pct == 0 && vespad::network.margin_current_pct == 50;
        }},
       {"F3, E 1 Q 300, Esc", extended_key(key::kScanF3) + keys("E1\r300\r\x1b"), 1,
-       [] { return vespad::elem_q[1] == 300; }},
+       [] { return vespad::network.elem_q[1] == 300; }},
       {"F3, Q and M kept, Esc", extended_key(key::kScanF3) + keys("Q\r\rM125\rE\r\x1b"), 0,
-       [] { return vespad::q_inductor == 0 && vespad::modulation_peak_pct == 125; }},
+       [] {
+         return vespad::network.q_inductor == 0 && vespad::network.modulation_peak_pct == 125;
+       }},
       // On the band page, whichever key opened it, each change is a step of
       // its own, as on the details page.
       {"F7, O and L, Esc", extended_key(key::kScanF7) + keys("O5 20\rL90\r\x1b"), 2,
-       [] { return vespad::band_offsets_khz.size() == 2 && vespad::line_degrees == 90; }},
+       [] {
+         return vespad::network.band_offsets_khz.size() == 2 && vespad::network.line_degrees == 90;
+       }},
       {"F7, Esc", extended_key(key::kScanF7) + keys("\x1b"), 0, [] { return true; }},
   };
   for (const auto& [place, at] :
@@ -231,8 +235,8 @@ TEST(Commands, F7WithoutACarrierOrZ0SaysWhatIsMissing) {
 TEST(Commands, TheDetailsPageChangesUndoOneByOne) {
   test::Run run =
       test::run_program(kAtMain + extended_key(key::kScanF3) + keys("Q250\r\rM90\r\x1b\x15"));
-  EXPECT_EQ(vespad::modulation_peak_pct, 125);
-  EXPECT_EQ(vespad::q_inductor, 250);
+  EXPECT_EQ(vespad::network.modulation_peak_pct, 125);
+  EXPECT_EQ(vespad::network.q_inductor, 250);
   EXPECT_EQ(test::trimmed_row(run.screen, 25), "undone: set modulation peak");
 }
 

@@ -37,21 +37,21 @@ class DesignPromptTest : public ::testing::Test {
     reset_model();
     set_load(1, 7.1, 20, 35);
     set_load(2, 7.3, 22, 38);
-    line_zo = 50;
+    network.line_zo = 50;
     // A network to be replaced, with more elements than any design has.
-    elem_no = 4;
+    network.elem_no = 4;
     for (int j = 1; j <= 4; ++j) {
-      elem_type[j] = j % 2 ? ser : par;
-      elem_react[j] = 10.0 * j;
-      elem_freq[j] = 3.5;
+      network.elem_type[j] = j % 2 ? ser : par;
+      network.elem_react[j] = 10.0 * j;
+      network.elem_freq[j] = 3.5;
     }
   }
   void TearDown() override { con::detach(); }
 
   static void set_load(int p, double f, double rr, double xx) {
-    freq[p] = f;
-    r[p] = rr;
-    x[p] = xx;
+    network.freq[p] = f;
+    network.r[p] = rr;
+    network.x[p] = xx;
   }
   std::string design(const Keys& codes) {
     backend_ = con::ScriptedBackend(codes);
@@ -86,12 +86,12 @@ TEST_F(DesignPromptTest, TeeAndPiAreTakenWithThePhaseAsked) {
     std::string what = design(keys(c.typed));
     EXPECT_FALSE(what.empty());
     EXPECT_EQ(bells(), 0);
-    ASSERT_GE(elem_no, 2);
-    ASSERT_LE(elem_no, 3);
-    EXPECT_EQ(elem_type[1], c.first);
-    EXPECT_EQ(elem_type[2], c.middle);
-    for (int j = 1; j <= elem_no; ++j) EXPECT_EQ(elem_freq[j], 7.1);
-    for (int j = elem_no + 1; j <= kMaxElements; ++j) EXPECT_EQ(elem_type[j], none);
+    ASSERT_GE(network.elem_no, 2);
+    ASSERT_LE(network.elem_no, 3);
+    EXPECT_EQ(network.elem_type[1], c.first);
+    EXPECT_EQ(network.elem_type[2], c.middle);
+    for (int j = 1; j <= network.elem_no; ++j) EXPECT_EQ(network.elem_freq[j], 7.1);
+    for (int j = network.elem_no + 1; j <= kMaxElements; ++j) EXPECT_EQ(network.elem_type[j], none);
     // The data screen shows the design with VSWR 1.00 at load point 1.
     EXPECT_EQ(row(20).substr(33, 12), "|     1.00 |");
     EXPECT_EQ(row(20).substr(45, 10), c.phase_cell);
@@ -113,10 +113,10 @@ TEST_F(DesignPromptTest, TheLSolutionsAreShownOneByOneAndEnterTakesTheShownOne) 
     Keys k_right;
     for (std::size_t m = 0; m < k; ++m) k_right = k_right + extended_key(key::kScanRight);
     EXPECT_EQ(design(keys("L") + k_right + keys("\r")), "design an L network");
-    ASSERT_EQ(static_cast<std::size_t>(elem_no), all.networks[k].size());
-    for (int j = 1; j <= elem_no; ++j) {
-      EXPECT_EQ(elem_type[j], all.networks[k][static_cast<std::size_t>(j - 1)].type);
-      EXPECT_EQ(elem_react[j], all.networks[k][static_cast<std::size_t>(j - 1)].react);
+    ASSERT_EQ(static_cast<std::size_t>(network.elem_no), all.networks[k].size());
+    for (int j = 1; j <= network.elem_no; ++j) {
+      EXPECT_EQ(network.elem_type[j], all.networks[k][static_cast<std::size_t>(j - 1)].type);
+      EXPECT_EQ(network.elem_react[j], all.networks[k][static_cast<std::size_t>(j - 1)].react);
     }
     EXPECT_EQ(row(20).substr(33, 12), "|     1.00 |");
   }
@@ -144,10 +144,11 @@ TEST_F(DesignPromptTest, TheOfferNamesEachValueAsItsCellShowsIt) {
       EXPECT_THROW(design(keys("L") + k_right), con::InputEnded);
       std::string offer = row(24);
       EXPECT_EQ(offer.find("e+"), std::string::npos) << offer;
-      for (int j = 1; j <= elem_no; ++j) {
+      for (int j = 1; j <= network.elem_no; ++j) {
         std::string cell = row(13).substr(static_cast<std::size_t>(11 * j + 1), 10);
         cell.erase(0, cell.find_first_not_of(' '));
-        EXPECT_NE(offer.find((elem_type[j] == ser ? "ser " : "par ") + cell), std::string::npos)
+        EXPECT_NE(offer.find((network.elem_type[j] == ser ? "ser " : "par ") + cell),
+                  std::string::npos)
             << offer << " / element " << j << ": " << cell;
       }
       EXPECT_NE(offer.find("Esc"), std::string::npos) << offer;
@@ -165,7 +166,7 @@ TEST_F(DesignPromptTest, WhileChoosingTheOfferIsShownAndEscPutsEverythingBack) {
   EXPECT_THROW(design(keys("l") + extended_key(key::kScanRight)), con::InputEnded);
   EXPECT_EQ(row(24).find("DESIGN L 2/4: "), 0u) << row(24);
   EXPECT_EQ(row(20).substr(33, 12), "|     1.00 |");
-  EXPECT_EQ(elem_no, static_cast<integer>(design::design_l(20, 35, 50).networks[1].size()));
+  EXPECT_EQ(network.elem_no, static_cast<integer>(design::design_l(20, 35, 50).networks[1].size()));
   // Left at the first, Right past the last, a letter: the bell; then Esc.
   SetUp();
   std::string what =
@@ -193,7 +194,7 @@ TEST_F(DesignPromptTest, APhaseOutsideTheRangeIsAskedAgain) {
     EXPECT_EQ(bells(), 1);
     EXPECT_EQ(row(25).substr(0, 47), "phase shift must be -170 to 170 degrees, not 0 ");
     EXPECT_NE(row(24).find("phase shift in degrees <-170 to 170, not 0>: "), std::string::npos);
-    EXPECT_EQ(elem_no, 4);  // nothing replaced yet
+    EXPECT_EQ(network.elem_no, 4);  // nothing replaced yet
   }
   // Asked again, a good value is taken.
   SetUp();
@@ -207,12 +208,12 @@ TEST_F(DesignPromptTest, APhaseOutsideTheRangeIsAskedAgain) {
 // voltage R + jX; a series element adds j X I to the voltage, a parallel one
 // V / (j X) to the current.
 double tower_current_phase() {
-  std::complex<double> i = 1, v(r[1], x[1]);
-  for (int j = 1; j <= elem_no; ++j) {
-    if (elem_type[j] == ser)
-      v += std::complex<double>(0, elem_react[j]) * i;
+  std::complex<double> i = 1, v(network.r[1], network.x[1]);
+  for (int j = 1; j <= network.elem_no; ++j) {
+    if (network.elem_type[j] == ser)
+      v += std::complex<double>(0, network.elem_react[j]) * i;
     else
-      i += v / std::complex<double>(0, elem_react[j]);
+      i += v / std::complex<double>(0, network.elem_react[j]);
   }
   return std::arg(1.0 / i) * 180 / M_PI;
 }
@@ -245,7 +246,7 @@ TEST_F(DesignPromptTest, ThePiOnAReactiveLoadIsDesignedForThePhaseChosen) {
     set_load(1, 1, 22, -35);
     EXPECT_EQ(design(keys(c.typed)), c.what);
     EXPECT_EQ(bells(), 0);
-    EXPECT_EQ(elem_no, 3);
+    EXPECT_EQ(network.elem_no, 3);
     EXPECT_EQ(row(20).substr(33, 12), "|     1.00 |");
     EXPECT_EQ(row(20).substr(45, 10), c.phase_cell);
     EXPECT_NEAR(tower_current_phase(), c.current, 0.005);
@@ -268,7 +269,7 @@ TEST_F(DesignPromptTest, ThePiOnAReactiveLoadIsDesignedForThePhaseChosen) {
               "PI current phase in degrees <-112.15 to 227.84, not 57.85>:");
     EXPECT_EQ(test::trimmed_row(con::screen(), 25),
               "current phase must be -112.15 to 227.84 degrees, not 57.85 (or +-360)");
-    EXPECT_EQ(elem_no, 4);
+    EXPECT_EQ(network.elem_no, 4);
   }
   // A resistive load: the two phases are one, nothing more is asked.
   SetUp();
@@ -313,12 +314,12 @@ TEST_F(DesignPromptTest, WhatIsMissingOrImpossibleIsSaidOnRow25) {
     const char* notice;
   };
   const Case cases[] = {
-      {"no Z0", [] { line_zo = 0; }, "", "set Z0 first"},
-      {"no load point 1", [] { freq[1] = 0; }, "", "enter load point 1 first"},
+      {"no Z0", [] { network.line_zo = 0; }, "", "set Z0 first"},
+      {"no load point 1", [] { network.freq[1] = 0; }, "", "enter load point 1 first"},
       {"load already matched",
        [] {
-         r[1] = 50;
-         x[1] = 0;
+         network.r[1] = 50;
+         network.x[1] = 0;
        },
        "L", "already matches Z0"},
   };
@@ -338,20 +339,20 @@ TEST(FollowFrequencyToggle, FlipsRecalculatesAndShowsTheMarker) {
   con::ScriptedBackend backend;
   reset_model();
   con::attach(backend);
-  freq[1] = 7;
-  r[1] = 50;
-  freq[2] = 14;
-  r[2] = 50;
-  line_zo = 50;
-  elem_no = 1;
-  elem_type[1] = ser;
-  elem_react[1] = 100;
-  elem_freq[1] = 7;
+  network.freq[1] = 7;
+  network.r[1] = 50;
+  network.freq[2] = 14;
+  network.r[2] = 50;
+  network.line_zo = 50;
+  network.elem_no = 1;
+  network.elem_type[1] = ser;
+  network.elem_react[1] = 100;
+  network.elem_freq[1] = 7;
   draw_data_screen();
   con::go_to(5, 24);
   std::string classic = con::screen().row_text(21);
   EXPECT_EQ(toggle_follow_frequency(), "reactances follow frequency");
-  EXPECT_TRUE(follow_frequency);
+  EXPECT_TRUE(network.follow_frequency);
   EXPECT_EQ(con::screen().row_text(2).substr(53), kFollowMarker);
   EXPECT_NE(con::hard_copy_text(con::screen()).find("REACTANCES FOLLOW FREQUENCY\n"),
             std::string::npos);
@@ -361,7 +362,7 @@ TEST(FollowFrequencyToggle, FlipsRecalculatesAndShowsTheMarker) {
   EXPECT_EQ(con::screen().col, 5);
   EXPECT_EQ(con::screen().row, 24);
   EXPECT_EQ(toggle_follow_frequency(), "reactances as entered");
-  EXPECT_FALSE(follow_frequency);
+  EXPECT_FALSE(network.follow_frequency);
   EXPECT_EQ(con::screen().row_text(2), std::string(80, ' '));
   EXPECT_EQ(con::screen().row_text(21), classic);
   // Off, the place of the marker is left alone when it holds something else.

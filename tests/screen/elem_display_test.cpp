@@ -86,7 +86,7 @@ TEST(ElemValue, WorkedValuesOnRow13AfterEntry) {
     std::snprintf(freq, sizeof freq, "%g", c.freq);
     SCOPED_TRACE(std::string("X=") + react + " f=" + freq);
     test::Run run = test::run_program(network({{'s', react, freq}}));
-    ASSERT_EQ(vespad::elem_no, 1);
+    ASSERT_EQ(vespad::network.elem_no, 1);
     EXPECT_EQ(cell(run, 1, 13), c.text);
     EXPECT_EQ(cell(run, 1, 8), c.react > 0 ? "--- XL ---" : "--- XC ---");
   }
@@ -137,7 +137,9 @@ TEST(ElemValue, JustBelowAndAboveThousandOnScreen) {
     SCOPED_TRACE(std::string(c.react) + " ohms");
     test::Run run = test::run_program(network({{'p', c.react, c.freq}}));
     EXPECT_EQ(cell(run, 1, 13), c.text);
-    EXPECT_EQ(vespad::component_value_text(vespad::elem_react[1], vespad::elem_freq[1]), c.text);
+    EXPECT_EQ(
+        vespad::component_value_text(vespad::network.elem_react[1], vespad::network.elem_freq[1]),
+        c.text);
   }
 }
 
@@ -162,7 +164,7 @@ TEST(ElemColumn, RowsOfEachColumn) {
   const char* values[6] = {"   0.796uh", " 318.310pf", "  1591.5pf",
                            " 15915.5pf", "  15.915uh", "  3183.1uh"};
   test::Run run = test::run_program(network(kSixElements));
-  ASSERT_EQ(vespad::elem_no, 6);
+  ASSERT_EQ(vespad::network.elem_no, 6);
   for (int k = 1; k <= 6; ++k) {
     SCOPED_TRACE("element " + std::to_string(k));
     EXPECT_EQ(cell(run, k, 7), expected[k - 1].type);
@@ -232,7 +234,7 @@ TEST(ElemColumn, WideNumbersKeepToTheirCells) {
       std::vector<Typed> elems(five.begin(), five.begin() + (column - 1));
       elems.push_back(c.element);
       test::Run run = test::run_program(network(elems));
-      ASSERT_EQ(vespad::elem_no, column);
+      ASSERT_EQ(vespad::network.elem_no, column);
       EXPECT_EQ(cell(run, column, 9), c.react);
       EXPECT_EQ(cell(run, column, 13), c.value);
       expect_borders_intact(run);
@@ -278,7 +280,7 @@ TEST(ElemMarker, FollowsTheEndOfTheNetwork) {
     SCOPED_TRACE(std::to_string(n) + " elements");
     test::Run run = test::run_program(
         network(std::vector<Typed>(kSixElements.begin(), kSixElements.begin() + n)));
-    ASSERT_EQ(vespad::elem_no, n);
+    ASSERT_EQ(vespad::network.elem_no, n);
     EXPECT_EQ(run.row(5), marker_row(first_col[n]));
     // The marker's last character lies on the border after the last element.
     if (n > 0) {
@@ -295,7 +297,7 @@ TEST(ElemMarker, MovesBackWhenElementsAreDeleted) {
     SCOPED_TRACE(std::to_string(n) + " elements left");
     k = k + con::keys("d" + std::to_string(n + 1));
     test::Run run = test::run_program(k);
-    ASSERT_EQ(vespad::elem_no, n);
+    ASSERT_EQ(vespad::network.elem_no, n);
     EXPECT_EQ(run.row(5), marker_row(first_col[n]));
   }
 }
@@ -303,7 +305,7 @@ TEST(ElemMarker, MovesBackWhenElementsAreDeleted) {
 TEST(ElemMarker, OnlyElementDeletedRestoresTheFrameRow) {
   test::Run start = test::run_program(con::keys("e"));
   test::Run run = test::run_program(network({{'p', "-75", "3.5"}}) + con::keys("d1"));
-  EXPECT_EQ(vespad::elem_no, 0);
+  EXPECT_EQ(vespad::network.elem_no, 0);
   EXPECT_EQ(test::trimmed_row(run.screen, 5), " Network: <LOAD><INPUT>");
   for (int r = 5; r <= 14; ++r) {
     SCOPED_TRACE("row " + std::to_string(r));
@@ -325,14 +327,14 @@ TEST(ElemBlank, DeletedElementLeavesTheFramePattern) {
     test::Run run = test::run_program(
         network(std::vector<Typed>(kSixElements.begin(), kSixElements.begin() + c.count)) +
         con::keys("d" + std::to_string(c.deleted)));
-    ASSERT_EQ(vespad::elem_no, c.count - 1);
+    ASSERT_EQ(vespad::network.elem_no, c.count - 1);
     // The freed column is the old last one.
     for (int r : {7, 9, 11, 13}) EXPECT_EQ(cell(run, c.count, r), "          ") << "row " << r;
     EXPECT_EQ(cell(run, c.count, 8), "---    ---");
     // The slot it held is emptied.
-    EXPECT_EQ(vespad::elem_type[c.count], vespad::none);
-    EXPECT_EQ(vespad::elem_react[c.count], 0.0);
-    EXPECT_EQ(vespad::elem_freq[c.count], 0.0);
+    EXPECT_EQ(vespad::network.elem_type[c.count], vespad::none);
+    EXPECT_EQ(vespad::network.elem_react[c.count], 0.0);
+    EXPECT_EQ(vespad::network.elem_freq[c.count], 0.0);
   }
 }
 

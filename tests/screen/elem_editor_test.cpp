@@ -98,12 +98,13 @@ struct Slot {
 };
 
 Slot slot(int s) {
-  return {vespad::elem_type[s], vespad::elem_react[s], vespad::elem_freq[s]};
+  return {vespad::network.elem_type[s], vespad::network.elem_react[s],
+          vespad::network.elem_freq[s]};
 }
 
 std::vector<Slot> network_slots() {
   std::vector<Slot> slots;
-  for (int s = 1; s <= vespad::elem_no; ++s) slots.push_back(slot(s));
+  for (int s = 1; s <= vespad::network.elem_no; ++s) slots.push_back(slot(s));
   return slots;
 }
 
@@ -134,7 +135,7 @@ TEST(ElemMenu, UnknownKeysAreIgnoredInSilence) {
     test::Run run = test::run_program(session(kThree) + k);
     expect_same_screen(run, base);
     EXPECT_EQ(run.bells, base.bells);
-    EXPECT_EQ(vespad::elem_no, 3);
+    EXPECT_EQ(vespad::network.elem_no, 3);
   }
 }
 
@@ -183,14 +184,14 @@ TEST(ElemMenu, AppendsUpToSixThenRefuses) {
     SCOPED_TRACE("element " + std::to_string(n));
     k = k + keys("e") + entry(six[n - 1]);
     test::run_program(k);
-    ASSERT_EQ(vespad::elem_no, n);
+    ASSERT_EQ(vespad::network.elem_no, n);
     EXPECT_EQ(slot(n), want[n - 1]);
     EXPECT_EQ(vespad::check_invariants(), "");
   }
   // The seventh is refused before any prompt.
   test::Run six_run = test::run_program(k);
   test::Run run = test::run_program(k + keys("e"));
-  EXPECT_EQ(vespad::elem_no, 6);
+  EXPECT_EQ(vespad::network.elem_no, 6);
   EXPECT_EQ(run.bells, six_run.bells + 1);
   expect_same_screen(run, six_run);
 }
@@ -248,7 +249,7 @@ TEST(ElemEntry, CancelLeavesNetworkAndScreenAsBefore) {
     for (const Cancel& c : cancels()) {
       SCOPED_TRACE(std::string(command.name) + ": " + c.name);
       test::Run run = test::run_program(session(kThree) + command.keys + c.keys);
-      EXPECT_EQ(vespad::elem_no, 3);
+      EXPECT_EQ(vespad::network.elem_no, 3);
       EXPECT_EQ(network_slots(), slots);
       EXPECT_EQ(slot(4), command.above);
       EXPECT_EQ(run.bells, base.bells + c.bells);
@@ -303,8 +304,8 @@ TEST(ElemEntry, TypeKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::Run run = test::run_program(loads_and_z0() + keys("ee") + c.keys + keys("75\r3\r"));
-    ASSERT_EQ(vespad::elem_no, 1);
-    EXPECT_EQ(vespad::elem_type[1], c.type);
+    ASSERT_EQ(vespad::network.elem_no, 1);
+    EXPECT_EQ(vespad::network.elem_type[1], c.type);
     EXPECT_EQ(run.bells, base.bells + c.bells);
   }
 }
@@ -351,8 +352,8 @@ TEST(ElemEntry, ReactanceValuesAccepted) {
     SCOPED_TRACE(spelled(c.typed));
     test::Run base = test::run_program(loads_and_z0() + keys("e"));
     test::Run run = test::run_program(loads_and_z0() + keys("ees") + c.typed + keys("\r10\r"));
-    ASSERT_EQ(vespad::elem_no, 1);
-    EXPECT_DOUBLE_EQ(vespad::elem_react[1], c.value);
+    ASSERT_EQ(vespad::network.elem_no, 1);
+    EXPECT_DOUBLE_EQ(vespad::network.elem_react[1], c.value);
     EXPECT_EQ(run.row(8).substr(12, 10), c.kind);
     EXPECT_EQ(run.bells, base.bells);
     EXPECT_EQ(vespad::check_invariants(), "");
@@ -387,10 +388,10 @@ TEST(ElemEntry, FrequencyValues) {
     EXPECT_EQ(run.row(24), padded(kMenuPrompt)) << "back at the sub-menu";
     EXPECT_EQ(run.bells, base.bells + c.bells);
     if (c.stored == 0) {
-      EXPECT_EQ(vespad::elem_no, 0);
+      EXPECT_EQ(vespad::network.elem_no, 0);
       EXPECT_EQ(slot(1), (Slot{vespad::none, 0, 0}));
     } else {
-      ASSERT_EQ(vespad::elem_no, 1);
+      ASSERT_EQ(vespad::network.elem_no, 1);
       EXPECT_EQ(slot(1), (Slot{vespad::par, -40, c.stored}));
     }
     EXPECT_EQ(vespad::check_invariants(), "");
@@ -483,7 +484,7 @@ TEST(ElemEntry, ReactanceBeyondADoubleIsAskedAgain) {
   expect_cursor(asked, 53, 24);
   EXPECT_EQ(asked.bells, base.bells + 1);
   test::Run run = test::run_program(loads_and_z0() + keys("ees1e400\r-1e999\r50\r1\r"));
-  ASSERT_EQ(vespad::elem_no, 1);
+  ASSERT_EQ(vespad::network.elem_no, 1);
   EXPECT_EQ(slot(1), (Slot{vespad::ser, 50, 1}));
   EXPECT_EQ(run.bells, base.bells + 2);
   expect_same_screen(run, fresh({{'s', "50", "1"}}));
@@ -521,8 +522,8 @@ TEST(ElemEntry, ExtremeReactancesNeverDisturbTheFrame) {
     for (char type : {'s', 'p'}) {
       SCOPED_TRACE(std::string(1, type) + " " + react);
       test::Run run = test::run_program(session(five) + keys("e") + entry({type, react, "0.5"}));
-      ASSERT_EQ(vespad::elem_no, 6);
-      EXPECT_NE(vespad::elem_react[6], 0.0);
+      ASSERT_EQ(vespad::network.elem_no, 6);
+      EXPECT_NE(vespad::network.elem_react[6], 0.0);
       EXPECT_EQ(vespad::check_invariants(), "");
       for (int r : {1, 3, 6, 10, 12, 14, 15, 16, 17, 18, 19, 23})
         EXPECT_EQ(run.row(r), base.row(r)) << "row " << r;
@@ -595,12 +596,12 @@ TEST(ElemPosition, KeyAboveTheCountAsksAgain) {
       EXPECT_EQ(run.bells, base.bells + 1);
       EXPECT_EQ(run.row(24), padded(c.prompt));
       expect_cursor(run, static_cast<int>(std::string(c.prompt).size()) + 1, 24);
-      EXPECT_EQ(vespad::elem_no, 2);
+      EXPECT_EQ(vespad::network.elem_no, 2);
     }
   }
   // The prompt asked again still takes a valid position.
   test::Run run = test::run_program(session(kTwo) + keys("d371"));
-  ASSERT_EQ(vespad::elem_no, 1);
+  ASSERT_EQ(vespad::network.elem_no, 1);
   EXPECT_EQ(slot(1), (Slot{vespad::ser, -40, 1}));
   expect_same_screen(run, fresh({kTwo[1]}));
 }
@@ -626,7 +627,7 @@ TEST(ElemDelete, AnyPositionLeavesTheRestInOrder) {
     test::Run expected = fresh(want);
     std::vector<Slot> want_slots = network_slots();
     test::Run run = test::run_program(session(c.network) + keys("d" + std::to_string(c.n)));
-    ASSERT_EQ(vespad::elem_no, static_cast<int>(want.size()));
+    ASSERT_EQ(vespad::network.elem_no, static_cast<int>(want.size()));
     EXPECT_EQ(network_slots(), want_slots);
     // The old last slot is emptied, whatever moved.
     EXPECT_EQ(slot(static_cast<int>(c.network.size())), (Slot{vespad::none, 0, 0}));
@@ -695,7 +696,7 @@ TEST(ElemResults, StartOverLeftoversNeverReachAResult) {
   Keys k = session(longer) + keys("\rs") + keys("e");
   for (const Typed& e : shorter) k = k + keys("e") + entry(e);
   test::Run run = test::run_program(k);
-  ASSERT_EQ(vespad::elem_no, 2);
+  ASSERT_EQ(vespad::network.elem_no, 2);
   // The old elements are still there above the network.
   EXPECT_EQ(slot(3), (Slot{vespad::ser, 25, 1}));
   EXPECT_EQ(slot(4), (Slot{vespad::ser, 40, 1}));
@@ -956,12 +957,12 @@ TEST(ElemRandom, SessionsAgreeWithTheNetworkTypedAfresh) {
 
     test::Run run = test::run_program(opened + s.keys);
     ASSERT_EQ(vespad::check_invariants(), "");
-    ASSERT_EQ(vespad::elem_no, static_cast<int>(s.network.size()));
-    for (int k = 1; k <= vespad::elem_no; ++k) {
+    ASSERT_EQ(vespad::network.elem_no, static_cast<int>(s.network.size()));
+    for (int k = 1; k <= vespad::network.elem_no; ++k) {
       const Elem& e = s.network[k - 1];
-      EXPECT_EQ(vespad::elem_type[k], e.type) << "element " << k;
-      EXPECT_DOUBLE_EQ(vespad::elem_react[k], e.react.value) << "element " << k;
-      EXPECT_DOUBLE_EQ(vespad::elem_freq[k], e.freq.value) << "element " << k;
+      EXPECT_EQ(vespad::network.elem_type[k], e.type) << "element " << k;
+      EXPECT_DOUBLE_EQ(vespad::network.elem_react[k], e.react.value) << "element " << k;
+      EXPECT_DOUBLE_EQ(vespad::network.elem_freq[k], e.freq.value) << "element " << k;
     }
     EXPECT_EQ(run.bells, opened_bells + s.bells);
     EXPECT_EQ(results(run), results(expected));

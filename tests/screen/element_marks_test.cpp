@@ -82,8 +82,8 @@ TEST(ElementMarks, TuneFMarksTheChosenElementFixedAndRowFourSaysSo) {
     run_from(backend, true, [] { begin_session(nullptr, ""); });
   } catch (const con::InputEnded&) {
   }
-  EXPECT_TRUE(elem_fixed[2]);
-  EXPECT_FALSE(elem_fixed[1]);
+  EXPECT_TRUE(network.elem_fixed[2]);
+  EXPECT_FALSE(network.elem_fixed[1]);
   // "fixed" above element 2's column (columns 24 to 33), nothing above 1's
   // (13 to 22).
   EXPECT_EQ(con::screen().row_text(4).substr(23, 10), "  fixed   ");
@@ -99,7 +99,7 @@ TEST(ElementMarks, TuneFMarksTheChosenElementFixedAndRowFourSaysSo) {
   } catch (const con::InputEnded&) {
   }
   row25 = con::screen().row_text(25);
-  EXPECT_FALSE(elem_fixed[2]);
+  EXPECT_FALSE(network.elem_fixed[2]);
   EXPECT_EQ(row25.substr(0, 22), "undone: fix element 2 ");
   con::detach();
   end_session();

@@ -170,7 +170,7 @@ TEST_F(KeepingTest, AFileThatCannotBeLockedSendsTheWorkToASession) {
   EXPECT_EQ(plan.model, network(50));
   EXPECT_EQ(plan.keeping.divert_cause, file + " cannot be locked (No locks available)");
   begin(plan);
-  vespad::line_zo = 75;
+  vespad::network.line_zo = 75;
   vespad::command_done("set Z0");
   EXPECT_EQ(read_bytes(file), store::format_network(network(50))) << "FILE untouched";
   std::string kept = vespad::session_file_path();
@@ -271,7 +271,7 @@ TEST_F(KeepingTest, ResumingAnOwedSaveWritesFileAndEndsTheSession) {
   EXPECT_EQ(plan.keeping.divert_cause.rfind(file + " is open in another vespad", 0), 0u)
       << plan.keeping.divert_cause;
   begin(plan);
-  vespad::line_zo = 75;
+  vespad::network.line_zo = 75;
   vespad::command_done("set Z0");
   EXPECT_EQ(read_bytes(file), store::format_network(network(50)));
   vespad::Model back;
@@ -291,7 +291,7 @@ TEST_F(KeepingTest, ASessionThatCannotBeLockedIsNotWritten) {
   EXPECT_EQ(plan.model, network(50));
   EXPECT_EQ(plan.keeping.divert_cause, "the session cannot be locked (No locks available)");
   begin(plan);
-  vespad::line_zo = 75;
+  vespad::network.line_zo = 75;
   vespad::command_done("set Z0");
   EXPECT_EQ(read_bytes(old), store::format_network(network(50))) << "the old one untouched";
   EXPECT_EQ(vespad::session_file_path(), sessions + "/20261230T105514.123Z-4242.toml");
@@ -376,7 +376,7 @@ TEST_F(KeepingTest, APlacePassedOverIsSaidStandingFromTheStart) {
   begin(plan);
   vespad::show_key_bar(vespad::Place::main_menu);
   EXPECT_EQ(row(25), standing);
-  vespad::line_zo = 75;
+  vespad::network.line_zo = 75;
   vespad::command_done("set Z0");
   vespad::show_key_bar(vespad::Place::main_menu);
   EXPECT_EQ(row(25), standing) << "for the whole run";
@@ -449,7 +449,7 @@ TEST_F(KeepingTest, ResumeIntoANewFileKeepsTheWorkThere) {
   begin(plan);
   EXPECT_EQ(read_bytes(file), store::format_network(network(50))) << "written at once";
   EXPECT_FALSE(fs::exists(session)) << "the session's job is done";
-  vespad::line_zo = 75;
+  vespad::network.line_zo = 75;
   vespad::command_done("set Z0");
   vespad::Model back;
   std::string error;

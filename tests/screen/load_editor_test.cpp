@@ -45,9 +45,9 @@ TEST(LoadMenu, EnteredPointIsShownCellByCell) {
                              "50\r"
                              "-25.5\r"));
   EXPECT_EQ(load_cells(run, 2), "|   10.000 |    50.00 |   -25.50 |");
-  EXPECT_EQ(vespad::freq[2], 10);
-  EXPECT_EQ(vespad::r[2], 50);
-  EXPECT_EQ(vespad::x[2], -25.5);
+  EXPECT_EQ(vespad::network.freq[2], 10);
+  EXPECT_EQ(vespad::network.r[2], 50);
+  EXPECT_EQ(vespad::network.x[2], -25.5);
   EXPECT_EQ(run.row(24), kLoadPrompt);
   EXPECT_EQ(vespad::check_invariants(), "");
 }
@@ -175,9 +175,9 @@ TEST(LoadMenu, AbandoningLeavesThePointEmpty) {
                                            "\r") +
                                       keys("l1" + c.keys));
     EXPECT_EQ(run.row(20).substr(0, 78), kBlankRow);
-    EXPECT_EQ(vespad::freq[1], 0);
-    EXPECT_EQ(vespad::r[1], 0);
-    EXPECT_EQ(vespad::x[1], 0);
+    EXPECT_EQ(vespad::network.freq[1], 0);
+    EXPECT_EQ(vespad::network.r[1], 0);
+    EXPECT_EQ(vespad::network.x[1], 0);
     EXPECT_EQ(vespad::check_invariants(), "");
     // One bell beyond the main menu's three for abandoning.
     EXPECT_EQ(run.bells, 4);
@@ -251,7 +251,7 @@ TEST(LoadMenu, Z0EntryAndDisplay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::Run run = test::run_program(keys("ls" + c.keys));
-    EXPECT_EQ(vespad::line_zo, c.zo);
+    EXPECT_EQ(vespad::network.line_zo, c.zo);
     std::string shown = run.row(15).substr(64);
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
     EXPECT_EQ(shown, c.display);
@@ -303,7 +303,7 @@ TEST(LoadMenu, LeavingCalculatesOnceWhileZ0IsSet) {
 
 TEST(LoadMenu, DelOpensZ0LikeS) {
   test::Run run = test::run_program(keys("l") + extended_key(83) + keys("60\r"));
-  EXPECT_EQ(vespad::line_zo, 60);
+  EXPECT_EQ(vespad::network.line_zo, 60);
   EXPECT_EQ(run.row(15).substr(64, 12), "Z0 =    60.0");
 }
 
@@ -376,7 +376,7 @@ TEST(LoadMenu, LabelEntry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::Run run = test::run_program(c.codes);
-    EXPECT_EQ(std::string(vespad::label), c.label);
+    EXPECT_EQ(std::string(vespad::network.label), c.label);
     EXPECT_EQ(run.row(3), ("LABEL: " + c.label + std::string(80, ' ')).substr(0, 80));
     EXPECT_EQ(run.bells, 2 + c.extra_bells);
   }
@@ -387,7 +387,7 @@ TEST(LoadMenu, LabelEntry) {
                              "\r"
                              "s"));
   EXPECT_EQ(over.row(3), ("LABEL: " + std::string(80, ' ')).substr(0, 80));
-  EXPECT_EQ(std::string(vespad::label), "");
+  EXPECT_EQ(std::string(vespad::network.label), "");
   // Back in the menu after the label: its prompt, and the label stays.
   test::Run after =
       test::run_program(keys("lL"
@@ -427,9 +427,9 @@ TEST(LoadMenu, APastedRowFillsFrequencyRAndX) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::Run run = test::run_program(c.codes);
-    EXPECT_EQ(vespad::freq[1], c.f);
-    EXPECT_EQ(vespad::r[1], c.r);
-    EXPECT_EQ(vespad::x[1], c.x);
+    EXPECT_EQ(vespad::network.freq[1], c.f);
+    EXPECT_EQ(vespad::network.r[1], c.r);
+    EXPECT_EQ(vespad::network.x[1], c.x);
     EXPECT_EQ(test::trimmed_row(run.screen, 25), c.row25);
   }
   // A paste is one key to row 25: what its first value's entry read is not

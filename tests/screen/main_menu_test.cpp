@@ -55,7 +55,7 @@ TEST(StartScreen, IsDrawnWholeWithTwoBells) {
   expect_start_screen(run);
   EXPECT_EQ(run.bells, 2);
   EXPECT_FALSE(run.ended);
-  EXPECT_EQ(vespad::elem_no, 0);
+  EXPECT_EQ(vespad::network.elem_no, 0);
   EXPECT_EQ(vespad::check_invariants(), "");
   // The captions keep their trailing blanks: "LABEL: " and row 15's.
   EXPECT_EQ(run.row(3).substr(0, 8), "LABEL:  ");
@@ -139,10 +139,10 @@ TEST(MainMenu, StartOverKeepsLoadsAndZ0ButForgetsTheElements) {
   EXPECT_EQ(test::trimmed_row(after.screen, 25),
             "start over removed 1 element: Ctrl+U brings it back");
   expect_start_screen(test::run_program(codes + keys("sx")));  // the notice goes at a key
-  EXPECT_EQ(vespad::elem_no, 0);
-  EXPECT_EQ(vespad::freq[1], 1);
-  EXPECT_EQ(vespad::line_zo, 50);
-  EXPECT_EQ(vespad::elem_react[1], 25);  // still in its slot, no longer counted
+  EXPECT_EQ(vespad::network.elem_no, 0);
+  EXPECT_EQ(vespad::network.freq[1], 1);
+  EXPECT_EQ(vespad::network.line_zo, 50);
+  EXPECT_EQ(vespad::network.elem_react[1], 25);  // still in its slot, no longer counted
   // The next calculation uses the stored load and Z0 with no elements.
   test::Run recalc = test::run_program(codes + keys("s"
                                                     "l\r"));

@@ -119,12 +119,12 @@ TEST_F(MeasurementTest, CtrlOAttachesASweepByAnyPathAsOneUndoStep) {
     if (!std::setlocale(LC_CTYPE, c.locale)) GTEST_SKIP() << "no locale " << c.locale;
     test::write_bytes(dir + "/" + c.file, kSweep);
     run(typed(), keys("l") + kCtrlO + keys(dir + "/") + c.typed + keys("\r"));
-    EXPECT_EQ(measurement, dir + "/" + c.file);
+    EXPECT_EQ(network.measurement, dir + "/" + c.file);
     EXPECT_EQ(band::measurement_name(), dir + "/" + c.file);
-    EXPECT_DOUBLE_EQ(r[1], 35);
-    EXPECT_DOUBLE_EQ(x[1], 0);
-    EXPECT_NEAR(r[2], 37.5, 1e-9);
-    EXPECT_NEAR(x[2], 5, 1e-9);
+    EXPECT_DOUBLE_EQ(network.r[1], 35);
+    EXPECT_DOUBLE_EQ(network.x[1], 0);
+    EXPECT_NEAR(network.r[2], 37.5, 1e-9);
+    EXPECT_NEAR(network.x[2], 5, 1e-9);
     EXPECT_EQ(test::trimmed_row(screen, 2), c.row2);
     EXPECT_EQ(row(25).substr(0, 31), "F1 Help  ^P Print  ^U Undo  ^O ");
     EXPECT_EQ(undo_steps(), 1);
@@ -156,8 +156,8 @@ TEST_F(MeasurementTest, CtrlOTakesTildeSlashAsTheHome) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     run(typed(), keys("l") + kCtrlO + keys(c.typed) + keys("\r"));
-    EXPECT_EQ(measurement, c.measurement);
-    EXPECT_DOUBLE_EQ(r[1], 35);
+    EXPECT_EQ(network.measurement, c.measurement);
+    EXPECT_DOUBLE_EQ(network.r[1], 35);
     done();
   }
   fs::current_path(cwd);
@@ -169,7 +169,7 @@ TEST_F(MeasurementTest, CtrlOTellsTheSamplesASweepLeavesOut) {
   test::write_bytes(dir + "/noisy.s1p",
                     "# MHz S MA R 50\n0.99 0.2 0\n0.995 1.01 0\n1.0 0.2 0\n1.01 0.2 0\n");
   run(typed(), keys("l") + kCtrlO + keys(dir + "/noisy.s1p\r"));
-  EXPECT_EQ(measurement, dir + "/noisy.s1p");
+  EXPECT_EQ(network.measurement, dir + "/noisy.s1p");
   // The path is long: the detail goes, the name keeps its end.
   const std::string row25 = test::trimmed_row(screen, 25);
   const std::string told = "noisy.s1p:3: sample at 0.995 MHz left out: R < 0";
@@ -190,11 +190,11 @@ TEST_F(MeasurementTest, ThePathIsEchoedAndErasedACharacterAtATime) {
   done();
   run(typed(), keys("l") + kCtrlO + keys("ab") + con::typed_utf8("\xE2\x98\x85\xC3\xA9") +
                    keys("\b\b\b") + keys(dir + "/t.s1p\r"));
-  EXPECT_EQ(measurement, "") << "'a' was left: a/t.s1p... is no path";
+  EXPECT_EQ(network.measurement, "") << "'a' was left: a/t.s1p... is no path";
   done();
   run(typed(), keys("l") + kCtrlO + keys("ab") + con::typed_utf8("\xE2\x98\x85") + keys("\b\b\b") +
                    keys(dir + "/t.s1p\r"));
-  EXPECT_EQ(measurement, dir + "/t.s1p") << "all three erased";
+  EXPECT_EQ(network.measurement, dir + "/t.s1p") << "all three erased";
   done();
   std::setlocale(LC_CTYPE, saved_locale.c_str());
 }
@@ -206,8 +206,8 @@ TEST_F(MeasurementTest, CtrlOSaysHowASweepWasReadWithinRow25) {
   fs::create_directory(deep);
   test::write_bytes(deep + "/dump.csv", "0.99,30,-10\n1.01,40,10\n");
   run(typed(), keys("l") + kCtrlO + keys(deep + "/dump.csv\r"));
-  EXPECT_EQ(measurement, deep + "/dump.csv");
-  EXPECT_DOUBLE_EQ(r[1], 35);
+  EXPECT_EQ(network.measurement, deep + "/dump.csv");
+  EXPECT_DOUBLE_EQ(network.r[1], 35);
   const std::string row25 = test::trimmed_row(screen, 25);
   const std::string said = "/dump.csv:1:1: no header row: each row is read as MHz, R and X ohms";
   EXPECT_EQ(row25.substr(0, 3), "...") << row25;
@@ -221,17 +221,17 @@ TEST_F(MeasurementTest, UndoAndRedoTakeTheSweepAlong) {
   const std::string sweep = dir + "/t.s1p";
   // Attach, undo, redo; detach, undo.
   run(typed(), keys("l") + kCtrlO + keys(sweep + "\r") + kCtrlU);
-  EXPECT_EQ(measurement, "");
+  EXPECT_EQ(network.measurement, "");
   EXPECT_FALSE(band::measurement_attached()) << "the undo detaches the sweep";
-  EXPECT_EQ(r[1], 20);
+  EXPECT_EQ(network.r[1], 20);
   EXPECT_EQ(row(2).find("measured"), std::string::npos) << row(2);
   EXPECT_EQ(row(25).substr(0, 24), "undone: attach the sweep");
   done();
 
   run(typed(), keys("l") + kCtrlO + keys(sweep + "\r") + kCtrlU + kCtrlR);
-  EXPECT_EQ(measurement, sweep);
+  EXPECT_EQ(network.measurement, sweep);
   EXPECT_TRUE(band::measurement_attached());
-  EXPECT_DOUBLE_EQ(r[1], 35);
+  EXPECT_DOUBLE_EQ(network.r[1], 35);
   EXPECT_EQ(test::trimmed_row(screen, 2), "measured: t.s1p");
   done();
 
@@ -239,14 +239,15 @@ TEST_F(MeasurementTest, UndoAndRedoTakeTheSweepAlong) {
   // new point asks its R and X.
   run(typed(),
       keys("l") + kCtrlO + keys(sweep + "\r") + kCtrlO + keys("\r3") + keys("1.2\r30\r4\r"));
-  EXPECT_EQ(measurement, "");
+  EXPECT_EQ(network.measurement, "");
   EXPECT_FALSE(band::measurement_attached());
-  EXPECT_DOUBLE_EQ(r[1], 35);
+  EXPECT_DOUBLE_EQ(network.r[1], 35);
   EXPECT_EQ(undo_steps(), 3);
-  EXPECT_EQ((LoadValue{freq[3], r[3], x[3]}), (LoadValue{1.2, 30, 4})) << "R and X typed";
+  EXPECT_EQ((LoadValue{network.freq[3], network.r[3], network.x[3]}), (LoadValue{1.2, 30, 4}))
+      << "R and X typed";
   done();
   run(typed(), keys("l") + kCtrlO + keys(sweep + "\r") + kCtrlO + keys("\r") + kCtrlU);
-  EXPECT_EQ(measurement, sweep);
+  EXPECT_EQ(network.measurement, sweep);
   EXPECT_TRUE(band::measurement_attached());
   EXPECT_EQ(row(25).substr(0, 24), "undone: detach the sweep");
   done();
@@ -259,7 +260,7 @@ TEST_F(MeasurementTest, UndoAndRedoTakeTheSweepAlong) {
 TEST_F(MeasurementTest, AttachingAgainIsAChangeOnlyWhenTheSamplesDiffer) {
   const std::string sweep = dir + "/t.s1p";
   run(typed(), keys("l") + kCtrlO + keys(sweep + "\r") + kCtrlO + keys(sweep + "\r"));
-  EXPECT_EQ(measurement, sweep);
+  EXPECT_EQ(network.measurement, sweep);
   EXPECT_EQ(undo_steps(), 1) << "the second attach changed nothing";
   done();
 
@@ -276,7 +277,7 @@ TEST_F(MeasurementTest, AttachingAgainIsAChangeOnlyWhenTheSamplesDiffer) {
   EXPECT_EQ(undo_steps(), 1) << "the samples changed, the points did not";
   ASSERT_NE(band::attached_sweep(), nullptr);
   EXPECT_EQ(band::attached_sweep()->samples.size(), 2u);
-  EXPECT_EQ((LoadValue{freq[1], r[1], x[1]}), before.loads[0]);
+  EXPECT_EQ((LoadValue{network.freq[1], network.r[1], network.x[1]}), before.loads[0]);
   done();
   run(before, keys("l") + kCtrlO + keys(sweep + "\r") + kCtrlU);
   ASSERT_NE(band::attached_sweep(), nullptr);
@@ -458,12 +459,12 @@ TEST_F(MeasurementTest, UndoOfAMeasuredGivenOnTheCommandLineDetachesIt) {
     }
     const con::Screen& shown = con::screen();
     EXPECT_EQ(band::measurement_attached(), redo_too);
-    EXPECT_EQ(measurement, redo_too ? dir + "/t.s1p" : "");
+    EXPECT_EQ(network.measurement, redo_too ? dir + "/t.s1p" : "");
     EXPECT_EQ(shown.row_text(2).find("measured") != std::string::npos, redo_too);
     // Point 3 takes R and X from the sweep (36 + j2 at 1.002 MHz), or,
     // detached, asks them.
-    EXPECT_NEAR(r[3], redo_too ? 36 : 30, 1e-9);
-    EXPECT_NEAR(x[3], redo_too ? 2 : 4, 1e-9);
+    EXPECT_NEAR(network.r[3], redo_too ? 36 : 30, 1e-9);
+    EXPECT_NEAR(network.x[3], redo_too ? 2 : 4, 1e-9);
     done();
   }
 }

@@ -178,7 +178,7 @@ TEST(Pages, PAsksForThePowerWithTheRangeChecked) {
     SCOPED_TRACE(row.name);
     set_network();
     PageRun run = run_page(true, row.k);
-    EXPECT_EQ(vespad::power_kw, row.power);
+    EXPECT_EQ(vespad::network.power_kw, row.power);
     EXPECT_EQ(run.bells, row.bells);
     std::string prompt = run.screen.row_text(24);
     EXPECT_EQ(prompt.rfind("Transmitter power in kW, 0.001 to 1000 (empty keeps it): ", 0) == 0,
@@ -207,33 +207,39 @@ TEST(Pages, TheSettingKeysAskWithTheirRanges) {
     const char* notice;  // while still asking when the keys ran out; else null
   } rows[] = {
       {"Q sets both", keys("Q200\r2000\r"),
-       [] { return vespad::q_inductor == 200 && vespad::q_capacitor == 2000; }, 0, nullptr},
+       [] { return vespad::network.q_inductor == 200 && vespad::network.q_capacitor == 2000; }, 0,
+       nullptr},
       {"Q empty keeps both", keys("q\r\r"),
-       [] { return vespad::q_inductor == 0 && vespad::q_capacitor == 0; }, 0, nullptr},
+       [] { return vespad::network.q_inductor == 0 && vespad::network.q_capacitor == 0; }, 0,
+       nullptr},
       {"Q 0 is lossless", keys("Q300\r0\r"),
-       [] { return vespad::q_inductor == 300 && vespad::q_capacitor == 0; }, 0, nullptr},
-      {"Q below 1", keys("Q0.5\r"), [] { return vespad::q_inductor == 0; }, 1,
+       [] { return vespad::network.q_inductor == 300 && vespad::network.q_capacitor == 0; }, 0,
+       nullptr},
+      {"Q below 1", keys("Q0.5\r"), [] { return vespad::network.q_inductor == 0; }, 1,
        "Q must be 1 to 1000000, or 0 for none"},
-      {"Q above a million", keys("Q2e6\r"), [] { return vespad::q_inductor == 0; }, 1,
+      {"Q above a million", keys("Q2e6\r"), [] { return vespad::network.q_inductor == 0; }, 1,
        "Q must be 1 to 1000000, or 0 for none"},
-      {"Q not a number", keys("Qabc\r"), [] { return vespad::q_inductor == 0; }, 1,
+      {"Q not a number", keys("Qabc\r"), [] { return vespad::network.q_inductor == 0; }, 1,
        "Q must be 1 to 1000000, or 0 for none"},
-      {"Q a number and more", keys("Q200x\r"), [] { return vespad::q_inductor == 0; }, 1,
+      {"Q a number and more", keys("Q200x\r"), [] { return vespad::network.q_inductor == 0; }, 1,
        "Q must be 1 to 1000000, or 0 for none"},
       {"E chooses element 2", keys("E2\r150\r"),
-       [] { return vespad::elem_q[2] == 150 && vespad::elem_q[1] == 0; }, 0, nullptr},
+       [] { return vespad::network.elem_q[2] == 150 && vespad::network.elem_q[1] == 0; }, 0,
+       nullptr},
       {"E, no element beyond the last", keys("E4\r"), [] { return true; }, 1,
        "The element must be a whole number 1 to 3"},
       {"E, a whole number", keys("E1.5\r"), [] { return true; }, 1,
        "The element must be a whole number 1 to 3"},
-      {"E empty chooses none", keys("E\r"), [] { return vespad::elem_q[1] == 0; }, 0, nullptr},
-      {"M sets the peak", keys("M100\r"), [] { return vespad::modulation_peak_pct == 100; }, 0,
+      {"E empty chooses none", keys("E\r"), [] { return vespad::network.elem_q[1] == 0; }, 0,
        nullptr},
-      {"M above 300", keys("M301\r"), [] { return vespad::modulation_peak_pct == 125; }, 1,
+      {"M sets the peak", keys("M100\r"), [] { return vespad::network.modulation_peak_pct == 100; },
+       0, nullptr},
+      {"M above 300", keys("M301\r"), [] { return vespad::network.modulation_peak_pct == 125; }, 1,
        "modulation peak must be 0 to 300 %"},
-      {"V 0", keys("V0\r"), [] { return vespad::margin_voltage_pct == 0; }, 0, nullptr},
-      {"I 300", keys("I300\r"), [] { return vespad::margin_current_pct == 300; }, 0, nullptr},
-      {"V below 0", keys("V-1\r"), [] { return vespad::margin_voltage_pct == 40; }, 1,
+      {"V 0", keys("V0\r"), [] { return vespad::network.margin_voltage_pct == 0; }, 0, nullptr},
+      {"I 300", keys("I300\r"), [] { return vespad::network.margin_current_pct == 300; }, 0,
+       nullptr},
+      {"V below 0", keys("V-1\r"), [] { return vespad::network.margin_voltage_pct == 40; }, 1,
        "margin must be 0 to 300 %"},
   };
   for (const Row& row : rows) {
@@ -268,12 +274,12 @@ TEST(Pages, TheSettingPromptsSayWhatTheySetAndFitTheRow) {
     const char* prompt;
   } rows[] = {
       {keys("Q"), [] {}, "Q of every coil (now none), 1 to 1000000, 0 none: "},
-      {keys("Q\r"), [] { vespad::q_capacitor = 123456.789; },
+      {keys("Q\r"), [] { vespad::network.q_capacitor = 123456.789; },
        "Q of every capacitor (now 123456.8), 1 to 1000000, 0 none: "},
       {keys("E"), [] {}, "Element number, 1 to 3 (empty: none): "},
       {keys("E3\r"), [] {}, "Q of element 3 (now the network's), 1 to 1000000, 0 the network's: "},
       {keys("M"), [] {}, "Modulation's positive peak in % (now 125), 0 to 300: "},
-      {keys("V"), [] { vespad::margin_voltage_pct = 100.0 / 3; },
+      {keys("V"), [] { vespad::network.margin_voltage_pct = 100.0 / 3; },
        "Margin on the peak voltage in % (now 33.33333), 0 to 300: "},
       {keys("I"), [] {}, "Margin on the RMS current in % (now 20), 0 to 300: "},
   };

@@ -71,7 +71,7 @@ TEST_F(CalcNetTest, WorkedExamples) {
     reset_model();
     con::clear_screen();
     set_load(1, 1, 50, 0);
-    line_zo = 50;
+    network.line_zo = 50;
     set_network(c.network);
     EXPECT_EQ(results(1), c.row);
   }
@@ -81,7 +81,7 @@ TEST_F(CalcNetTest, WorkedExamples) {
 // leaves the row as the narrow one alone would, borders in place.
 TEST_F(CalcNetTest, ResultsKeepToTheirCells) {
   set_load(1, 1, 50, 0);
-  line_zo = 50;
+  network.line_zo = 50;
   const std::vector<std::vector<Element>> networks = {
       {{ser, 10000}, {par, -10000}},  // input R 2000000
       {{ser, 5000}, {par, -4910}},    // both input cells overflow
@@ -106,7 +106,7 @@ TEST_F(CalcNetTest, ResultsKeepToTheirCells) {
 TEST_F(CalcNetTest, RowsDoNotDependOnTheCursor) {
   set_load(1, 1, 50, 0);
   set_load(3, 2, 75, -10);
-  line_zo = 50;
+  network.line_zo = 50;
   set_network({{ser, 10000}, {par, -10000}});
   calc_net();
   con::Screen expected = con::screen();
@@ -124,7 +124,7 @@ TEST_F(CalcNetTest, RowsDoNotDependOnTheCursor) {
 
 TEST_F(CalcNetTest, RunRuleTermsPerRun) {
   set_load(1, 1, 50, 0);
-  line_zo = 50;
+  network.line_zo = 50;
   // A term after each element would give -37.87 here.
   set_network({{ser, 10}, {ser, 15}});
   EXPECT_NEAR(calc_results()[1].del, -26.565, 0.001);
@@ -141,24 +141,24 @@ TEST_F(CalcNetTest, RunRuleTermsPerRun) {
 
 TEST_F(CalcNetTest, SlotAfterTheLastElementIsNeverRead) {
   set_load(1, 1, 50, 0);
-  line_zo = 50;
+  network.line_zo = 50;
   // A series run that reaches the input while the next slot still holds a
   // series element from before: the term must still be added.
   set_network({{ser, 10}, {ser, 15}});
   std::string fresh = results(1);
   set_network({{ser, 10}, {ser, 15}, {ser, 300}});
-  elem_no = 2;
+  network.elem_no = 2;
   EXPECT_EQ(results(1), fresh);
   // The same for a parallel run.
   set_network({{par, 100}});
   fresh = results(1);
   set_network({{par, 100}, {par, 30}});
-  elem_no = 1;
+  network.elem_no = 1;
   EXPECT_EQ(results(1), fresh);
 }
 
 TEST_F(CalcNetTest, LoadPointsAreIndependentAndEmptyOnesSkipped) {
-  line_zo = 50;
+  network.line_zo = 50;
   set_network({{ser, 25}});
   set_load(1, 1, 50, 0);
   set_load(3, 100, 50, 0);  // same R and X at another frequency
@@ -199,7 +199,7 @@ TEST_F(CalcNetTest, WithoutZ0ResultCellsAreBlanked) {
   EXPECT_EQ(con::screen().row_text(20), std::string(80, ' '));
   // Z0 set: true, results shown.
   set_load(2, 1, 50, 0);
-  line_zo = 50;
+  network.line_zo = 50;
   EXPECT_TRUE(calc_net());
   EXPECT_EQ(con::screen().row_text(21).substr(33, 45),
             "|     1.00 |     0.00 |    50.00 |     0.00 |");
@@ -220,7 +220,7 @@ TEST_F(CalcNetTest, TinyAndTheVswrOverflow) {
     SCOPED_TRACE(c.name);
     con::clear_screen();
     set_load(1, 1, c.rr, 0);
-    line_zo = c.zo;
+    network.line_zo = c.zo;
     EXPECT_EQ(results(1), c.row);
   }
 }
@@ -284,7 +284,7 @@ TEST(CalcResults, ExtremeReactancesStayDefined) {
     reset_model();
     set_network(network);
     set_load(1, 1, 50, 0);
-    line_zo = 50;
+    vespad::network.line_zo = 50;
     auto res = calc_results();
     std::string swr_text = swr_cells_text(res[1].swr, res[1].del);
     std::string input_text = input_cells_text(res[1].r_in, res[1].x_in);

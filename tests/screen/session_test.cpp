@@ -96,10 +96,10 @@ class SessionTest : public ::testing::Test {
   }
   // A command as the menus make one: the tables change, then command_done.
   void enter_element(double react) {
-    int n = ++vespad::elem_no;
-    vespad::elem_type[n] = vespad::ser;
-    vespad::elem_react[n] = react;
-    vespad::elem_freq[n] = 1;
+    int n = ++vespad::network.elem_no;
+    vespad::network.elem_type[n] = vespad::ser;
+    vespad::network.elem_react[n] = react;
+    vespad::network.elem_freq[n] = 1;
     vespad::disp_elem(n);
     vespad::calc_net();
     vespad::command_done("enter element " + std::to_string(n));
@@ -194,24 +194,24 @@ TEST_F(SessionTest, ACommittedDraftIsTheModelOnDiskAndOneStep) {
 TEST_F(SessionTest, UndoKeepsTheLastHundredCommands) {
   vespad::begin_session(nullptr, "");
   for (int k = 1; k <= vespad::kUndoSteps + 5; ++k) {
-    vespad::line_zo = k;
+    vespad::network.line_zo = k;
     vespad::command_done("set Z0 " + std::to_string(k));
   }
   EXPECT_EQ(vespad::undo_steps(), vespad::kUndoSteps);
   while (vespad::undo()) {
   }
-  EXPECT_EQ(vespad::line_zo, 5) << "the oldest five steps are gone";
+  EXPECT_EQ(vespad::network.line_zo, 5) << "the oldest five steps are gone";
 }
 
 TEST_F(SessionTest, UndoOfAStartOverBringsTheNetworkBack) {
   open_file();
   enter_element(10);
-  std::strcpy(vespad::label, "kept");
+  std::strcpy(vespad::network.label, "kept");
   vespad::command_done("enter label");
   vespad::Model before = vespad::draft_model();
   vespad::start_sequence();
   vespad::command_done("start over");
-  EXPECT_EQ(vespad::elem_no, 0);
+  EXPECT_EQ(vespad::network.elem_no, 0);
   EXPECT_EQ(row(2), "net.toml") << "row 2 is drawn again after a start over";
   ASSERT_TRUE(vespad::undo());
   EXPECT_EQ(vespad::draft_model(), before);
@@ -233,7 +233,7 @@ TEST_F(SessionTest, FailedSaveRingsSaysWhyAndIsRetried) {
   const std::string not_saved = "NOT SAVED: No such file or directory";
   EXPECT_EQ(row(25), not_saved);
   EXPECT_TRUE(vespad::save_pending());
-  EXPECT_EQ(vespad::elem_no, 1) << "nothing in memory is lost";
+  EXPECT_EQ(vespad::network.elem_no, 1) << "nothing in memory is lost";
   // Unlike a notice it outlasts the next key, in the key bar's place.
   backend.add({'x', 'x'});
   con::read_key();
@@ -396,7 +396,7 @@ TEST_F(SessionTest, TheHardCopyNamesTheFileRowTwoShows) {
   EXPECT_EQ(row(2), "net.toml [new]");
   EXPECT_EQ(vespad::hard_copy_footer(0),
             "vespad " VESPAD_VERSION " · net.toml · 1970-01-01 00:00 UTC");
-  vespad::line_zo = 50;
+  vespad::network.line_zo = 50;
   vespad::command_done("set Z0");
   ASSERT_TRUE(fs::exists(file));
   EXPECT_EQ(row(2), "net.toml");
@@ -416,7 +416,7 @@ TEST_F(SessionTest, EndSessionDropsTheWholeSession) {
   enter_element(20);
   ASSERT_TRUE(vespad::undo());
   ASSERT_TRUE(vespad::keep_in_own_session("net.toml is read-only"));
-  vespad::elem_react[1] = 30;  // a change no command reported: a save owed
+  vespad::network.elem_react[1] = 30;  // a change no command reported: a save owed
   vespad::Model model;
   std::string error;
   EXPECT_EQ(store::Document::open(file, model, error), nullptr) << "the run holds its lock";
@@ -440,7 +440,8 @@ TEST_F(SessionTest, FinishRunSavesOnlyWhatCommandsCommitted) {
   open_file();
   enter_element(10);
   vespad::Model committed = vespad::draft_model();
-  vespad::elem_react[1] = 25;  // as a command not yet done (or one that forgot command_done)
+  vespad::network.elem_react[1] =
+      25;  // as a command not yet done (or one that forgot command_done)
   EXPECT_EQ(vespad::finish_run().line, "");
   EXPECT_EQ(saved(), committed);
   EXPECT_EQ(saved().elements[0].react, 10);
@@ -524,7 +525,7 @@ TEST_F(SessionTest, AnOwedSaveAtTheEndWritesTheCommittedWork) {
   EXPECT_TRUE(vespad::save_pending());
   const vespad::Model committed = vespad::draft_model();
   EXPECT_EQ(vespad::committed_model(), committed);
-  vespad::elem_no = 2;  // E, E at its type prompt: a slot of zeros
+  vespad::network.elem_no = 2;  // E, E at its type prompt: a slot of zeros
   fs::create_directory(sub);
   vespad::RunEnd end = vespad::finish_run();
   EXPECT_EQ(end.line, "");

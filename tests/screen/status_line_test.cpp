@@ -361,7 +361,7 @@ TEST(F1, OpensTheHelpFromEveryMenuAndEscReturnsThere) {
   }
   // The sub-menu goes on: E still enters an element.
   test::run_program(network + extended_key(key::kScanF1) + keys("\x1b") + keys("ep-100\r1\r"));
-  EXPECT_EQ(vespad::elem_no, 2);
+  EXPECT_EQ(vespad::network.elem_no, 2);
 }
 
 TEST(F1, OtherExtendedKeysKeepTheirOldMeaningAtTheMainMenu) {
@@ -401,8 +401,8 @@ TEST(Paste, AtAMenuOrOneKeyPromptDoesNothingButRingOnce) {
 TEST(Paste, IntoALoadCellIsTyped) {
   test::Run run = test::run_program(keys("l1") + paste(keys("12.5")) + keys("\r") +
                                     paste(keys("50")) + keys("\r\r"));
-  EXPECT_EQ(vespad::freq[1], 12.5);
-  EXPECT_EQ(vespad::r[1], 50);
+  EXPECT_EQ(vespad::network.freq[1], 12.5);
+  EXPECT_EQ(vespad::network.r[1], 50);
   EXPECT_EQ(run.row(20).substr(0, 34), "|   12.500 |    50.00 |     0.00 |");
 }
 
@@ -437,7 +437,7 @@ TEST(Label, KeepsEveryCharacterTheScreenCanShow) {
     SCOPED_TRACE(c.name);
     test::Run before = test::run_program(keys("ll"));
     test::Run run = test::run_program(keys("ll") + c.codes + keys("\r"));
-    EXPECT_EQ(std::string(vespad::label), c.label);
+    EXPECT_EQ(std::string(vespad::network.label), c.label);
     EXPECT_EQ(run.bells, before.bells + c.bells);
     for (std::size_t k = 0; k < c.label.size(); ++k)
       EXPECT_EQ(run.screen.at(8 + static_cast<int>(k), 3).ch,
@@ -493,18 +493,18 @@ TEST(Notice, ADestructiveKeySaysWhatWentAndThatCtrlUBringsItBack) {
   };
   const std::vector<Case> cases = {
       {"a point cleared by an empty entry", point + keys("1\r"), point_back,
-       [] { return vespad::freq[1]; }, 1.8},
+       [] { return vespad::network.freq[1]; }, 1.8},
       {"a point cleared by a 0 for R", point + keys("12\r0\r"), point_back,
-       [] { return vespad::x[1]; }, -10},
+       [] { return vespad::network.x[1]; }, -10},
       // "75 ohms": its s abandons the entry.
       {"Z0 cleared by an abandoned entry", keys("ls75\rs75 ohms"),
-       "Z0 cleared: Ctrl+U brings back 75.0", [] { return vespad::line_zo; }, 75},
+       "Z0 cleared: Ctrl+U brings back 75.0", [] { return vespad::network.line_zo; }, 75},
       {"start over", keys("ees100\r1\r\rlllabel\r\rs"),
        "start over removed 1 element and the label: Ctrl+U brings it back",
-       [] { return static_cast<double>(vespad::elem_no); }, 1},
+       [] { return static_cast<double>(vespad::network.elem_no); }, 1},
       {"start over from Del", keys("ees100\r1\r\r") + extended_key(83),
        "start over removed 1 element: Ctrl+U brings it back",
-       [] { return static_cast<double>(vespad::elem_no); }, 1},
+       [] { return static_cast<double>(vespad::network.elem_no); }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

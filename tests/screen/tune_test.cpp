@@ -31,32 +31,32 @@ namespace key = con::key;
 
 // The inductance (H) or capacitance (F) that element j's reactance stands for.
 double component(int j) {
-  double w = 2 * M_PI * elem_freq[j] * 1e6;
-  return elem_react[j] > 0 ? elem_react[j] / w : -1 / (w * elem_react[j]);
+  double w = 2 * M_PI * network.elem_freq[j] * 1e6;
+  return network.elem_react[j] > 0 ? network.elem_react[j] / w : -1 / (w * network.elem_react[j]);
 }
 
 class TuneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_model();
-    freq[1] = 7.1;
-    r[1] = 20;
-    x[1] = 0;
-    freq[2] = 7.3;
-    r[2] = 25;
-    x[2] = 10;
-    line_zo = 50;
+    network.freq[1] = 7.1;
+    network.r[1] = 20;
+    network.x[1] = 0;
+    network.freq[2] = 7.3;
+    network.r[2] = 25;
+    network.x[2] = 10;
+    network.line_zo = 50;
     set_element(1, ser, 30, 7.1);
     set_element(2, par, -40, 7.1);
     set_element(3, ser, 12, 3.5);
-    elem_no = 3;
+    network.elem_no = 3;
   }
   void TearDown() override { con::detach(); }
 
   static void set_element(int j, integer type, double react, double f) {
-    elem_type[j] = type;
-    elem_react[j] = react;
-    elem_freq[j] = f;
+    network.elem_type[j] = type;
+    network.elem_react[j] = react;
+    network.elem_freq[j] = f;
   }
 
   // Draws the data screen and runs tune with `codes`; what it returned.
@@ -95,13 +95,13 @@ TEST_F(TuneTest, EachStepChangesTheComponentValueByItsPercentage) {
       SCOPED_TRACE(std::string(c.name) + " on element " + std::to_string(j));
       SetUp();
       double before = component(j);
-      double react_before = elem_react[j];
+      double react_before = network.elem_react[j];
       Keys moves = j == 2 ? extended_key(key::kScanRight) : Keys{};
       std::string what = tune(moves + extended_key(c.scan) + keys("\r"));
       EXPECT_NEAR(component(j) / before, c.factor, 1e-14);
-      EXPECT_EQ(elem_react[j] > 0, react_before > 0) << "the sign changed";
+      EXPECT_EQ(network.elem_react[j] > 0, react_before > 0) << "the sign changed";
       // A larger capacitance is a smaller |XC|; a larger inductance a larger XL.
-      bool bigger = std::fabs(elem_react[j]) > std::fabs(react_before);
+      bool bigger = std::fabs(network.elem_react[j]) > std::fabs(react_before);
       EXPECT_EQ(bigger, (c.factor > 1) == (react_before > 0));
       EXPECT_EQ(what, "tune element " + std::to_string(j));
       EXPECT_EQ(bells(), 0);
@@ -156,8 +156,8 @@ TEST_F(TuneTest, StepsAndTheirReversesComeBackExactly) {
     Model start = draft_model();
     EXPECT_EQ(tune(c.keys + keys("\r")), "");
     EXPECT_TRUE(draft_model() == start);
-    EXPECT_EQ(elem_react[1], coil);
-    EXPECT_EQ(elem_react[2], -40);
+    EXPECT_EQ(network.elem_react[1], coil);
+    EXPECT_EQ(network.elem_react[2], -40);
     EXPECT_EQ(bells(), 0);
   }
 }
@@ -255,7 +255,7 @@ TEST_F(TuneTest, OtherKeysAndTheEndsOfTheNetworkRing) {
 }
 
 TEST_F(TuneTest, NoElementsRingsAndSaysSo) {
-  elem_no = 0;
+  network.elem_no = 0;
   EXPECT_EQ(tune({}), "");
   EXPECT_EQ(bells(), 1);
   EXPECT_NE(con::screen().row_text(25).find("Tune needs an element"), std::string::npos);
@@ -296,9 +296,9 @@ TEST(TuneLine, FitsRow24ForEveryElementAndValue) {
   for (integer type : {ser, par}) {
     for (double react : reacts) {
       SCOPED_TRACE(std::to_string(type) + " " + std::to_string(react));
-      elem_type[6] = type;
-      elem_react[6] = react;
-      elem_freq[6] = 0.5;
+      network.elem_type[6] = type;
+      network.elem_react[6] = react;
+      network.elem_freq[6] = 0.5;
       std::string text = tune_line_text(6);
       EXPECT_LE(text.size(), 79u) << text;
       EXPECT_EQ(text.find("TUNE #6 "), 0u);

@@ -15,18 +15,18 @@ struct Element {
 
 // Elements 1 to n, each at 1 MHz.
 inline void set_network(const std::vector<Element>& network) {
-  vespad::elem_no = static_cast<vespad::integer>(network.size());
+  vespad::network.elem_no = static_cast<vespad::integer>(network.size());
   for (std::size_t k = 0; k < network.size(); ++k) {
-    vespad::elem_type[k + 1] = network[k].type;
-    vespad::elem_react[k + 1] = network[k].react;
-    vespad::elem_freq[k + 1] = 1;
+    vespad::network.elem_type[k + 1] = network[k].type;
+    vespad::network.elem_react[k + 1] = network[k].react;
+    vespad::network.elem_freq[k + 1] = 1;
   }
 }
 
 inline void set_load(int point, double f, double rr, double xx) {
-  vespad::freq[point] = f;
-  vespad::r[point] = rr;
-  vespad::x[point] = xx;
+  vespad::network.freq[point] = f;
+  vespad::network.r[point] = rr;
+  vespad::network.x[point] = xx;
 }
 
 }  // namespace test
