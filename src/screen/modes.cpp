@@ -6,6 +6,7 @@
 #include "model/calc.h"
 #include "model/network.h"
 #include "screen/results.h"
+#include "screen/session.h"
 
 namespace vespad {
 
@@ -32,6 +33,7 @@ std::string toggle_follow_frequency() {
   const con::Screen& s = con::screen();
   int col = s.col, row = s.row;
   calc_net();
+  show_file_name();  // row 2's names take the marker's place or give it back
   draw_mode_markers();
   con::go_to(col, row);
   return network.follow_frequency ? "reactances follow frequency" : "reactances as entered";

@@ -14,6 +14,7 @@
 #include "screen/data_screen.h"
 #include "screen/keeping.h"
 #include "screen/measurement.h"
+#include "screen/modes.h"
 #include "screen/status_line.h"
 #include "store/network_file.h"
 #include "text/screen_text.h"
@@ -362,25 +363,67 @@ std::vector<std::uint16_t> file_name_cells(const std::string& name, int width) {
   return cells;
 }
 
+namespace {
+
+// Row 2's left part in `width` cells: FILE (then its tags), and for a
+// measured load "measured: SWEEP" and the sweep's mark. The tags, the
+// words and the mark stay whole; the sweep's name gives way first, then the
+// file's, each down to "..." and its last character before the whole is cut.
+std::vector<std::uint16_t> row2_cells(const std::string& file, const std::string& tags,
+                                      const std::string& sweep, const std::string& mark,
+                                      int width) {
+  const bool measured = !sweep.empty() || !mark.empty();
+  std::string fixed = tags;
+  if (measured) fixed += std::string(file.empty() && tags.empty() ? "" : "  ") + "measured: ";
+  const auto cells = [](const std::string& t) {
+    return static_cast<int>(text::cells_of_utf8(t, '?').size());
+  };
+  const int name_cells = cells(file), sweep_cells = cells(sweep);
+  int room = width - cells(fixed) - cells(mark);
+  int sweep_room = std::max(std::min(sweep_cells, 4), room - name_cells);
+  int name_room = std::max(std::min(name_cells, 4), room - std::min(sweep_cells, sweep_room));
+  std::vector<std::uint16_t> shown =
+      name_cells > 0 ? file_name_cells(file, name_room) : std::vector<std::uint16_t>{};
+  const auto append = [&shown](const std::vector<std::uint16_t>& more) {
+    shown.insert(shown.end(), more.begin(), more.end());
+  };
+  append(text::cells_of_utf8(fixed, '?'));
+  if (sweep_cells > 0) append(file_name_cells(sweep, sweep_room));
+  append(text::cells_of_utf8(mark, '?'));
+  if (static_cast<int>(shown.size()) > width) {
+    std::vector<std::uint16_t> kept{'.', '.', '.'};
+    kept.insert(kept.end(), shown.end() - (width - 3), shown.end());
+    shown = kept;
+  }
+  return shown;
+}
+
+}  // namespace
+
 void show_file_name() {
   const Session& s = session();
-  std::string shown = s.shown_name;
-  if (s.file && s.file->read_only()) shown += " [read-only]";
+  std::string tags;
+  if (s.file && s.file->read_only()) tags += " [read-only]";
   // A FILE not there yet, until its first save makes it.
-  if (s.file && !s.file->exists() && !s.shown_name.empty()) shown += " [new]";
+  if (s.file && !s.file->exists() && !s.shown_name.empty()) tags += " [new]";
   // A measured load names its sweep after the file (its last part: the
   // path is the file's business), and says when the sweep gives a load
   // point no R and X.
+  std::string sweep, mark;
   if (band::measurement_attached() || !network.measurement.empty()) {
-    std::string sweep =
-        network.measurement.empty() ? band::measurement_name() : network.measurement;
+    sweep = network.measurement.empty() ? band::measurement_name() : network.measurement;
     sweep = sweep.substr(sweep.find_last_of('/') + 1);
-    shown += (shown.empty() ? "" : "  ") + std::string("measured: ") + sweep + measurement_marker();
+    mark = measurement_marker();
   }
-  if (shown.empty()) return;
+  if (s.shown_name.empty() && tags.empty() && sweep.empty() && mark.empty()) return;
+  // The whole row when no mode marker stands at its right end, else up to
+  // a blank before it.
+  const bool marker = network.follow_frequency;
+  const int area = marker ? kFollowMarkerColumn - 1 : con::kCols;
+  std::vector<std::uint16_t> cells =
+      row2_cells(s.shown_name, tags, sweep, mark, marker ? area - 1 : area);
   con::Screen& screen = con::screen();
-  std::vector<std::uint16_t> cells = file_name_cells(shown, kFileNameWidth);
-  for (int c = 1; c <= kFileNameWidth; ++c) {
+  for (int c = 1; c <= area; ++c) {
     auto k = static_cast<std::size_t>(c - 1);
     screen.at(c, 2) = {k < cells.size() ? cells[k] : std::uint16_t{' '}, screen.attr};
   }

@@ -19,8 +19,6 @@
 namespace vespad {
 
 inline constexpr int kUndoSteps = 100;
-// Row 2 keeps its right part for the mode markers.
-inline constexpr int kFileNameWidth = 48;
 
 // Where a run keeps its work, as settled at start (plan_start in
 // screen/keeping.h does it for main).
@@ -120,8 +118,11 @@ bool undo();
 bool redo();
 
 // Row 2's left part: the shown name (with " [read-only]" for a file opened
-// only for reading), shortened from the left with "..." to kFileNameWidth
-// columns. Draws nothing without a name.
+// only for reading, " [new]" for one not made yet) and, for a measured
+// load, "measured: SWEEP" and the sweep's mark ("[missing]"), in the whole
+// row, or up to a blank before the mode marker when one stands there. The
+// sweep's name is shortened from the left with "..." first, then the
+// file's; the tags and the mark stay whole. Draws nothing without a name.
 void show_file_name();
 
 // The screen codes of `name` (UTF-8) in at most `width` cells: a character

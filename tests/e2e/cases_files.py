@@ -397,7 +397,7 @@ def new_file_and_session_hint(vespad, work):
     try:
         start_on_file(t, vespad, name)
         expected = start_screen()
-        expected[1] = "..." + (name + " [new]")[-45:]  # [new]: not there yet
+        expected[1] = "..." + name[-71:] + " [new]"  # [new]: not there yet; the row is 80
         t.wait_screen(expected, "the empty network with its name", cursor=MAIN_CURSOR)
         t.send("q")
         check_terminal_given_back(t, t.wait_status(), 0)

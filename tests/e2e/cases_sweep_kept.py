@@ -112,7 +112,9 @@ def sweep_narrower_or_changed_says_so(vespad, work):
                      "and X are those kept in net.toml (vespad --measured NEW FILE attaches "
                      "another)\n", "stderr of a narrower sweep")
     printed = out.decode().split("\n")
-    check("tower.s1p [does not cover 1.000 MHz]" in printed[1], f"row 2: {printed[1]!r}")
+    # Beside the follow marker the sweep's name gives way, never the file's.
+    check(printed[1].startswith("net.toml  measured: ...1p [does not cover 1.000 MHz] REACTANCES"),
+          f"row 2: {printed[1]!r}")
     check(printed[19].startswith("|    1.000 |    36.00k|"), f"point 1 kept: {printed[19]!r}")
     check(printed[21].startswith("|    1.010 |    37.00 |     7.20 |"), f"point 3: {printed[21]!r}")
     # Changed: 1 ohm more everywhere; the sweep's values are used and said so.

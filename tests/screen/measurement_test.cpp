@@ -33,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vespad;
+using con::extended_key;
 using con::keys;
 using con::operator+;
 
@@ -393,6 +394,54 @@ TEST_F(MeasurementTest, AMissingOrNarrowerSweepLeavesTheKeptValues) {
                                                         : "|    1.005 |    37.50 |     5.00 |");
     EXPECT_EQ(band::point_kept(1), c.kept1);
     EXPECT_EQ(band::load_model_of_network().at(0.99).from, band::LoadFrom::kept);
+    done();
+  }
+}
+
+// Row 2 keeps the file's name and the sweep's mark together: the sweep's
+// name gives way first, then the file's; the mode marker keeps its place.
+TEST_F(MeasurementTest, RowTwoKeepsTheFileNameBesideALongSweepMark) {
+  const std::string mark = " [does not cover 0.990 MHz]";
+  const std::string long_sweep = "tower-" + std::string(30, 'w') + ".s1p";      // 40 cells
+  const std::string long_file = "sites/" + std::string(40, 'n') + "/tee.toml";  // 55 cells
+  struct Case {
+    const char* name;
+    std::string file, sweep;
+    bool follow, toggled;  // follow frequency at open; F5 pressed after
+    std::string row2;
+  } cases[] = {
+      {"whole", "net.toml", "narrow.s1p", false, false, "net.toml  measured: narrow.s1p" + mark},
+      {"the sweep's name cut first", "net.toml", long_sweep, false, false,
+       "net.toml  measured: ..." + std::string(26, 'w') + ".s1p" + mark},
+      {"both cut", long_file, long_sweep, false, false,
+       "..." + std::string(25, 'n') + "/tee.toml  measured: ...p" + mark},
+      {"beside the follow marker", "net.toml", "narrow.s1p", true, false,
+       "net.toml  measured: ...1p" + mark + " REACTANCES FOLLOW FREQUENCY"},
+      {"follow turned on", "net.toml", "narrow.s1p", false, true,
+       "net.toml  measured: ...1p" + mark + " REACTANCES FOLLOW FREQUENCY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::write_bytes(dir + "/" + c.sweep, kNarrow);
+    Model s;
+    s.z0 = 50;
+    s.measurement = c.sweep;
+    s.follow_frequency = c.follow;
+    s.loads[0] = {0.99, 21, 2};
+    OpenedMeasurement opened;
+    std::string error;
+    ASSERT_TRUE(open_measurement(s, "", dir + "/net.toml", opened, error)) << error;
+    set_draft(s);
+    con::ScriptedBackend backend(c.toggled ? extended_key(con::key::kScanF5) : std::vector<int>{});
+    const std::string file = c.file;
+    try {
+      run_from(backend, true, [&file] {
+        begin_session(nullptr, file);
+        show_file_name();  // as a run does once it knows the file
+      });
+    } catch (const con::InputEnded&) {
+    }
+    EXPECT_EQ(test::trimmed_row(con::screen(), 2), c.row2);
     done();
   }
 }
