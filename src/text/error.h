@@ -1,0 +1,91 @@
+// A failure as a value, the one kind every layer hands up: what kind it is
+// (a code, for the code that decides what to do next), where it happened (a
+// file, a line, a folder; may be empty) and one line saying it (for the
+// user). `Expected<T>` is a value or such an error, the result of work that
+// may fail; nothing here throws, and no caller reads the text to decide.
+// Nothing of the rest of the program is included here: every layer may use
+// it.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace outcome {
+
+enum class ErrorCode {
+  none,
+  lock_held,         // another process holds the file's lock
+  lock_unsupported,  // the file system cannot lock (ENOLCK, EOPNOTSUPP, ...)
+  not_found,         // nothing of that name, or no such session
+  invalid,           // the contents are not what they must be
+  io,                // any other failure of the system
+};
+
+struct Error {
+  ErrorCode code = ErrorCode::none;
+  std::string where;  // the file or place it is about, when there is one
+  std::string text;   // one line, no "vespad: " before it
+
+  Error() = default;
+  Error(ErrorCode c, std::string t) : code(c), text(std::move(t)) {}
+  Error(ErrorCode c, std::string w, std::string t)
+      : code(c), where(std::move(w)), text(std::move(t)) {}
+  // Whether this is a failure: an Error made by default says none.
+  explicit operator bool() const { return code != ErrorCode::none; }
+};
+
+// A value of type T, or the Error that stopped it. Made from either;
+// value() and the operators on an error, or error() on a value, are faults
+// of the caller and end the program (there is no exception to catch).
+template <class T>
+class Expected {
+  static_assert(!std::is_same_v<std::remove_cv_t<T>, Error>, "an Expected of an Error is an Error");
+  static_assert(!std::is_reference_v<T>, "an Expected holds a value");
+
+ public:
+  // Made from either, as a function returns it.
+  Expected(T value) : held_(std::in_place_index<0>, std::move(value)) {}
+  Expected(Error error) : held_(std::in_place_index<1>, std::move(error)) {
+    // An error that says none would read as a failure with no reason.
+    if (std::get<1>(held_).code == ErrorCode::none) std::abort();
+  }
+
+  bool has_value() const { return held_.index() == 0; }
+  explicit operator bool() const { return has_value(); }
+
+  T& value() & { return *get_if_value(); }
+  const T& value() const& { return *get_if_value(); }
+  T&& value() && { return std::move(*get_if_value()); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T* operator->() { return get_if_value(); }
+  const T* operator->() const { return get_if_value(); }
+
+  // The value, or `fallback` when there is an error.
+  template <class U>
+  T value_or(U&& fallback) const& {
+    return has_value() ? std::get<0>(held_) : static_cast<T>(std::forward<U>(fallback));
+  }
+
+  const Error& error() const {
+    if (const Error* e = std::get_if<1>(&held_)) return *e;
+    std::abort();
+  }
+
+ private:
+  T* get_if_value() {
+    if (T* v = std::get_if<0>(&held_)) return v;
+    std::abort();
+  }
+  const T* get_if_value() const {
+    if (const T* v = std::get_if<0>(&held_)) return v;
+    std::abort();
+  }
+
+  std::variant<T, Error> held_;
+};
+
+}  // namespace outcome

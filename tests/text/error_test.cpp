@@ -1,0 +1,78 @@
+// The one error type and the value-or-error every layer returns: which one
+// it holds, what it gives back, and that reading the wrong one ends the
+// program instead of handing out garbage.
+#include "text/error.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using outcome::Error;
+using outcome::ErrorCode;
+using outcome::Expected;
+
+Expected<std::vector<int>> parsed(bool ok) {
+  if (!ok) return Error{ErrorCode::invalid, "a.s1p", "a.s1p: line 3: not a number"};
+  return std::vector<int>{1, 2, 3};
+}
+
+TEST(Error, SaysWhetherItIsAFailure) {
+  EXPECT_FALSE(Error{});
+  const Error e{ErrorCode::lock_held, "in use by vespad (pid 12)"};
+  EXPECT_TRUE(e);
+  EXPECT_EQ(e.where, "");
+  const Error at{ErrorCode::io, "/tmp/x", "/tmp/x: Permission denied"};
+  EXPECT_EQ(at.where, "/tmp/x");
+  EXPECT_EQ(at.text, "/tmp/x: Permission denied");
+}
+
+TEST(Expected, HoldsTheValueOrTheError) {
+  Expected<std::vector<int>> good = parsed(true);
+  ASSERT_TRUE(good);
+  EXPECT_TRUE(good.has_value());
+  EXPECT_EQ(good->size(), 3u);
+  (*good).push_back(4);  // the value is the caller's to change
+  EXPECT_EQ(good.value(), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(good.value_or(std::vector<int>{}).size(), 4u);
+
+  const Expected<std::vector<int>> bad = parsed(false);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().code, ErrorCode::invalid);
+  EXPECT_EQ(bad.error().where, "a.s1p");
+  EXPECT_EQ(bad.error().text, "a.s1p: line 3: not a number");
+  EXPECT_EQ(bad.value_or(std::vector<int>{9}), std::vector<int>{9});
+}
+
+// A value that can only move (a parsed sweep held by a unique pointer)
+// goes in and comes out without a copy.
+TEST(Expected, MovesAValueThatCannotBeCopied) {
+  Expected<std::unique_ptr<int>> p = std::make_unique<int>(7);
+  ASSERT_TRUE(p);
+  std::unique_ptr<int> taken = std::move(p).value();
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(*taken, 7);
+}
+
+// A string value and an error are told apart by type, not by content: an
+// empty string is a value, not a failure.
+TEST(Expected, AnEmptyValueIsStillAValue) {
+  Expected<std::string> empty = std::string();
+  EXPECT_TRUE(empty);
+  EXPECT_EQ(empty.value(), "");
+}
+
+TEST(ExpectedDeathTest, ReadingTheWrongSideEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const Expected<int> bad = Error{ErrorCode::io, "disk full"};
+  EXPECT_DEATH((void)bad.value(), "");
+  const Expected<int> good = 3;
+  EXPECT_DEATH((void)good.error(), "");
+  // An error that says none is no reason at all.
+  EXPECT_DEATH((void)Expected<int>(Error{}), "");
+}
+
+}  // namespace
