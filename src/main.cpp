@@ -133,6 +133,32 @@ void report_measurement(const vespad::OpenedMeasurement& opened) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(line).c_str());
 }
 
+// Why --fit refuses a network, as its standard error says it.
+std::string fit_refusal_words(vespad::fit::Refusal why, const std::string& unloaded) {
+  using vespad::fit::Refusal;
+  switch (why) {
+    case Refusal::none:
+      break;
+    case Refusal::no_elements:
+      return "no elements";
+    case Refusal::no_z0:
+      return "no Z0";
+    case Refusal::no_load_point:
+      return "no load point";
+    case Refusal::no_carrier:
+      return "the carrier, load point 1, is missing";
+    case Refusal::all_fixed:
+      return "every element is fixed";
+    case Refusal::no_band:
+      return "no band";
+    case Refusal::no_limited_load:
+      return "no limited frequency has a load";
+    case Refusal::nlopt_unloadable:
+      return "NLopt cannot be loaded: " + unloaded;
+  }
+  return "it can be fitted";
+}
+
 // --fit: the fitted network to standard output (or --output), the worst
 // VSWR before and after to standard error; FILE is not changed unless it is
 // the output.
@@ -141,13 +167,15 @@ int batch_fit(const vespad::Options& o, const vespad::Model& model) {
   vespad::fit::Over over =
       o.fit_over == "band" ? vespad::fit::Over::band : vespad::fit::Over::points;
   vespad::fit::Problem problem = vespad::fit::problem_of_network(over);
-  std::string why = vespad::fit::why_not(problem);
+  using vespad::fit::Refusal;
+  Refusal why = vespad::fit::why_not(problem);
   std::string unloaded;
-  const vespad::fit::NloptLibrary* lib = why.empty() ? vespad::nlopt::library(&unloaded) : nullptr;
-  if (why.empty() && lib == nullptr) why = "NLopt cannot be loaded: " + unloaded;
-  if (!why.empty()) {
+  const vespad::fit::NloptLibrary* lib =
+      why == Refusal::none ? vespad::nlopt::library(&unloaded) : nullptr;
+  if (why == Refusal::none && lib == nullptr) why = Refusal::nlopt_unloadable;
+  if (why != Refusal::none) {
     std::fprintf(stderr, "vespad: %s: cannot be fitted: %s\n", text::escaped(o.file).c_str(),
-                 text::escaped(why).c_str());
+                 text::escaped(fit_refusal_words(why, unloaded)).c_str());
     return 1;
   }
   vespad::fit::Result result = vespad::fit::fit(problem, *lib);

@@ -656,20 +656,19 @@ std::string result_text(const Problem& problem, const Result& r, const std::stri
   return t;
 }
 
-std::string why_not(const Problem& problem) {
-  if (problem.parts.empty()) return "no elements";
-  if (!(problem.z0 > 0)) return "no Z0";
+Refusal why_not(const Problem& problem) {
+  if (problem.parts.empty()) return Refusal::no_elements;
+  if (!(problem.z0 > 0)) return Refusal::no_z0;
   if (problem.over == Over::points ? problem.points.empty()
                                    : problem.band_load.empty() || !(problem.carrier_mhz > 0))
-    return problem.over == Over::band ? "the carrier, load point 1, is missing" : "no load point";
+    return problem.over == Over::band ? Refusal::no_carrier : Refusal::no_load_point;
   bool all_fixed = true;
   for (std::size_t k = 0; k < problem.parts.size(); ++k)
     if (k >= problem.fixed.size() || !problem.fixed[k]) all_fixed = false;
-  if (all_fixed) return "every element is fixed";
-  if (problem.over == Over::band && targets_of(problem, true).f.empty()) return "no band";
-  if (has_limits(problem) && targets_of(problem).f.empty())
-    return "no limited frequency has a load";
-  return {};
+  if (all_fixed) return Refusal::all_fixed;
+  if (problem.over == Over::band && targets_of(problem, true).f.empty()) return Refusal::no_band;
+  if (has_limits(problem) && targets_of(problem).f.empty()) return Refusal::no_limited_load;
+  return Refusal::none;
 }
 
 std::string over_text(const Problem& problem) {

@@ -97,11 +97,22 @@ double lowest_efficiency_pct(const Problem& problem, const std::vector<Part>& pa
 // the fit never leaves the efficiency below both; none (0) when lossless.
 double default_floor_pct(const Problem& problem);
 
-// Why `problem` cannot be fitted ("no elements", "no Z0", "no load point",
-// over the band "the carrier, load point 1, is missing",
-// "every element is fixed", "no band": no frequency of the band has a
-// load, "no limited frequency has a load"), or empty when it can.
-std::string why_not(const Problem& problem);
+// Why a problem cannot be fitted; each caller says it in its own words (the
+// data screen's row 25, a batch command's standard error).
+enum class Refusal {
+  none,              // it can be fitted
+  no_elements,       // the network has no elements
+  no_z0,             // Z0 is not set
+  no_load_point,     // over the points: there is none
+  no_carrier,        // over the band: load point 1, the carrier, is missing
+  all_fixed,         // every element is fixed
+  no_band,           // over the band: no frequency of the band has a load
+  no_limited_load,   // with VSWR limits: no limited frequency has a load
+  nlopt_unloadable,  // NLopt cannot be loaded (found by the caller, which loads it)
+};
+
+// Why `problem` cannot be fitted, in the order above, or Refusal::none.
+Refusal why_not(const Problem& problem);
 
 // "over 3 load points", "over the band (7 frequencies)".
 std::string over_text(const Problem& problem);

@@ -92,28 +92,37 @@ constexpr std::size_t kWidth = con::kCols - 1;  // row 25 is never written past 
 
 }  // namespace
 
-std::string fit_refusal_text(const std::string& why) {
-  if (why == "no elements") return "Fit needs elements: enter some first (E, then E)";
-  if (why == "no Z0") return "Fit matches to Z0: set Z0 first (L, then S)";
-  if (why == "no load point") return "Fit needs load point 1: enter it first (L, then 1)";
-  if (why == "the carrier, load point 1, is missing")
-    return "Fit over the band needs the carrier, load point 1: enter it first (L, then 1)";
-  if (why == "every element is fixed") return "Fit: every element is fixed (F in tune unfixes)";
-  if (why == "no band") return "Fit over the band: no frequency of the band has a load";
-  if (why == "no limited frequency has a load")
-    return "Fit over the band's limits: no limited frequency has a load";
-  // The loader's reason ends with what went wrong ("No such file or
-  // directory"), after the library's name: that end fits on row 25.
-  if (const std::string lead = "NLopt cannot be loaded: "; why.rfind(lead, 0) == 0) {
-    const std::size_t last = why.rfind(": ");
-    std::string head = "Fit: NLopt (" + std::string(nlopt::soname()) + ") cannot be loaded: ";
-    std::string reason =
-        text::escaped(last >= lead.size() ? why.substr(last + 2) : why.substr(lead.size()));
-    if (head.size() + reason.size() > kWidth)
-      reason = std::string(text::first_chars(reason, kWidth - head.size() - 3)) + "...";
-    return head + reason;
+std::string fit_refusal_text(fit::Refusal why, const std::string& unloaded) {
+  switch (why) {
+    case fit::Refusal::none:
+      break;
+    case fit::Refusal::no_elements:
+      return "Fit needs elements: enter some first (E, then E)";
+    case fit::Refusal::no_z0:
+      return "Fit matches to Z0: set Z0 first (L, then S)";
+    case fit::Refusal::no_load_point:
+      return "Fit needs load point 1: enter it first (L, then 1)";
+    case fit::Refusal::no_carrier:
+      return "Fit over the band needs the carrier, load point 1: enter it first (L, then 1)";
+    case fit::Refusal::all_fixed:
+      return "Fit: every element is fixed (F in tune unfixes)";
+    case fit::Refusal::no_band:
+      return "Fit over the band: no frequency of the band has a load";
+    case fit::Refusal::no_limited_load:
+      return "Fit over the band's limits: no limited frequency has a load";
+    case fit::Refusal::nlopt_unloadable: {
+      // The loader's reason ends with what went wrong ("No such file or
+      // directory"), after the library's name: that end fits on row 25.
+      const std::size_t last = unloaded.rfind(": ");
+      std::string head = "Fit: NLopt (" + std::string(nlopt::soname()) + ") cannot be loaded: ";
+      std::string reason =
+          text::escaped(last == std::string::npos ? unloaded : unloaded.substr(last + 2));
+      if (head.size() + reason.size() > kWidth)
+        reason = std::string(text::first_chars(reason, kWidth - head.size() - 3)) + "...";
+      return head + reason;
+    }
   }
-  return "Fit: " + why;
+  return "Fit: the network can be fitted";
 }
 
 std::string fit_progress_text(double best, bool limited) {
@@ -134,14 +143,14 @@ std::string run_fit() {
     return "";
   }
   fit::Problem problem = fit::problem_of_network(over);
-  std::string why = fit::why_not(problem);
+  fit::Refusal why = fit::why_not(problem);
   std::string unloaded;
-  const fit::NloptLibrary* lib = why.empty() ? nlopt::library(&unloaded) : nullptr;
-  if (why.empty() && lib == nullptr) why = "NLopt cannot be loaded: " + unloaded;
-  if (!why.empty()) {
+  const fit::NloptLibrary* lib = why == fit::Refusal::none ? nlopt::library(&unloaded) : nullptr;
+  if (why == fit::Refusal::none && lib == nullptr) why = fit::Refusal::nlopt_unloadable;
+  if (why != fit::Refusal::none) {
     clear_prompt_line();
     beep();
-    show_notice(fit_refusal_text(why));
+    show_notice(fit_refusal_text(why, unloaded));
     return "";
   }
   clear_prompt_line();

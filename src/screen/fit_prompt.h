@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "fit/fit.h"
+
 namespace vespad {
 
 // Runs the fit from the design menu. Returns the name of the undo step
@@ -14,8 +16,9 @@ namespace vespad {
 std::string run_fit();
 
 // Row 25's notices of the fit, each within 79 columns at its longest.
-// Why a network cannot be fitted (fit::why_not's reason), and what to do.
-std::string fit_refusal_text(const std::string& why);
+// Why a network cannot be fitted, and what to do; for
+// fit::Refusal::nlopt_unloadable, `unloaded` is the loader's reason.
+std::string fit_refusal_text(fit::Refusal why, const std::string& unloaded = {});
 // The best so far while the fit runs: the worst VSWR, or with limits the
 // largest limit ratio.
 std::string fit_progress_text(double best, bool limited = false);

@@ -266,33 +266,33 @@ TEST(Fit, StopsWhenAskedWithTheBestFoundSoFar) {
 TEST(Fit, SaysWhyANetworkCannotBeFitted) {
   fit::Problem base = tower_problem(fit::Over::points);
   struct Case {
-    std::string why;
+    fit::Refusal why;
     fit::Problem p;
   };
   std::vector<Case> cases;
-  cases.push_back({"", base});
+  cases.push_back({fit::Refusal::none, base});
   fit::Problem p = base;
   p.parts.clear();
   p.fixed.clear();
-  cases.push_back({"no elements", p});
+  cases.push_back({fit::Refusal::no_elements, p});
   p = base;
   p.z0 = 0;
-  cases.push_back({"no Z0", p});
+  cases.push_back({fit::Refusal::no_z0, p});
   p = base;
   p.points.clear();
-  cases.push_back({"no load point", p});
+  cases.push_back({fit::Refusal::no_load_point, p});
   p = base;
   p.fixed.assign(p.parts.size(), true);
-  cases.push_back({"every element is fixed", p});
+  cases.push_back({fit::Refusal::all_fixed, p});
   // Over the band the carrier is load point 1, whatever the other points.
   p = tower_problem(fit::Over::band);
   p.carrier_mhz = 0;
-  cases.push_back({"the carrier, load point 1, is missing", p});
+  cases.push_back({fit::Refusal::no_carrier, p});
   p.band_load = band::LoadModel{};
-  cases.push_back({"the carrier, load point 1, is missing", p});
+  cases.push_back({fit::Refusal::no_carrier, p});
   p = tower_problem(fit::Over::band);
   p.band_load = band::LoadModel::from_measurement([](double) { return std::nullopt; });
-  cases.push_back({"no band", p});
+  cases.push_back({fit::Refusal::no_band, p});
   for (const Case& c : cases) EXPECT_EQ(fit::why_not(c.p), c.why);
 }
 
@@ -386,7 +386,7 @@ TEST(FitLimits, LowersTheLargestRatioAtTheTransmitter) {
     if (std::fabs(f - 1.0) > 0.004) return std::nullopt;
     return tower(f);
   });
-  EXPECT_EQ(fit::why_not(outside), "no limited frequency has a load");
+  EXPECT_EQ(fit::why_not(outside), fit::Refusal::no_limited_load);
 }
 
 }  // namespace

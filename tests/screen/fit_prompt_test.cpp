@@ -229,15 +229,16 @@ TEST(FitPrompt, EveryNoticeFitsRow25AtItsLongest) {
       {"progress, a ratio", fit_progress_text(99.9999, true)},
       {"progress, a huge ratio", fit_progress_text(1e150, true)},
       {"NLopt, a long reason",
-       fit_refusal_text("NLopt cannot be loaded: libnlopt.so.0: " + std::string(200, 'x'))},
+       fit_refusal_text(fit::Refusal::nlopt_unloadable, "libnlopt.so.0: " + std::string(200, 'x'))},
   };
   const char* const loader_reason =
-      "NLopt cannot be loaded: libnlopt.so.0: cannot open shared object file: No such file or "
-      "directory";
-  for (const char* why :
-       {"no elements", "no Z0", "no load point", "the carrier, load point 1, is missing",
-        "every element is fixed", "no band", "no limited frequency has a load", loader_reason})
-    cases.push_back({std::string("refused: ") + why, fit_refusal_text(why)});
+      "libnlopt.so.0: cannot open shared object file: No such file or directory";
+  for (fit::Refusal why :
+       {fit::Refusal::no_elements, fit::Refusal::no_z0, fit::Refusal::no_load_point,
+        fit::Refusal::no_carrier, fit::Refusal::all_fixed, fit::Refusal::no_band,
+        fit::Refusal::no_limited_load, fit::Refusal::nlopt_unloadable})
+    cases.push_back({"refused: " + std::to_string(static_cast<int>(why)),
+                     fit_refusal_text(why, loader_reason)});
   for (const fit::Problem* p : {&band, &points})
     for (const fit::Result* r : {&longest, &one_held, &lossless})
       for (const char* lead : {"", "fitted: "})
