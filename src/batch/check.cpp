@@ -15,11 +15,13 @@
 namespace vespad {
 namespace {
 
-// `v` with `decimals` decimals.
+// `v` with `decimals` decimals; one that rounds to zero takes no minus sign.
 std::string number(int decimals, double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
+  std::string t = buf;
+  if (t[0] == '-' && t.find_first_of("123456789") == std::string::npos) t.erase(0, 1);
+  return t;
 }
 
 // An offset as the verdict names it: "+10.0 kHz", "-15.0 kHz", "the

@@ -19,15 +19,16 @@
 namespace vespad {
 namespace {
 
-// A CSV number: `decimals` decimals, those of its column on the screen; the
-// sign kept however small the value (-0.00 for -1e-5; zero itself has none);
-// in e-notation, the shortest that reads back as the same double, where the
+// A CSV number: `decimals` decimals, those of its column on the screen; one
+// that rounds to zero at them takes no minus sign (0.00 for -1e-5); in
+// e-notation, the shortest that reads back as the same double, where the
 // fixed form would pass 17 significant digits; empty when it is not finite.
 std::string cell(int decimals, double v) {
   if (!std::isfinite(v)) return "";
   if (v == 0) v = 0;  // -0 too
   std::string fixed = con::format("%.*f", decimals, v);
   std::size_t first = fixed.find_first_of("123456789");
+  if (first == std::string::npos && fixed[0] == '-') fixed.erase(0, 1);
   std::size_t digits = 0;
   if (first != std::string::npos)
     for (std::size_t k = first; k < fixed.size(); ++k) digits += fixed[k] != '.';

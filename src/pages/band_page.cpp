@@ -32,7 +32,10 @@ constexpr std::uint16_t kLimitBar = 196;   // the PC's horizontal line
 std::string number(double v, int decimals) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
+  std::string t = buf;
+  // One that rounds to zero takes no minus sign.
+  if (t[0] == '-' && t.find_first_of("123456789") == std::string::npos) t.erase(0, 1);
+  return t;
 }
 
 std::string trimmed(std::string s) {

@@ -51,16 +51,53 @@ std::string csv_of_network() {
   return vespad::csv_text(vespad::draft_model());
 }
 
-// One rule for every number: its column's decimals, the sign kept however
-// small the value, e-notation (the shortest that reads back the same) where
+// One rule for every number: its column's decimals, no minus sign on one
+// that rounds to zero at them, e-notation (the shortest that reads back the same) where
 // the fixed form would pass 17 significant digits; no value, no field.
+// No field anywhere is a minus zero: a reactance of -1e-5 ohms and an L
+// whose input is 50 + j0 in exact arithmetic (rounding leaves a trace of
+// X) print 0.00 wherever such a figure lands, the input's R and X included.
+TEST(Csv, NoFieldIsAMinusZero) {
+  struct Net {
+    const char* name;
+    std::vector<pages_test::Element> elements;
+    double r;
+  } nets[] = {
+      {"a tiny series reactance", {{true, -1e-5}}, 50},
+      {"an exact L match", {{true, 25}, {false, -50}}, 25},
+      {"the L the other way", {{false, 50}, {true, -25}}, 100},
+  };
+  for (const Net& n : nets) {
+    SCOPED_TRACE(n.name);
+    vespad::reset_model();
+    vespad::Model s;
+    for (const pages_test::Element& e : n.elements)
+      s.elements[static_cast<std::size_t>(s.elem_count++)] = {e.series ? vespad::ser : vespad::par,
+                                                              e.react, e.freq};
+    s.loads[0] = {1, n.r, 0};
+    s.loads[1] = {1.01, n.r, 0};
+    s.loads[2] = {0.99, n.r, 0};
+    s.z0 = 50;
+    const std::string csv = vespad::csv_text(s);
+    for (const Rows& block : blocks_of(csv))
+      for (const std::string& line : block) {
+        std::string f;
+        std::stringstream in(line);
+        while (std::getline(in, f, ','))
+          EXPECT_FALSE(f[0] == '-' && f.find_first_of("123456789") == std::string::npos)
+              << f << " in " << line;
+      }
+  }
+}
+
 TEST(Csv, EveryNumberByOneRule) {
   struct Row {
     const char* name;
     double react;
     const char* shown;  // the element's x_ohms field: two decimals
   } rows[] = {
-      {"a small negative keeps its sign", -1e-5, "-0.00"},
+      {"a small negative that rounds to zero has no sign", -1e-5, "0.00"},
+      {"the least negative that shows", -0.005001, "-0.01"},
       {"a small positive", 1e-5, "0.00"},
       {"below a half of the last decimal", 0.004, "0.00"},
       {"rounds up", 0.005001, "0.01"},
