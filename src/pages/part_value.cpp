@@ -26,7 +26,8 @@ PartValue part_value(double react, double freq_mhz) {
     std::size_t first = capacitor ? 0 : 3;
     for (std::size_t u = first; u < k; ++u) out.value /= 1000;
   }
-  if (out.text.find("OVER") != std::string::npos) out.value = HUGE_VAL;
+  // The cell shows its overflow text for a value that is not finite.
+  if (!std::isfinite(base)) out.value = HUGE_VAL;
   out.decimals = std::fabs(out.value) > 1000 ? 1 : 3;
   return out;
 }
