@@ -15,21 +15,7 @@ Model draft_model() {
     s.loads[static_cast<std::size_t>(p - 1)] = {network.freq[p], network.r[p], network.x[p]};
   s.z0 = network.line_zo;
   s.label = network.label;
-  s.follow_frequency = network.follow_frequency;
-  s.power_kw = network.power_kw;
-  s.band_offsets_khz = network.band_offsets_khz;
-  s.line_degrees = network.line_degrees;
-  s.line_z0 = network.tx_line_z0;
-  s.carrier_limit_vswr = network.carrier_limit_vswr;
-  s.band_limits_vswr = network.band_limits_vswr;
-  s.q_inductor = network.q_inductor;
-  s.q_capacitor = network.q_capacitor;
-  s.modulation_peak_pct = network.modulation_peak_pct;
-  s.margin_voltage_pct = network.margin_voltage_pct;
-  s.margin_current_pct = network.margin_current_pct;
-  s.measurement = network.measurement;
-  s.sweep = network.sweep;
-  s.fit_min_efficiency_pct = network.fit_min_efficiency_pct;
+  static_cast<ModelSettings&>(s) = network;
   return s;
 }
 
@@ -53,21 +39,7 @@ void set_draft(const Model& s) {
   network.line_zo = s.z0;
   std::memset(network.label, 0, sizeof network.label);
   std::strncpy(network.label, s.label.c_str(), kLabelMax);
-  network.follow_frequency = s.follow_frequency;
-  network.power_kw = s.power_kw;
-  network.band_offsets_khz = s.band_offsets_khz;
-  network.line_degrees = s.line_degrees;
-  network.tx_line_z0 = s.line_z0;
-  network.carrier_limit_vswr = s.carrier_limit_vswr;
-  network.band_limits_vswr = s.band_limits_vswr;
-  network.q_inductor = s.q_inductor;
-  network.q_capacitor = s.q_capacitor;
-  network.modulation_peak_pct = s.modulation_peak_pct;
-  network.margin_voltage_pct = s.margin_voltage_pct;
-  network.margin_current_pct = s.margin_current_pct;
-  network.measurement = s.measurement;
-  network.sweep = s.sweep;
-  network.fit_min_efficiency_pct = s.fit_min_efficiency_pct;
+  static_cast<ModelSettings&>(network) = s;
 }
 
 }  // namespace vespad

@@ -30,23 +30,14 @@ struct LoadValue {
   bool operator==(const LoadValue&) const = default;
 };
 
-struct Model {
+// The tables as values, and the settings (model/network.h's ModelSettings:
+// the modes, the band and parts settings, the measurement and its sweep).
+struct Model : ModelSettings {
   int elem_count = 0;
   std::array<ElementValue, kMaxElements> elements{};  // [0] next to the load
   std::array<LoadValue, kLoadPoints> loads{};         // [0] is load point 1
   double z0 = 0;                                      // 0: not set
   std::string label;
-  bool follow_frequency = false;
-  double power_kw = 1;
-  std::vector<double> band_offsets_khz{5.0, 10.0, 15.0};
-  double line_degrees = 0, line_z0 = 0;
-  double carrier_limit_vswr = 0;         // 0: none
-  std::vector<double> band_limits_vswr;  // empty, or one for each band offset (0: none)
-  double q_inductor = 0, q_capacitor = 0;
-  double modulation_peak_pct = 125, margin_voltage_pct = 40, margin_current_pct = 20;
-  std::string measurement;
-  AttachedSweep sweep;  // the measurement's samples: equal when they are
-  double fit_min_efficiency_pct = Network::kDefaultFloor;
   bool operator==(const Model&) const = default;
 };
 

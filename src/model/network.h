@@ -29,38 +29,16 @@ inline constexpr int kLoadPoints = 3;
 inline constexpr int kMaxBandOffsets = 6;
 inline constexpr int kLabelMax = 72;
 
-// The draft as one object (model/model.h reads it as a Model and fills it
-// from one). A fresh Network{} is the state at program start: zero, but for
-// the power, the band's offsets and the percentages.
-
-struct Network {
-  // Element table: slot 1 next to the load, slot elem_no at the input.
-  integer elem_no = 0;        // 0 to 6
-  integer elem_type[7] = {};  // ser or par for a defined element
-  double elem_react[7] = {};  // ohms, + inductive (XL), - capacitive (XC), never 0
-  double elem_freq[7] = {};   // MHz at which the reactance holds, 0.5 to 500
-
-  // Load table: slots 1 to 3 are load points 1 to 3; freq 0 marks an empty one.
-  double freq[5] = {};  // MHz, 0.5 to 500
-  double r[5] = {};     // ohms, 0.01 to 10000
-  double x[5] = {};     // ohms, -10000 to 10000
-
-  double line_zo = 0;  // Z0 in ohms; 0 means not set, otherwise (0, 1000]
-
-  // The label shown after "LABEL: " on row 3: up to 72 printable characters.
-  char label[kLabelMax + 1] = {};
-
+// What a model holds beside its tables, the same in the draft (Network)
+// and in the value (Model), so that a setting added here is in both, copied
+// whole between them and compared by both: the modes, the band and parts
+// settings, and the measurement with its attached sweep.
+struct ModelSettings {
   // Modes beyond the classic calculation. follow_frequency: reactances scale
   // with each load point's frequency as a fixed coil or capacitor's would.
   // power_kw: the transmitter power the details page rates the parts at.
   bool follow_frequency = false;
   double power_kw = 1;
-
-  // Beside each element: its own Q (0: the network's q_inductor or
-  // q_capacitor holds) and whether the fit leaves it as it is. Both move
-  // with the element through insert and delete, and stay through a change.
-  double elem_q[7] = {};
-  bool elem_fixed[7] = {};
 
   // The band about load point 1's frequency: its offsets (1 to
   // kMaxBandOffsets, each above 0 and at most 100 kHz), and the line to the
@@ -92,6 +70,36 @@ struct Network {
   // on row 2 read it here; undo puts it back with the rest.
   std::string measurement;
   AttachedSweep sweep;
+
+  bool operator==(const ModelSettings&) const = default;
+};
+
+// The draft as one object (model/model.h reads it as a Model and fills it
+// from one). A fresh Network{} is the state at program start: zero, but for
+// the power, the band's offsets and the percentages.
+
+struct Network : ModelSettings {
+  // Element table: slot 1 next to the load, slot elem_no at the input.
+  integer elem_no = 0;        // 0 to 6
+  integer elem_type[7] = {};  // ser or par for a defined element
+  double elem_react[7] = {};  // ohms, + inductive (XL), - capacitive (XC), never 0
+  double elem_freq[7] = {};   // MHz at which the reactance holds, 0.5 to 500
+
+  // Load table: slots 1 to 3 are load points 1 to 3; freq 0 marks an empty one.
+  double freq[5] = {};  // MHz, 0.5 to 500
+  double r[5] = {};     // ohms, 0.01 to 10000
+  double x[5] = {};     // ohms, -10000 to 10000
+
+  double line_zo = 0;  // Z0 in ohms; 0 means not set, otherwise (0, 1000]
+
+  // The label shown after "LABEL: " on row 3: up to 72 printable characters.
+  char label[kLabelMax + 1] = {};
+
+  // Beside each element: its own Q (0: the network's q_inductor or
+  // q_capacitor holds) and whether the fit leaves it as it is. Both move
+  // with the element through insert and delete, and stay through a change.
+  double elem_q[7] = {};
+  bool elem_fixed[7] = {};
 
   bool operator==(const Network&) const = default;
 };

@@ -31,7 +31,7 @@ std::string page_change_name(const Model& before, const Model& after) {
   };
   add(before.power_kw != after.power_kw, "power");
   add(before.band_offsets_khz != after.band_offsets_khz, "band offsets");
-  add(before.line_degrees != after.line_degrees || before.line_z0 != after.line_z0, "line");
+  add(before.line_degrees != after.line_degrees || before.tx_line_z0 != after.tx_line_z0, "line");
   // The limits by the frequencies they hold at, so that offsets that carry
   // their limits along change no limit.
   auto limited = [](const Model& s) {

@@ -196,7 +196,7 @@ void read_band_and_parts(const toml::table& doc, Model& s) {
     s.line_degrees = checked_number(*n, "line_degrees", vespad::kLineDegreesLimit, "");
   if (const toml::node* n = doc.get("line_z0")) {
     std::optional<double> v = number_of(*n);
-    s.line_z0 = v && *v == 0 ? 0 : checked_number(*n, "line_z0", vespad::kLineZ0Limit, "");
+    s.tx_line_z0 = v && *v == 0 ? 0 : checked_number(*n, "line_z0", vespad::kLineZ0Limit, "");
   }
   if (const toml::node* n = doc.get("q_inductor")) s.q_inductor = checked_q(*n, "q_inductor", "");
   if (const toml::node* n = doc.get("q_capacitor"))
@@ -632,7 +632,7 @@ std::string format_network(const Model& s) {
     if (v != d) t += std::string(key) + " = " + format_number(v) + "\n";
   };
   optional_number("line_degrees", s.line_degrees, defaults.line_degrees);
-  optional_number("line_z0", s.line_z0, defaults.line_z0);
+  optional_number("line_z0", s.tx_line_z0, defaults.tx_line_z0);
   optional_number("carrier_limit_vswr", s.carrier_limit_vswr, defaults.carrier_limit_vswr);
   if (!s.band_limits_vswr.empty()) {
     t += "band_limits_vswr = [";

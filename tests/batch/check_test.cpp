@@ -137,7 +137,7 @@ TEST(Check, StatusesAsCmpAndDiffGiveThem) {
   loose.band_limits_vswr = {0, 1.3, 1.5};
   Model line = falling_load();
   line.line_degrees = 90;
-  line.line_z0 = 100;
+  line.tx_line_z0 = 100;
   Model unlimited = falling_load();
   unlimited.carrier_limit_vswr = 0;
   unlimited.band_limits_vswr = {};

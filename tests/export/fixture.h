@@ -32,7 +32,7 @@ inline vespad::Model model_of(const NetworkCase& c) {
   for (std::size_t k = 0; k < c.loads.size(); ++k) s.loads[k] = c.loads[k];
   s.z0 = c.z0;
   s.line_degrees = c.line_degrees;
-  s.line_z0 = c.line_z0;
+  s.tx_line_z0 = c.line_z0;
   s.band_offsets_khz = c.offsets_khz;
   return s;
 }

@@ -74,7 +74,7 @@ TEST(BandPage, OffsetsAndTheLineAreSetOnThePageEachItsOwnUndoStep) {
     Model s = run_keys(f2 + c.typed + esc);
     EXPECT_EQ(s.band_offsets_khz, c.offsets);
     EXPECT_EQ(s.line_degrees, c.line_degrees);
-    EXPECT_EQ(s.line_z0, c.line_z0);
+    EXPECT_EQ(s.tx_line_z0, c.line_z0);
   }
   // Each change is its own step, as on the details page: the first undo
   // takes back the line alone, the second the offsets.

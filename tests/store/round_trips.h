@@ -72,7 +72,7 @@ inline std::vector<RoundTrip> round_trips() {
   Model parts = full_network();
   parts.band_offsets_khz = {4.5, 9};
   parts.line_degrees = 90;
-  parts.line_z0 = 75;
+  parts.tx_line_z0 = 75;
   parts.q_inductor = 250;
   parts.q_capacitor = 1e6;
   parts.modulation_peak_pct = 100;
