@@ -1,10 +1,12 @@
 // Runs the whole program with the fuzzer's bytes as key codes (every code 0
-// to 255, so extended keys reach every menu and entry) and checks, whenever
-// a menu waits for a key, that the model's invariants hold, that it is what
-// the last command committed (what a run ending there saves; at the end of
-// an input, that commit's file reads back as it), and that every
-// element, load and result cell keeps to its columns and shows a whole
-// number, an overflow text or blanks, never inf or nan. A run that ends
+// to 255, so extended keys reach every menu and entry) and checks, at every
+// wait for a key (a menu, an entry, a page, tune, a design offer, the fit's
+// review, a path), that what a run ending there saves, the last commit,
+// written as a network file reads back as the same model; and whenever a
+// menu waits, that the model's invariants
+// hold, that it is the last commit (no command is left half done), and
+// that every element, load and result cell keeps to its columns and shows
+// a whole number, an overflow text or blanks, never inf or nan. A run that ends
 // (Q or Enter at the main menu) starts afresh on the bytes that are left;
 // when they run out the input is done.
 //
@@ -29,6 +31,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "console/backend.h"
 #include "console/console.h"
@@ -292,6 +296,52 @@ ORACLE void check_hard_copy(const con::Screen& s) {
   if (text.compare(last_line, 7, "vespad ") != 0) bad("row 25 is not the footer");
 }
 
+// What a run ending now saves, the last commit, opens again as the same
+// model. Checked at every wait, and at the end of each run, with two savings
+// that leave the check whole. The model last checked (by any input: most
+// begin with the same empty model) is only compared with its copy. Another
+// is written (which costs little), and its text read (which costs most of
+// the check) only when no input has written that text before: the models
+// read are kept by their texts, and the reader gives the same model for the
+// same text, so a lossy writer, two models written alike, is still found.
+// The cost goes with the number of distinct files, not of keys or commits.
+class CommitChecker {
+ public:
+  ORACLE void check(const con::Screen& s) {
+    const vespad::Model& committed = vespad::committed_model();
+    if (checked_valid_ && committed == checked_) return;
+    std::string text = store::format_network(committed);
+    auto at = read_.find(text);
+    if (at == read_.end()) {
+      vespad::Model read;
+      std::string error;
+      if (!store::parse_network(text, "fuzz.toml", read, error))
+        fail("commit", "the last commit's file is refused: " + error, s);
+      if (read_.size() >= kMaxKept) read_.clear();
+      at = read_.emplace(std::move(text), std::move(read)).first;
+    }
+    // The file names the sweep by its path; its samples come from there, as
+    // a run that opens the file reads them.
+    vespad::Model read = at->second;
+    read.sweep = committed.sweep;
+    if (!(read == committed))
+      fail("commit", "the last commit's file reads back as another model", s);
+    checked_ = committed;
+    checked_valid_ = true;
+  }
+
+ private:
+  static constexpr std::size_t kMaxKept = 4096;
+  vespad::Model checked_;
+  bool checked_valid_ = false;
+  std::unordered_map<std::string, vespad::Model> read_;  // by the text read
+};
+
+ORACLE CommitChecker& commit_checker() {
+  static CommitChecker checker;
+  return checker;
+}
+
 // Hands out the fuzzer's bytes one code per wait, checking the screen and the
 // model first. It also makes sure that the menus are still recognised, so
 // that the checks cannot fall silent: every run waits first at the main
@@ -309,6 +359,7 @@ class FuzzBackend : public con::Backend {
   ORACLE int show_and_wait(const con::Screen& s) override {
     if (s.col < 1 || s.col > con::kCols || s.row < 1 || s.row > con::kRows)
       fail("cursor", "off the screen", s);
+    commit_checker().check(s);
     Menu menu = waiting_menu(s);
     if (expected_ != Menu::none && menu != expected_)
       fail("menus", "a menu's prompt was not recognised where it is due", s);
@@ -432,23 +483,6 @@ class FuzzBackend : public con::Backend {
   bool checked_valid_ = false;
 };
 
-// What a run ending now saves, the last commit, opens again as the same
-// model. At the end of one input in four (by its length), wherever that
-// finds the run: the inputs' many prefixes reach every commit, and a check
-// at every commit, or of every input, would cost more than the run itself.
-ORACLE void check_commit_reads_back() {
-  const vespad::Model& committed = vespad::committed_model();
-  vespad::Model read;
-  std::string error;
-  if (!store::parse_network(store::format_network(committed), "fuzz.toml", read, error))
-    fail("commit", "the last commit's file is refused: " + error, con::screen());
-  // The file names the sweep by its path; its samples come from there, as
-  // a run that opens the file reads them.
-  read.sweep = committed.sweep;
-  if (!(read == committed))
-    fail("commit", "the last commit's file reads back as another model", con::screen());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -467,6 +501,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         vespad::show_file_name();
       });
       const con::Screen& s = con::screen();
+      commit_checker().check(s);
       RowText text;
       if (status != 0) fail("exit", "status " + std::to_string(status), s);
       for (int r = 1; r <= con::kRows; ++r)
@@ -474,7 +509,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const con::InputEnded&) {
   }
-  if (size % 4 == 0) check_commit_reads_back();
+  commit_checker().check(con::screen());
   // VESPAD_FUZZ_SHOW=1: the screen at the end of each input, to see what a
   // seed reaches.
   static const bool show_end = std::getenv("VESPAD_FUZZ_SHOW") != nullptr;
