@@ -227,22 +227,24 @@ ORACLE void check_row(const con::Screen& s, int row) {
   }
 }
 
-// Row 2: the file's name keeps to its kFileNameWidth columns, then blanks up
-// to the mode marker, which is whole or blank. A name of printable ASCII
-// shows as itself, or, when longer, as "..." and its end.
-ORACLE void check_name_row(const con::Screen& s, const std::string& name) {
+// Row 2: the mode marker stands whole at its right end when reactances
+// follow the frequency; the file's name takes the whole row, or when the
+// marker stands there the columns up to a blank before it. Without a sweep
+// named beside it, a name of printable ASCII shows as itself, or, when
+// longer, as "..." and its end, and blanks follow it.
+ORACLE void check_name_row(const con::Screen& s, const std::string& name, bool marked,
+                           bool measured) {
   RowText text;
   std::string_view row = row_text(s, 2, text);
-  const auto width = static_cast<std::size_t>(vespad::kFileNameWidth);
   constexpr std::string_view kMarker = "REACTANCES FOLLOW FREQUENCY";
   const std::size_t marker_at = con::kCols - kMarker.size();
-  if (!blank(row.substr(width, marker_at - width)))
-    fail("file name", "row 2 holds more than the name's columns", s);
-  std::string_view marker = row.substr(marker_at);
-  if (!blank(marker) && marker != kMarker) fail("file name", "the mode marker is not whole", s);
+  if (marked && row.substr(marker_at) != kMarker)
+    fail("file name", "the mode marker is not whole", s);
+  if (marked && row[marker_at - 1] != ' ') fail("file name", "no blank before the mode marker", s);
+  const std::size_t width = marked ? marker_at - 1 : con::kCols;
   bool ascii = true;
   for (char c : name) ascii = ascii && c >= 32 && c < 127;
-  if (!ascii) return;
+  if (!ascii || measured) return;
   std::string shown = name.size() <= width ? name : "..." + name.substr(name.size() - (width - 3));
   shown.resize(width, ' ');
   if (row.substr(0, width) != shown) fail("file name", "row 2 does not show [" + shown + "]", s);
@@ -371,7 +373,10 @@ class FuzzBackend : public con::Backend {
       if (!(vespad::draft_model() == vespad::committed_model()))
         fail("commit", "the model at a menu is not what the last command committed", s);
       check_changed_rows(s);
-      if (!name_.empty()) check_name_row(s, name_);
+      if (!name_.empty()) {
+        const vespad::Model& m = vespad::committed_model();
+        check_name_row(s, name_, m.follow_frequency, !m.measurement.empty() || m.sweep.attached());
+      }
     }
     const bool typed = !in_paste_;
     int code = next_code();
