@@ -734,7 +734,10 @@ Result fit(const Problem& problem, const NloptLibrary& nlopt,
   // problems of up to six elements against an independent optimiser, the
   // spread of starts found the valleys and the polish went down them, all
   // within 0.002 (tests/fit/reference_optimum.py, seeds 29, 7 and 11).
-  const int samples = 256 + 128 * static_cast<int>(n);
+  // Where most of the box reflects nearly everything (a ladder far from a
+  // match, tests/fit/six_ladder.toml), half as many samples ranked the
+  // starts by noise and missed the one narrow valley of the optimum.
+  const int samples = 512 + 256 * static_cast<int>(n);
   const std::size_t keep = 32 + 16 * n;
   const int descent = 40 * static_cast<int>(n);
   // The descents' ends, by their merit.

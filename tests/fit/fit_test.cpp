@@ -205,6 +205,72 @@ TEST(Fit, FindsTheOptimumAnIndependentSearchFinds) {
   }
 }
 
+// A ladder of six elements far from a match, series 100, shunt -60, series
+// 30, shunt -200, series 40, shunt 500 ohms at 1 MHz (load side first) on
+// 12-j80 at 1 MHz, 11-j90 at 0.99 and 13-j70 at 1.01 MHz: most of the box
+// reflects nearly everything and the optimum lies in one narrow valley
+// against the bounds, which differential evolution finds from 3 of 7 seeds
+// and Nelder-Mead from 1 of 60 random starts; a fit that misses it ends at
+// 2.440 or 3.013 over the band, 2.235 over the points. The optimum of each,
+// within the bounds, by tests/fit/independent_optimum.py on
+// tests/fit/six_ladder.toml (the best of five seeds and twenty starts).
+TEST(Fit, FindsTheOptimumOfASixElementLadderFarFromAMatch) {
+  struct Case {
+    fit::Over over;
+    double before, optimum;
+  };
+  const std::vector<band::LoadPointValue> points = {
+      {1.0, {12, -80}}, {0.990, {11, -90}}, {1.010, {13, -70}}};
+  // The load the band has between and beyond the points: the quadratic
+  // through them, by Lagrange's formula.
+  auto load_at = [&](double f) {
+    Complex z;
+    for (std::size_t a = 0; a < points.size(); ++a) {
+      double w = 1;
+      for (std::size_t b = 0; b < points.size(); ++b)
+        if (a != b) w *= (f - points[b].freq_mhz) / (points[a].freq_mhz - points[b].freq_mhz);
+      z += w * points[a].z;
+    }
+    return z;
+  };
+  auto worst = [&](fit::Over over, const std::vector<Part>& parts) {
+    std::vector<double> fs;
+    if (over == fit::Over::points) {
+      for (const auto& pt : points) fs.push_back(pt.freq_mhz);
+    } else {
+      for (double o : {-15.0, -10.0, -5.0, 0.0, 5.0, 10.0, 15.0}) fs.push_back(1.0 + o / 1000);
+    }
+    long double g = 0;
+    for (double f : fs) {
+      std::vector<test::RefPart> ref;
+      for (const Part& part : parts)
+        ref.push_back({part.series, part.react > 0 ? part.react * f : part.react / f});
+      Complex zl = load_at(f);
+      test::lcplx z = test::abcd_flow(ref, {zl.real(), zl.imag()}, 1).z_in;
+      g = std::fmax(g, std::abs((z - 50.0L) / (z + 50.0L)));
+    }
+    return static_cast<double>(vswr(g));
+  };
+  for (Case c : {Case{fit::Over::band, 11.526, 1.7021}, Case{fit::Over::points, 9.901, 1.3540}}) {
+    fit::Problem p;
+    p.parts = {{true, 100, 1.0},   {false, -60, 1.0}, {true, 30, 1.0},
+               {false, -200, 1.0}, {true, 40, 1.0},   {false, 500, 1.0}};
+    p.fixed.assign(p.parts.size(), false);
+    p.z0 = 50;
+    p.over = c.over;
+    p.points = points;
+    p.how = Reactances::as_parts;
+    p.band_load = band::LoadModel::from_points(p.points);
+    p.carrier_mhz = 1.0;
+    SCOPED_TRACE(fit::over_text(p));
+    ASSERT_NEAR(worst(c.over, p.parts), c.before, 0.0005);
+    fit::Result r = fit::fit(p, test::linked_nlopt());
+    EXPECT_NEAR(r.worst_after, worst(c.over, r.parts), 1e-9);
+    EXPECT_LT(r.worst_after, c.optimum + 0.002);
+    EXPECT_GT(r.worst_after, c.optimum - 0.002);  // else the reference is stale
+  }
+}
+
 TEST(Fit, ASinglePointLMatchesAnyLoad) {
   struct Case {
     double r, x;
