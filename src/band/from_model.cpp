@@ -1,5 +1,7 @@
 #include "band/from_model.h"
 
+#include <algorithm>
+
 #include "band/measured.h"
 #include "model/network.h"
 
@@ -32,6 +34,20 @@ std::vector<LoadPointValue> load_points_of_network() {
   for (int p = 1; p <= kLoadPoints; ++p)
     if (network.freq[p] != 0) points.push_back({network.freq[p], {network.r[p], network.x[p]}});
   return points;
+}
+
+bool beyond_the_load_points(double f_mhz) {
+  std::vector<LoadPointValue> points = load_points_of_network();
+  if (points.empty()) return false;
+  auto [low, high] = std::minmax_element(
+      points.begin(), points.end(),
+      [](const LoadPointValue& a, const LoadPointValue& b) { return a.freq_mhz < b.freq_mhz; });
+  double lo = low->freq_mhz, hi = high->freq_mhz, slack = 1e-9 * hi;
+  return hi - lo > slack && (f_mhz < lo - slack || f_mhz > hi + slack);
+}
+
+bool kept_and_extrapolated(const BandPoint& p) {
+  return p.load.from == LoadFrom::kept && beyond_the_load_points(p.f_mhz);
 }
 
 LoadModel load_model_of_network() {

@@ -20,6 +20,12 @@ std::vector<Part> parts_of_network();
 Settings settings_of_network();
 // The load points that are not empty, in order, as the band sees them.
 std::vector<LoadPointValue> load_points_of_network();
+// Whether `f_mhz` lies beyond the span of the load points (two or more at
+// distinct frequencies; one is taken as it is): a load kept in the file
+// there is an extrapolation of the kept points, as a typed one would be.
+bool beyond_the_load_points(double f_mhz);
+// Whether a band point's load is both kept in the file and extrapolated.
+bool kept_and_extrapolated(const BandPoint& p);
 // The load across the band: the measurement attached, else the load points.
 LoadModel load_model_of_network();
 

@@ -53,21 +53,6 @@ std::string figure(int decimals, double v, int width) {
   return buf;
 }
 
-// Whether `f_mhz` lies beyond the span of the load points (two or more at
-// distinct frequencies; one is taken as it is): a load kept in the file
-// there is an extrapolation of the kept points, as a typed one would be.
-bool beyond_the_points(double f_mhz) {
-  std::vector<band::LoadPointValue> points = band::load_points_of_network();
-  if (points.empty()) return false;
-  auto [low, high] =
-      std::minmax_element(points.begin(), points.end(),
-                          [](const band::LoadPointValue& a, const band::LoadPointValue& b) {
-                            return a.freq_mhz < b.freq_mhz;
-                          });
-  double lo = low->freq_mhz, hi = high->freq_mhz, slack = 1e-9 * hi;
-  return hi - lo > slack && (f_mhz < lo - slack || f_mhz > hi + slack);
-}
-
 }  // namespace
 
 CheckOutcome check_band(const Model& model, const std::string& name) {
@@ -112,7 +97,7 @@ CheckOutcome check_band(const Model& model, const std::string& name) {
     // be, and so is one beyond the kept points.
     bool kept = p.load.from == band::LoadFrom::kept;
     bool extrapolated =
-        p.load.from == band::LoadFrom::extrapolated || (kept && beyond_the_points(p.f_mhz));
+        p.load.from == band::LoadFrom::extrapolated || band::kept_and_extrapolated(p);
     t += column(number(1, p.offset_khz), 10) + column(number(6, p.f_mhz), freq_width) +
          column(value ? figure(3, p.vswr, 10) : "", 10) +
          column(value ? figure(3, p.vswr_tx, 9) : "", 9);

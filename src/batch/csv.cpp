@@ -138,7 +138,9 @@ std::string band_blocks() {
            cell(2, p.z_in.real()) + "," + cell(2, p.z_in.imag()) + "," + cell(3, p.vswr) + ",";
     else
       t += ",,,,,";
-    t += std::string(band::load_from_name(p.load.from)) + ",";
+    // A kept load beyond the kept points is an extrapolation of them.
+    t += std::string(band::load_from_name(p.load.from)) +
+         (band::kept_and_extrapolated(p) ? " extrapolated," : ",");
     // The VSWR where the transmitter is (the input's without a line), and
     // the limit held there: its ratio empty where it has no value.
     t += (p.load.has_value() ? cell(3, p.vswr_tx) : "") + ",";

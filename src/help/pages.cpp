@@ -237,7 +237,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "      O sets 1 to 6 of them, up to 100 kHz). The parts are the coils and        ",
         "      capacitors of their reactances, whatever F5 says. The load comes from the ",
         "      sweep, else from the load points (quadratic through three, linear through ",
-        "      two, one taken as constant); e marks a figure beyond the points, -- none. ",
+        "      two, one constant); e marks a figure beyond the points (K kept), -- none. ",
         "      The symmetry |G(f0+d) - conj G(f0-d)| is 0 for a band that is symmetric   ",
         "      about the carrier. L sets a line to the transmitter (its length at the    ",
         "      carrier in degrees), Z its impedance (0: Z0); its end is then shown too.  ",

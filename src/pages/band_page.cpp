@@ -58,12 +58,13 @@ double plot_top(const std::vector<band::BandPoint>& curve, const band::Figures& 
 }
 
 // A VSWR figure of the table: 3 decimals in at most 5 columns, a mark after
-// one from an extrapolated load, "--" for none.
+// one from an extrapolated load (e), a kept one (k) or one extrapolated from
+// the kept points (K), "--" for none.
 std::string vswr_cell(const band::BandPoint& p, double vswr) {
   if (!p.load.has_value()) return "--";
   std::string t = trimmed(fit_number(vswr, 5, 3));
   if (p.load.from == band::LoadFrom::extrapolated) t += " e";
-  if (p.load.from == band::LoadFrom::kept) t += " k";
+  if (p.load.from == band::LoadFrom::kept) t += band::kept_and_extrapolated(p) ? " K" : " k";
   return t;
 }
 
@@ -83,7 +84,7 @@ void draw_plot(con::Screen& s, const band::Figures& f, const std::vector<band::B
     for (std::size_t k = 0; k < curve.size(); ++k) {
       const band::BandPoint& p = curve[k];
       if (!p.load.has_value()) continue;
-      bool guess = p.load.from == band::LoadFrom::extrapolated;
+      bool guess = p.load.from == band::LoadFrom::extrapolated || band::kept_and_extrapolated(p);
       std::uint8_t attr = guess ? kGuessAttr : tx ? kTxAttr : kCurveAttr;
       char ascii = tx ? (guess ? '.' : '+') : (guess ? ':' : '*');
       canvas.set(static_cast<int>(k), dot_row(tx ? p.vswr_tx : p.vswr), attr, ascii);
@@ -294,21 +295,25 @@ void draw_band_page(con::Screen& s, bool utf8) {
   draw_plot(s, f, curve, utf8);
   draw_table(s, f);
 
-  bool guessed = false, outside = false, from_kept = false;
+  bool guessed = false, outside = false, from_kept = false, kept_beyond = false;
   for (const band::BandPoint& p : f.points) {
     guessed = guessed || p.load.from == band::LoadFrom::extrapolated;
     from_kept = from_kept || p.load.from == band::LoadFrom::kept;
+    kept_beyond = kept_beyond || band::kept_and_extrapolated(p);
     outside = outside || !p.load.has_value();
   }
-  std::string notes = "symmetry |G(f0+d) - conj G(f0-d)|: 0 is symmetric";
-  if (utf8) notes = "symmetry |\xe2(f0+\xeb) - conj \xe2(f0-\xeb)|: 0 is symmetric";
+  std::string notes = "symmetry |G(f0+d) - conj G(f0-d)|";
+  if (utf8) notes = "symmetry |\xe2(f0+\xeb) - conj \xe2(f0-\xeb)|";
   // The marks' keys: an "e" and a "k" never meet (a kept load stands in
-  // for an extrapolation too), so the longest row is the symmetry's with
-  // "e" and "--", and it must fit the 80 columns whole.
-  if (guessed) notes += "; e: extrapolated";
-  if (from_kept) notes += "; k: kept load";
-  if (outside) notes += "; --: no load";
-  put_at(s, 1, kNotesRow, notes);
+  // for an extrapolation too: "K"). The row fits the 80 columns whole: the
+  // symmetry's reading gives way to the keys when all of them are there.
+  std::string keys;
+  if (guessed) keys += "; e: extrapolated";
+  if (from_kept) keys += kept_beyond ? "; k: kept, K: kept extrapolated" : "; k: kept load";
+  if (outside) keys += "; --: no load";
+  const std::string reading = ": 0 is symmetric";
+  if (notes.size() + reading.size() + keys.size() <= 80) notes += reading;
+  put_at(s, 1, kNotesRow, notes + keys);
 }
 
 }  // namespace vespad

@@ -257,6 +257,49 @@ TEST(Csv, TheBandGivesEachFrequencysLimitRatioAndPass) {
              "false")}));
 }
 
+// The same band on the R and X the file kept, its sweep gone: every load
+// is kept, and the two beyond the kept points are extrapolations of them
+// too; the typed ones keep their words.
+TEST(Csv, AKeptLoadBeyondTheKeptPointsIsAlsoExtrapolated) {
+  struct Case {
+    const char* name;
+    bool kept;
+    std::vector<std::string> from;  // -15 to +15 kHz
+  } cases[] = {
+      {"typed",
+       false,
+       {"extrapolated", "point", "interpolated", "point", "interpolated", "point", "extrapolated"}},
+      {"kept",
+       true,
+       {"kept extrapolated", "kept", "kept", "kept", "kept", "kept", "kept extrapolated"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vespad::reset_model();
+    vespad::Model s;
+    s.loads[0] = {1.0, 50, 0};
+    s.loads[1] = {0.990, 60, 0};
+    s.loads[2] = {1.010, 40, 0};
+    s.z0 = 50;
+    if (c.kept) {
+      s.measurement = "gone.s1p";
+      s.sweep.why = "gone.s1p: No such file or directory";
+      s.sweep.absent = true;
+    }
+    const std::vector<Rows> blocks = blocks_of(vespad::csv_text(s));
+    vespad::band::detach_sweep();
+    const Rows* band = band_block(blocks);
+    ASSERT_NE(band, nullptr);
+    ASSERT_EQ(band->size(), 8u);
+    for (std::size_t k = 0; k < c.from.size(); ++k) {
+      EXPECT_EQ(field((*band)[k + 1], 7), c.from[k]) << (*band)[k + 1];
+      EXPECT_EQ(field((*band)[k + 1], 6),
+                (std::vector<std::string>{"1.300", "1.200", "1.100", "1.000", "1.111", "1.250",
+                                          "1.429"}[k]));
+    }
+  }
+}
+
 // The impedance at the far end of a lossless line of zc and `degrees`
 // loaded with z, by the reflection against zc turning by -2 theta.
 std::complex<long double> far_end(std::complex<long double> z, long double zc,

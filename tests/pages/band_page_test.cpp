@@ -140,6 +140,30 @@ TEST(BandPage, AMissingSweepIsNamedByItsCharacters) {
   EXPECT_EQ(row(s, 3).rfind("Load kept in the file (g\xa2ne.s1p missing); ", 0), 0u) << row(s, 3);
 }
 
+// On the loads the file kept, its sweep gone: each VSWR is marked k, the
+// two beyond the kept points K (kept and extrapolated), and the notes row
+// says both within the 80 columns.
+TEST(BandPage, AKeptLoadBeyondTheKeptPointsIsMarkedSo) {
+  set_falling_load();
+  network.measurement = "gone.s1p";
+  band::attach_missing_sweep("gone.s1p: No such file or directory");
+  con::Screen s;
+  draw_band_page(s, false);
+  band::detach_sweep();
+  network.measurement.clear();
+  std::string table;
+  for (int r = 1; r <= 25; ++r) table += row(s, r) + "\n";
+  EXPECT_NE(table.find("1.300 K"), std::string::npos) << table;  // -15 kHz: 65 ohms
+  EXPECT_NE(table.find("1.429 K"), std::string::npos) << table;  // +15 kHz: 35 ohms
+  EXPECT_NE(table.find("1.200 k"), std::string::npos) << table;  // -10 kHz: a kept point
+  EXPECT_EQ(table.find("1.200 K"), std::string::npos) << table;
+  EXPECT_EQ(table.find(" e "), std::string::npos) << table;
+  const std::string notes = row(s, 23);
+  EXPECT_NE(notes.find("k: kept, K: kept extrapolated"), std::string::npos) << notes;
+  EXPECT_EQ(notes.rfind("symmetry ", 0), 0u) << notes;
+  EXPECT_LE(notes.size(), 80u);
+}
+
 TEST(BandPage, EachLimitedSideIsMarkedWithItsRatio) {
   // Hand: carrier 1.000 -> 0/0.05; ±10 kHz 1.2 and 1.25 -> 0.2/0.22 = 0.909
   // and 0.25/0.22 = 1.136; ±15 kHz 1.3 and 1.4286 -> 0.3/0.4 = 0.750 and
