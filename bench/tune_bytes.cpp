@@ -60,16 +60,16 @@ void set_up_network() {
   vespad::reset_model();
   const double loads[4][3] = {{}, {6.9, 35, -12}, {7.1, 42, 5}, {7.4, 55, 28}};
   for (int p = 1; p <= 3; ++p) {
-    vespad::freq[p] = loads[p][0];
-    vespad::r[p] = loads[p][1];
-    vespad::x[p] = loads[p][2];
+    vespad::network.freq[p] = loads[p][0];
+    vespad::network.r[p] = loads[p][1];
+    vespad::network.x[p] = loads[p][2];
   }
-  vespad::line_zo = 50;
-  vespad::elem_no = 6;
+  vespad::network.line_zo = 50;
+  vespad::network.elem_no = 6;
   for (int j = 1; j <= 6; ++j) {
-    vespad::elem_type[j] = j % 2 ? vespad::ser : vespad::par;
-    vespad::elem_react[j] = j % 3 ? 40.0 * j : -25.0 * j;
-    vespad::elem_freq[j] = 7.1;
+    vespad::network.elem_type[j] = j % 2 ? vespad::ser : vespad::par;
+    vespad::network.elem_react[j] = j % 3 ? 40.0 * j : -25.0 * j;
+    vespad::network.elem_freq[j] = 7.1;
   }
 }
 
