@@ -1,6 +1,7 @@
 """End-to-end cases of a run that ends in the middle of a command: at every
 prompt and sub-prompt (the element and load editors' entries, Z0, the label,
-tune, the design offers and questions, the fit's review, the pages' prompts)
+tune, the design offers and questions, the fit's questions and review, the
+pages, their prompts and their help)
 the run is ended by a hang-up (the terminal closed under vespad), SIGTERM,
 Ctrl+C (SIGINT) or the input ending (the terminal gone under a shell that
 outlives it). The file, or the session of a run without one, then holds
@@ -129,11 +130,18 @@ PROMPTS = [
     ("design_l_offer", [F6, "L"], row24("DESIGN L 1/")),
     ("design_pi_question", [F6, "P"], row24("PI phase to design for:")),
     ("design_pi_current_phase", [F6, "PC"], row24("PI current phase in degrees")),
+    ("design_pi_phase_shift", [F6, "P\r"], row24("PI phase shift in degrees")),
     ("design_tee_phase", [F6, "T"], row24("TEE phase shift in degrees")),
     ("fit_over", [F6, "F"], row24("FIT over <P>")),
+    ("fit_floor", [F6, "FE"], row24("FIT efficiency floor in %")),
+    # The floor is a command of its own: committed while the fit still asks
+    # over what to fit.
+    ("fit_over_after_floor", [F6, "FE90\r"], row24("FIT over <P>"),
+     b"fit_min_efficiency_pct = 90.0"),
     ("fit_review", [F6, "FP"], row24("FIT: Enter keep  Esc restore")),
     ("help_page", ["R"], lambda rows, cursor: rows[24].startswith("PRESS:")),
     ("chart_page", [F2], lambda rows, cursor: "SMITH CHART" in rows[0]),
+    ("details_page", [F3], lambda rows, cursor: rows[0].lstrip().startswith("DETAILS")),
     ("details_power", [F3, "P"], row24("Transmitter power in kW")),
     ("details_q_coils", [F3, "Q"], row24("Q of every coil")),
     ("details_q_capacitors", [F3, "Q100\r"], row24("Q of every capacitor")),
@@ -142,6 +150,8 @@ PROMPTS = [
     ("details_modulation", [F3, "M"], row24("Modulation's positive peak")),
     ("details_voltage_margin", [F3, "V"], row24("Margin on the peak voltage")),
     ("details_current_margin", [F3, "I"], row24("Margin on the RMS current")),
+    ("band_page", ["!F7"], lambda rows, cursor: rows[0].startswith("BAND") and rows[23] == ""),
+    ("band_page_help", ["!F7", "!F1"], lambda rows, cursor: rows[24].startswith("PRESS:")),
     ("band_offsets", [F2, "BO"], row24("Offsets in kHz")),
     ("band_line_degrees", [F2, "BL"], row24("Line to the transmitter in degrees")),
     ("band_line_z0", [F2, "BZ"], row24("Line impedance in ohms")),
