@@ -86,10 +86,9 @@ void remove_files() {
 void read_from_memory(benchmark::State& state, int samples) {
   const std::string& text = sweep_text(samples);
   for (auto _ : state) {
-    measure::Sweep sweep;
-    std::string error;
-    if (!measure::read_sweep(text, "bench.s1p", sweep, error)) state.SkipWithError(error.c_str());
-    benchmark::DoNotOptimize(sweep.samples.data());
+    outcome::Expected<measure::Sweep> sweep = measure::read_sweep(text, "bench.s1p");
+    if (!sweep) state.SkipWithError(sweep.error().text.c_str());
+    benchmark::DoNotOptimize(sweep ? sweep->samples.data() : nullptr);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
@@ -139,9 +138,10 @@ void from_chars_floor(benchmark::State& state, int samples) {
 
 // The impedance at a frequency between samples, by binary search.
 void BM_ImpedanceAt(benchmark::State& state) {
-  measure::Sweep sweep;
+  outcome::Expected<measure::Sweep> read = measure::read_sweep(sweep_text(100000), "bench.s1p");
+  if (!read) std::abort();
+  const measure::Sweep sweep = std::move(read).value();
   std::string error;
-  if (!measure::read_sweep(sweep_text(100000), "bench.s1p", sweep, error)) std::abort();
   double f = 0.5;
   for (auto _ : state) {
     measure::Impedance z;

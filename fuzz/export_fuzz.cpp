@@ -108,8 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ex::Written w;
   if (ex::s1p_text(s, freqs, w, error)) {
-    measure::Sweep back;
-    if (!measure::read_sweep(w.text, "back", back, error)) std::abort();
+    outcome::Expected<measure::Sweep> read = measure::read_sweep(w.text, "back");
+    if (!read) std::abort();
+    const measure::Sweep& back = *read;
     if (back.left_out != 0 || back.samples.size() != data_lines(w.text).size()) std::abort();
     for (const std::string& notice : w.notices) check_error(notice);
   } else {

@@ -67,17 +67,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::bit_cast<std::uint64_t>(fast) != std::bit_cast<std::uint64_t>(slow))
       std::abort();
   }
-  measure::Sweep sweep;
-  std::string error;
-  const bool read = measure::read_sweep(text, "fuzz.s1p", sweep, error);
+  const outcome::Expected<measure::Sweep> whole = measure::read_sweep(text, "fuzz.s1p");
+  const bool read = whole.has_value();
+  const measure::Sweep sweep = whole.value_or(measure::Sweep{});
+  std::string error = read ? "" : whole.error().text;
   // Read in pieces (of a size the text's length picks), it reads the same.
   PieceSource source(text, 1 + size % 13);
-  measure::Sweep pieces;
-  std::string pieces_error;
-  if (measure::read_sweep(source, size, "fuzz.s1p", pieces, pieces_error) != read ||
-      pieces_error != (read ? "" : error) || pieces.samples != sweep.samples ||
-      pieces.notices != sweep.notices || pieces.reading_notices != sweep.reading_notices ||
-      pieces.left_out != sweep.left_out || pieces.first_left_out != sweep.first_left_out)
+  const outcome::Expected<measure::Sweep> in_pieces = measure::read_sweep(source, size, "fuzz.s1p");
+  const measure::Sweep pieces = in_pieces.value_or(measure::Sweep{});
+  if (in_pieces.has_value() != read || (read ? "" : in_pieces.error().text) != error ||
+      (!read && (in_pieces.error().code != whole.error().code ||
+                 in_pieces.error().where != whole.error().where)) ||
+      pieces.samples != sweep.samples || pieces.notices != sweep.notices ||
+      pieces.reading_notices != sweep.reading_notices || pieces.left_out != sweep.left_out ||
+      pieces.first_left_out != sweep.first_left_out)
     std::abort();
   if (!read) {
     if (!well_formed(error)) std::abort();

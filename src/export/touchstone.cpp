@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "measure/sweep.h"
 
@@ -161,8 +162,13 @@ bool s1p_text(const Subject& s, std::span<const double> freqs_mhz, Written& out,
   for (const Row& row : rows) t += row.text;
   std::vector<double> unreadable;
   measure::Sweep back;
-  std::string back_error;
-  if (!rows.empty() && !measure::read_sweep(t, "written", back, back_error)) {
+  bool readable = true;
+  if (!rows.empty()) {
+    outcome::Expected<measure::Sweep> read = measure::read_sweep(t, "written");
+    readable = read.has_value();
+    if (readable) back = std::move(read).value();
+  }
+  if (!readable) {
     for (const Row& row : rows) unreadable.push_back(row.f);
     rows.clear();
   } else if (back.samples.size() != rows.size()) {

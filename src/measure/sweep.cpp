@@ -58,41 +58,38 @@ Sweep read_lines(detail::Lines& lines, std::string_view name) {
   return sweep;
 }
 
-std::string refusal_text(std::string_view name, const detail::Refusal& refusal) {
-  return text::escaped(name) + ":" + std::to_string(refusal.line) + ":" +
-         std::to_string(refusal.column) + ": " + refusal.what;
+outcome::Error refusal_error(std::string_view name, const detail::Refusal& refusal) {
+  std::string where = text::escaped(name);
+  std::string line = where + ":" + std::to_string(refusal.line) + ":" +
+                     std::to_string(refusal.column) + ": " + refusal.what;
+  return {outcome::ErrorCode::invalid, std::move(where), std::move(line)};
 }
 
 }  // namespace
 
-bool read_sweep(std::string_view text, std::string_view name, Sweep& out, std::string& error) {
+outcome::Expected<Sweep> read_sweep(std::string_view text, std::string_view name) {
   try {
     if (text.size() > kMaxSweepBytes)
       throw detail::Refusal{1, 1,
                             "a sweep of " + std::to_string(text.size()) + " bytes: more than the " +
                                 std::to_string(kMaxSweepBytes >> 20) + " MiB read"};
     detail::Lines lines(text);
-    out = read_lines(lines, name);
+    return read_lines(lines, name);
   } catch (const detail::Refusal& refusal) {
-    error = refusal_text(name, refusal);
-    return false;
+    return refusal_error(name, refusal);
   }
-  return true;
 }
 
-bool read_sweep(SweepSource& source, std::size_t size_hint, std::string_view name, Sweep& out,
-                std::string& error) {
+outcome::Expected<Sweep> read_sweep(SweepSource& source, std::size_t size_hint,
+                                    std::string_view name) {
   try {
     detail::Lines lines(source, size_hint);
-    out = read_lines(lines, name);
+    return read_lines(lines, name);
   } catch (const detail::Refusal& refusal) {
-    error = refusal_text(name, refusal);
-    return false;
+    return refusal_error(name, refusal);
   } catch (const detail::SourceFailure&) {
-    error = source.failure();
-    return false;
+    return outcome::Error{outcome::ErrorCode::io, text::escaped(name), source.failure()};
   }
-  return true;
 }
 
 bool impedance_at(const Sweep& sweep, std::string_view name, double freq_mhz, Impedance& out,

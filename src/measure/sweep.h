@@ -91,6 +91,7 @@
 #include <vector>
 
 #include "model/sweep.h"
+#include "text/error.h"
 
 namespace measure {
 
@@ -107,13 +108,13 @@ using Sample = vespad::SweepSample;
 using LeftOut = vespad::SweepLeftOut;
 using Sweep = vespad::Sweep;
 
-// Reads a sweep's text. On success fills `out` and returns true. Otherwise
-// returns false, leaves `out` as it was and sets `error` to
-// "NAME:LINE:COLUMN: what is wrong" (lines and columns from 1, columns in
-// characters), saying what is allowed. `name` is the sweep's name as the
-// user gave it, shown in messages with its control characters escaped
-// (text::escaped). A sweep of no usable sample is refused.
-bool read_sweep(std::string_view text, std::string_view name, Sweep& out, std::string& error);
+// Reads a sweep's text: its samples, or the refusal (ErrorCode::invalid),
+// whose `where` is the name as messages show it and whose `text`, beginning
+// with it, is "NAME:LINE:COLUMN: what is wrong" (lines and columns from 1,
+// columns in characters), saying what is allowed. `name` is the sweep's
+// name as the user gave it, shown in messages with its control characters
+// escaped (text::escaped). A sweep of no usable sample is refused.
+outcome::Expected<Sweep> read_sweep(std::string_view text, std::string_view name);
 
 // Where a sweep's text comes from when it is read in pieces, as a file is
 // read while it is parsed so that its whole text is never held at once.
@@ -129,10 +130,10 @@ class SweepSource {
 
 // read_sweep on the text `source` gives; `size_hint` is its size in bytes
 // if known (else 0), for the room the samples take. A failed read is
-// refused with the source's message. A text beyond kMaxSweepBytes is
-// refused once that much has been read.
-bool read_sweep(SweepSource& source, std::size_t size_hint, std::string_view name, Sweep& out,
-                std::string& error);
+// refused with the source's message (ErrorCode::io). A text beyond
+// kMaxSweepBytes is refused once that much has been read.
+outcome::Expected<Sweep> read_sweep(SweepSource& source, std::size_t size_hint,
+                                    std::string_view name);
 
 struct Impedance {
   double r = 0;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "text/escape.h"
 
@@ -83,10 +84,15 @@ bool read_sweep_file(const std::string& path, measure::Sweep& out, std::string& 
   }
   // Read in pieces as it is parsed: the whole text is never held.
   FileSource source(fd, name, static_cast<std::size_t>(st.st_size));
-  const bool read =
-      measure::read_sweep(source, static_cast<std::size_t>(st.st_size), path, out, error);
+  outcome::Expected<measure::Sweep> read =
+      measure::read_sweep(source, static_cast<std::size_t>(st.st_size), path);
   ::close(fd);
-  return read;
+  if (!read) {
+    error = read.error().text;
+    return false;
+  }
+  out = std::move(read).value();
+  return true;
 }
 
 std::string resolve_measurement(const std::string& measurement, const std::string& network_path) {

@@ -13,6 +13,7 @@
 #include "band/from_model.h"
 #include "band/measured.h"
 #include "support/nodal.h"
+#include "support/sweep_read.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ TEST(BandFigures, ASweepThatEndsOnASidebandCoversIt) {
     SCOPED_TRACE(std::to_string(c.carrier_mhz) + " MHz ± " + std::to_string(c.offset_khz));
     measure::Sweep sweep;
     std::string error;
-    ASSERT_TRUE(measure::read_sweep(c.text, "edge.s1p", sweep, error)) << error;
+    ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(c.text, "edge.s1p"))) << error;
     band::attach_sweep(sweep, "edge.s1p");
     band::Settings s;
     s.offsets_khz = {c.offset_khz};
@@ -191,8 +192,8 @@ TEST(BandFigures, ASweepThatEndsOnASidebandCoversIt) {
 TEST(BandFigures, ADetachedSweepGivesNoLoadPoint) {
   measure::Sweep sweep;
   std::string error;
-  ASSERT_TRUE(
-      measure::read_sweep("# MHz Z RI R 1\n0.99 30 -10\n1.01 40 10\n", "t.s1p", sweep, error));
+  ASSERT_TRUE(test::read_into(
+      sweep, error, measure::read_sweep("# MHz Z RI R 1\n0.99 30 -10\n1.01 40 10\n", "t.s1p")));
   band::attach_sweep(sweep, "t.s1p");
   double r = 0, x = 0;
   EXPECT_TRUE(band::measured_load(1.0, r, x, error)) << error;

@@ -10,6 +10,7 @@
 #include "band/from_model.h"
 #include "model/model.h"
 #include "model/network.h"
+#include "support/sweep_read.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ using namespace vespad;
 measure::Sweep two_samples() {
   measure::Sweep s;
   std::string error;
-  EXPECT_TRUE(measure::read_sweep("# MHz Z RI R 1\n0.99 30 -10\n1.01 40 10\n", "t.s1p", s, error))
+  EXPECT_TRUE(test::read_into(
+      s, error, measure::read_sweep("# MHz Z RI R 1\n0.99 30 -10\n1.01 40 10\n", "t.s1p")))
       << error;
   return s;
 }
@@ -111,7 +113,8 @@ TEST(Measured, KeptRAndXStandInWhereTheSweepGivesNone) {
 TEST(Measured, ASweepValueBeyondALoadLimitIsRefusedNotCut) {
   measure::Sweep s;
   std::string error;
-  ASSERT_TRUE(measure::read_sweep("# MHz Z RI R 1\n1 0.001 5\n2 0.001 6\n", "low.s1p", s, error));
+  ASSERT_TRUE(test::read_into(
+      s, error, measure::read_sweep("# MHz Z RI R 1\n1 0.001 5\n2 0.001 6\n", "low.s1p")));
   band::attach_sweep(s, "low.s1p");
   double r = 0, x = 0;
   EXPECT_FALSE(band::measured_load(1.5, r, x, error));

@@ -18,6 +18,7 @@
 #include "band/measured.h"
 #include "measure/sweep.h"
 #include "model/model.h"
+#include "support/sweep_read.h"
 
 namespace {
 
@@ -191,7 +192,8 @@ TEST(Check, StatusesAsCmpAndDiffGiveThem) {
     std::string error;
     vespad::Model model = c.model;
     if (*c.sweep) {
-      ASSERT_TRUE(measure::read_sweep(c.sweep, "short.s1p", sweep, error)) << error;
+      ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(c.sweep, "short.s1p")))
+          << error;
       model.sweep.samples = std::make_shared<const measure::Sweep>(sweep);
       model.sweep.name = "short.s1p";
     }

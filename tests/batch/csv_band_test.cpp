@@ -12,6 +12,7 @@
 #include "model/model.h"
 #include "model/network.h"
 #include "pages/band_fixture.h"
+#include "support/sweep_read.h"
 
 namespace {
 
@@ -47,8 +48,8 @@ TEST(BandCsv, TheBandAndItsSymmetryAsScriptsReadThem) {
 
   measure::Sweep sweep;
   std::string error;
-  ASSERT_TRUE(
-      measure::read_sweep("# MHz Z RI R 1\n0.992 35 -5\n1.008 37 5\n", "t.s1p", sweep, error));
+  ASSERT_TRUE(test::read_into(
+      sweep, error, measure::read_sweep("# MHz Z RI R 1\n0.992 35 -5\n1.008 37 5\n", "t.s1p")));
   band::attach_sweep(sweep, "t.s1p");
   network.line_degrees = 0;
   csv = csv_text(draft_model());

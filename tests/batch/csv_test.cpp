@@ -16,6 +16,7 @@
 #include "model/network.h"
 #include "pages/fixture.h"
 #include "support/abcd.h"
+#include "support/sweep_read.h"
 
 namespace {
 
@@ -355,8 +356,8 @@ TEST(Csv, ALimitedFrequencyOutsideTheSweepFailsWithNoRatio) {
   vespad::network.band_limits_vswr = {0, 0, 1.4};
   measure::Sweep sweep;
   std::string error;
-  ASSERT_TRUE(
-      measure::read_sweep("# MHz Z RI R 1\n0.980 55 0\n1.012 55 0\n", "short.s1p", sweep, error));
+  ASSERT_TRUE(test::read_into(
+      sweep, error, measure::read_sweep("# MHz Z RI R 1\n0.980 55 0\n1.012 55 0\n", "short.s1p")));
   vespad::band::attach_sweep(sweep, "short.s1p");
   std::vector<Rows> b = blocks_of(csv_of_network());
   vespad::band::detach_sweep();

@@ -16,6 +16,7 @@
 #include "fixture.h"
 #include "measure/sweep.h"
 #include "model/ladder.h"
+#include "support/sweep_read.h"
 
 namespace {
 
@@ -432,7 +433,7 @@ TEST(TouchstoneOnePort, TheBandsReflectionAtTheTransmitterReadBackAsTheSameImped
     // Read back by the program's sweep reader, as the load of a network
     // with no elements: the impedance the transmitter sees.
     measure::Sweep back;
-    ASSERT_TRUE(measure::read_sweep(w.text, "what.s1p", back, error)) << error;
+    ASSERT_TRUE(test::read_into(back, error, measure::read_sweep(w.text, "what.s1p"))) << error;
     EXPECT_TRUE(back.notices.empty());
     ASSERT_EQ(back.samples.size(), t.freq.size());
     test::NetworkCase bare = c;
@@ -475,7 +476,7 @@ TEST(TouchstoneOnePort, FrequenciesWithoutALoadOrThatReadBackAsNoMeasurementAreL
   std::string error;
   ASSERT_TRUE(exports::s1p_text(s, freqs, w, error)) << error;
   measure::Sweep back;
-  ASSERT_TRUE(measure::read_sweep(w.text, "back", back, error)) << error;
+  ASSERT_TRUE(test::read_into(back, error, measure::read_sweep(w.text, "back"))) << error;
   EXPECT_EQ(back.left_out, 0u) << "everything written reads back";
   test::Touchstone t = parsed(w.text, 1);
   ASSERT_EQ(back.samples.size(), t.freq.size());

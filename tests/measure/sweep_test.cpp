@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "measure/sweep_text.h"
+#include "support/sweep_read.h"
 #include "text/escape.h"
 
 namespace {
@@ -118,7 +119,8 @@ TEST(SweepForms, EveryTouchstone1OptionLineGivesTheSameImpedances) {
     SCOPED_TRACE(form.name);
     Sweep sweep;
     std::string error;
-    ASSERT_TRUE(measure::read_sweep(touchstone1(form), "load.s1p", sweep, error)) << error;
+    ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(touchstone1(form), "load.s1p")))
+        << error;
     EXPECT_EQ(sweep.format, SweepFormat::touchstone1);
     expect_points(sweep);
   }
@@ -136,7 +138,9 @@ TEST(SweepForms, Touchstone2GivesTheSameImpedancesWithZAndYUnnormalised) {
       const std::string text = touchstone2(f, keyword);
       Sweep sweep;
       std::string error;
-      ASSERT_TRUE(measure::read_sweep(text, "load.ts", sweep, error)) << error << "\n" << text;
+      ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(text, "load.ts")))
+          << error << "\n"
+          << text;
       EXPECT_EQ(sweep.format, SweepFormat::touchstone2);
       expect_points(sweep);
     }
@@ -177,7 +181,9 @@ TEST(SweepForms, AnalyzerCsvGivesTheSameImpedances) {
     for (const Point& p : kPoints) text += c.row(p) + "\r\n";
     Sweep sweep;
     std::string error;
-    ASSERT_TRUE(measure::read_sweep(text, "sweep.s1p", sweep, error)) << error << "\n" << text;
+    ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(text, "sweep.s1p")))
+        << error << "\n"
+        << text;
     EXPECT_EQ(sweep.format, SweepFormat::analyzer_csv) << "told by content, not by the name";
     expect_points(sweep);
   }
@@ -325,7 +331,8 @@ TEST(SweepForms, AnalyzerExportsGiveTheSameImpedances) {
     for (std::size_t i = 0; i < kPoints.size(); ++i) text += c.row(kPoints[i], i);
     Sweep sweep;
     std::string error;
-    ASSERT_TRUE(measure::read_sweep(text, "a.csv", sweep, error)) << error << "\n" << text;
+    ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(text, "a.csv"))) << error << "\n"
+                                                                                   << text;
     EXPECT_EQ(sweep.format, SweepFormat::analyzer_csv);
     expect_read_as(sweep, c.said);
   }
@@ -344,7 +351,7 @@ TEST(SweepForms, ATwoPortGivesItsS11) {
   text += "! noise parameters\n0.5 1.2 0.3 40 0.2\n1.0 1.3 0.3 45 0.2\n";
   Sweep sweep;
   std::string error;
-  ASSERT_TRUE(measure::read_sweep(text, "amp.s2p", sweep, error)) << error;
+  ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(text, "amp.s2p"))) << error;
   EXPECT_EQ(sweep.format, SweepFormat::touchstone1);
   expect_read_as(sweep,
                  {"amp.s2p:3:1: two-port data: S11 is read as the load, with port 2 terminated "
@@ -380,7 +387,7 @@ TEST(SweepForms, ATouchstone2TwoPortGivesItsS11) {
     text += "[Noise Data]\n1 1.2 0.3 40 0.2\n[End]\n";
     Sweep sweep;
     std::string error;
-    ASSERT_TRUE(measure::read_sweep(text, "amp.s2p", sweep, error)) << error;
+    ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(text, "amp.s2p"))) << error;
     EXPECT_EQ(sweep.format, SweepFormat::touchstone2);
     const std::string data_line =
         std::to_string(std::count(c.matrix, c.matrix + std::strlen(c.matrix), '\n') + 7);
@@ -415,7 +422,7 @@ TEST(SweepForms, AHashLineIsAHeaderOnlyWhenItNamesTheColumns) {
     SCOPED_TRACE(c.name);
     Sweep sweep;
     std::string error;
-    ASSERT_TRUE(measure::read_sweep(c.text, "h", sweep, error)) << error;
+    ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(c.text, "h"))) << error;
     EXPECT_EQ(sweep.format, c.format);
     ASSERT_FALSE(sweep.samples.empty());
     EXPECT_EQ(sweep.samples[0].freq_mhz, 1);
@@ -492,7 +499,7 @@ TEST(SweepQuirks, FilesFromTheField) {
     SCOPED_TRACE(c.name);
     Sweep sweep;
     std::string error;
-    ASSERT_TRUE(measure::read_sweep(c.text, "field.s1p", sweep, error)) << error;
+    ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(c.text, "field.s1p"))) << error;
     ASSERT_EQ(sweep.samples.size(), c.samples.size());
     for (std::size_t i = 0; i < c.samples.size(); ++i) {
       EXPECT_EQ(sweep.samples[i].freq_mhz, c.samples[i].freq_mhz);
@@ -505,7 +512,8 @@ TEST(SweepQuirks, FilesFromTheField) {
 TEST(SweepQuirks, LaterOptionLinesAreNamedInANotice) {
   Sweep sweep;
   std::string error;
-  ASSERT_TRUE(measure::read_sweep("# MHz Z RI R 1\n1 50 10\n  # GHz\n", "a.s1p", sweep, error));
+  ASSERT_TRUE(test::read_into(sweep, error,
+                              measure::read_sweep("# MHz Z RI R 1\n1 50 10\n  # GHz\n", "a.s1p")));
   EXPECT_EQ(sweep.notices,
             std::vector<std::string>{
                 "a.s1p:3:3: a second option line is ignored: the one on line 1 holds"});
@@ -525,7 +533,7 @@ TEST(SweepQuirks, AHundredThousandSamples) {
   }
   Sweep sweep;
   std::string error;
-  ASSERT_TRUE(measure::read_sweep(text, "big.s1p", sweep, error)) << error;
+  ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(text, "big.s1p"))) << error;
   ASSERT_EQ(sweep.samples.size(), static_cast<std::size_t>(n));
   for (int i : {0, 1, 49999, n - 1}) {
     const double f = 500 + i * 0.01;
@@ -554,7 +562,7 @@ TEST(SweepLeftOut, NegativeResistanceAndOpenCircuitsAreLeftOutAndNamed) {
       "1.4 0.5 180\n";  // 50/3 ohms
   Sweep sweep;
   std::string error;
-  ASSERT_TRUE(measure::read_sweep(text, "noisy.s1p", sweep, error)) << error;
+  ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(text, "noisy.s1p"))) << error;
   ASSERT_EQ(sweep.samples.size(), 3u);
   EXPECT_EQ(sweep.left_out, 2u);
   EXPECT_NEAR(sweep.samples[0].r, 150, 1e-9);
@@ -600,7 +608,7 @@ TEST(SweepLeftOut, AnS11TooLargeForItsSquareIsANegativeResistance) {
         std::string(c.option_line) + "\n1.0 " + c.kept + "\n1.1 " + c.pair + "\n";
     Sweep sweep;
     std::string error;
-    ASSERT_TRUE(measure::read_sweep(text, "s.s1p", sweep, error)) << error;
+    ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(text, "s.s1p"))) << error;
     EXPECT_EQ(sweep.samples.size(), 1u);
     ASSERT_EQ(sweep.left_out, 1u);
     EXPECT_FALSE(sweep.first_left_out.open_circuit);
@@ -616,7 +624,7 @@ TEST(SweepLeftOut, ManyNoticesEndInACount) {
   for (int i = 2; i <= 31; ++i) text += std::to_string(i) + " -1 0\n";
   Sweep sweep;
   std::string error;
-  ASSERT_TRUE(measure::read_sweep(text, "n.s1p", sweep, error)) << error;
+  ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(text, "n.s1p"))) << error;
   EXPECT_EQ(sweep.left_out, 30u);
   ASSERT_EQ(sweep.notices.size(), measure::kMaxNotices);
   EXPECT_EQ(sweep.notices[measure::kMaxNotices - 2].rfind("n.s1p:11:1: the sample at 10 MHz", 0),
@@ -626,7 +634,7 @@ TEST(SweepLeftOut, ManyNoticesEndInACount) {
   // Exactly one too many is listed, not counted.
   text = "# MHz Z RI R 1\n1 50 0\n";
   for (int i = 2; i <= 11; ++i) text += std::to_string(i) + " -1 0\n";
-  ASSERT_TRUE(measure::read_sweep(text, "n.s1p", sweep, error)) << error;
+  ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(text, "n.s1p"))) << error;
   ASSERT_EQ(sweep.notices.size(), measure::kMaxNotices);
   EXPECT_EQ(sweep.notices.back().rfind("n.s1p:12:1: the sample at 11 MHz", 0), 0u);
 }
@@ -673,7 +681,7 @@ TEST(SweepOrder, TheSampleThatBreaksTheRunIsBlamed) {
     SCOPED_TRACE(c.name);
     Sweep sweep;
     std::string error;
-    ASSERT_FALSE(measure::read_sweep(c.text, "s", sweep, error));
+    ASSERT_FALSE(test::read_into(sweep, error, measure::read_sweep(c.text, "s")));
     if (c.error.size() > 3 && c.error.substr(c.error.size() - 3) == "...")
       EXPECT_EQ(error.substr(0, c.error.size() - 3), c.error.substr(0, c.error.size() - 3))
           << error;
@@ -715,7 +723,7 @@ TEST(SweepLeftOut, OneLineNamesTheFirstAndHowMany) {
     SCOPED_TRACE(c.name);
     Sweep sweep;
     std::string error;
-    ASSERT_TRUE(measure::read_sweep(c.text, c.sweep_name, sweep, error)) << error;
+    ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(c.text, c.sweep_name))) << error;
     const std::string summary = measure::left_out_summary(sweep, c.sweep_name, c.width);
     EXPECT_EQ(summary, c.summary);
     if (c.width >= 60) {
@@ -894,7 +902,7 @@ TEST(SweepRefusals, EachNamesItsPlaceAndWhatIsAllowed) {
     Sweep sweep;
     sweep.samples = before;
     std::string error;
-    ASSERT_FALSE(measure::read_sweep(c.text, "s", sweep, error));
+    ASSERT_FALSE(test::read_into(sweep, error, measure::read_sweep(c.text, "s")));
     if (c.error.size() > 3 && c.error.substr(c.error.size() - 3) == "...")
       EXPECT_EQ(error.substr(0, c.error.size() - 3), c.error.substr(0, c.error.size() - 3))
           << error;
@@ -908,11 +916,11 @@ TEST(SweepRefusals, Limits) {
   Sweep sweep;
   std::string error;
   std::string text(measure::kMaxSweepBytes + 1, ' ');
-  EXPECT_FALSE(measure::read_sweep(text, "huge.s1p", sweep, error));
+  EXPECT_FALSE(test::read_into(sweep, error, measure::read_sweep(text, "huge.s1p")));
   EXPECT_EQ(error, "huge.s1p:1:1: a sweep of 67108865 bytes: more than the 64 MiB read");
   text = "[Version] 2.0\n[Number of Ports] 1\n[Number of Frequencies] " +
          std::to_string(measure::kMaxSamples + 1) + "\n";
-  EXPECT_FALSE(measure::read_sweep(text, "many.ts", sweep, error));
+  EXPECT_FALSE(test::read_into(sweep, error, measure::read_sweep(text, "many.ts")));
   EXPECT_EQ(error, "many.ts:3:25: more than 4000000 samples: the most a sweep may hold");
 }
 
@@ -921,12 +929,12 @@ TEST(SweepRefusals, Limits) {
 TEST(SweepNames, ControlCharactersAreEscapedInMessages) {
   Sweep sweep;
   std::string error;
-  ASSERT_FALSE(measure::read_sweep("", "a\x1b[2Jb\t.s1p", sweep, error));
+  ASSERT_FALSE(test::read_into(sweep, error, measure::read_sweep("", "a\x1b[2Jb\t.s1p")));
   EXPECT_EQ(error, "a\\u001B[2Jb\\t.s1p:1:1: no samples: the sweep holds no data");
-  ASSERT_TRUE(measure::read_sweep("# MHz Z RI R 1\n1 -1 0\n2 1 0\n",
-                                  "c1\xC2\x9B"
-                                  "2J",
-                                  sweep, error));
+  ASSERT_TRUE(test::read_into(sweep, error,
+                              measure::read_sweep("# MHz Z RI R 1\n1 -1 0\n2 1 0\n",
+                                                  "c1\xC2\x9B"
+                                                  "2J")));
   ASSERT_EQ(sweep.notices.size(), 1u);
   EXPECT_EQ(sweep.notices[0].rfind("c1\\u009B2J:2:1: the sample at 1 MHz is left out", 0), 0u)
       << sweep.notices[0];
@@ -990,13 +998,16 @@ TEST(SweepSource, PiecesReadAsTheWholeText) {
   for (std::size_t t = 0; t < texts.size(); ++t) {
     Sweep whole;
     std::string whole_error;
-    const bool whole_read = measure::read_sweep(texts[t], "p.s1p", whole, whole_error);
+    const bool whole_read =
+        test::read_into(whole, whole_error, measure::read_sweep(texts[t], "p.s1p"));
     for (std::size_t piece : {1, 2, 3, 7, 64, 4096, 1 << 20}) {
       SCOPED_TRACE("text " + std::to_string(t) + " in pieces of " + std::to_string(piece));
       PieceSource source(texts[t], piece);
       Sweep pieces;
       std::string error;
-      ASSERT_EQ(measure::read_sweep(source, texts[t].size(), "p.s1p", pieces, error), whole_read)
+      ASSERT_EQ(
+          test::read_into(pieces, error, measure::read_sweep(source, texts[t].size(), "p.s1p")),
+          whole_read)
           << error << whole_error;
       EXPECT_EQ(error, whole_read ? "" : whole_error);
       EXPECT_EQ(pieces.format, whole.format);
@@ -1009,6 +1020,30 @@ TEST(SweepSource, PiecesReadAsTheWholeText) {
   }
 }
 
+// A refusal says what kind it is and where, apart from its words, so that a
+// caller never reads the words to tell: a text that is not a sweep is
+// invalid, a source that fails is a failure of the system; either is at the
+// sweep's name as messages show it, and its line begins there.
+TEST(SweepRefusals, AreErrorsOfTheirKindAtTheSweepsName) {
+  const outcome::Expected<Sweep> bad = measure::read_sweep("1 2\n", "a\x1b.s1p");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().code, outcome::ErrorCode::invalid);
+  EXPECT_EQ(bad.error().where, "a\\u001B.s1p");
+  EXPECT_EQ(bad.error().text.substr(0, bad.error().where.size() + 1), "a\\u001B.s1p:");
+
+  const std::string text = "# MHz Z RI R 1\n1 50 10\n";
+  PieceSource failing(text, 4, 4);
+  const outcome::Expected<Sweep> failed = measure::read_sweep(failing, text.size(), "p.s1p");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().code, outcome::ErrorCode::io);
+  EXPECT_EQ(failed.error().where, "p.s1p");
+  EXPECT_EQ(failed.error().text, "piece: Input/output error");
+
+  const outcome::Expected<Sweep> good = measure::read_sweep(text, "p.s1p");
+  ASSERT_TRUE(good) << good.error().text;
+  EXPECT_EQ(good->samples, (std::vector<Sample>{{1, 50, 10}}));
+}
+
 TEST(SweepSource, AFailedReadAndATextTooLargeAreRefused) {
   const std::string text = "# MHz Z RI R 1\n1 50 10\n2 60 -5\n";
   for (std::size_t after : {0, 4, 20}) {
@@ -1017,7 +1052,7 @@ TEST(SweepSource, AFailedReadAndATextTooLargeAreRefused) {
     Sweep sweep;
     sweep.samples = {{9, 9, 9}};
     std::string error;
-    EXPECT_FALSE(measure::read_sweep(source, text.size(), "p.s1p", sweep, error));
+    EXPECT_FALSE(test::read_into(sweep, error, measure::read_sweep(source, text.size(), "p.s1p")));
     EXPECT_EQ(error, "piece: Input/output error");
     EXPECT_EQ(sweep.samples, (std::vector<Sample>{{9, 9, 9}}));
   }
@@ -1029,7 +1064,7 @@ TEST(SweepSource, AFailedReadAndATextTooLargeAreRefused) {
   PieceSource source(big, 1 << 16);
   Sweep sweep;
   std::string error;
-  EXPECT_FALSE(measure::read_sweep(source, 1000, "grown.s1p", sweep, error));
+  EXPECT_FALSE(test::read_into(sweep, error, measure::read_sweep(source, 1000, "grown.s1p")));
   EXPECT_NE(error.find(": a sweep of more than 67108864 bytes"), std::string::npos) << error;
 }
 

@@ -17,6 +17,7 @@
 #include "pages/band_fixture.h"
 #include "pages/fixture.h"
 #include "pages/page_text.h"
+#include "support/sweep_read.h"
 
 namespace {
 
@@ -60,8 +61,8 @@ TEST(BandPage, AMeasurementLeavesNoValueOutsideItsSweep) {
   set_tower();
   measure::Sweep sweep;
   std::string error;
-  ASSERT_TRUE(
-      measure::read_sweep("# MHz Z RI R 1\n0.992 35 -5\n1.008 37 5\n", "tower.s1p", sweep, error));
+  ASSERT_TRUE(test::read_into(
+      sweep, error, measure::read_sweep("# MHz Z RI R 1\n0.992 35 -5\n1.008 37 5\n", "tower.s1p")));
   band::attach_sweep(sweep, "tower.s1p");
   con::Screen s;
   draw_band_page(s, false);
@@ -119,7 +120,7 @@ TEST(BandPage, TheHeaderCountsTheSamplesLeftOut) {
     SCOPED_TRACE(c.name);
     measure::Sweep sweep;
     std::string error;
-    ASSERT_TRUE(measure::read_sweep(c.text, c.sweep_name, sweep, error)) << error;
+    ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(c.text, c.sweep_name))) << error;
     band::attach_sweep(sweep, c.sweep_name);
     con::Screen s;
     draw_band_page(s, false);
@@ -214,8 +215,8 @@ TEST(BandPage, ALimitedSideOutsideTheSweepFails) {
   set_falling_load();
   measure::Sweep sweep;
   std::string error;
-  ASSERT_TRUE(
-      measure::read_sweep("# MHz Z RI R 1\n0.980 55 0\n1.012 55 0\n", "short.s1p", sweep, error));
+  ASSERT_TRUE(test::read_into(
+      sweep, error, measure::read_sweep("# MHz Z RI R 1\n0.980 55 0\n1.012 55 0\n", "short.s1p")));
   band::attach_sweep(sweep, "short.s1p");
   con::Screen s;
   draw_band_page(s, false);

@@ -28,6 +28,7 @@
 #include "support/files.h"
 #include "support/key_script.h"
 #include "support/run_program.h"
+#include "support/sweep_read.h"
 
 namespace {
 
@@ -271,7 +272,8 @@ TEST_F(MeasurementTest, AttachingAgainIsAChangeOnlyWhenTheSamplesDiffer) {
   before.loads[1] = {1.005, 37.5, 5};
   measure::Sweep wide;
   std::string error;
-  ASSERT_TRUE(measure::read_sweep(kSweep + "1.05 45 12\n", "t.s1p", wide, error)) << error;
+  ASSERT_TRUE(test::read_into(wide, error, measure::read_sweep(kSweep + "1.05 45 12\n", "t.s1p")))
+      << error;
   before.sweep.samples = std::make_shared<const measure::Sweep>(wide);
   before.sweep.name = sweep;
   run(before, keys("l") + kCtrlO + keys(sweep + "\r"));

@@ -10,6 +10,7 @@
 
 #include "measure/sweep.h"
 #include "support/files.h"
+#include "support/sweep_read.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ TEST(SweepFile, AFileReadsAsItsText) {
   test::write_bytes(dir + "/empty.s1p", "");
   measure::Sweep from_file, from_text;
   std::string error;
-  ASSERT_TRUE(measure::read_sweep(text, dir + "/big.s1p", from_text, error)) << error;
+  ASSERT_TRUE(test::read_into(from_text, error, measure::read_sweep(text, dir + "/big.s1p")))
+      << error;
   ASSERT_TRUE(store::read_sweep_file(dir + "/big.s1p", from_file, error)) << error;
   EXPECT_EQ(from_file.samples.size(), 40000u);
   EXPECT_EQ(from_file.samples, from_text.samples);
