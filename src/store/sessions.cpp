@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -466,6 +467,18 @@ bool lock_for_tidying(int fd, const std::string& name) {
   return parse_session_name(name, ms, pid) && !process_alive(pid);
 }
 
+// Moves the file at `from` to `to` unless `to` is taken (false, errno
+// EEXIST then): in one step where the file system can, so that a run killed
+// meanwhile leaves it under one name; else (EINVAL, or ENOSYS from an old
+// kernel) by a link, which never replaces a file either, and an unlink.
+bool move_unless_taken(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
 // Sessions named after `now_ms` (by a clock that was ahead) are named again
 // by the time now, keeping their process id: named in 2099, they would
 // outrank every session of the present for ever, and the pruning would take
@@ -483,11 +496,7 @@ void rename_future_sessions(const std::string& dir, std::int64_t now_ms) {
     // names its own session later, and so newer.
     for (int k = 1; k <= 100; ++k) {
       std::string target = dir + "/" + session_name(now_ms - k, pid);
-      if (::link(s.path.c_str(), target.c_str()) == 0) {
-        ::unlink(s.path.c_str());
-        break;
-      }
-      if (errno != EEXIST) break;
+      if (move_unless_taken(s.path, target) || errno != EEXIST) break;
     }
   }
 }
@@ -626,14 +635,10 @@ void tidy_sessions(const std::string& state, const std::string& dir, int keep,
         S_ISREG(st.st_mode) && still_at(fd.fd, legacy) && ::fchmod(fd.fd, 0600) == 0) {
       std::int64_t ms =
           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-      // link() never replaces a file; another name is tried on a clash.
+      // Never over another session: another name is tried on a clash.
       for (int k = 0; k < 100; ++k) {
         std::string target = dir + "/" + session_name(ms + k, 0);
-        if (::link(legacy.c_str(), target.c_str()) == 0) {
-          ::unlink(legacy.c_str());
-          break;
-        }
-        if (errno != EEXIST) break;
+        if (move_unless_taken(legacy, target) || errno != EEXIST) break;
       }
     }
   }

@@ -15,11 +15,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "store/network_file.h"
 #include "support/files.h"
 #include "support/flock_switch.h"
+#include "support/move_switch.h"
 
 namespace {
 
@@ -298,6 +300,51 @@ TEST_F(SessionsTest, TheSessionOfEarlierVersionsJoinsTheList) {
   std::string owed, why;
   ASSERT_TRUE(store::parse_session(read_bytes(list[0].path), "s", back, owed, why)) << why;
   EXPECT_EQ(back, network(42));
+}
+// The session of earlier versions taken in and a session named in the
+// future named again are each moved in one step: a run killed at once after
+// (its unlink never made, as here) leaves the session under one name, never
+// two. Where the file system cannot rename without replacing (EINVAL), a
+// link and an unlink move it all the same.
+TEST_F(SessionsTest, ASessionMovedByTidyingHasOneNameAtEveryInstant) {
+  const std::int64_t k2099 = 4070908800000;  // 2099-01-01 00:00:00 UTC
+  struct Case {
+    const char* name;
+    bool unlink_fails, rename_unsupported;
+  } cases[] = {
+      {"killed after the move", true, false},
+      {"no rename without replacing: link and unlink", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root + "/state");
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::owner_all);
+    const std::string legacy = state + "/session.toml";
+    write_bytes(legacy, store::session_text(network(42), ""));
+    struct timespec times[2] = {{kStart / 1000, (kStart % 1000) * 1000000},
+                                {kStart / 1000, (kStart % 1000) * 1000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, legacy.c_str(), times, 0), 0);
+    const std::string future = dir + "/" + store::session_name(k2099, 4343);
+    write_bytes(future, store::session_text(network(43), ""));
+    {
+      std::optional<test::UnlinkFails> no_unlink;
+      std::optional<test::RenameFails> no_rename;
+      if (c.unlink_fails) no_unlink.emplace();
+      if (c.rename_unsupported) no_rename.emplace(EINVAL);
+      store::tidy_sessions(state, dir, 30, kStart + 60000);
+    }
+    EXPECT_FALSE(fs::exists(legacy));
+    EXPECT_FALSE(fs::exists(future));
+    std::vector<store::SessionInfo> list = store::list_sessions(dir);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, store::session_name(kStart + 60000 - 1, 4343)) << "named by now";
+    EXPECT_EQ(list[1].name, store::session_name(kStart, 0));
+    vespad::Model back;
+    std::string owed, why;
+    ASSERT_TRUE(store::parse_session(read_bytes(list[1].path), "s", back, owed, why)) << why;
+    EXPECT_EQ(back, network(42));
+  }
 }
 
 TEST_F(SessionsTest, AnOwnSessionIsMadeAtItsFirstSaveAndLocked) {
