@@ -96,10 +96,9 @@ void read_from_memory(benchmark::State& state, int samples) {
 void read_from_file(benchmark::State& state, int samples) {
   const std::string path = sweep_path(samples);
   for (auto _ : state) {
-    measure::Sweep sweep;
-    std::string error;
-    if (!store::read_sweep_file(path, sweep, error)) state.SkipWithError(error.c_str());
-    benchmark::DoNotOptimize(sweep.samples.data());
+    outcome::Expected<measure::Sweep> sweep = store::read_sweep_file(path);
+    if (!sweep) state.SkipWithError(sweep.error().text.c_str());
+    benchmark::DoNotOptimize(sweep ? sweep->samples.data() : nullptr);
   }
 }
 
@@ -200,13 +199,12 @@ long peak_kb(const char* program, const std::string& file) {
 // Reads FILE (or nothing) and prints the peak resident set in kB.
 int peak(const char* file) {
   if (file) {
-    measure::Sweep sweep;
-    std::string error;
-    if (!store::read_sweep_file(file, sweep, error)) {
-      std::fprintf(stderr, "sweep_bench: %s\n", error.c_str());
+    const outcome::Expected<measure::Sweep> sweep = store::read_sweep_file(file);
+    if (!sweep) {
+      std::fprintf(stderr, "sweep_bench: %s\n", sweep.error().text.c_str());
       return 1;
     }
-    benchmark::DoNotOptimize(sweep.samples.data());
+    benchmark::DoNotOptimize(sweep->samples.data());
   }
   // VmHWM, the peak of this program's own memory: getrusage's maxrss
   // would count the process that ran before exec too.

@@ -35,12 +35,13 @@ std::string base_name(const std::string& path) {
 // Reads the sweep `name` (as the user gave it): its samples, or why not.
 AttachedSweep read_attached(const std::string& name) {
   AttachedSweep a;
-  measure::Sweep samples;
   struct stat st;
-  if (store::read_sweep_file(name, samples, a.why)) {
-    a.samples = std::make_shared<const measure::Sweep>(std::move(samples));
+  outcome::Expected<measure::Sweep> read = store::read_sweep_file(name);
+  if (read) {
+    a.samples = std::make_shared<const measure::Sweep>(std::move(read).value());
     a.name = name;
   } else {
+    a.why = read.error().text;
     a.absent = ::lstat(name.c_str(), &st) != 0 && errno == ENOENT;
   }
   return a;

@@ -63,36 +63,31 @@ class FileSource : public measure::SweepSource {
 
 }  // namespace
 
-bool read_sweep_file(const std::string& path, measure::Sweep& out, std::string& error) {
+outcome::Expected<measure::Sweep> read_sweep_file(const std::string& path) {
   const std::string name = text::escaped(path);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0) {
-    error = name + ": " + std::strerror(errno);
+    const int err = errno;
     if (fd >= 0) ::close(fd);
-    return false;
+    return outcome::Error{err == ENOENT ? outcome::ErrorCode::not_found : outcome::ErrorCode::io,
+                          name, name + ": " + std::strerror(err)};
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    error = name + ": not a regular file";
-    return false;
+    return outcome::Error{outcome::ErrorCode::invalid, name, name + ": not a regular file"};
   }
   if (static_cast<std::size_t>(st.st_size) > measure::kMaxSweepBytes) {
     ::close(fd);
-    error = name + ": larger than 64 MiB: not a sweep this program reads";
-    return false;
+    return outcome::Error{outcome::ErrorCode::invalid, name,
+                          name + ": larger than 64 MiB: not a sweep this program reads"};
   }
   // Read in pieces as it is parsed: the whole text is never held.
   FileSource source(fd, name, static_cast<std::size_t>(st.st_size));
   outcome::Expected<measure::Sweep> read =
       measure::read_sweep(source, static_cast<std::size_t>(st.st_size), path);
   ::close(fd);
-  if (!read) {
-    error = read.error().text;
-    return false;
-  }
-  out = std::move(read).value();
-  return true;
+  return read;
 }
 
 std::string resolve_measurement(const std::string& measurement, const std::string& network_path) {

@@ -10,10 +10,12 @@
 
 namespace store {
 
-// Reads and parses the sweep at `path`. False with "vespad"-less messages
-// "SWEEP: why" (missing, not a regular file, too large, unreadable) or the
-// reader's "SWEEP:LINE:COLUMN: what"; `out` is then as it was.
-bool read_sweep_file(const std::string& path, measure::Sweep& out, std::string& error);
+// Reads and parses the sweep at `path`: its samples, or an error at the
+// path as messages show it, whose line ("vespad"-less) is "SWEEP: why" for
+// a file that is missing (ErrorCode::not_found), not a regular file or too
+// large (invalid), or cannot be opened or read (io), or the reader's
+// "SWEEP:LINE:COLUMN: what" (invalid).
+outcome::Expected<measure::Sweep> read_sweep_file(const std::string& path);
 
 // The path of the sweep a network file at `network_path` names as
 // `measurement`: as it is when absolute, else against the network file's

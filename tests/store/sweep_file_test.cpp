@@ -61,13 +61,18 @@ TEST(SweepFile, ANetworkFileReachedByALinkNamesItsSweepFromWhereItIs) {
   std::filesystem::remove_all(dir);
 }
 
+// A file that is missing, or not a regular file, is refused as such: its
+// kind, where, and the line that says it.
 TEST(SweepFile, ASweepThatIsNotARegularFileIsRefused) {
-  measure::Sweep s;
-  std::string error;
-  EXPECT_FALSE(store::read_sweep_file("/nonexistent/t.s1p", s, error));
-  EXPECT_EQ(error, "/nonexistent/t.s1p: No such file or directory");
-  EXPECT_FALSE(store::read_sweep_file("/tmp", s, error));
-  EXPECT_EQ(error, "/tmp: not a regular file");
+  const outcome::Expected<measure::Sweep> missing = store::read_sweep_file("/nonexistent/t.s1p");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, outcome::ErrorCode::not_found);
+  EXPECT_EQ(missing.error().where, "/nonexistent/t.s1p");
+  EXPECT_EQ(missing.error().text, "/nonexistent/t.s1p: No such file or directory");
+  const outcome::Expected<measure::Sweep> dir = store::read_sweep_file("/tmp");
+  ASSERT_FALSE(dir);
+  EXPECT_EQ(dir.error().code, outcome::ErrorCode::invalid);
+  EXPECT_EQ(dir.error().text, "/tmp: not a regular file");
 }
 
 // A file larger than the pieces it is read in reads as its text does.
@@ -86,11 +91,11 @@ TEST(SweepFile, AFileReadsAsItsText) {
   std::string error;
   ASSERT_TRUE(test::read_into(from_text, error, measure::read_sweep(text, dir + "/big.s1p")))
       << error;
-  ASSERT_TRUE(store::read_sweep_file(dir + "/big.s1p", from_file, error)) << error;
+  ASSERT_TRUE(test::read_into(from_file, error, store::read_sweep_file(dir + "/big.s1p"))) << error;
   EXPECT_EQ(from_file.samples.size(), 40000u);
   EXPECT_EQ(from_file.samples, from_text.samples);
   EXPECT_EQ(from_file.notices, from_text.notices);
-  EXPECT_FALSE(store::read_sweep_file(dir + "/empty.s1p", from_file, error));
+  EXPECT_FALSE(test::read_into(from_file, error, store::read_sweep_file(dir + "/empty.s1p")));
   EXPECT_EQ(error, dir + "/empty.s1p:1:1: no samples: the sweep holds no data");
   std::filesystem::remove_all(dir);
 }
