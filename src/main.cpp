@@ -303,6 +303,7 @@ void find_session_places(vespad::StartRequest& request) {
   request.sessions_error = error.text;
   for (const store::SessionPlace& p : places) {
     if (!p.why_not.empty()) {
+      request.places_passed_over.push_back(p.why_not);
       // Only a place passed over before the one used is worth a word.
       if (request.sessions_dir.empty() && request.sessions_error.empty())
         request.sessions_error = p.why_not;
@@ -315,16 +316,22 @@ void find_session_places(vespad::StartRequest& request) {
     if (request.sessions_dir.empty()) request.sessions_dir = p.dir;
     request.session_dirs.push_back(p.dir);
   }
+  // None could be used: the first one's reason is not the whole story.
+  if (request.sessions_dir.empty() && request.places_passed_over.size() > 1)
+    request.sessions_error = vespad::kNoSessionPlace;
 }
 
-// --sessions: the list, newest first, from every usable place; a place
-// that cannot be used is named on stderr with the reason.
+// --sessions: the list, newest first, from every usable place; each place
+// that cannot be used is named on stderr with its reason, a line each, the
+// last saying where sessions are kept.
 int list_sessions() {
   vespad::StartRequest places;
   find_session_places(places);
-  if (!places.sessions_error.empty())
-    std::fprintf(stderr, "vespad: %s%s\n", text::escaped(places.sessions_error).c_str(),
-                 places.sessions_dir.empty()
+  std::vector<std::string> said = places.places_passed_over;
+  if (said.empty() && !places.sessions_error.empty()) said.push_back(places.sessions_error);
+  for (std::size_t k = 0; k < said.size(); ++k)
+    std::fprintf(stderr, "vespad: %s%s\n", text::escaped(said[k]).c_str(),
+                 k + 1 < said.size() || places.sessions_dir.empty()
                      ? ""
                      : (": sessions are kept in " + text::escaped(places.sessions_dir)).c_str());
   if (places.session_dirs.empty()) return 1;

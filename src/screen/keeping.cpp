@@ -203,10 +203,11 @@ std::string sessions_place_text(const std::string& dir, const std::string& why, 
   std::string text = (dir.empty() ? "NOT KEPT: " : "KEPT IN " + tilde(dir) + ": ") + tilde(why);
   if (width < 20) width = 20;
   auto w = static_cast<std::size_t>(width);
-  if (text.size() <= w) return text;
-  // The reason does not fit whole: what it means, and where to read it.
+  if (text.size() <= w && why != kNoSessionPlace) return text;
+  // The reason does not fit whole, or is many: what it means, and where to
+  // read it.
   std::string shorter =
-      dir.empty() ? "NOT KEPT: no folder for sessions can be used" : "KEPT IN " + tilde(dir);
+      dir.empty() ? std::string("NOT KEPT: ") + kNoSessionPlace : "KEPT IN " + tilde(dir);
   shorter += " (vespad --sessions says why)";
   if (shorter.size() <= w) return shorter;
   std::size_t keep = w - 3;

@@ -23,6 +23,8 @@ struct StartRequest {
   // says why that one was passed over.
   std::string sessions_dir;
   std::string sessions_error;
+  // Why each place that cannot be used cannot, in order, for --sessions.
+  std::vector<std::string> places_passed_over;
   // Every usable place, for --resume and the start notice (empty: only
   // `sessions_dir`).
   std::vector<std::string> session_dirs;
@@ -65,7 +67,12 @@ std::string kept_sessions_notice(const std::vector<std::string>& dirs);
 // because the first place cannot be used (`why`), or, with `dir` empty,
 // whose work is kept nowhere: "KEPT IN ~/.vespad/sessions: why" or
 // "NOT KEPT: why", the home shown as ~; where the reason does not fit in
-// `width` bytes, "(vespad --sessions says why)" stands in for it.
+// `width` bytes, "(vespad --sessions says why)" stands in for it, as it
+// follows kNoSessionPlace always.
 std::string sessions_place_text(const std::string& dir, const std::string& why, int width = 79);
+
+// The reason of a run whose every place for sessions was passed over (each
+// for a reason of its own, which --sessions gives).
+inline constexpr const char* kNoSessionPlace = "no folder for sessions can be used";
 
 }  // namespace vespad

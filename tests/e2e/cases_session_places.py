@@ -114,16 +114,24 @@ def unusable_sessions_folder_keeps_work_elsewhere(vespad, work):
 def work_kept_nowhere_fails(vespad, work):
     """No place for sessions can be used (files stand where the folders go):
     row 25 says so from the start and for the whole run, the run goes on,
-    and at the end stderr says what is lost and the status is 1, never 0."""
+    and at the end stderr says what is lost and the status is 1, never 0;
+    --sessions gives every place's reason."""
     blocker = os.path.join(work, "state-file")
     for path in (blocker, os.path.join(work, ".local"), os.path.join(work, ".vespad")):
         with open(path, "w") as f:
             f.write("not a directory")
+    status, out, err = run(vespad, work, "--sessions", env={"XDG_STATE_HOME": blocker})
+    check_equal((status, err),
+                (1, f"vespad: {blocker}/vespad: not a directory\n"
+                    f"vespad: {work}/.local/state/vespad: not a directory\n"
+                    f"vespad: {work}/.vespad: not a directory\n"),
+                "--sessions names every place and its reason")
     t = tmux_at_home(work, "plain")
     t.env["XDG_STATE_HOME"] = blocker
     try:
         t.start_vespad(vespad)
-        t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24].startswith("NOT KEPT: "),
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24] == (
+                    "NOT KEPT: no folder for sessions can be used (vespad --sessions says why)"),
                     "the word before any key")
         said = t.last_screen[24]
         enter_load(t, 50, "a load point")

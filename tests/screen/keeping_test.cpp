@@ -403,6 +403,8 @@ TEST(SessionsPlaceText, TheHomeAsTildeAndCutToTheRow) {
        "KEPT IN ~/.vespad/sessions (vespad --sessions says why)"},
       {"not kept, too long", "", "/home/u/" + std::string(80, 'x') + ": gone",
        "NOT KEPT: no folder for sessions can be used (vespad --sessions says why)"},
+      {"no place could be used: each has its reason", "", vespad::kNoSessionPlace,
+       "NOT KEPT: no folder for sessions can be used (vespad --sessions says why)"},
       {"a place too long even so", "/home/u/" + std::string(80, 'y'), "gone",
        "KEPT IN ~/" + std::string(66, 'y') + "..."},
   };
