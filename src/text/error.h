@@ -46,8 +46,11 @@ class Expected {
   static_assert(!std::is_reference_v<T>, "an Expected holds a value");
 
  public:
-  // Made from either, as a function returns it.
+  // Made from either, as a function returns it (`return sweep;`, `return
+  // Error{...};`): implicit on purpose.
+  // cppcheck-suppress noExplicitConstructor
   Expected(T value) : held_(std::in_place_index<0>, std::move(value)) {}
+  // cppcheck-suppress noExplicitConstructor
   Expected(Error error) : held_(std::in_place_index<1>, std::move(error)) {
     // An error that says none would read as a failure with no reason.
     if (std::get<1>(held_).code == ErrorCode::none) std::abort();
