@@ -140,12 +140,10 @@ void BM_ImpedanceAt(benchmark::State& state) {
   outcome::Expected<measure::Sweep> read = measure::read_sweep(sweep_text(100000), "bench.s1p");
   if (!read) std::abort();
   const measure::Sweep sweep = std::move(read).value();
-  std::string error;
   double f = 0.5;
   for (auto _ : state) {
-    measure::Impedance z;
     f = f > 1.49 ? 0.5 : f + 0.0012345;
-    benchmark::DoNotOptimize(measure::impedance_at(sweep, "bench.s1p", f, z, error));
+    outcome::Expected<measure::Impedance> z = measure::impedance_at(sweep, "bench.s1p", f);
     benchmark::DoNotOptimize(z);
   }
 }

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const outcome::Expected<measure::Sweep> whole = measure::read_sweep(text, "fuzz.s1p");
   const bool read = whole.has_value();
   const measure::Sweep sweep = whole.value_or(measure::Sweep{});
-  std::string error = read ? "" : whole.error().text;
+  const std::string error = read ? "" : whole.error().text;
   // Read in pieces (of a size the text's length picks), it reads the same.
   PieceSource source(text, 1 + size % 13);
   const outcome::Expected<measure::Sweep> in_pieces = measure::read_sweep(source, size, "fuzz.s1p");
@@ -102,18 +102,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     if (i > 0 && !(s[i].freq_mhz > s[i - 1].freq_mhz)) std::abort();
   }
-  measure::Impedance z;
   for (std::size_t i = 0; i < s.size() && i < 64; ++i) {
     // A sample's own frequency gives its own impedance.
-    if (!measure::impedance_at(sweep, "fuzz.s1p", s[i].freq_mhz, z, error)) std::abort();
-    if (z.r != s[i].r || z.x != s[i].x) std::abort();
+    const outcome::Expected<measure::Impedance> own =
+        measure::impedance_at(sweep, "fuzz.s1p", s[i].freq_mhz);
+    if (!own || own->r != s[i].r || own->x != s[i].x) std::abort();
     if (i == 0) continue;
     const double mid = s[i - 1].freq_mhz + (s[i].freq_mhz - s[i - 1].freq_mhz) / 2;
-    if (!measure::impedance_at(sweep, "fuzz.s1p", mid, z, error)) std::abort();
-    if (!between(z.r, s[i - 1].r, s[i].r) || !between(z.x, s[i - 1].x, s[i].x) || z.r < 0)
+    const outcome::Expected<measure::Impedance> z = measure::impedance_at(sweep, "fuzz.s1p", mid);
+    if (!z || !between(z->r, s[i - 1].r, s[i].r) || !between(z->x, s[i - 1].x, s[i].x) || z->r < 0)
       std::abort();
   }
   const double above = std::nextafter(s.back().freq_mhz, INFINITY);
-  if (measure::impedance_at(sweep, "fuzz.s1p", above, z, error)) std::abort();
+  const outcome::Expected<measure::Impedance> beyond =
+      measure::impedance_at(sweep, "fuzz.s1p", above);
+  if (beyond || beyond.error().code != outcome::ErrorCode::out_of_range) std::abort();
   return 0;
 }

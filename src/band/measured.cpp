@@ -58,10 +58,10 @@ const std::string& missing_sweep_why() {
 MeasuredLoad measured_load_of(const AttachedSweep& attached) {
   if (!attached.samples) return {};
   return [shared = attached.samples](double f) -> std::optional<Complex> {
-    measure::Impedance z;
-    std::string error;
-    if (!measure::impedance_at(*shared, "", onto_sweep(*shared, f), z, error)) return std::nullopt;
-    return Complex(z.r, z.x);
+    const outcome::Expected<measure::Impedance> z =
+        measure::impedance_at(*shared, "", onto_sweep(*shared, f));
+    if (!z) return std::nullopt;
+    return Complex(z->r, z->x);
   };
 }
 
@@ -71,8 +71,13 @@ bool measured_load(double freq_mhz, double& r, double& x, std::string& error) {
     error = network.sweep.why.empty() ? "no measurement is attached" : network.sweep.why;
     return false;
   }
-  measure::Impedance z;
-  if (!measure::impedance_at(*sweep, measurement_name(), freq_mhz, z, error)) return false;
+  const outcome::Expected<measure::Impedance> at =
+      measure::impedance_at(*sweep, measurement_name(), freq_mhz);
+  if (!at) {
+    error = at.error().text;
+    return false;
+  }
+  const measure::Impedance z = *at;
   // The load table holds what a typed load point may: a sweep's R or X
   // beyond that is refused, not cut.
   for (auto [value, limit] : {std::pair{z.r, &kLoadRLimit}, std::pair{z.x, &kLoadXLimit}}) {

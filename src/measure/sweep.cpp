@@ -92,22 +92,20 @@ outcome::Expected<Sweep> read_sweep(SweepSource& source, std::size_t size_hint,
   }
 }
 
-bool impedance_at(const Sweep& sweep, std::string_view name, double freq_mhz, Impedance& out,
-                  std::string& error) {
+outcome::Expected<Impedance> impedance_at(const Sweep& sweep, std::string_view name,
+                                          double freq_mhz) {
   const std::vector<Sample>& s = sweep.samples;
   if (s.empty() || !(freq_mhz >= s.front().freq_mhz && freq_mhz <= s.back().freq_mhz)) {
-    error = text::escaped(name) + ": " + shown_number(freq_mhz) + " MHz is outside the sweep";
+    std::string where = text::escaped(name);
+    std::string line = where + ": " + shown_number(freq_mhz) + " MHz is outside the sweep";
     if (!s.empty())
-      error += " (" + shown_number(s.front().freq_mhz) + " to " + shown_number(s.back().freq_mhz) +
-               " MHz)";
-    return false;
+      line += " (" + shown_number(s.front().freq_mhz) + " to " + shown_number(s.back().freq_mhz) +
+              " MHz)";
+    return outcome::Error{outcome::ErrorCode::out_of_range, std::move(where), std::move(line)};
   }
   auto above = std::lower_bound(s.begin(), s.end(), freq_mhz,
                                 [](const Sample& a, double f) { return a.freq_mhz < f; });
-  if (above->freq_mhz == freq_mhz) {
-    out = {above->r, above->x};
-    return true;
-  }
+  if (above->freq_mhz == freq_mhz) return Impedance{above->r, above->x};
   const Sample& below = *(above - 1);
   const double t = (freq_mhz - below.freq_mhz) / (above->freq_mhz - below.freq_mhz);
   // Clamped, so that rounding never takes a value past its neighbours (nor
@@ -115,8 +113,7 @@ bool impedance_at(const Sweep& sweep, std::string_view name, double freq_mhz, Im
   auto between = [t](double a, double b) {
     return std::clamp((1 - t) * a + t * b, std::min(a, b), std::max(a, b));
   };
-  out = {between(below.r, above->r), between(below.x, above->x)};
-  return true;
+  return Impedance{between(below.r, above->r), between(below.x, above->x)};
 }
 
 std::string left_out_summary(const Sweep& sweep, std::string_view name, std::size_t width) {

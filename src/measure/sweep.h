@@ -144,10 +144,10 @@ struct Impedance {
 // The impedance at `freq_mhz`: a sample's own at its frequency, otherwise R
 // and X each linear between the two neighbouring samples (never past either
 // of them, and theirs exactly when they are equal). A frequency
-// outside the sweep (or not finite) returns false with `error` set to
+// outside the sweep (or not finite) is ErrorCode::out_of_range, said as
 // "NAME: F MHz is outside the sweep (LOW to HIGH MHz)".
-bool impedance_at(const Sweep& sweep, std::string_view name, double freq_mhz, Impedance& out,
-                  std::string& error);
+outcome::Expected<Impedance> impedance_at(const Sweep& sweep, std::string_view name,
+                                          double freq_mhz);
 
 // One line that sums up the samples left out, for row 25: "NAME:LINE: the
 // sample at F MHz is left out: R < 0 (...)" for one, "NAME:LINE: N samples

@@ -21,6 +21,7 @@ enum class ErrorCode {
   lock_unsupported,  // the file system cannot lock (ENOLCK, EOPNOTSUPP, ...)
   not_found,         // nothing of that name, or no such session
   invalid,           // the contents are not what they must be
+  out_of_range,      // a value beyond what there is (a frequency outside a sweep)
   io,                // any other failure of the system
 };
 

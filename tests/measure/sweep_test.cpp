@@ -544,10 +544,10 @@ TEST(SweepQuirks, AHundredThousandSamples) {
   // Halfway between samples 70000 and 70001: the load is linear, so the
   // interpolation is exact up to rounding.
   const double f = 500 + 70000.5 * 0.01;
-  Impedance z;
-  ASSERT_TRUE(measure::impedance_at(sweep, "big.s1p", f / 1000, z, error)) << error;
-  EXPECT_NEAR(z.r, z_at(f).real(), 1e-9);
-  EXPECT_NEAR(z.x, z_at(f).imag(), 1e-9);
+  const outcome::Expected<Impedance> z = measure::impedance_at(sweep, "big.s1p", f / 1000);
+  ASSERT_TRUE(z) << z.error().text;
+  EXPECT_NEAR(z->r, z_at(f).real(), 1e-9);
+  EXPECT_NEAR(z->x, z_at(f).imag(), 1e-9);
 }
 
 // Near a lossless load, calibration noise gives an |S11| a little above 1:
@@ -580,10 +580,10 @@ TEST(SweepLeftOut, NegativeResistanceAndOpenCircuitsAreLeftOutAndNamed) {
             "noisy.s1p:4:1: the sample at 1.2 MHz is left out: its impedance "
             "is infinite (an open circuit)");
   // Between 1.0 and 1.3 MHz the neighbours are the samples kept.
-  Impedance z;
-  ASSERT_TRUE(measure::impedance_at(sweep, "noisy.s1p", 1.1, z, error)) << error;
-  EXPECT_NEAR(z.r, 150 * 2.0 / 3, 1e-9);
-  EXPECT_NEAR(z.x, 50 * 1.0 / 3, 1e-9);
+  const outcome::Expected<Impedance> z = measure::impedance_at(sweep, "noisy.s1p", 1.1);
+  ASSERT_TRUE(z) << z.error().text;
+  EXPECT_NEAR(z->r, 150 * 2.0 / 3, 1e-9);
+  EXPECT_NEAR(z->x, 50 * 1.0 / 3, 1e-9);
 }
 
 // An |S11| whose square is beyond a double is no open circuit: Z = R (1 +
@@ -938,12 +938,12 @@ TEST(SweepNames, ControlCharactersAreEscapedInMessages) {
   ASSERT_EQ(sweep.notices.size(), 1u);
   EXPECT_EQ(sweep.notices[0].rfind("c1\\u009B2J:2:1: the sample at 1 MHz is left out", 0), 0u)
       << sweep.notices[0];
-  Impedance z;
-  EXPECT_FALSE(measure::impedance_at(sweep,
-                                     "gr\xC3\xBC\xC3\x9F"
-                                     "e\x7f",
-                                     5, z, error));
-  EXPECT_EQ(error,
+  const outcome::Expected<Impedance> z = measure::impedance_at(sweep,
+                                                               "gr\xC3\xBC\xC3\x9F"
+                                                               "e\x7f",
+                                                               5);
+  ASSERT_FALSE(z);
+  EXPECT_EQ(z.error().text,
             "gr\xC3\xBC\xC3\x9F"
             "e\\u007F: 5 MHz is outside the sweep (2 to 2 MHz)");
 }
@@ -1165,11 +1165,10 @@ TEST(SweepInterpolation, LinearBetweenSamplesExactAtThemRefusedOutside) {
   };
   for (const auto& c : inside) {
     SCOPED_TRACE(c.f);
-    Impedance z;
-    std::string error;
-    ASSERT_TRUE(measure::impedance_at(sweep, "s", c.f, z, error)) << error;
-    EXPECT_NEAR(z.r, c.z.r, 1e-12);
-    EXPECT_NEAR(z.x, c.z.x, 1e-12);
+    const outcome::Expected<Impedance> z = measure::impedance_at(sweep, "s", c.f);
+    ASSERT_TRUE(z) << z.error().text;
+    EXPECT_NEAR(z->r, c.z.r, 1e-12);
+    EXPECT_NEAR(z->x, c.z.x, 1e-12);
   }
   // Between equal neighbours the value is theirs exactly, at any
   // magnitude: rounding takes nothing past a neighbour.
@@ -1178,20 +1177,19 @@ TEST(SweepInterpolation, LinearBetweenSamplesExactAtThemRefusedOutside) {
     Sweep flat;
     flat.samples = {{1.0, v, -v}, {2.0, v, -v}};
     for (int k = 1; k < 1000; ++k) {
-      Impedance z;
-      std::string error;
-      ASSERT_TRUE(measure::impedance_at(flat, "s", 1 + k / 1000.0, z, error)) << error;
-      ASSERT_EQ(z, (Impedance{v, -v})) << "at " << 1 + k / 1000.0 << " MHz";
+      const outcome::Expected<Impedance> z = measure::impedance_at(flat, "s", 1 + k / 1000.0);
+      ASSERT_TRUE(z) << z.error().text;
+      ASSERT_EQ(*z, (Impedance{v, -v})) << "at " << 1 + k / 1000.0 << " MHz";
     }
   }
   for (double f : {0.999999, 2.000001, -1.0, std::nan("")}) {
     SCOPED_TRACE(f);
-    Impedance z{1, 2};
-    std::string error;
-    EXPECT_FALSE(measure::impedance_at(sweep, "tower.s1p", f, z, error));
-    EXPECT_EQ(error,
+    const outcome::Expected<Impedance> z = measure::impedance_at(sweep, "tower.s1p", f);
+    ASSERT_FALSE(z);
+    EXPECT_EQ(z.error().code, outcome::ErrorCode::out_of_range);
+    EXPECT_EQ(z.error().where, "tower.s1p");
+    EXPECT_EQ(z.error().text,
               "tower.s1p: " + measure::shown_number(f) + " MHz is outside the sweep (1 to 2 MHz)");
-    EXPECT_EQ(z, (Impedance{1, 2}));
   }
 }
 
