@@ -61,13 +61,12 @@ vespad::fit::Problem six_elements_limited() {
 
 // NLopt as the program loads it at the first fit.
 const vespad::fit::NloptLibrary& nlopt_functions() {
-  std::string why;
-  const vespad::fit::NloptLibrary* lib = vespad::nlopt::library(&why);
-  if (lib == nullptr) {
-    std::fprintf(stderr, "fit_bench: NLopt cannot be loaded: %s\n", why.c_str());
+  const outcome::Expected<const vespad::fit::NloptLibrary*> lib = vespad::nlopt::library();
+  if (!lib) {
+    std::fprintf(stderr, "fit_bench: NLopt cannot be loaded: %s\n", lib.error().text.c_str());
     std::exit(1);
   }
-  return *lib;
+  return **lib;
 }
 
 long last_evaluations[3];

@@ -170,9 +170,16 @@ int batch_fit(const vespad::Options& o, const vespad::Model& model) {
   using vespad::fit::Refusal;
   Refusal why = vespad::fit::why_not(problem);
   std::string unloaded;
-  const vespad::fit::NloptLibrary* lib =
-      why == Refusal::none ? vespad::nlopt::library(&unloaded) : nullptr;
-  if (why == Refusal::none && lib == nullptr) why = Refusal::nlopt_unloadable;
+  const vespad::fit::NloptLibrary* lib = nullptr;
+  if (why == Refusal::none) {
+    const outcome::Expected<const vespad::fit::NloptLibrary*> loaded = vespad::nlopt::library();
+    if (loaded) {
+      lib = *loaded;
+    } else {
+      why = Refusal::nlopt_unloadable;
+      unloaded = loaded.error().text;
+    }
+  }
   if (why != Refusal::none) {
     std::fprintf(stderr, "vespad: %s: cannot be fitted: %s\n", text::escaped(o.file).c_str(),
                  text::escaped(fit_refusal_words(why, unloaded)).c_str());

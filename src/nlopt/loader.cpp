@@ -10,23 +10,23 @@ const char* soname() {
   return VESPAD_NLOPT_SONAME;
 }
 
-bool load(const char* library_name, fit::NloptLibrary& lib, std::string& why) {
+outcome::Expected<fit::NloptLibrary> load(const char* library_name) {
   // RTLD_LOCAL: its names stay out of the program's; RTLD_NOW: a missing
   // function shows here, not in the middle of a fit.
   void* handle = ::dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* error = ::dlerror();
-    why = error != nullptr ? error : std::string(library_name) + ": cannot be loaded";
-    return false;
+    return outcome::Error{
+        outcome::ErrorCode::not_found, library_name,
+        error != nullptr ? error : std::string(library_name) + ": cannot be loaded"};
   }
   fit::NloptLibrary found;
-  bool all = true;
+  const char* missing = nullptr;
   auto resolve = [&](auto& function, const char* name) {
-    if (!all) return;
+    if (missing != nullptr) return;
     void* address = ::dlsym(handle, name);
     if (address == nullptr) {
-      why = std::string(library_name) + " has no " + name;
-      all = false;
+      missing = name;
       return;
     }
     // POSIX: a function's address from dlsym converts to its pointer type.
@@ -46,27 +46,18 @@ bool load(const char* library_name, fit::NloptLibrary& lib, std::string& why) {
   resolve(found.set_maxeval, "nlopt_set_maxeval");
   resolve(found.set_initial_step, "nlopt_set_initial_step");
   resolve(found.srand, "nlopt_srand");
-  if (!all) {
+  if (missing != nullptr) {
     ::dlclose(handle);
-    return false;
+    return outcome::Error{outcome::ErrorCode::invalid, library_name,
+                          std::string(library_name) + " has no " + missing};
   }
-  lib = found;  // the handle stays open for the run: its functions are in use
-  return true;
+  return found;  // the handle stays open for the run: its functions are in use
 }
 
-const fit::NloptLibrary* library(std::string* why) {
-  struct Loaded {
-    fit::NloptLibrary lib;
-    std::string why;
-    bool ok = false;
-  };
-  static const Loaded loaded = [] {
-    Loaded l;
-    l.ok = load(soname(), l.lib, l.why);
-    return l;
-  }();
-  if (!loaded.ok && why != nullptr) *why = loaded.why;
-  return loaded.ok ? &loaded.lib : nullptr;
+outcome::Expected<const fit::NloptLibrary*> library() {
+  static const outcome::Expected<fit::NloptLibrary> loaded = load(soname());
+  if (!loaded) return loaded.error();
+  return &*loaded;
 }
 
 }  // namespace vespad::nlopt

@@ -8,19 +8,21 @@
 #include <string>
 
 #include "fit/nlopt_library.h"
+#include "text/error.h"
 
 namespace vespad::nlopt {
 
 // The soname the build found NLopt under ("libnlopt.so.0").
 const char* soname();
 
-// Loads the library `library_name` and resolves every function. False, with `why`
-// saying what failed (the library or the function not found, as the dynamic
-// loader puts it), when it cannot be done; `lib` is then left as it was.
-bool load(const char* library_name, fit::NloptLibrary& lib, std::string& why);
+// Loads the library `library_name` and resolves every function: the table,
+// or an error at the library's name saying what failed: the library
+// (ErrorCode::not_found, as the dynamic loader puts it) or a function in it
+// (ErrorCode::invalid, "NAME has no nlopt_create").
+outcome::Expected<fit::NloptLibrary> load(const char* library_name);
 
-// The library of soname(), loaded at the first call and kept for the run;
-// null, with `why` set (when given), when it cannot be loaded.
-const fit::NloptLibrary* library(std::string* why = nullptr);
+// The library of soname(), loaded at the first call and kept for the run,
+// or why it cannot be loaded.
+outcome::Expected<const fit::NloptLibrary*> library();
 
 }  // namespace vespad::nlopt

@@ -145,8 +145,16 @@ std::string run_fit() {
   fit::Problem problem = fit::problem_of_network(over);
   fit::Refusal why = fit::why_not(problem);
   std::string unloaded;
-  const fit::NloptLibrary* lib = why == fit::Refusal::none ? nlopt::library(&unloaded) : nullptr;
-  if (why == fit::Refusal::none && lib == nullptr) why = fit::Refusal::nlopt_unloadable;
+  const fit::NloptLibrary* lib = nullptr;
+  if (why == fit::Refusal::none) {
+    const outcome::Expected<const fit::NloptLibrary*> loaded = nlopt::library();
+    if (loaded) {
+      lib = *loaded;
+    } else {
+      why = fit::Refusal::nlopt_unloadable;
+      unloaded = loaded.error().text;
+    }
+  }
   if (why != fit::Refusal::none) {
     clear_prompt_line();
     beep();

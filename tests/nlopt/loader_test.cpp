@@ -21,10 +21,11 @@ double parabola(unsigned n, const double* x, double* grad, void*) {
 // finds the minimum of (x - 2)^2 + (y - 4)^2, and the bounds set through
 // them hold.
 TEST(NloptLoader, TheFunctionsFoundRunASearch) {
-  std::string why;
-  const NloptLibrary* lib = library(&why);
-  ASSERT_NE(lib, nullptr) << why;
-  EXPECT_EQ(library(), lib) << "loaded once for the run";
+  const outcome::Expected<const NloptLibrary*> loaded = library();
+  ASSERT_TRUE(loaded) << loaded.error().text;
+  const NloptLibrary* lib = *loaded;
+  ASSERT_NE(lib, nullptr);
+  EXPECT_EQ(*library(), lib) << "loaded once for the run";
 
   struct Case {
     double upper;  // of y
@@ -49,29 +50,25 @@ TEST(NloptLoader, TheFunctionsFoundRunASearch) {
   }
 }
 
-// A library that cannot be had says why, naming what failed, and leaves
-// what the caller holds as it was.
+// A library that cannot be had says why, naming what failed, of its kind:
+// one not there, or one that is not NLopt.
 TEST(NloptLoader, ALibraryThatWillNotDoIsRefusedWithItsReason) {
   struct Case {
     const char* soname;
+    outcome::ErrorCode code;
     const char* said;
   } cases[] = {
-      {"libvespad-no-such-library.so.9", "libvespad-no-such-library.so.9"},
-      {"libm.so.6", "libm.so.6 has no nlopt_create"},  // loads, but is not NLopt
+      {"libvespad-no-such-library.so.9", outcome::ErrorCode::not_found,
+       "libvespad-no-such-library.so.9"},
+      {"libm.so.6", outcome::ErrorCode::invalid, "libm.so.6 has no nlopt_create"},  // not NLopt
   };
-  // What the caller holds: the real library's functions, which a failed
-  // load must not overwrite, not even the ones it found before failing.
-  const NloptLibrary* held = library();
-  ASSERT_NE(held, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.soname);
-    NloptLibrary lib = *held;
-    std::string why;
-    EXPECT_FALSE(load(c.soname, lib, why));
-    EXPECT_NE(why.find(c.said), std::string::npos) << why;
-    EXPECT_EQ(lib.create, held->create);
-    EXPECT_EQ(lib.optimize, held->optimize);
-    EXPECT_EQ(lib.set_initial_step, held->set_initial_step);
+    const outcome::Expected<NloptLibrary> lib = load(c.soname);
+    ASSERT_FALSE(lib);
+    EXPECT_EQ(lib.error().code, c.code);
+    EXPECT_EQ(lib.error().where, c.soname);
+    EXPECT_NE(lib.error().text.find(c.said), std::string::npos) << lib.error().text;
   }
 }
 
