@@ -19,16 +19,20 @@
 namespace vespad {
 namespace {
 
-// A CSV number: `decimals` decimals, those of its column on the screen; one
-// that rounds to zero at them takes no minus sign (0.00 for -1e-5); in
-// e-notation, the shortest that reads back as the same double, where the
-// fixed form would pass 17 significant digits; empty when it is not finite.
+// Below this size a figure is the calculation's rounding (a reactance left
+// at 1e-14 ohm by an exact match), not a value: it is written as zero.
+constexpr double kRoundingTrace = 1e-9;
+
+// A CSV number: `decimals` decimals, those of its column on the screen; the
+// sign kept however small the value (-0.00 for -1e-5), but a trace of
+// rounding is zero itself, which has none; in e-notation, the shortest that
+// reads back as the same double, where the fixed form would pass 17
+// significant digits; empty when it is not finite.
 std::string cell(int decimals, double v) {
   if (!std::isfinite(v)) return "";
-  if (v == 0) v = 0;  // -0 too
+  if (std::fabs(v) < kRoundingTrace) v = 0;  // -0 too
   std::string fixed = con::format("%.*f", decimals, v);
   std::size_t first = fixed.find_first_of("123456789");
-  if (first == std::string::npos && fixed[0] == '-') fixed.erase(0, 1);
   std::size_t digits = 0;
   if (first != std::string::npos)
     for (std::size_t k = first; k < fixed.size(); ++k) digits += fixed[k] != '.';

@@ -79,10 +79,10 @@ TEST(Mismatch, HighQLaddersShowTheReferenceFiguresEverywhere) {
 }
 
 // The phases as the details page and the CSV show them: behind parallel
-// elements alone the voltage phase is exactly 0, with losses or without,
-// while a true -0.00001 degrees stays in the figure (a series element of
-// 8.7 micro-ohms on 50 ohms turns the voltage by -atan(8.7e-6 / 50)); the
-// CSV prints either as 0.00, as it prints every figure that rounds to zero.
+// elements alone the voltage phase is 0.00 (exactly 0, not a rounding that
+// prints -0.00), with losses or without, while a true -0.00001 degrees
+// keeps its sign (a series element of 8.7 micro-ohms on 50 ohms turns the
+// voltage by -atan(8.7e-6 / 50)).
 TEST(Phases, NoTurnShowsZeroAndATinyTurnKeepsItsSign) {
   struct Row {
     const char* name;
@@ -95,7 +95,7 @@ TEST(Phases, NoTurnShowsZeroAndATinyTurnKeepsItsSign) {
   const Row rows[] = {
       {"parallel alone", {{false, -100}, {false, 300}}, 0, 0, "0.00"},
       {"parallel alone, lossy", {{false, -100}, {false, 300}}, 150, 0, "0.00"},
-      {"one tiny series", {{true, tiny}}, 0, -1e-5, "0.00"},
+      {"one tiny series", {{true, tiny}}, 0, -1e-5, "-0.00"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -127,7 +127,7 @@ TEST(Phases, NoTurnShowsZeroAndATinyTurnKeepsItsSign) {
     line = line.substr(0, line.find("\r\n"));
     line = line.substr(0, line.rfind(','));  // voltage_phase_deg, before load_from
     EXPECT_EQ(line.substr(line.rfind(',') + 1), row.shown) << line;
-    EXPECT_EQ(csv.find("-0.00,"), std::string::npos) << csv;
+    EXPECT_EQ(csv.find(",-0.00,typed\r\n") != std::string::npos, row.voltage < 0) << csv;
   }
 }
 

@@ -52,19 +52,21 @@ std::string csv_of_network() {
   return vespad::csv_text(vespad::draft_model());
 }
 
-// One rule for every number: its column's decimals, no minus sign on one
-// that rounds to zero at them, e-notation (the shortest that reads back the same) where
-// the fixed form would pass 17 significant digits; no value, no field.
-// No field anywhere is a minus zero: a reactance of -1e-5 ohms and an L
-// whose input is 50 + j0 in exact arithmetic (rounding leaves a trace of
-// X) print 0.00 wherever such a figure lands, the input's R and X included.
+// One rule for every number: its column's decimals, the sign kept however
+// small the value but a trace of rounding written as zero, e-notation (the
+// shortest that reads back the same) where the fixed form would pass 17
+// significant digits; no value, no field.
+// No field is a minus zero where the figure is zero but for rounding: a
+// reactance of -1e-12 ohms and an L whose input is 50 + j0 in exact
+// arithmetic (rounding leaves a trace of X) print 0.00 wherever such a
+// figure lands, the input's R and X included.
 TEST(Csv, NoFieldIsAMinusZero) {
   struct Net {
     const char* name;
     std::vector<pages_test::Element> elements;
     double r;
   } nets[] = {
-      {"a tiny series reactance", {{true, -1e-5}}, 50},
+      {"a series reactance below rounding", {{true, -1e-12}}, 50},
       {"an exact L match", {{true, 25}, {false, -50}}, 25},
       {"the L the other way", {{false, 50}, {true, -25}}, 100},
   };
@@ -97,7 +99,8 @@ TEST(Csv, EveryNumberByOneRule) {
     double react;
     const char* shown;  // the element's x_ohms field: two decimals
   } rows[] = {
-      {"a small negative that rounds to zero has no sign", -1e-5, "0.00"},
+      {"a small negative keeps its sign", -1e-5, "-0.00"},
+      {"a trace of rounding is zero", -1e-12, "0.00"},
       {"the least negative that shows", -0.005001, "-0.01"},
       {"a small positive", 1e-5, "0.00"},
       {"below a half of the last decimal", 0.004, "0.00"},
