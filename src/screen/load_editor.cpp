@@ -109,6 +109,7 @@ void zo() {
     network.line_zo = text_to_double(typed);
     if (std::string note = reading_note(typed); !note.empty()) show_notice(note);
     if (network.line_zo == 0) {
+      network.line_zo = 0;  // a typed -0 clears it as 0 does, and is written so
       con::go_to(65, 15);
       con::put_text("             ");
       beep();

@@ -2,6 +2,7 @@
 // calculation when it is left.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -246,12 +247,14 @@ TEST(LoadMenu, Z0EntryAndDisplay) {
        300, "Z0 =   300.0", 1},
       {"empty clears", "\r", 0, "", 1},
       {"zero clears", "0\r", 0, "", 1},
+      {"minus zero clears as zero", "-0\r", 0, "", 1},
       {"S clears", "5s", 0, "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::Run run = test::run_program(keys("ls" + c.keys));
     EXPECT_EQ(vespad::network.line_zo, c.zo);
+    EXPECT_FALSE(std::signbit(vespad::network.line_zo)) << "a file would say z0 = -0.0";
     std::string shown = run.row(15).substr(64);
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
     EXPECT_EQ(shown, c.display);
