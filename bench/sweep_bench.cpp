@@ -1,5 +1,6 @@
-// Reading a measured sweep (Touchstone 1.x, S in RI, as an analyzer writes
-// it) of 10^3 to 10^6 samples, from memory and from a file, against the
+// Reading a measured sweep of 10^3 to 10^6 samples, as an analyzer writes
+// it (Touchstone 1.x, S in RI; and its CSV export of frequency, R and X),
+// from memory and from a file, against the
 // least any reader of those numbers has to do: from_chars over each number
 // of the same bytes. And the peak memory of a process that reads the file,
 // against the file's size.
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "measure/sweep.h"
 #include "median_table.h"
@@ -35,66 +37,87 @@ namespace {
 
 constexpr int kSizes[] = {1000, 10000, 100000, 1000000};
 
-// A tower base from 0.5 MHz up: R and X rising with frequency, as S11
-// against 50 ohms, numbers written as an analyzer does (%.9e).
-std::string make_sweep(int samples) {
-  std::string t = "! Vector network analyzer export\n! Port 1 calibrated\n# Hz S RI R 50\n";
+enum class Format { touchstone, csv };
+constexpr Format kFormats[] = {Format::touchstone, Format::csv};
+
+const char* suffix(Format format) {
+  return format == Format::csv ? ".csv" : ".s1p";
+}
+// The benchmarks' names: BM_ReadSweep_1000, BM_ReadCsv_1000 and so on.
+std::string tag(Format format) {
+  return format == Format::csv ? "Csv" : "Sweep";
+}
+
+// A tower base from 0.5 MHz up: R and X rising with frequency, written as
+// an analyzer does: S11 against 50 ohms (%.9e) in Touchstone, R and X in
+// ohms (%.6f) in its CSV export.
+std::string make_sweep(Format format, int samples) {
+  std::string t = format == Format::csv
+                      ? "Frequency (Hz),R (ohm),X (ohm)\n"
+                      : "! Vector network analyzer export\n! Port 1 calibrated\n# Hz S RI R 50\n";
   t.reserve(static_cast<std::size_t>(samples) * 46 + 100);
   char line[96];
   for (int i = 0; i < samples; ++i) {
     const double f = 500e3 + i * 10.0;
     const std::complex<double> z(20 + f / 1e5, -30 + f / 5e4);
     const std::complex<double> s = (z - 50.0) / (z + 50.0);
-    std::snprintf(line, sizeof line, "%.0f %.9e %.9e\n", f, s.real(), s.imag());
+    if (format == Format::csv)
+      std::snprintf(line, sizeof line, "%.0f,%.6f,%.6f\n", f, z.real(), z.imag());
+    else
+      std::snprintf(line, sizeof line, "%.0f %.9e %.9e\n", f, s.real(), s.imag());
     t += line;
   }
   return t;
 }
 
-const std::string& sweep_text(int samples) {
-  static std::map<int, std::string> texts;
-  auto it = texts.find(samples);
-  if (it == texts.end()) it = texts.emplace(samples, make_sweep(samples)).first;
+const std::string& sweep_text(Format format, int samples) {
+  static std::map<std::pair<Format, int>, std::string> texts;
+  const std::pair key{format, samples};
+  auto it = texts.find(key);
+  if (it == texts.end()) it = texts.emplace(key, make_sweep(format, samples)).first;
   return it->second;
 }
 
 // The sweep written to a file of its own in a private temporary directory
 // (kept in the page cache by the runs before the one measured).
-std::string sweep_path(int samples) {
-  static std::map<int, std::string> paths;
+std::string sweep_path(Format format, int samples) {
+  static std::map<std::pair<Format, int>, std::string> paths;
   static const std::string dir = [] {
     char tmpl[] = "/tmp/vespad-sweep-bench-XXXXXX";
     const char* d = ::mkdtemp(tmpl);
     if (!d) std::abort();
     return std::string(d);
   }();
-  auto it = paths.find(samples);
+  const std::pair key{format, samples};
+  auto it = paths.find(key);
   if (it != paths.end()) return it->second;
-  const std::string path = dir + "/sweep-" + std::to_string(samples) + ".s1p";
+  const std::string path = dir + "/sweep-" + std::to_string(samples) + suffix(format);
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  const std::string& text = sweep_text(samples);
+  const std::string& text = sweep_text(format, samples);
   if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
     std::abort();
-  return paths.emplace(samples, path).first->second;
+  return paths.emplace(key, path).first->second;
 }
 
 void remove_files() {
   std::error_code ec;
-  std::filesystem::remove_all(std::filesystem::path(sweep_path(kSizes[0])).parent_path(), ec);
+  std::filesystem::remove_all(
+      std::filesystem::path(sweep_path(Format::touchstone, kSizes[0])).parent_path(), ec);
 }
 
-void read_from_memory(benchmark::State& state, int samples) {
-  const std::string& text = sweep_text(samples);
+void read_from_memory(benchmark::State& state, Format format, int samples) {
+  const std::string& text = sweep_text(format, samples);
+  const std::string name = std::string("bench") + suffix(format);
   for (auto _ : state) {
-    outcome::Expected<measure::Sweep> sweep = measure::read_sweep(text, "bench.s1p");
+    outcome::Expected<measure::Sweep> sweep = measure::read_sweep(text, name);
     if (!sweep) state.SkipWithError(sweep.error().text.c_str());
     benchmark::DoNotOptimize(sweep ? sweep->samples.data() : nullptr);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
-void read_from_file(benchmark::State& state, int samples) {
-  const std::string path = sweep_path(samples);
+void read_from_file(benchmark::State& state, Format format, int samples) {
+  const std::string path = sweep_path(format, samples);
   for (auto _ : state) {
     outcome::Expected<measure::Sweep> sweep = store::read_sweep_file(path);
     if (!sweep) state.SkipWithError(sweep.error().text.c_str());
@@ -102,21 +125,21 @@ void read_from_file(benchmark::State& state, int samples) {
   }
 }
 
-// Every number of the data lines through from_chars, comment and option
-// lines skipped: no checks, no conversion, nothing kept but a sum.
-void from_chars_floor(benchmark::State& state, int samples) {
-  const std::string& text = sweep_text(samples);
+// Every number of the data lines through from_chars, comment, option and
+// header lines skipped: no checks, no conversion, nothing kept but a sum.
+void from_chars_floor(benchmark::State& state, Format format, int samples) {
+  const std::string& text = sweep_text(format, samples);
   for (auto _ : state) {
     double sum = 0;
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {
       const char c = *p;
-      if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+      if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == ',') {
         ++p;
         continue;
       }
-      if (c == '!' || c == '#') {
+      if (c == '!' || c == '#' || (c >= 'A' && c <= 'Z')) {
         p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         if (!p) break;
         continue;
@@ -137,7 +160,8 @@ void from_chars_floor(benchmark::State& state, int samples) {
 
 // The impedance at a frequency between samples, by binary search.
 void BM_ImpedanceAt(benchmark::State& state) {
-  outcome::Expected<measure::Sweep> read = measure::read_sweep(sweep_text(100000), "bench.s1p");
+  outcome::Expected<measure::Sweep> read =
+      measure::read_sweep(sweep_text(Format::touchstone, 100000), "bench.s1p");
   if (!read) std::abort();
   const measure::Sweep sweep = std::move(read).value();
   double f = 0.5;
@@ -150,15 +174,19 @@ void BM_ImpedanceAt(benchmark::State& state) {
 BENCHMARK(BM_ImpedanceAt);
 
 void register_all() {
-  for (int n : kSizes) {
-    const std::string size = std::to_string(n);
-    benchmark::RegisterBenchmark(("BM_ReadSweep_" + size).c_str(), read_from_memory, n)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_ReadSweepFile_" + size).c_str(), read_from_file, n)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_FromCharsFloor_" + size).c_str(), from_chars_floor, n)
-        ->Unit(benchmark::kMillisecond);
-  }
+  for (Format format : kFormats)
+    for (int n : kSizes) {
+      const std::string size = std::to_string(n), t = tag(format);
+      benchmark::RegisterBenchmark(("BM_Read" + t + "_" + size).c_str(), read_from_memory, format,
+                                   n)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("BM_Read" + t + "File_" + size).c_str(), read_from_file, format,
+                                   n)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("BM_FromCharsFloor" + t + "_" + size).c_str(), from_chars_floor,
+                                   format, n)
+          ->Unit(benchmark::kMillisecond);
+    }
 }
 
 constexpr int kRepetitions = 9;
@@ -218,48 +246,53 @@ int peak(const char* file) {
 }
 
 int table(const char* program) {
-  for (int n : kSizes) sweep_path(n);  // written before any is timed
+  for (Format format : kFormats)
+    for (int n : kSizes) sweep_path(format, n);  // written before any is timed
   register_all();
   const std::map<std::string, bench::Median> m = bench::run_medians(program, kRepetitions);
   int status = 0;
-  for (int n : kSizes) {
-    const std::string size = std::to_string(n);
-    const std::string read = "BM_ReadSweep_" + size, file = "BM_ReadSweepFile_" + size,
-                      floor = "BM_FromCharsFloor_" + size;
-    if (m.find(read) == m.end() || m.find(file) == m.end() || m.find(floor) == m.end()) {
-      std::fprintf(stderr, "sweep_bench: the runs of %s samples gave no result\n", size.c_str());
-      status = 1;
-      continue;
+  for (Format format : kFormats)
+    for (int n : kSizes) {
+      const std::string size = std::to_string(n), t = tag(format);
+      const std::string read = "BM_Read" + t + "_" + size, file = "BM_Read" + t + "File_" + size,
+                        floor = "BM_FromCharsFloor" + t + "_" + size;
+      if (m.find(read) == m.end() || m.find(file) == m.end() || m.find(floor) == m.end()) {
+        std::fprintf(stderr, "sweep_bench: the runs of %s samples gave no result\n", size.c_str());
+        status = 1;
+        continue;
+      }
+      const double mb = static_cast<double>(sweep_text(format, n).size()) / 1e6;
+      const double r = m.at(read).real_ns, f = m.at(file).real_ns, base = m.at(floor).real_ns;
+      char count[32];
+      std::snprintf(count, sizeof count, "10^%d", static_cast<int>(std::lround(std::log10(n))));
+      std::printf(
+          "| Reading a sweep of %s samples (%s, %s MB; median of %d) | from memory %s "
+          "ms, from its file %s ms | from_chars over the same numbers: %s ms | %s, %s |\n",
+          count, format == Format::csv ? "analyzer CSV" : "Touchstone 1.x",
+          fixed(mb, mb < 1 ? 3 : 1).c_str(), kRepetitions, fixed(r / 1e6, 3).c_str(),
+          fixed(f / 1e6, 3).c_str(), fixed(base / 1e6, 3).c_str(), fixed(r / base, 2).c_str(),
+          fixed(f / base, 2).c_str());
     }
-    const double mb = static_cast<double>(sweep_text(n).size()) / 1e6;
-    const double r = m.at(read).real_ns, f = m.at(file).real_ns, base = m.at(floor).real_ns;
-    char count[32];
-    std::snprintf(count, sizeof count, "10^%d", static_cast<int>(std::lround(std::log10(n))));
-    std::printf(
-        "| Reading a sweep of %s samples (Touchstone 1.x, %s MB; median of %d) | from memory %s "
-        "ms, from its file %s ms | from_chars over the same numbers: %s ms | %s, %s |\n",
-        count, fixed(mb, mb < 1 ? 3 : 1).c_str(), kRepetitions, fixed(r / 1e6, 3).c_str(),
-        fixed(f / 1e6, 3).c_str(), fixed(base / 1e6, 3).c_str(), fixed(r / base, 2).c_str(),
-        fixed(f / base, 2).c_str());
-  }
   const long idle = peak_kb(program, "");
-  for (int n : {100000, 1000000}) {
-    const long kb = peak_kb(program, sweep_path(n));
-    const double file_mb = static_cast<double>(sweep_text(n).size()) / 1e6;
-    if (kb < 0 || idle < 0) {
-      std::fprintf(stderr, "sweep_bench: the peak of reading %d samples was not measured\n", n);
-      status = 1;
-      continue;
+  for (Format format : kFormats)
+    for (int n : {100000, 1000000}) {
+      const long kb = peak_kb(program, sweep_path(format, n));
+      const double file_mb = static_cast<double>(sweep_text(format, n).size()) / 1e6;
+      if (kb < 0 || idle < 0) {
+        std::fprintf(stderr, "sweep_bench: the peak of reading %d samples was not measured\n", n);
+        status = 1;
+        continue;
+      }
+      const double peak_mb = static_cast<double>(kb) * 1024 / 1e6,
+                   idle_mb = static_cast<double>(idle) * 1024 / 1e6;
+      std::printf(
+          "| Peak memory (VmHWM) of a process reading the %s file of 10^%d samples | %s MB, %s "
+          "MB above the same process idle | the file: %s MB | %s, %s |\n",
+          format == Format::csv ? "analyzer CSV" : "Touchstone 1.x",
+          static_cast<int>(std::lround(std::log10(n))), fixed(peak_mb, 1).c_str(),
+          fixed(peak_mb - idle_mb, 1).c_str(), fixed(file_mb, 1).c_str(),
+          fixed(peak_mb / file_mb, 2).c_str(), fixed((peak_mb - idle_mb) / file_mb, 2).c_str());
     }
-    const double peak_mb = static_cast<double>(kb) * 1024 / 1e6,
-                 idle_mb = static_cast<double>(idle) * 1024 / 1e6;
-    std::printf(
-        "| Peak memory (VmHWM) of a process reading the file of 10^%d samples | %s MB, %s MB "
-        "above the same process idle | the file: %s MB | %s, %s |\n",
-        static_cast<int>(std::lround(std::log10(n))), fixed(peak_mb, 1).c_str(),
-        fixed(peak_mb - idle_mb, 1).c_str(), fixed(file_mb, 1).c_str(),
-        fixed(peak_mb / file_mb, 2).c_str(), fixed((peak_mb - idle_mb) / file_mb, 2).c_str());
-  }
   const auto at = m.find("BM_ImpedanceAt");
   if (at != m.end())
     std::printf("| The impedance between two of 10^5 samples | %s ns | | |\n",
