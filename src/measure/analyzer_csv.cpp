@@ -571,7 +571,29 @@ void read_analyzer_csv(Lines& lines, std::string_view name, Sweep& out) {
     sink.add(f_mhz, r, x, n, row, f_field.data(), mag2);
   };
   if (headerless) take_row(header_line, header_text);
-  while (lines.next(line)) {
+  // The common row, three numbers and the columns read no others, read
+  // straight from the text once the first row has shown the separator;
+  // any other row by take_row.
+  const bool three = (headerless || named == 3) && needed == 3 && at_reference == Columns::kNone &&
+                     (pair == Pair::rx || pair == Pair::s_ri);
+  const double r0 = reference ? *reference : 50;
+  double v[3];
+  const char* at[3];
+  while (true) {
+    while (three && row_separator != 0 &&
+           lines.next_numbers(v, at, line, row_separator == kSpaces ? 0 : row_separator)) {
+      const double f = v[at_freq];
+      const double f_mhz = per_mhz == 1e-3 ? f * 1e3 : f / per_mhz;
+      if (pair == Pair::rx) {
+        sink.add(f_mhz, v[at_a], v[at_b], lines.number(), line, at[at_freq]);
+      } else {
+        const double re = v[at_a], im = v[at_b], mag2 = re * re + im * im;
+        double r = 0, x = 0;
+        z_of_s(re, im, mag2, r0, r, x);
+        sink.add(f_mhz, r, x, lines.number(), line, at[at_freq], mag2);
+      }
+    }
+    if (!lines.next(line)) break;
     if (comment_or_blank(line)) continue;
     take_row(lines.number(), line);
   }

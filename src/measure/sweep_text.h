@@ -108,9 +108,12 @@ class Lines {
   // The next line, or false at the end of the text.
   bool next(std::string_view& line);
   // The next line when it is three numbers and nothing else but spaces
-  // and tabs (the common sample of a Touchstone file): the numbers, where
-  // each stands, and the line, taken. False, and nothing taken, otherwise.
-  bool next_numbers(double v[3], const char* at[3], std::string_view& line);
+  // and tabs (the common sample of a Touchstone file), or, with a
+  // `separator`, three numbers with one separator between each two and
+  // spaces and tabs about them (a CSV row; a tab separator is no space):
+  // the numbers, where each stands, and the line, taken. False, and
+  // nothing taken, otherwise.
+  bool next_numbers(double v[3], const char* at[3], std::string_view& line, char separator = 0);
   std::size_t number() const { return number_; }  // of the line last given
   // The line and column just after the text's last byte, for "ends too soon".
   std::size_t end_line() const { return number_ == 0 ? 1 : number_; }
@@ -149,13 +152,20 @@ class Lines {
   bool done_ = false;
 };
 
-inline bool Lines::next_numbers(double v[3], const char* at[3], std::string_view& line) {
+inline bool Lines::next_numbers(double v[3], const char* at[3], std::string_view& line,
+                                char separator) {
   if (done_) return false;
   if (!eof_ && end_ - begin_ < kNumbersRoom) refill();
   const char* p = data_ + begin_;
   const char* const end = data_ + end_;
+  auto pad = [separator](char c) { return c == ' ' || (c == '\t' && separator != '\t'); };
   for (int i = 0; i < 3; ++i) {
-    while (p < end && Lines::blank(*p)) ++p;
+    if (i > 0 && separator != 0) {
+      while (p < end && pad(*p)) ++p;
+      if (p == end || *p != separator) return false;
+      ++p;
+    }
+    while (p < end && pad(*p)) ++p;
     // A finite number: "inf", "nan" (and a '+', which from_chars does not
     // take) are left to the general path, which reads or refuses them.
     const char* after = plain_decimal(p, end, v[i]);
@@ -164,13 +174,13 @@ inline bool Lines::next_numbers(double v[3], const char* at[3], std::string_view
       if (read.ec != std::errc() || !std::isfinite(v[i])) return false;
       after = read.ptr;
     }
-    if ((after == end && !eof_) ||
-        (after < end && !Lines::blank(*after) && *after != '\n' && *after != '\r'))
+    if ((after == end && !eof_) || (after < end && !pad(*after) && *after != '\n' &&
+                                    *after != '\r' && (separator == 0 || *after != separator)))
       return false;
     at[i] = p;
     p = after;
   }
-  while (p < end && Lines::blank(*p)) ++p;
+  while (p < end && pad(*p)) ++p;
   std::size_t skip = 0;
   if (p == end) {
     if (!eof_) return false;

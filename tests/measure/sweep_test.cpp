@@ -980,6 +980,11 @@ TEST(SweepSource, PiecesReadAsTheWholeText) {
   for (int i = 0; i < 3000; ++i)
     many += std::to_string(500 + i) + " " + num(0.001 * (i % 7)) + " " + num(-0.002 * i / 3000) +
             (i % 500 == 0 ? "  ! marker\r\n" : "\r\n");
+  std::string csv = "Frequency (kHz);R (ohm);X (ohm)\r\n";
+  for (int i = 0; i < 3000; ++i)
+    csv += std::to_string(500 + i) + (i % 3 == 0 ? " ; " : ";") + num(50 + 0.001 * (i % 7)) + ";" +
+           (i % 400 == 0 ? "-1,5" : num(-0.002 * i / 3000)) +
+           (i % 500 == 0 ? "\r\n# marker\r\n" : "\r\n");
   const std::vector<std::string> texts = {
       "",
       "# MHz Z RI R 1\r1 50 10\r2 60 -5\r",
@@ -994,7 +999,8 @@ TEST(SweepSource, PiecesReadAsTheWholeText) {
       "! Z0 = 75\nFreq(Hz),S11_Real,S11_Imaginary\n1e6,0.1,0.2\n2e6,1.01,0\n",
       "# MHz S RI R 50\n1 0 0 1 0 1 0 0 0\n2 0.1 0 1 0 1 0 0 0\n1 1 0.5 40 0.2\n",
       long_line,
-      many};
+      many,
+      csv};
   for (std::size_t t = 0; t < texts.size(); ++t) {
     Sweep whole;
     std::string whole_error;
@@ -1150,6 +1156,91 @@ TEST(SweepNumbers, PlainDecimalsAreExactlyFromCharsValues) {
     const bool fast = measure::detail::plain_decimal(w, w + std::strlen(w), v) != nullptr;
     EXPECT_EQ(fast, std::string(w) != "1e-400");
   }
+}
+
+// A CSV row reads the same wherever it stands: first among the rows, where
+// it shows their separator, or after others, where the plain row of three
+// numbers is read straight from the text. The same sample, notices and
+// refusal, at the same place. (A row of another separator than the first
+// row's, and one out of order, read otherwise by design: not here.)
+TEST(SweepCsvRows, ALaterRowReadsAsTheFirstDoes) {
+  struct Case {
+    const char* header;
+    const char* before;  // a plain row at 1 MHz, in the header's form
+    std::vector<const char*> rows;
+  };
+  const Case cases[] = {
+      {"Frequency (MHz),R (ohm),X (ohm)",
+       "1,50,0",
+       {"2,50,5",
+        " 2 , 50 ,\t5 ",
+        "2,50,5,",
+        "+2,+50,-5",
+        "2,\"50\",5",
+        "2,5e1,5E0",
+        "2.,.5e2,-0",
+        "2,50,5 x",
+        "2,50",
+        "2,50,5,6",
+        "2,,5",
+        "2,50 5,5",
+        "2,50 5",
+        "2,1e400,5",
+        "2,1e-400,5",
+        "2,inf,5",
+        "2,nan,5",
+        "2,-50,5",
+        "\357\273\2772,50,5",
+        "0x2,50,5",
+        "2,1e-40000,5",
+        "2,12345678901234567890,5",
+        "2,0.1234567890123456789e1,5",
+        "2,50,5\r"}},
+      {"Freq_MHz;Resistance;Reactance", "1;50;0", {"2;50,5;5", "2;50;5", "2 ; 50 ;5", "2;50;5;"}},
+      {"MHz\tR\tX",
+       "1\t50\t0",
+       {"2\t50\t5", "2 \t 50\t5", "2\t\t50\t5", "\t2\t50\t5", "2\t50,5\t5", "2\t50\t5\t"}},
+      {"\"MHz\" \"R\" \"X\"", "1 50 0", {"2 50 5", "2\t50  5", "2 50,5 5", "2 50 5 6"}},
+      {"Freq(MHz),S11_Real,S11_Imaginary",
+       "1,0,0",
+       {"2,0.1,-0.2", "2,1,0", "2,2,0", "2, -0.5 ,0.25"}},
+      {"", "1,50,0", {"2,50,5", "2,50,5,", "2,50", "2,50,5,6", "2 , 50,5"}},
+  };
+  for (const Case& c : cases)
+    for (const char* row : c.rows) {
+      SCOPED_TRACE(std::string(c.header) + " / " + text::quoted(row));
+      // The rows after it, in the form of the row before it.
+      std::string after;
+      const std::string before = c.before;
+      const std::string rest = before.substr(before.find_first_not_of("0123456789"));
+      for (int f = 3; f < 100; ++f) after += std::to_string(f) + rest + "\n";
+      const std::string head = *c.header ? std::string(c.header) + "\n" : "";
+      // Both put the header on line 1 and the row on line 3.
+      const std::string first = head + "\n" + (*c.header ? "" : "\n") + row + "\n" + after;
+      const std::string later = head + (*c.header ? "" : "\n") + before + "\n" + row + "\n" + after;
+      Sweep a, b;
+      std::string a_error, b_error;
+      const bool a_read = test::read_into(a, a_error, measure::read_sweep(first, "rows.csv"));
+      const bool b_read = test::read_into(b, b_error, measure::read_sweep(later, "rows.csv"));
+      ASSERT_EQ(a_read, b_read) << a_error << b_error;
+      EXPECT_EQ(a_error, b_error);
+      if (!a_read) continue;
+      ASSERT_EQ(b.samples.size(), a.samples.size() + 1);
+      EXPECT_EQ(b.samples.front().freq_mhz, 1);
+      EXPECT_EQ(std::vector<Sample>(b.samples.begin() + 1, b.samples.end()), a.samples);
+      if (!*c.header)
+        // Said where the first row stands: not the same line.
+        for (Sweep* s : {&a, &b}) {
+          ASSERT_FALSE(s->reading_notices.empty());
+          EXPECT_NE(s->reading_notices.front().find("no header row"), std::string::npos);
+          s->reading_notices.erase(s->reading_notices.begin());
+          s->notices.erase(s->notices.begin());
+        }
+      EXPECT_EQ(b.notices, a.notices);
+      EXPECT_EQ(b.reading_notices, a.reading_notices);
+      EXPECT_EQ(b.left_out, a.left_out);
+      EXPECT_EQ(b.first_left_out, a.first_left_out);
+    }
 }
 
 TEST(SweepInterpolation, LinearBetweenSamplesExactAtThemRefusedOutside) {
