@@ -127,6 +127,15 @@ std::string output_place(const vespad::Options& o) {
   return o.output == "-" ? std::string() : o.output;
 }
 
+// How the sweep attached was read and what it left out, a line each on
+// standard error: the way it was read may explain a refusal after it (a
+// dump of kHz read as MHz is outside every load point).
+void report_sweep_notices(const vespad::Model& model) {
+  if (const measure::Sweep* sweep = model.sweep.samples.get())
+    for (const std::string& notice : sweep->notices)
+      std::fprintf(stderr, "vespad: %s\n", text::escaped(notice).c_str());
+}
+
 // The notices of the sweep opened, for a batch command's standard error.
 void report_measurement(const vespad::OpenedMeasurement& opened) {
   for (const std::string& line : opened.lines)
@@ -277,16 +286,15 @@ int batch(const vespad::Options& o) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return trouble;
   }
+  // How the sweep was read and what it left out before what stands in for
+  // it, and before the refusal of a load point it does not give.
   vespad::OpenedMeasurement opened;
   if (!vespad::open_measurement(model, o.measured, o.file, opened, error)) {
+    report_sweep_notices(model);
     std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return trouble;
   }
-  // How the sweep was read and what it left out, a line each, then what
-  // stands in for it; the work goes on.
-  if (const measure::Sweep* sweep = model.sweep.samples.get())
-    for (const std::string& notice : sweep->notices)
-      std::fprintf(stderr, "vespad: %s\n", text::escaped(notice).c_str());
+  report_sweep_notices(model);
   report_measurement(opened);
   if (o.command == vespad::Command::fit) return batch_fit(o, model);
   if (o.command == vespad::Command::check) return batch_check(o, model);
@@ -423,6 +431,7 @@ int main(int argc, char* argv[]) {
   vespad::Model measured_model = plan.from_model ? plan.model : vespad::Model{};
   vespad::OpenedMeasurement opened;
   if (!vespad::open_measurement(measured_model, options.measured, options.file, opened, error)) {
+    report_sweep_notices(measured_model);  // on row 25 when the run begins
     std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 1;
   }

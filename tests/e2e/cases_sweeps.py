@@ -92,3 +92,18 @@ def sweep_analyzer_exports_read_and_said(vespad, work):
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:
         t.kill_server()
+
+
+@test("sweep_notices_told_before_a_refused_point")
+def sweep_notices_told_before_a_refused_point(vespad, work):
+    site(work)
+    # A dump of kHz with no header row, read as MHz: the notice of how it was
+    # read explains why the load point at 1 MHz lies outside it, so it comes
+    # first, before the refusal, whatever the batch command.
+    write(work, "sweeps/khz.csv", "960,50,0\n1000,60,5\n1040,70,10\n")
+    said = ("vespad: sweeps/khz.csv:1:1: no header row: each row is read as MHz, R and X ohms\n"
+            "vespad: sweeps/khz.csv: 1 MHz is outside the sweep (960 to 1040 MHz); load point 1 "
+            "has no R and X kept in the file\n")
+    for args, code in ((["--csv"], 1), (["--print"], 1), (["--check"], 2)):
+        status, out, err = run(vespad, work, *args, "--measured", "sweeps/khz.csv", "net.toml")
+        check_equal((status, out, err), (code, b"", said), f"{args}: status, stdout, stderr")
