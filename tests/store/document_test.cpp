@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,32 @@ vespad::Model network(double r) {
   s.z0 = 50;
   s.label = "test";
   return s;
+}
+
+// Opens `file` in a child process, limits the files it may write to `limit`
+// bytes and saves `model`, which SIGXFSZ is to stop halfway; `first` runs in
+// the child before (false: the child stops there). The child's wait status.
+int save_stopped_by_size_limit(const std::string& file, const vespad::Model& model, rlim_t limit,
+                               const std::function<bool()>& first = nullptr) {
+  pid_t child = ::fork();
+  if (child < 0) {
+    ADD_FAILURE() << "no child: " << std::strerror(errno);
+    return 0;
+  }
+  if (child == 0) {
+    if (first && !first()) ::_exit(2);
+    ::signal(SIGXFSZ, SIG_DFL);
+    vespad::Model opened;
+    std::string error;
+    auto doc = store::Document::open(file, opened, error);
+    struct rlimit lim = {limit, limit};
+    if (!doc || ::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(3);
+    doc->save(model, error);
+    ::_exit(4);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
 }
 
 class DocumentTest : public ::testing::Test {
@@ -597,19 +624,7 @@ TEST_F(DocumentTest, RewriteCutShortIsNamedAtTheNextOpen) {
   ASSERT_EQ(::link(file.c_str(), path("other.toml").c_str()), 0);
   const rlim_t limit = small.size() + 200;
   ASSERT_GT(big_text.size(), limit);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    vespad::Model model;
-    std::string error;
-    auto doc = store::Document::open(file, model, error);
-    struct rlimit lim = {limit, limit};
-    if (!doc || ::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(3);
-    doc->save(big, error);
-    ::_exit(4);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  int status = save_stopped_by_size_limit(file, big, limit);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
   std::string left = read_bytes(file);
   EXPECT_EQ(left, big_text.substr(0, limit)) << "the file torn";
@@ -719,22 +734,9 @@ TEST_F(DocumentTest, BackupOfAnotherUsersFileIsTheirs) {
   ASSERT_EQ(::chown(file.c_str(), owner, group), 0);
   ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
   const rlim_t limit = small.size() + 200;
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Root, a member of the file's group, writes it by the group's bits.
-    if (::setgroups(1, &group) != 0) ::_exit(2);
-    ::signal(SIGXFSZ, SIG_DFL);
-    vespad::Model model;
-    std::string error;
-    auto doc = store::Document::open(file, model, error);
-    struct rlimit lim = {limit, limit};
-    if (!doc || ::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(3);
-    doc->save(big, error);
-    ::_exit(4);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  // Root, a member of the file's group, writes it by the group's bits.
+  int status =
+      save_stopped_by_size_limit(file, big, limit, [&] { return ::setgroups(1, &group) == 0; });
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
   struct stat st;
   ASSERT_EQ(::stat(backup.c_str(), &st), 0) << "the backup left";
