@@ -21,14 +21,33 @@ PASTE_ON = b"\x1b[?2004h"
 PASTE_OFF = b"\x1b[?2004l"
 
 
-def check_paste_mode_given_back(raw, what):
-    check(PASTE_ON in raw, f"{what}: bracketed paste was never switched on")
-    check(PASTE_OFF in raw[raw.rfind(PASTE_ON):], f"{what}: bracketed paste left on")
+def newest_paste_mode(raw):
+    """The newest switch of bracketed paste in what a terminal was sent: True
+    on, False off, None never switched on."""
+    on = (raw or b"").rfind(PASTE_ON)
+    if on < 0:
+        return None
+    return PASTE_OFF not in raw[on:]
 
 
-def check_paste_mode_on(raw, what):
-    on, off = raw.rfind(PASTE_ON), raw.rfind(PASTE_OFF)
-    check(on >= 0 and on > off, f"{what}: bracketed paste is not on")
+# A pane's log is written by a pipe that may lag the screen tmux shows, so
+# each check reads what was sent (`sent` returns it) until it holds or the
+# deadline passes.
+def check_paste_mode_given_back(sent, what):
+    wait_for(f"{what}: bracketed paste switched off",
+             lambda: newest_paste_mode(sent()) is False,
+             on_timeout=lambda: "never switched on" if newest_paste_mode(sent()) is None
+             else "bracketed paste left on")
+
+
+def check_paste_mode_on(sent, what):
+    wait_for(f"{what}: bracketed paste switched on",
+             lambda: newest_paste_mode(sent()) is True,
+             on_timeout=lambda: "bracketed paste is not on")
+
+
+def pane_log(t):
+    return lambda: read_file(t.raw_path)
 
 
 # ---------------------------------------------------------------------------
@@ -98,7 +117,7 @@ class PtyRun:
         check_equal(self.proc.returncode, 0, "exit status after q")
         check_equal(termios.tcgetattr(self.slave), self.modes_before,
                     "the terminal's modes after the run (compared with before)")
-        check_paste_mode_given_back(self.out, "after q")
+        check_paste_mode_given_back(lambda: self.out, "after q")
 
     def close(self):
         if self.proc.poll() is None:
@@ -217,10 +236,10 @@ def fatal_signals(vespad, work):
         t = Tmux(sub)
         try:
             start_and_wait(t, vespad, env=OWN_CRASH_HANDLERS)
-            check_paste_mode_on(read_file(t.raw_path), sig.name)
+            check_paste_mode_on(pane_log(t), sig.name)
             os.kill(t.vespad_pid(), sig)
             check_terminal_given_back(t, t.wait_status(), 128 + sig)
-            check_paste_mode_given_back(read_file(t.raw_path), sig.name)
+            check_paste_mode_given_back(pane_log(t), sig.name)
         finally:
             t.kill_server()
 
@@ -310,7 +329,7 @@ def paste_mode(vespad, work):
         check(not os.path.exists(t.path("status")), "a paste ended the run")
         t.send("q")
         check_terminal_given_back(t, t.wait_status(), 0)
-        check_paste_mode_given_back(read_file(t.raw_path), "after q")
+        check_paste_mode_given_back(pane_log(t), "after q")
     finally:
         t.kill_server()
 
@@ -327,17 +346,17 @@ def paste_mode_suspend(vespad, work):
         t.type("bind 'set enable-bracketed-paste off'")
         t.send("Enter")
         screen, _ = shell_runs_vespad(t, vespad)
-        check_paste_mode_on(read_file(t.raw_path), "at the start")
+        check_paste_mode_on(pane_log(t), "at the start")
         t.send("C-z")
         t.wait_text(lambda r: at_prompt(r) and any("Stopped" in x for x in r),
                     "the shell's prompt with vespad stopped")
-        check_paste_mode_given_back(read_file(t.raw_path), "while stopped")
+        check_paste_mode_given_back(pane_log(t), "while stopped")
         t.type("fg")
         t.send("Enter")
         t.wait_screen(screen, "the data screen back after fg", cursor=MAIN_CURSOR)
-        check_paste_mode_on(read_file(t.raw_path), "after fg")
+        check_paste_mode_on(pane_log(t), "after fg")
         t.send("Q")
         t.wait_text(at_prompt, "the shell's prompt at the end")
-        check_paste_mode_given_back(read_file(t.raw_path), "at the end")
+        check_paste_mode_given_back(pane_log(t), "at the end")
     finally:
         t.kill_server()
