@@ -29,6 +29,7 @@
 #include "model/network.h"
 #include "recording_backend.h"
 #include "screen/main_menu.h"
+#include "screen/session.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ int child() {
   }
   set_up_network();
   try {
-    vespad::run_from(*terminal, true, nullptr);
+    vespad::run_from(*terminal, true, [] { vespad::begin_session(nullptr, ""); });
   } catch (const con::InputEnded&) {
   }
   con::detach();
@@ -107,7 +108,7 @@ std::vector<Changed> changed_cells() {
   RecordingBackend backend(codes);
   set_up_network();
   try {
-    vespad::run_from(backend, true, nullptr);
+    vespad::run_from(backend, true, [] { vespad::begin_session(nullptr, ""); });
   } catch (const con::InputEnded&) {
   }
   con::detach();
@@ -160,7 +161,7 @@ void row(const std::string& what, std::size_t sent, const Changed& c) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--child") == 0) return child();
   const std::vector<Changed> changed = changed_cells();
-  // vespad keeps nothing here (no session is begun), but a state directory
+  // vespad keeps nothing here (its session is kept nowhere), but a state directory
   // of its own keeps the user's out of reach all the same.
   char state[] = "/tmp/tune_bytes.XXXXXX";
   if (!mkdtemp(state)) return 1;

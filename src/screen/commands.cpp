@@ -87,10 +87,10 @@ void run_command_key(int scan_code, Place where) {
       page_command(details_page);
       break;
     case key::kScanF4:
-      done(run_tune());
+      run_tune();
       break;
     case key::kScanF5:
-      done(toggle_follow_frequency());
+      toggle_follow_frequency();
       break;
     case key::kScanF6:
       done(run_design());

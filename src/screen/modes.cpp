@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "model/calc.h"
+#include "model/model.h"
 #include "model/network.h"
 #include "screen/results.h"
 #include "screen/session.h"
@@ -29,14 +30,19 @@ void draw_mode_markers() {
 }
 
 std::string toggle_follow_frequency() {
-  network.follow_frequency = !network.follow_frequency;
+  Model draft = committed_model();
+  draft.follow_frequency = !draft.follow_frequency;
+  show_draft(draft);
   const con::Screen& s = con::screen();
   int col = s.col, row = s.row;
   calc_net();
   show_file_name();  // row 2's names take the marker's place or give it back
   draw_mode_markers();
   con::go_to(col, row);
-  return network.follow_frequency ? "reactances follow frequency" : "reactances as entered";
+  std::string what =
+      draft.follow_frequency ? "reactances follow frequency" : "reactances as entered";
+  commit(draft, what);
+  return what;
 }
 
 }  // namespace vespad

@@ -15,9 +15,9 @@ inline constexpr int kFollowMarkerColumn = 54;  // ends in column 80
 // the cursor where it was.
 void draw_mode_markers();
 
-// F5: turns follow_frequency on or off, recalculates the results (calc_net)
-// and redraws the marker. Returns what was done, for the undo history
-// ("reactances follow frequency" / "reactances as entered").
+// F5: turns follow_frequency on or off, recalculates the results (calc_net),
+// redraws the marker and commits the change. Returns its name in the undo
+// history ("reactances follow frequency" / "reactances as entered").
 std::string toggle_follow_frequency();
 
 }  // namespace vespad

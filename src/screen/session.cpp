@@ -302,7 +302,7 @@ void end_session() {
 
 void commit(const Model& done, const std::string& what) {
   Session& s = session();
-  if (!(draft_model() == done)) set_draft(done);
+  if (!(draft_model() == done)) show_draft(done);
   if (!(done == s.current)) {
     s.undo.push_back({s.current, what});
     if (s.undo.size() > static_cast<std::size_t>(kUndoSteps)) s.undo.pop_front();
@@ -317,6 +317,15 @@ void commit(const Model& done, const std::string& what) {
 
 void command_done(const std::string& what) {
   commit(draft_model(), what);
+}
+
+void cancel() {
+  const Model& committed = session().current;
+  if (!(draft_model() == committed)) show_draft(committed);
+}
+
+void show_draft(const Model& draft) {
+  set_draft(draft);
 }
 
 bool undo() {

@@ -109,6 +109,17 @@ void end_session();
 void commit(const Model& done, const std::string& what);
 // commit() of the tables as a command left them.
 void command_done(const std::string& what);
+// Ends a command given up: nothing changes (no undo step, no save), and the
+// model the screen shows is the committed one again. The caller puts back
+// on screen what its draft had changed there.
+void cancel();
+
+// A command works on a draft of its own (a copy of committed_model()) and
+// ends with commit() or cancel(). While it is in progress the data screen,
+// its results and the pages show the draft: the command hands it here
+// before it draws (the drawing and the calculation read the model shown).
+// Draws nothing itself.
+void show_draft(const Model& draft);
 
 // Puts back the model before the last command (after the last undone one),
 // the committed model going on the other stack, redraws the data screen,

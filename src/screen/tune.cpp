@@ -8,9 +8,9 @@
 #include "model/calc.h"
 #include "model/limits.h"
 #include "model/model.h"
-#include "model/network.h"
 #include "screen/elem_display.h"
 #include "screen/results.h"
+#include "screen/session.h"
 #include "screen/status_line.h"
 
 namespace vespad {
@@ -35,24 +35,24 @@ void mark(int j, bool on) {
   s.at(col + 3, kTopRow).ch = on ? '>' : ' ';
 }
 
-// Redraws element columns j to the last. A reactance or value too wide for
-// its cell runs on over the cells to its right, so those rows are first put
-// back as the frame has them; cells that come out as they were cost the
-// terminal nothing.
-void redraw_columns_from(int j) {
+// Redraws element columns j to the last of the model shown. A reactance or
+// value too wide for its cell runs on over the cells to its right, so those
+// rows are first put back as the frame has them; cells that come out as they
+// were cost the terminal nothing.
+void redraw_columns_from(int j, int count) {
   con::Screen& s = con::screen();
   for (int row : {9, 13})
     for (int c = first_column(j); c <= con::kCols; ++c)
       s.at(c, row) = con::Cell{
           static_cast<std::uint16_t>((c - 12) % 11 == 0 && c <= kLastFrameColumn ? '|' : ' '),
           con::kDefaultAttr};
-  for (int k = j; k <= network.elem_no; ++k) disp_elem(k);
+  for (int k = j; k <= count; ++k) disp_elem(k);
 }
 
-void show_tune_line(int j) {
+void show_tune_line(const Model& draft, int j) {
   con::go_to(1, 24);
   con::clear_eol();
-  con::put_text_in_row(tune_line_text(j).c_str());
+  con::put_text_in_row(tune_line_text(draft.elements[static_cast<std::size_t>(j - 1)], j).c_str());
 }
 
 // "tune element 3", "tune elements 1, 3"; "fix element 2" or "unfix element
@@ -82,33 +82,35 @@ std::string what_changed(const Model& before, const Model& after) {
 
 }  // namespace
 
-void TuneSteps::start() {
-  for (int j = 1; j <= kMaxElements; ++j) elements_[j] = {network.elem_react[j], 0, 0};
+void TuneSteps::start(const Model& model) {
+  for (int j = 1; j <= kMaxElements; ++j)
+    elements_[j] = {model.elements[static_cast<std::size_t>(j - 1)].react, 0, 0};
 }
 
-bool TuneSteps::step(int j, int small, int large) {
-  if (j < 1 || j > network.elem_no) return false;
+bool TuneSteps::step(Model& model, int j, int small, int large) {
+  if (j < 1 || j > model.elem_count) return false;
   Element& e = elements_[j];
   const int s = e.small + small, l = e.large + large;
   double factor = std::pow(kSmall, s) * std::pow(kLarge, l);
   // X = 2 pi f L grows with L; X = -1 / (2 pi f C) shrinks in size as C grows.
   double react = e.start_react > 0 ? e.start_react * factor : e.start_react / factor;
   if (s == 0 && l == 0) react = e.start_react;
-  double old_react = network.elem_react[j];
+  double& element_react = model.elements[static_cast<std::size_t>(j - 1)].react;
+  const double old_react = element_react;
   if (!kElemReactLimit.allows(react) || react == old_react || (react > 0) != (old_react > 0))
     return false;
-  network.elem_react[j] = react;
+  element_react = react;
   e.small = s;
   e.large = l;
   return true;
 }
 
-std::string tune_line_text(int j) {
+std::string tune_line_text(const ElementValue& element, int j) {
   // The value as the element's cell shows it.
-  std::string value = component_value_trimmed(network.elem_react[j], network.elem_freq[j]);
+  std::string value = component_value_trimmed(element.react, element.freq);
   auto head = [&](bool words) {
     const char* kind =
-        network.elem_type[j] == ser ? (words ? "series" : "ser") : (words ? "parallel" : "par");
+        element.type == ser ? (words ? "series" : "ser") : (words ? "parallel" : "par");
     return con::format("TUNE #%d %s %s: ", j, kind, value.c_str());
   };
   // The PC's arrow glyphs: 24 up, 25 down, 27 left, 26 right. The widest
@@ -125,35 +127,43 @@ std::string tune_line_text(int j) {
 }
 
 std::string run_tune() {
-  if (network.elem_no == 0) {
+  const Model& start = committed_model();
+  if (start.elem_count == 0) {
     beep();
     show_notice("Tune needs an element: enter one first (E, then E)");
     return "";
   }
-  const Model start = draft_model();
+  Model draft = start;
   TuneSteps steps;
-  steps.start();
+  steps.start(draft);
   show_key_bar(Place::entry);  // the tune line names its keys; F2 to F7 wait
   int chosen = 1;
   mark(chosen, true);
   for (;;) {
-    show_tune_line(chosen);
+    show_tune_line(draft, chosen);
     int key = con::read_key();
     if (key == con::key::kEnter || key == con::key::kEsc) {
       mark(chosen, false);
-      if (key == con::key::kEsc) {
-        set_draft(start);
-        redraw_columns_from(1);
-        calc_net();
+      std::string what;
+      if (key == con::key::kEnter && !(draft == start)) what = what_changed(start, draft);
+      if (what.empty()) {
+        // The screen shows the committed model again.
+        cancel();
+        if (key == con::key::kEsc) {
+          redraw_columns_from(1, start.elem_count);
+          calc_net();
+        }
       }
       con::go_to(1, 24);
       con::clear_eol();
-      Model now = draft_model();
-      return now == start ? "" : what_changed(start, now);
+      if (!what.empty()) commit(draft, what);
+      return what;
     }
     if (key == 'f' || key == 'F') {
       // The fit (F6, F) leaves a fixed element as it is; row 4 says so.
-      network.elem_fixed[chosen] = !network.elem_fixed[chosen];
+      bool& fixed = draft.elements[static_cast<std::size_t>(chosen - 1)].fixed;
+      fixed = !fixed;
+      show_draft(draft);
       disp_elem(chosen);
       mark(chosen, true);
       continue;
@@ -189,7 +199,7 @@ std::string run_tune() {
     }
     if (move != 0) {
       int next = chosen + move;
-      if (next < 1 || next > network.elem_no) {
+      if (next < 1 || next > draft.elem_count) {
         beep();
         continue;
       }
@@ -198,11 +208,12 @@ std::string run_tune() {
       mark(chosen, true);
       continue;
     }
-    if ((small == 0 && large == 0) || !steps.step(chosen, small, large)) {
+    if ((small == 0 && large == 0) || !steps.step(draft, chosen, small, large)) {
       beep();
       continue;
     }
-    redraw_columns_from(chosen);
+    show_draft(draft);
+    redraw_columns_from(chosen, draft.elem_count);
     mark(chosen, true);
     calc_net();
   }

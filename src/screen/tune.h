@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/network.h"
+#include "model/model.h"
 
 namespace vespad {
 
@@ -18,15 +18,15 @@ class TuneSteps {
   static constexpr double kSmall = 1.01;
   static constexpr double kLarge = 1.1;
 
-  // Takes the elements' reactances as they are now as the start.
-  void start();
+  // Takes the reactances of `model`'s elements as the start.
+  void start(const Model& model);
   // Steps element j's component value by `small` 1 % steps and `large` 10 %
   // steps (each -1, 0 or 1): an inductive reactance scales with the
   // inductance, a capacitive one with the inverse of the capacitance, and the
   // sign never changes. A step whose reactance would leave the element
   // limits (or not change at all) is refused: false, and nothing changes.
-  // Model only; draws nothing.
-  bool step(int j, int small, int large);
+  // Changes `model` only; draws nothing.
+  bool step(Model& model, int j, int small, int large);
 
  private:
   struct Element {
@@ -36,9 +36,9 @@ class TuneSteps {
   Element elements_[kMaxElements + 1]{};
 };
 
-// The tune line of row 24 for element j, at most 79 characters:
+// The tune line of row 24 for `element`, number j, at most 79 characters:
 // "TUNE #3 series 1.234uh: ..." and the keys.
-std::string tune_line_text(int j);
+std::string tune_line_text(const ElementValue& element, int j);
 
 // Runs tune mode from a menu. Without elements: the bell and a notice.
 // Otherwise row 24 is the tune line and element 1's column is highlighted
@@ -46,14 +46,14 @@ std::string tune_line_text(int j);
 // too). Up/Down step the value up by 1 % or back (times or divided by
 // 1.01), PgUp/PgDn by 10 % (1.1), as TuneSteps counts them; Left/Right
 // choose the element; after each step the element's cells and the result
-// cells are redrawn. Enter keeps the network, Esc puts back the whole model
-// as it was when tuning began; any other key rings. Leaves row 24 blank and
-// the highlight removed.
+// cells are redrawn. The steps change a draft of the committed model, which
+// the screen shows: Enter commits it, Esc drops it (the screen shows the
+// committed model again); any other key rings. Leaves row 24 blank and the
+// highlight removed.
 //
-// Returns what was done, for the undo history, when Enter kept a network
-// that differs from the one tuning began with ("tune element 3"); an empty
-// text when nothing changed. The caller records a non-empty text as one undo
-// step.
+// Returns what was committed, its name in the undo history, when Enter kept
+// a network that differs from the one tuning began with ("tune element 3");
+// an empty text when nothing changed (no commit).
 std::string run_tune();
 
 }  // namespace vespad

@@ -19,6 +19,7 @@
 #include "screen/data_screen.h"
 #include "screen/main_menu.h"
 #include "screen/modes.h"
+#include "screen/session.h"
 #include "support/key_script.h"
 #include "support/run_program.h"
 
@@ -46,14 +47,20 @@ class DesignPromptTest : public ::testing::Test {
       network.elem_freq[j] = 3.5;
     }
   }
-  void TearDown() override { con::detach(); }
+  void TearDown() override {
+    con::detach();
+    end_session();
+  }
 
   static void set_load(int p, double f, double rr, double xx) {
     network.freq[p] = f;
     network.r[p] = rr;
     network.x[p] = xx;
   }
+  // Commits the tables as the test set them (a session kept nowhere), draws
+  // the data screen and runs the design with `codes`; what it returned.
   std::string design(const Keys& codes) {
+    begin_session(nullptr, "");
     backend_ = con::ScriptedBackend(codes);
     con::attach(backend_);
     draw_data_screen();
@@ -348,6 +355,7 @@ TEST(FollowFrequencyToggle, FlipsRecalculatesAndShowsTheMarker) {
   network.elem_type[1] = ser;
   network.elem_react[1] = 100;
   network.elem_freq[1] = 7;
+  begin_session(nullptr, "");  // the network as set is the committed one
   draw_data_screen();
   con::go_to(5, 24);
   std::string classic = con::screen().row_text(21);
@@ -372,6 +380,7 @@ TEST(FollowFrequencyToggle, FlipsRecalculatesAndShowsTheMarker) {
   draw_mode_markers();
   EXPECT_EQ(con::screen().row_text(2), row2);
   con::detach();
+  end_session();
 }
 
 }  // namespace

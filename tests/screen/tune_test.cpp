@@ -18,6 +18,7 @@
 #include "screen/data_screen.h"
 #include "screen/elem_display.h"
 #include "screen/main_menu.h"
+#include "screen/session.h"
 #include "support/key_script.h"
 
 namespace {
@@ -51,7 +52,10 @@ class TuneTest : public ::testing::Test {
     set_element(3, ser, 12, 3.5);
     network.elem_no = 3;
   }
-  void TearDown() override { con::detach(); }
+  void TearDown() override {
+    con::detach();
+    end_session();
+  }
 
   static void set_element(int j, integer type, double react, double f) {
     network.elem_type[j] = type;
@@ -59,8 +63,10 @@ class TuneTest : public ::testing::Test {
     network.elem_freq[j] = f;
   }
 
-  // Draws the data screen and runs tune with `codes`; what it returned.
+  // Commits the tables as the test set them (a session kept nowhere), draws
+  // the data screen and runs tune with `codes`; what it returned.
   std::string tune(const Keys& codes) {
+    begin_session(nullptr, "");
     backend_ = con::ScriptedBackend(codes);
     con::attach(backend_);
     draw_data_screen();
@@ -209,6 +215,27 @@ TEST_F(TuneTest, EscPutsBackTheModelAndTheScreenExactly) {
   EXPECT_EQ(con::screen().row_text(24), std::string(80, ' '));
 }
 
+// Steps change tune's draft alone: the committed model (what a save writes)
+// is the start until Enter commits one undo step; Esc commits nothing.
+TEST_F(TuneTest, OnlyEnterCommitsAndThenOneStep) {
+  const Model start = draft_model();
+  const Keys steps = extended_key(key::kScanPgUp) + extended_key(key::kScanRight) +
+                     extended_key(key::kScanUp) + keys("f");
+  tune_until_keys_end(steps);
+  EXPECT_TRUE(committed_model() == start);
+  EXPECT_FALSE(draft_model() == start) << "the screen shows the draft";
+  EXPECT_EQ(undo_steps(), 0);
+  SetUp();
+  EXPECT_EQ(tune(steps + keys("\x1b")), "");
+  EXPECT_TRUE(committed_model() == start);
+  EXPECT_EQ(undo_steps(), 0);
+  SetUp();
+  EXPECT_EQ(tune(steps + keys("\r")), "tune elements 1, 2");
+  EXPECT_TRUE(committed_model() == draft_model());
+  EXPECT_FALSE(committed_model() == start);
+  EXPECT_EQ(undo_steps(), 1);
+}
+
 TEST_F(TuneTest, EnterWithoutAStepIsNoChange) {
   Model start = draft_model();
   EXPECT_EQ(tune(extended_key(key::kScanRight) + keys("\r")), "");
@@ -291,15 +318,11 @@ TEST_F(TuneTest, ResultsFollowEveryStep) {
 }
 
 TEST(TuneLine, FitsRow24ForEveryElementAndValue) {
-  reset_model();
   const double reacts[] = {1e-300, 0.001, 1, 12345.678, 1e12, 1e300, -1e-300, -1, -1e300};
   for (integer type : {ser, par}) {
     for (double react : reacts) {
       SCOPED_TRACE(std::to_string(type) + " " + std::to_string(react));
-      network.elem_type[6] = type;
-      network.elem_react[6] = react;
-      network.elem_freq[6] = 0.5;
-      std::string text = tune_line_text(6);
+      std::string text = tune_line_text({type, react, 0.5}, 6);
       EXPECT_LE(text.size(), 79u) << text;
       EXPECT_EQ(text.find("TUNE #6 "), 0u);
       // The value as the element's cell on row 13 shows it.
