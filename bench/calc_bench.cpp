@@ -16,7 +16,7 @@
 #include <cstdlib>
 
 #include "model/calc.h"
-#include "model/network.h"
+#include "model/model.h"
 
 namespace {
 
@@ -31,20 +31,13 @@ struct Load {
 constexpr Load kLoads[4] = {{0, 0, 0}, {1, 50, 0}, {7.1, 12.5, -30}, {30, 300, 120}};
 constexpr double kZ0 = 50;
 
-void set_up_network() {
-  vespad::reset_model();
-  vespad::network.elem_no = 6;
-  for (int j = 1; j <= 6; ++j) {
-    vespad::network.elem_type[j] = kTypes[j];
-    vespad::network.elem_react[j] = kReacts[j];
-    vespad::network.elem_freq[j] = 1;
-  }
-  for (int p = 1; p <= 3; ++p) {
-    vespad::network.freq[p] = kLoads[p].f;
-    vespad::network.r[p] = kLoads[p].r;
-    vespad::network.x[p] = kLoads[p].x;
-  }
-  vespad::network.line_zo = kZ0;
+vespad::Model set_up_network() {
+  vespad::Model m;
+  m.elem_count = 6;
+  for (std::size_t k = 0; k < 6; ++k) m.elements[k] = {kTypes[k + 1], kReacts[k + 1], 1};
+  for (std::size_t p = 1; p <= 3; ++p) m.loads[p - 1] = {kLoads[p].f, kLoads[p].r, kLoads[p].x};
+  m.z0 = kZ0;
+  return m;
 }
 
 struct Result {
@@ -63,28 +56,30 @@ C reciprocal_by_library(C z) {
 }
 
 // The straightforward way: impedances and admittances as complex numbers.
-// It reads the same tables, so the compiler sees the same data as in the
+// It reads the same model, so the compiler sees the same data as in the
 // program's own calculation.
 template <C (*recip)(C)>
-std::array<Result, 4> complex_results() {
+std::array<Result, 4> complex_results(const vespad::Model& m) {
   const double to_degrees = 180 / M_PI;
   std::array<Result, 4> out{};
-  for (int p = 1; p <= 3; ++p) {
-    if (vespad::network.freq[p] == 0) continue;
-    C z(vespad::network.r[p], vespad::network.x[p]);
+  const auto count = static_cast<std::size_t>(m.elem_count);
+  for (std::size_t p = 1; p <= 3; ++p) {
+    const vespad::LoadValue& load = m.loads[p - 1];
+    if (load.freq == 0) continue;
+    C z(load.r, load.x);
     double phase = 0;
-    for (int j = 1; j <= vespad::network.elem_no; ++j) {
-      C element(0, vespad::network.elem_react[j]);
-      int next = j < vespad::network.elem_no ? vespad::network.elem_type[j + 1] : vespad::none;
-      if (vespad::network.elem_type[j] == vespad::ser) {
+    for (std::size_t k = 0; k < count; ++k) {
+      C element(0, m.elements[k].react);
+      int next = k + 1 < count ? m.elements[k + 1].type : vespad::none;
+      if (m.elements[k].type == vespad::ser) {
         z += element;
         if (next != vespad::ser) phase -= std::arg(z) * to_degrees;
-      } else if (vespad::network.elem_type[j] == vespad::par) {
+      } else if (m.elements[k].type == vespad::par) {
         z = recip(recip(z) + recip(element));
         if (next != vespad::par) phase += std::arg(z) * to_degrees;
       }
     }
-    C zn = (z + C(0.00001, 0.00001)) / vespad::network.line_zo;
+    C zn = (z + C(0.00001, 0.00001)) / m.z0;
     double gamma = std::abs((zn - 1.0) / (zn + 1.0));
     out[p] = {z.real(), z.imag(), phase, std::fabs((1 + gamma) / (1 - gamma))};
   }
@@ -93,10 +88,10 @@ std::array<Result, 4> complex_results() {
 
 // Both ways must give the same numbers, or the comparison means nothing.
 void check_agreement() {
-  set_up_network();
-  std::array<vespad::PointResult, 4> ours = vespad::calc_results();
+  const vespad::Model m = set_up_network();
+  std::array<vespad::PointResult, 4> ours = vespad::calc_results(m);
   for (const std::array<Result, 4>& ref :
-       {complex_results<reciprocal_by_hand>(), complex_results<reciprocal_by_library>()}) {
+       {complex_results<reciprocal_by_hand>(m), complex_results<reciprocal_by_library>(m)}) {
     auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * (1 + std::fabs(b)); };
     for (int p = 1; p <= 3; ++p) {
       const vespad::PointResult& o = ours[p];
@@ -112,28 +107,28 @@ void check_agreement() {
 }
 
 void BM_calc_results(benchmark::State& state) {
-  set_up_network();
+  vespad::Model m = set_up_network();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(vespad::network.elem_react);
-    benchmark::DoNotOptimize(vespad::calc_results());
+    benchmark::DoNotOptimize(m.elements);
+    benchmark::DoNotOptimize(vespad::calc_results(m));
   }
 }
 BENCHMARK(BM_calc_results);
 
 void BM_complex_reference(benchmark::State& state) {
-  set_up_network();
+  vespad::Model m = set_up_network();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(vespad::network.elem_react);
-    benchmark::DoNotOptimize(complex_results<reciprocal_by_hand>());
+    benchmark::DoNotOptimize(m.elements);
+    benchmark::DoNotOptimize(complex_results<reciprocal_by_hand>(m));
   }
 }
 BENCHMARK(BM_complex_reference);
 
 void BM_complex_library_division(benchmark::State& state) {
-  set_up_network();
+  vespad::Model m = set_up_network();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(vespad::network.elem_react);
-    benchmark::DoNotOptimize(complex_results<reciprocal_by_library>());
+    benchmark::DoNotOptimize(m.elements);
+    benchmark::DoNotOptimize(complex_results<reciprocal_by_library>(m));
   }
 }
 BENCHMARK(BM_complex_library_division);

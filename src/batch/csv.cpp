@@ -171,7 +171,7 @@ std::string band_blocks() {
 
 std::string csv_text(const Model& model) {
   set_draft(model);
-  std::array<PointResult, 4> results = calc_results();
+  std::array<PointResult, 4> results = calc_results(model);
   NetworkDetails d = compute_details();
   // The first block is the data screen's: the lossless network, whatever Q.
   NetworkDetails classic = d.lossy ? compute_details(false) : d;

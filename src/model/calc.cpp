@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "model/network.h"
-
 namespace vespad {
 namespace {
 
@@ -14,20 +12,22 @@ struct Walked {
   double r_in = 0, x_in = 0, del = 0;
 };
 
-// The load at (load_r, load_x) seen through the network at a load point of
-// `load_freq` MHz.
-Walked walk_network(double load_r, double load_x, double load_freq) {
+// The load at (load_r, load_x) seen through the elements of `m` at a load
+// point of `load_freq` MHz.
+Walked walk_network(const Model& m, double load_r, double load_x, double load_freq) {
   const double to_degrees = 180 / (4 * std::atan(1.0));
   double r_in = load_r;
   double x_in = load_x;
   double del = 0;
-  for (int j = 1; j <= network.elem_no; ++j) {
-    integer type = network.elem_type[j];
+  const auto count = static_cast<std::size_t>(m.elem_count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const ElementValue& e = m.elements[k];
+    integer type = e.type;
     if (type == none) continue;
-    double reactance = reactance_at(j, load_freq);
+    double reactance = reactance_at(e, load_freq, m.follow_frequency);
     double conductance = std::fabs(1 / reactance);
-    // The element after the last one counts as none, whatever its slot holds.
-    integer next = j < network.elem_no ? network.elem_type[j + 1] : none;
+    // The element after the last one counts as none.
+    integer next = k + 1 < count ? m.elements[k + 1].type : none;
     if (type == ser) {
       x_in = x_in + reactance;
       if (next != ser) del = del - std::atan2(x_in, r_in) * to_degrees;
@@ -63,28 +63,28 @@ double classic_swr(double r_in, double x_in, double z0) {
 
 }  // namespace
 
-double reactance_at(int j, double freq_mhz) {
-  double react = network.elem_react[j];
-  if (!network.follow_frequency) return react;
+double reactance_at(const ElementValue& e, double freq_mhz, bool follow_frequency) {
+  double react = e.react;
+  if (!follow_frequency) return react;
   // The ratio first: at the element's own frequency it is exactly 1, so both
   // modes then give the very same reactance.
-  return react > 0 ? react * (freq_mhz / network.elem_freq[j])
-                   : react * (network.elem_freq[j] / freq_mhz);
+  return react > 0 ? react * (freq_mhz / e.freq) : react * (e.freq / freq_mhz);
 }
 
-std::array<PointResult, 4> calc_results() {
+std::array<PointResult, 4> calc_results(const Model& m) {
   std::array<PointResult, 4> out{};
-  for (int p = 1; p <= kLoadPoints; ++p) {
-    if (network.freq[p] == 0) continue;
-    const Walked walked = walk_network(network.r[p], network.x[p], network.freq[p]);
+  for (std::size_t p = 1; p <= kLoadPoints; ++p) {
+    const LoadValue& load = m.loads[p - 1];
+    if (load.freq == 0) continue;
+    const Walked walked = walk_network(m, load.r, load.x, load.freq);
     PointResult& res = out[p];
     res.computed = true;
     res.r_in = walked.r_in;
     res.x_in = walked.x_in;
     res.del = walked.del;
-    if (network.line_zo != 0) {
+    if (m.z0 != 0) {
       res.has_swr = true;
-      res.swr = classic_swr(walked.r_in, walked.x_in, network.line_zo);
+      res.swr = classic_swr(walked.r_in, walked.x_in, m.z0);
     }
   }
   return out;

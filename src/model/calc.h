@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "model/model.h"
+
 namespace vespad {
 
 // What the calculation found for one load point.
@@ -16,14 +18,15 @@ struct PointResult {
   double swr = 0;
 };
 
-// Element j's reactance at a load point of `freq_mhz`: as entered, or, while
-// follow_frequency is on, what a fixed coil (X grows with f) or capacitor
-// (|X| falls with f) entered at the element's own frequency shows there.
-double reactance_at(int j, double freq_mhz);
+// An element's reactance at a load point of `freq_mhz`: as entered, or,
+// with `follow_frequency` (the model's mode), what a fixed coil (X grows
+// with f) or capacitor (|X| falls with f) entered at the element's own
+// frequency shows there.
+double reactance_at(const ElementValue& e, double freq_mhz, bool follow_frequency);
 
-// The arithmetic alone: walks the network for every load point and computes
-// the VSWR while Z0 is set. Reads the tables, writes nothing, shows
+// The arithmetic alone: walks the elements of `m` for every load point and
+// computes the VSWR while Z0 is set. Reads the model, writes nothing, shows
 // nothing. Index 1 to 3 of the result is load point 1 to 3.
-std::array<PointResult, 4> calc_results();
+std::array<PointResult, 4> calc_results(const Model& m);
 
 }  // namespace vespad

@@ -122,6 +122,7 @@ void draw_chart_page(con::Screen& s, bool utf8) {
     return;
   }
 
+  const Model model = draft_model();
   BrailleCanvas canvas(kChartCols, kChartRows);
   circle(canvas, 0, 1, kGridAttr, '.');       // |Γ| = 1: the outer circle
   circle(canvas, 0.5, 0.5, kGridAttr, '.');   // r = 1
@@ -133,7 +134,7 @@ void draw_chart_page(con::Screen& s, bool utf8) {
   double worst_m = -1, worst_vswr = 0;
   for (int p = 1; p <= kLoadPoints; ++p) {
     if (network.freq[p] == 0) continue;
-    nodes[p] = node_impedances(p);
+    nodes[p] = node_impedances(model, p);
     // By the VSWR, which tells apart mismatches whose |Γ| both round to 1.
     Mismatch m = mismatch_of(nodes[p].back(), network.line_zo);
     if (worst == 0 || m.vswr > worst_vswr) {
@@ -145,7 +146,7 @@ void draw_chart_page(con::Screen& s, bool utf8) {
   if (worst != 0) circle(canvas, 0, worst_m, kVswrAttr, ':');
   for (int p = 1; p <= kLoadPoints; ++p) {
     if (network.freq[p] == 0) continue;
-    for (Complex g : path_reflections(p, network.line_zo, kStep))
+    for (Complex g : path_reflections(model, p, network.line_zo, kStep))
       plot(canvas, g, point_attr(p), point_ascii(p));
   }
   // The numbers last, so no path hides another's input end.

@@ -275,7 +275,7 @@ void draw_second_page(con::Screen& s, const NetworkDetails& d, bool utf8) {
   put_at(s, 1, kClassicPhaseRow, "PHASE SHIFT");
   put_at(s, 1, kCurrentPhaseRow, "current phase");
   put_at(s, 1, kVoltagePhaseRow, "voltage phase");
-  std::array<PointResult, 4> classic = calc_results();
+  std::array<PointResult, 4> classic = calc_results(draft_model());
   for (int p = 1; p <= kLoadPoints; ++p) {
     const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
     if (!pd.computed) continue;

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "model/calc.h"
-#include "model/network.h"
 
 namespace vespad {
 namespace {
@@ -23,18 +22,21 @@ Complex reflection(Complex z_norm) {
   return (z_norm - 1.0) / (z_norm + 1.0);
 }
 
-std::vector<SeenElement> seen_elements(int p) {
+std::vector<SeenElement> seen_elements(const Model& m, int p) {
   std::vector<SeenElement> out;
-  for (int j = 1; j <= network.elem_no; ++j) {
-    if (network.elem_type[j] != ser && network.elem_type[j] != par) continue;
-    out.push_back({j, network.elem_type[j] == ser, reactance_at(j, network.freq[p])});
+  const double freq = m.loads[static_cast<std::size_t>(p - 1)].freq;
+  for (int j = 1; j <= m.elem_count; ++j) {
+    const ElementValue& e = m.elements[static_cast<std::size_t>(j - 1)];
+    if (e.type != ser && e.type != par) continue;
+    out.push_back({j, e.type == ser, reactance_at(e, freq, m.follow_frequency)});
   }
   return out;
 }
 
-std::vector<Complex> node_impedances(int p) {
-  std::vector<Complex> nodes{Complex(network.r[p], network.x[p])};
-  for (const SeenElement& e : seen_elements(p)) {
+std::vector<Complex> node_impedances(const Model& m, int p) {
+  const LoadValue& load = m.loads[static_cast<std::size_t>(p - 1)];
+  std::vector<Complex> nodes{Complex(load.r, load.x)};
+  for (const SeenElement& e : seen_elements(m, p)) {
     Complex z = nodes.back();
     if (e.series)
       z += Complex(0, e.react);
@@ -75,9 +77,9 @@ std::vector<Complex> element_arc(Complex z_from, double react, bool series, doub
   return out;
 }
 
-std::vector<Complex> path_reflections(int p, double z0, double max_step) {
-  std::vector<Complex> nodes = node_impedances(p);
-  std::vector<SeenElement> elems = seen_elements(p);
+std::vector<Complex> path_reflections(const Model& m, int p, double z0, double max_step) {
+  std::vector<Complex> nodes = node_impedances(m, p);
+  std::vector<SeenElement> elems = seen_elements(m, p);
   std::vector<Complex> out{reflection(nodes[0] / z0)};
   for (std::size_t k = 0; k < elems.size(); ++k) {
     std::vector<Complex> arc =

@@ -149,7 +149,7 @@ void show_offer(const design::Result& res, std::size_t k) {
 // Checks the taken network by the program's own calculation: a design that
 // rounding kept from Z0 would show a VSWR above 1.00.
 bool matches_z0() {
-  PointResult res = calc_results()[1];
+  PointResult res = calc_results(draft_model())[1];
   return res.has_swr && res.swr < 1.005;
 }
 
@@ -162,7 +162,7 @@ std::string taken_notice(const char* name, design::PhaseKind kind, double phase)
   design::Network n;
   for (int j = 1; j <= network.elem_no; ++j)
     n.push_back({network.elem_type[j], network.elem_react[j]});
-  double shift = calc_results()[1].del;
+  double shift = calc_results(draft_model())[1].del;
   double current = design::network_phases(network.r[1], network.x[1], n).current;
   if (n.size() < 3)
     show_notice(

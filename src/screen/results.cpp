@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "model/calc.h"
 #include "model/cell_format.h"
+#include "model/model.h"
 #include "model/network.h"
 
 namespace vespad {
@@ -30,7 +31,7 @@ std::string input_cells_text(double r_value, double x_value) {
 }
 
 bool calc_net() {
-  std::array<PointResult, 4> results = calc_results();
+  std::array<PointResult, 4> results = calc_results(draft_model());
   bool results_shown = true;
   for (int p = 1; p <= kLoadPoints; ++p) {
     const PointResult& res = results[p];

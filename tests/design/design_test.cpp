@@ -57,7 +57,7 @@ PointResult program_result(const Network& n, const Load& load) {
     network.elem_react[k + 1] = n[k].react;
     network.elem_freq[k + 1] = kFreq;
   }
-  return calc_results()[1];
+  return calc_results(draft_model())[1];
 }
 
 // The same by complex arithmetic: series parts add jX, shunt parts add the

@@ -73,7 +73,7 @@ TEST(CalcResults, AgreesWithComplexArithmeticOnRandomNetworks) {
       loads[p] = {std::exp(load_r(rng)), load_x(rng)};
       set_load(p, 1 + p, loads[p].real(), loads[p].imag());
     }
-    auto results = calc_results();
+    auto results = calc_results(draft_model());
     for (int p = 1; p <= 3; ++p) {
       SCOPED_TRACE("trial " + std::to_string(trial) + " point " + std::to_string(p));
       Reference ref = reference(loads[p], network, vespad::network.line_zo);

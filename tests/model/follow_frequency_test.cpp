@@ -114,7 +114,7 @@ TEST(FollowFrequency, BothModesAgreeWithComplexArithmetic) {
     for (const NetworkCase& c : kNetworks) {
       set_tables(c.network, c.loads);
       network.follow_frequency = follow;
-      std::array<PointResult, 4> got = calc_results();
+      std::array<PointResult, 4> got = calc_results(draft_model());
       for (std::size_t p = 0; p < c.loads.size(); ++p) {
         SCOPED_TRACE(std::string(c.name) + (follow ? ", following" : ", as entered") +
                      ", load point " + std::to_string(p + 1));
@@ -140,14 +140,14 @@ TEST(FollowFrequency, ModesDifferOnlyAwayFromTheElementsFrequency) {
   // following, 100 as entered; a capacitor of -100 ohms there is -50.
   set_tables({{ser, 100, 7}}, {{14, 50, 0}});
   network.follow_frequency = true;
-  EXPECT_DOUBLE_EQ(calc_results()[1].x_in, 200);
+  EXPECT_DOUBLE_EQ(calc_results(draft_model())[1].x_in, 200);
   network.follow_frequency = false;
-  EXPECT_DOUBLE_EQ(calc_results()[1].x_in, 100);
+  EXPECT_DOUBLE_EQ(calc_results(draft_model())[1].x_in, 100);
   set_tables({{ser, -100, 7}}, {{14, 50, 0}});
   network.follow_frequency = true;
-  EXPECT_DOUBLE_EQ(calc_results()[1].x_in, -50);
+  EXPECT_DOUBLE_EQ(calc_results(draft_model())[1].x_in, -50);
   network.follow_frequency = false;
-  EXPECT_DOUBLE_EQ(calc_results()[1].x_in, -100);
+  EXPECT_DOUBLE_EQ(calc_results(draft_model())[1].x_in, -100);
 }
 
 TEST(FollowFrequency, AtTheElementsOwnFrequencyBothModesAreIdentical) {
@@ -162,9 +162,9 @@ TEST(FollowFrequency, AtTheElementsOwnFrequencyBothModesAreIdentical) {
       if (l.freq != 0) l.freq = 7.3;
     set_tables(network, loads);
     vespad::network.follow_frequency = false;
-    std::array<PointResult, 4> classic = calc_results();
+    std::array<PointResult, 4> classic = calc_results(draft_model());
     vespad::network.follow_frequency = true;
-    std::array<PointResult, 4> following = calc_results();
+    std::array<PointResult, 4> following = calc_results(draft_model());
     for (int p = 1; p <= 3; ++p) {
       SCOPED_TRACE(p);
       EXPECT_EQ(classic[p].computed, following[p].computed);

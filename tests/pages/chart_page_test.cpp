@@ -77,7 +77,8 @@ TEST(ChartPage, EachPathHasItsColourAndItsNumberAtTheInput) {
               (std::set<std::uint8_t>{vespad::kGridAttr, vespad::kVswrAttr, vespad::point_attr(1),
                                       vespad::point_attr(2), vespad::point_attr(3)}));
     for (int p = 1; p <= 3; ++p) {
-      vespad::Complex g = vespad::reflection(vespad::node_impedances(p).back() / 50.0);
+      vespad::Complex g =
+          vespad::reflection(vespad::node_impedances(vespad::draft_model(), p).back() / 50.0);
       vespad::Dot d = vespad::chart_dot(g.real(), g.imag());
       EXPECT_EQ(s.at(d.x / 2 + 1, d.y / 4 + 1),
                 (con::Cell{std::uint16_t('0' + p), vespad::point_attr(p)}))

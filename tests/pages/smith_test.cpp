@@ -96,14 +96,15 @@ void check_nodes(const std::string& name) {
   for (int p = 1; p <= vespad::kLoadPoints; ++p) {
     if (vespad::network.freq[p] == 0) continue;
     SCOPED_TRACE(name + ", load point " + std::to_string(p));
-    std::vector<Complex> nodes = vespad::node_impedances(p);
+    std::vector<Complex> nodes = vespad::node_impedances(vespad::draft_model(), p);
     std::vector<Complex> ref = reference_nodes(p);
     ASSERT_EQ(nodes.size(), ref.size());
     for (std::size_t k = 0; k < nodes.size(); ++k)
       expect_near(vespad::reflection(nodes[k] / vespad::network.line_zo),
                   reference_gamma(ref[k], vespad::network.line_zo), "node " + std::to_string(k));
     if (!vespad::network.follow_frequency) {
-      vespad::PointResult res = vespad::calc_results()[static_cast<std::size_t>(p)];
+      vespad::PointResult res =
+          vespad::calc_results(vespad::draft_model())[static_cast<std::size_t>(p)];
       EXPECT_NEAR(nodes.back().real(), res.r_in, 1e-9 * std::abs(nodes.back()) + 1e-12);
       EXPECT_NEAR(nodes.back().imag(), res.x_in, 1e-9 * std::abs(nodes.back()) + 1e-12);
     }
@@ -133,8 +134,8 @@ void check_arcs(const std::string& name) {
   constexpr double kStep = 0.01;
   for (int p = 1; p <= vespad::kLoadPoints; ++p) {
     if (vespad::network.freq[p] == 0) continue;
-    std::vector<Complex> nodes = vespad::node_impedances(p);
-    std::vector<vespad::SeenElement> elems = vespad::seen_elements(p);
+    std::vector<Complex> nodes = vespad::node_impedances(vespad::draft_model(), p);
+    std::vector<vespad::SeenElement> elems = vespad::seen_elements(vespad::draft_model(), p);
     for (std::size_t k = 0; k < elems.size(); ++k) {
       SCOPED_TRACE(name + ", load point " + std::to_string(p) + ", element " +
                    std::to_string(k + 1));
@@ -172,8 +173,8 @@ TEST(SmithPath, ArcsKeepToTheirCircles) {
 
 TEST(SmithPath, WholePathPassesEveryNodeInOrder) {
   pages_test::set_network({{true, 40}, {false, -60}, {true, 25}}, {{1, 20, -30}}, 50);
-  std::vector<Complex> path = vespad::path_reflections(1, 50, 0.01);
-  std::vector<Complex> nodes = vespad::node_impedances(1);
+  std::vector<Complex> path = vespad::path_reflections(vespad::draft_model(), 1, 50, 0.01);
+  std::vector<Complex> nodes = vespad::node_impedances(vespad::draft_model(), 1);
   std::size_t at = 0;
   for (const Complex& z : nodes) {
     Complex g = vespad::reflection(z / 50.0);

@@ -127,7 +127,7 @@ TEST_F(CalcNetTest, RunRuleTermsPerRun) {
   network.line_zo = 50;
   // A term after each element would give -37.87 here.
   set_network({{ser, 10}, {ser, 15}});
-  EXPECT_NEAR(calc_results()[1].del, -26.565, 0.001);
+  EXPECT_NEAR(calc_results(draft_model())[1].del, -26.565, 0.001);
   // Alternating types: one term per element.
   set_network({{ser, 25}, {par, 100}, {ser, -10}});
   std::complex<double> z(50, 25);
@@ -136,7 +136,7 @@ TEST_F(CalcNetTest, RunRuleTermsPerRun) {
   expected += std::arg(z) * 180 / M_PI;
   z += std::complex<double>(0, -10);
   expected -= std::arg(z) * 180 / M_PI;
-  EXPECT_NEAR(calc_results()[1].del, expected, 1e-9);
+  EXPECT_NEAR(calc_results(draft_model())[1].del, expected, 1e-9);
 }
 
 TEST_F(CalcNetTest, SlotAfterTheLastElementIsNeverRead) {
@@ -188,7 +188,7 @@ TEST_F(CalcNetTest, WithoutZ0ResultCellsAreBlanked) {
   EXPECT_EQ(con::screen().row_text(20).substr(33, 45), blank);
   EXPECT_EQ(con::screen().row_text(21).substr(33, 45), old_results) << "empty point untouched";
   EXPECT_EQ(con::screen().row_text(22).substr(33, 45), blank);
-  auto res = calc_results();
+  auto res = calc_results(draft_model());
   EXPECT_TRUE(res[1].computed);
   EXPECT_FALSE(res[1].has_swr);
 
@@ -285,7 +285,7 @@ TEST(CalcResults, ExtremeReactancesStayDefined) {
     set_network(network);
     set_load(1, 1, 50, 0);
     vespad::network.line_zo = 50;
-    auto res = calc_results();
+    auto res = calc_results(draft_model());
     std::string swr_text = swr_cells_text(res[1].swr, res[1].del);
     std::string input_text = input_cells_text(res[1].r_in, res[1].x_in);
     EXPECT_EQ(swr_text.size(), 23u);
