@@ -44,6 +44,7 @@
 #include "screen/data_screen.h"
 #include "screen/main_menu.h"
 #include "screen/pages.h"
+#include "screen/session.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ int probe() {
   }
   con::attach(*terminal);
   set_up_network();
+  vespad::begin_session(nullptr, "");  // the pages show the committed model
   vespad::draw_data_screen();
   con::go_to(1, 24);
   con::put_text("probe ready");

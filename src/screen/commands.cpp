@@ -1,10 +1,7 @@
 #include "screen/commands.h"
 
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "band/band.h"
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "help/pager.h"
@@ -23,44 +20,12 @@ void done(const std::string& what) {
   if (!what.empty()) command_done(what);
 }
 
-// The undo step's name for what the pages changed.
-std::string page_change_name(const Model& before, const Model& after) {
-  std::string what;
-  auto add = [&](bool changed, const char* name) {
-    if (changed) what += (what.empty() ? "" : ", ") + std::string(name);
-  };
-  add(before.power_kw != after.power_kw, "power");
-  add(before.band_offsets_khz != after.band_offsets_khz, "band offsets");
-  add(before.line_degrees != after.line_degrees || before.tx_line_z0 != after.tx_line_z0, "line");
-  // The limits by the frequencies they hold at, so that offsets that carry
-  // their limits along change no limit.
-  auto limited = [](const Model& s) {
-    band::Settings b;
-    b.offsets_khz = s.band_offsets_khz;
-    b.carrier_limit_vswr = s.carrier_limit_vswr;
-    b.band_limits_vswr = s.band_limits_vswr;
-    std::vector<std::pair<double, double>> out;
-    for (const band::LimitedFrequency& l : band::limited_frequencies(b))
-      out.emplace_back(l.offset_khz, l.limit_vswr);
-    return out;
-  };
-  add(limited(before) != limited(after), "VSWR limits");
-  return what.empty() ? "" : "set " + what;
-}
-
 // A page shown over the data screen. Each change on a page is its own undo
-// step, made at once. Then row 2 is brought up to date (no step where
+// step, committed at once. Then row 2 is brought up to date (no step:
 // nothing changed since).
 void page_command(bool (*page)(bool utf8, const ChangeDone& done)) {
-  Model before = draft_model();
-  auto each = [&before](const std::string& what) {
-    done(what);
-    before = draft_model();
-  };
-  if (page(con::utf8_locale(), each)) {
-    std::string what = page_change_name(before, draft_model());
-    command_done(what.empty() ? "pages" : what);
-  }
+  auto each = [](const Model& changed, const std::string& what) { commit(changed, what); };
+  if (page(con::utf8_locale(), each)) commit(committed_model(), "pages");
 }
 
 }  // namespace

@@ -15,11 +15,12 @@
 #include "help/pager.h"
 #include "help/pages.h"
 #include "model/limits.h"
-#include "model/network.h"
+#include "model/model.h"
 #include "pages/band_page.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
 #include "pages/page_text.h"
+#include "screen/session.h"
 #include "screen/status_line.h"
 
 namespace vespad {
@@ -48,7 +49,9 @@ std::string key_legend(Page page, int details_page_no) {
   return details_key_legend(details_page_no);
 }
 
-void draw(Page page, int details_page_no, bool utf8) {
+// Draws `page` of `model` (the page's draft) and its key legend.
+void draw(Page page, const Model& model, int details_page_no, bool utf8) {
+  show_draft(model);
   con::Screen& s = con::screen();
   if (page == Page::chart)
     draw_chart_page(s, utf8);
@@ -69,39 +72,38 @@ bool blank(const char* text) {
   return std::strspn(text, " ") == std::strlen(text);
 }
 
-// Runs the key of the details page that sets a value; returns the name of
-// the change (its undo step), empty when nothing changed.
-std::string set_on_details_page(int code) {
+// Runs the key of the details page that sets a value in `draft`; returns
+// the name of the change (its undo step), empty when nothing changed.
+std::string set_on_details_page(int code, Model& draft) {
   switch (code) {
     case 'P':
-      return ask_power() ? "set power" : "";
+      return ask_power(draft) ? "set power" : "";
     case 'Q': {
-      bool changed = ask_setting("Q of every coil", kQLimit, "none", network.q_inductor);
-      changed =
-          ask_setting("Q of every capacitor", kQLimit, "none", network.q_capacitor) || changed;
+      bool changed = ask_setting("Q of every coil", kQLimit, "none", draft.q_inductor);
+      changed = ask_setting("Q of every capacitor", kQLimit, "none", draft.q_capacitor) || changed;
       return changed ? "set Q" : "";
     }
     case 'E': {
-      int j = ask_element();  // 0 with no element: rings and says why
+      int j = ask_element(draft);  // 0 with no element: rings and says why
       if (j == 0) return "";
       return ask_setting(("Q of element " + std::to_string(j)).c_str(), kQLimit, "the network's",
-                         network.elem_q[j])
+                         draft.elements[static_cast<std::size_t>(j - 1)].q)
                  ? "set Q of element " + std::to_string(j)
                  : "";
     }
     case 'M':
       return ask_setting("Modulation's positive peak in %", kModulationLimit, nullptr,
-                         network.modulation_peak_pct)
+                         draft.modulation_peak_pct)
                  ? "set modulation peak"
                  : "";
     case 'V':
       return ask_setting("Margin on the peak voltage in %", kMarginLimit, nullptr,
-                         network.margin_voltage_pct)
+                         draft.margin_voltage_pct)
                  ? "set voltage margin"
                  : "";
     case 'I':
       return ask_setting("Margin on the RMS current in %", kMarginLimit, nullptr,
-                         network.margin_current_pct)
+                         draft.margin_current_pct)
                  ? "set current margin"
                  : "";
     default:
@@ -111,12 +113,15 @@ std::string set_on_details_page(int code) {
 
 bool show_pages(Page page, bool utf8, const ChangeDone& done) {
   bool changed = false;
+  // What the pages show and their prompts change: the committed model, and
+  // after each change (committed by `done` at once) the model it made.
+  Model draft = committed_model();
   const con::Screen saved = con::screen();
   // The details page comes back at the page it was left on (F2, then F3).
   int details_page_no = 1;
   con::set_window(1, 1, con::kCols, con::kRows);
   curoff();
-  draw(page, details_page_no, utf8);
+  draw(page, draft, details_page_no, utf8);
   for (;;) {
     int code = con::read_key();
     if (code == con::key::kEsc) break;
@@ -141,35 +146,37 @@ bool show_pages(Page page, bool utf8, const ChangeDone& done) {
       } else {
         continue;
       }
-      draw(page, details_page_no, utf8);
+      draw(page, draft, details_page_no, utf8);
     } else if (page == Page::details && std::strchr("PQEMVIpqemvi", code) != nullptr) {
       // Each change its own undo step, made while the page is still shown.
-      std::string what = set_on_details_page(std::toupper(code));
+      std::string what = set_on_details_page(std::toupper(code), draft);
       if (!what.empty()) {
         changed = true;
-        if (done) done(what);
+        if (done) done(draft, what);
       }
       curoff();
-      draw(page, details_page_no, utf8);
+      draw(page, draft, details_page_no, utf8);
       show_notice_again();  // what an entry read, why it was refused, a failed save
     } else if ((code == 'B' || code == 'b') && page != Page::band) {
       page = Page::band;
-      draw(page, details_page_no, utf8);
+      draw(page, draft, details_page_no, utf8);
     } else if (page == Page::band && code != 0 && std::strchr("OLZVolzv", code) != nullptr) {
       // As on the details page, each change its own undo step, made (and
       // saved) while the page is still shown.
       const int key = std::toupper(code);
-      bool set = key == 'O'   ? ask_band_offsets()
-                 : key == 'L' ? ask_line_degrees()
-                 : key == 'Z' ? ask_line_z0()
-                              : ask_vswr_limits();
+      bool set = key == 'O'   ? ask_band_offsets(draft)
+                 : key == 'L' ? ask_line_degrees(draft)
+                 : key == 'Z' ? ask_line_z0(draft)
+                              : ask_vswr_limits(draft);
       if (set) {
         changed = true;
         if (done)
-          done(key == 'O' ? "set band offsets" : key == 'V' ? "set VSWR limits" : "set line");
+          done(draft, key == 'O'   ? "set band offsets"
+                      : key == 'V' ? "set VSWR limits"
+                                   : "set line");
       }
       curoff();
-      draw(page, details_page_no, utf8);
+      draw(page, draft, details_page_no, utf8);
       show_notice_again();  // why an entry was refused
     }
   }
@@ -191,7 +198,7 @@ bool band_page(bool utf8, const ChangeDone& done) {
   return show_pages(Page::band, utf8, done);
 }
 
-bool ask_power() {
+bool ask_power(Model& draft) {
   char text[kPowerField + 1];
   curon();
   for (;;) {
@@ -203,8 +210,8 @@ bool ask_power() {
     double value = text_to_double(text);
     if (std::string note = reading_note(text); !note.empty()) show_notice(note);
     if (kPowerLimit.allows(value)) {
-      bool changed = value != network.power_kw;
-      network.power_kw = value;
+      bool changed = value != draft.power_kw;
+      draft.power_kw = value;
       return changed;
     }
     beep();
@@ -253,15 +260,15 @@ bool ask_setting(const char* what, const Limit& limit, const char* zero_means, d
   }
 }
 
-int ask_element() {
-  if (network.elem_no == 0) {
+int ask_element(const Model& model) {
+  const int count = model.elem_count;
+  if (count == 0) {
     beep();
     show_notice("No elements yet: E sets the own Q of one of them");
     return 0;
   }
   char text[kValueField + 1];
-  std::string prompt =
-      "Element number, 1 to " + std::to_string(network.elem_no) + " (empty: none): ";
+  std::string prompt = "Element number, 1 to " + std::to_string(count) + " (empty: none): ";
   curon();
   for (;;) {
     con::go_to(1, kPromptRow);
@@ -270,11 +277,11 @@ int ask_element() {
     get_kybrd(text, kValueField);
     if (blank(text)) return 0;
     double v = text_to_double(text);
-    if (only_a_number(text) && v >= 1 && v <= network.elem_no && v == std::floor(v))
+    if (only_a_number(text) && v >= 1 && v <= count && v == std::floor(v))
       return static_cast<int>(v);
     beep();
     drop_rest_of_paste();
-    show_notice("The element must be a whole number 1 to " + std::to_string(network.elem_no));
+    show_notice("The element must be a whole number 1 to " + std::to_string(count));
   }
 }
 
@@ -344,7 +351,7 @@ void refuse(const std::string& why) {
 
 }  // namespace
 
-bool ask_band_offsets() {
+bool ask_band_offsets(Model& draft) {
   for (;;) {
     std::string t = ask("Offsets in kHz, 1 to 6, e.g. 5 10 15 (empty keeps them): ", 20);
     if (t.empty()) return false;
@@ -354,71 +361,71 @@ bool ask_band_offsets() {
     if (good) {
       std::sort(v.begin(), v.end());
       v.erase(std::unique(v.begin(), v.end()), v.end());
-      bool changed = v != network.band_offsets_khz;
-      network.band_limits_vswr =
-          limits_for_offsets(network.band_offsets_khz, network.band_limits_vswr, v);
-      network.band_offsets_khz = v;
+      bool changed = v != draft.band_offsets_khz;
+      draft.band_limits_vswr =
+          limits_for_offsets(draft.band_offsets_khz, draft.band_limits_vswr, v);
+      draft.band_offsets_khz = v;
       return changed;
     }
     refuse("1 to 6 offsets apart by spaces; " + kOffsetLimit.describe());
   }
 }
 
-bool ask_line_degrees() {
+bool ask_line_degrees(Model& draft) {
   for (;;) {
     std::string t = ask("Line to the transmitter in degrees at the carrier, 0 to 360: ", 10);
     if (t.empty()) return false;
     std::vector<double> parsed;
     if (numbers_of(t, parsed) && parsed.size() == 1 && kLineDegreesLimit.allows(parsed[0])) {
       double v = parsed[0];
-      bool changed = v != network.line_degrees;
-      network.line_degrees = v;
+      bool changed = v != draft.line_degrees;
+      draft.line_degrees = v;
       return changed;
     }
     refuse(kLineDegreesLimit.describe());
   }
 }
 
-bool ask_line_z0() {
+bool ask_line_z0(Model& draft) {
   for (;;) {
     std::string t = ask("Line impedance in ohms (0 or empty: Z0): ", 10);
     std::vector<double> parsed;
     bool one = numbers_of(t, parsed) && parsed.size() == 1;
     double v = one ? parsed[0] : 0;
     if (t.empty() || (one && (v == 0 || kLineZ0Limit.allows(v)))) {
-      bool changed = v != network.tx_line_z0;
-      network.tx_line_z0 = v;
+      bool changed = v != draft.tx_line_z0;
+      draft.tx_line_z0 = v;
       return changed;
     }
     refuse(kLineZ0Limit.describe() + ", or 0 for Z0");
   }
 }
 
-bool ask_vswr_limits() {
+bool ask_vswr_limits(Model& draft) {
   bool changed =
-      ask_setting("VSWR limit at the carrier", kVswrLimit, "none", network.carrier_limit_vswr);
-  std::vector<double> limits = network.band_limits_vswr;
-  if (limits.empty()) limits.assign(network.band_offsets_khz.size(), 0);
+      ask_setting("VSWR limit at the carrier", kVswrLimit, "none", draft.carrier_limit_vswr);
+  std::vector<double> limits = draft.band_limits_vswr;
+  if (limits.empty()) limits.assign(draft.band_offsets_khz.size(), 0);
   // Each offset once, ascending, whatever order the file gave them in.
-  std::vector<double> offsets = network.band_offsets_khz;
+  std::vector<double> offsets = draft.band_offsets_khz;
   std::sort(offsets.begin(), offsets.end());
   offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
   for (double offset : offsets) {
     double now = 0;
     for (std::size_t k = 0; k < limits.size(); ++k)
-      if (network.band_offsets_khz[k] == offset && limits[k] > 0)
+      if (draft.band_offsets_khz[k] == offset && limits[k] > 0)
         now = now > 0 ? std::min(now, limits[k]) : limits[k];
     double v = now;
     std::string what = con::format("VSWR limit at \xf1%g kHz", offset);
     if (!ask_setting(what.c_str(), kVswrLimit, "none", v)) continue;
     for (std::size_t k = 0; k < limits.size(); ++k)
-      if (network.band_offsets_khz[k] == offset) limits[k] = v;
+      if (draft.band_offsets_khz[k] == offset) limits[k] = v;
     changed = true;
   }
   if (changed) {
     // No limit at any offset is no list: the file then keeps the carrier's alone.
     bool any = std::any_of(limits.begin(), limits.end(), [](double v) { return v > 0; });
-    network.band_limits_vswr = any ? limits : std::vector<double>{};
+    draft.band_limits_vswr = any ? limits : std::vector<double>{};
   }
   return changed;
 }

@@ -20,6 +20,7 @@
 #include "pages/page_text.h"
 #include "screen/data_screen.h"
 #include "screen/main_menu.h"
+#include "screen/session.h"
 #include "screen/status_line.h"
 #include "support/run_program.h"
 
@@ -49,6 +50,7 @@ PageRun run_page(bool details, const Keys& k, bool utf8 = true) {
   } notices;
   con::ScriptedBackend backend(k);
   con::attach(backend, &notices);
+  vespad::begin_session(nullptr, "");  // the network as set is the committed one
   PageRun run;
   vespad::draw_data_screen();
   con::go_to(70, 24);  // where the main menu's prompt leaves the cursor
@@ -64,6 +66,7 @@ PageRun run_page(bool details, const Keys& k, bool utf8 = true) {
   run.screen = con::screen();
   run.bells = backend.bells();
   con::detach();
+  vespad::end_session();
   return run;
 }
 
