@@ -141,11 +141,6 @@ std::vector<LimitedFrequency> limited_frequencies(const Settings& settings) {
   return out;
 }
 
-double limit_ratio(double vswr, double limit_vswr) {
-  if (std::isnan(vswr)) return std::numeric_limits<double>::infinity();
-  return (vswr - 1) / (limit_vswr - 1);
-}
-
 Figures compute(std::span<const Part> parts, const LoadModel& load, double carrier_mhz, double z0,
                 const Settings& settings) {
   Figures out;

@@ -93,16 +93,11 @@ struct LimitedFrequency {
 // limits. Empty when no limit is set: the network has no limits.
 std::vector<LimitedFrequency> limited_frequencies(const Settings& settings);
 
-// The limit ratio (vswr - 1) / (limit_vswr - 1), limit_vswr > 1: at most 1
-// passes. A VSWR that is NaN (a frequency with no value, a figure that
-// overflowed) is +infinity, so that it fails and is the worst, never a pass
-// by a NaN comparison.
-double limit_ratio(double vswr, double limit_vswr);
-
-// Whether a ratio passes: at most 1 (NaN never does).
-inline bool passes(double ratio) {
-  return ratio <= 1;
-}
+// The limit ratio and whether it passes, as model/mismatch.h has them: a
+// VSWR that is NaN (a frequency with no value, a figure that overflowed)
+// gives an infinite ratio, which fails and is the worst.
+using vespad::limit_ratio;
+using vespad::passes;
 
 // The network at one frequency of the band.
 struct BandPoint {

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <complex>
 
+#include "model/mismatch.h"
+
 namespace vespad::design {
 namespace {
 
-constexpr double kDegrees = 180 / 3.14159265358979323846;
+constexpr double kDegrees = kDegreesPerRadian;
 
 // The running impedance as the program's calculation computes it, step for
 // step, so that each designed element is chosen for the impedance the

@@ -1,13 +1,14 @@
 #include "export/spice.h"
 
 #include <cmath>
-#include <numbers>
+
+#include "model/mismatch.h"
 
 namespace vespad::exports {
 namespace {
 
 double omega(double f_mhz) {
-  return 2 * std::numbers::pi * f_mhz * 1e6;
+  return 2 * kPi * f_mhz * 1e6;
 }
 
 // A value SPICE can hold, or the refusal that says why not.

@@ -19,25 +19,6 @@ constexpr double kTie = 1e-4;
 
 const double kBound = std::log(kRatioBound);
 
-// |Γ| of z_in against z0: 1 for an impedance too large to be finite, and
-// for one so large that its sum and difference with z0 overflow (scaled
-// first, so that 1e308 + j1e308 is the open circuit it nearly is). Never a
-// NaN, which a maximum would drop: the worst must stay the worst.
-double gamma_of(Complex z_in, double z0) {
-  if (!std::isfinite(z_in.real()) || !std::isfinite(z_in.imag())) return 1;
-  double scale = std::fmax(std::fabs(z_in.real()), std::fabs(z_in.imag()));
-  if (scale > 1e150) {
-    z_in /= scale;
-    z0 /= scale;
-  }
-  double g = std::abs(z_in - z0) / std::abs(z_in + z0);
-  return std::isnan(g) ? 1 : g;
-}
-
-double vswr_of_gamma(double g) {
-  return g < 1 ? (1 + g) / (1 - g) : std::numeric_limits<double>::infinity();
-}
-
 // The frequencies the fit looks at, with the load at each; with limits,
 // the limited frequencies of the band, each with its limit and the line's
 // length there (0: none).
@@ -99,31 +80,6 @@ Targets targets_of(const Problem& problem, bool all_band = false) {
     t.z.push_back(load.z);
   }
   return t;
-}
-
-// The power into the load over the power into the input, from 0 to 1,
-// taken part by part as the network is walked from the load: a series part
-// keeps the current, so it passes Re z / Re (z + zp) of the power on; a
-// parallel part keeps the voltage, so Re y / Re (y + yp). No figure grows
-// with the network's size, so nothing overflows. 0 (the worst) where it
-// cannot be told.
-double efficiency_of(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances how) {
-  Complex z = z_load;
-  double eff = 1;
-  for (const Part& part : parts) {
-    double x = reactance_at(part, f_mhz, how);
-    Complex zp(part.q > 0 ? std::fabs(x) / part.q : 0.0, x);
-    if (part.series) {
-      Complex next = z + zp;
-      if (part.q > 0) eff *= z.real() / next.real();
-      z = next;
-    } else {
-      Complex y = 1.0 / z, next = y + 1.0 / zp;
-      if (part.q > 0) eff *= y.real() / next.real();
-      z = 1.0 / next;
-    }
-  }
-  return std::isfinite(eff) && eff >= 0 ? std::fmin(eff, 1.0) : 0;
 }
 
 bool lossy(const Problem& problem) {
@@ -201,13 +157,13 @@ class Evaluator {
       if (targets_.limited) {
         if (targets_.line_degrees[k] > 0)
           z = through_line(z, targets_.line_zc, targets_.line_degrees[k]);
-        g = ratio_of(gamma_of(z, problem_.z0), targets_.limit[k]);
+        g = ratio_of(reflection_magnitude(z, problem_.z0), targets_.limit[k]);
       } else {
-        g = gamma_of(z, problem_.z0);
+        g = reflection_magnitude(z, problem_.z0);
       }
       if (values) values[k] = g;
       v.worst = std::fmax(v.worst, g);
-      double e = lossy_ ? efficiency_of(work_, targets_.z[k], targets_.f[k], targets_.how) : 1.0;
+      double e = lossy_ ? efficiency_ratio(work_, targets_.z[k], targets_.f[k], targets_.how) : 1.0;
       if (effs) effs[k] = e;
       v.lowest_eff = std::fmin(v.lowest_eff, e);
     }
@@ -682,7 +638,8 @@ double worst_vswr(const Problem& problem, const std::vector<Part>& parts) {
   Targets t = targets_of(problem, true);
   double worst = 0;
   for (std::size_t k = 0; k < t.f.size(); ++k)
-    worst = std::fmax(worst, gamma_of(input_impedance(parts, t.z[k], t.f[k], t.how), problem.z0));
+    worst = std::fmax(
+        worst, reflection_magnitude(input_impedance(parts, t.z[k], t.f[k], t.how), problem.z0));
   return vswr_of_gamma(worst);
 }
 
@@ -697,7 +654,7 @@ double lowest_efficiency_pct(const Problem& problem, const std::vector<Part>& pa
   Targets t = targets_of(problem);
   double lowest = 1;
   for (std::size_t k = 0; k < t.f.size(); ++k)
-    lowest = std::fmin(lowest, efficiency_of(parts, t.z[k], t.f[k], t.how));
+    lowest = std::fmin(lowest, efficiency_ratio(parts, t.z[k], t.f[k], t.how));
   return 100 * lowest;
 }
 

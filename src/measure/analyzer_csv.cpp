@@ -2,13 +2,13 @@
 // of three numbers a row with no header at all), then one row a sample.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "measure/sweep_text.h"
 #include "model/limits.h"
+#include "model/mismatch.h"
 #include "text/escape.h"
 
 namespace measure::detail {
@@ -561,7 +561,7 @@ void read_analyzer_csv(Lines& lines, std::string_view name, Sweep& out) {
         refuse(n, row, m_field.data(), "a magnitude is not negative");
       const double mag = pair == Pair::s_db ? std::pow(10.0, m / 20) : m;
       const double phase = number(n, row, fields[at_b]);
-      const double angle = radians ? phase : phase * (std::numbers::pi / 180);
+      const double angle = radians ? phase : phase * (vespad::kPi / 180);
       re = mag * std::cos(angle);
       im = mag * std::sin(angle);
       mag2 = mag * mag;

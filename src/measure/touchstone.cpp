@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <numbers>
 #include <system_error>
 
 #include "measure/sweep_text.h"
+#include "model/mismatch.h"
 #include "text/escape.h"
 
 namespace measure::detail {
@@ -121,7 +121,7 @@ inline bool impedance_of(const Options& o, bool normalised, double a, double b, 
   if (o.pair != Pair::ri) {
     if (o.pair == Pair::ma && a < 0) return false;
     const double mag = o.pair == Pair::ma ? a : std::pow(10.0, a / 20);
-    const double angle = b * (std::numbers::pi / 180);
+    const double angle = b * (vespad::kPi / 180);
     re = mag * std::cos(angle);
     im = mag * std::sin(angle);
     mag2 = mag * mag;  // exact, so |S| = 1 gives R = 0, never a little below

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/mismatch.h"
+
 namespace vespad {
 namespace {
 
@@ -15,7 +17,7 @@ struct Walked {
 // The load at (load_r, load_x) seen through the elements of `m` at a load
 // point of `load_freq` MHz.
 Walked walk_network(const Model& m, double load_r, double load_x, double load_freq) {
-  const double to_degrees = 180 / (4 * std::atan(1.0));
+  const double to_degrees = kDegreesPerRadian;
   double r_in = load_r;
   double x_in = load_x;
   double del = 0;

@@ -7,17 +7,7 @@
 namespace vespad {
 namespace {
 
-constexpr double kDegrees = 180 / std::numbers::pi;
-
-Complex part_impedance(const Part& part, double f_mhz, Reactances how) {
-  double x = reactance_at(part, f_mhz, how);
-  return {part.q > 0 ? std::fabs(x) / part.q : 0.0, x};
-}
-
-Complex next_node(Complex z, const Part& part, Complex z_part) {
-  if (part.series) return z + z_part;
-  return 1.0 / (1.0 / z + 1.0 / z_part);
-}
+constexpr double kDegrees = kDegreesPerRadian;
 
 }  // namespace
 
@@ -34,15 +24,29 @@ double loss_resistance(const Part& part, double f_mhz, Reactances how) {
 void node_impedances(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances how,
                      std::vector<Complex>& nodes) {
   nodes.clear();
+  nodes.reserve(parts.size() + 1);
   nodes.push_back(z_load);
-  for (const Part& part : parts)
-    nodes.push_back(next_node(nodes.back(), part, part_impedance(part, f_mhz, how)));
+  NodeImpedances walk{nodes};
+  walk_from_load(parts, f_mhz, how, walk);
 }
 
 Complex input_impedance(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances how) {
-  Complex z = z_load;
-  for (const Part& part : parts) z = next_node(z, part, part_impedance(part, f_mhz, how));
-  return z;
+  RunningImpedance walk{z_load};
+  walk_from_load(parts, f_mhz, how, walk);
+  return walk.z;
+}
+
+TwoPort two_port(std::span<const Part> parts, double f_mhz, Reactances how) {
+  TwoPort out;
+  walk_from_load(parts, f_mhz, how, out);
+  return out;
+}
+
+double efficiency_ratio(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances how) {
+  PowerPassed walk{z_load};
+  walk_from_load(parts, f_mhz, how, walk);
+  double eff = walk.ratio;
+  return std::isfinite(eff) && eff >= 0 ? std::fmin(eff, 1.0) : 0;
 }
 
 double PartFlow::v_peak() const {
@@ -66,6 +70,56 @@ double Flow::voltage_phase_deg() const {
   return std::arg(v_load * std::conj(v_in)) * kDegrees;
 }
 
+namespace {
+
+// The walk back from the input by ratios of node impedances. The current
+// and the voltage at the node are both carried: a series part passes the
+// current on and the voltage is worked anew, a parallel one the voltage and
+// the current is worked anew. So what no part changes (the voltage behind
+// parallel parts alone) arrives exactly as it left.
+struct FlowBack {
+  Flow& out;
+  std::size_t k;  // the part after the one visited next
+  Complex i, v;   // at the node reached
+  void series(Complex z_part) {
+    PartFlow& pf = out.parts[--k];
+    pf.current = i;
+    v = i * out.nodes[k];
+    take(pf, z_part);
+  }
+  void shunt(Complex z_part) {
+    PartFlow& pf = out.parts[--k];
+    pf.current = v / z_part;
+    i = v / out.nodes[k];
+    take(pf, z_part);
+  }
+  void take(PartFlow& pf, Complex z_part) {
+    pf.react = z_part.imag();
+    pf.loss_r = z_part.real();
+    pf.voltage = pf.current * z_part;
+    double a = std::abs(pf.current);
+    pf.loss_w = a * a * pf.loss_r;
+    out.loss_w += pf.loss_w;
+  }
+};
+
+// The walk of the transmission: the running impedance, and the voltage at
+// port 2 over the voltage at the node reached, which falls across each
+// series part in the ratio of the node impedances on either side (written
+// so that a node that is an open circuit, a capacitor at 0 Hz, gives its
+// limit: 1 for z infinite, 0 for z_part), while a shunt part leaves it.
+struct Transmission {
+  RunningImpedance walk;
+  Complex v_ratio{1, 0};
+  void series(Complex z_part) {
+    v_ratio *= 1.0 / (1.0 + z_part / walk.z);
+    walk.series(z_part);
+  }
+  void shunt(Complex z_part) { walk.shunt(z_part); }
+};
+
+}  // namespace
+
 Flow flow(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances how,
           double power_w) {
   Flow out;
@@ -75,54 +129,13 @@ Flow flow(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances 
   out.i_in = Complex(std::isfinite(amps) ? amps : 0.0, 0);
   out.v_in = out.i_in * z_in;
   out.parts.resize(parts.size());
-  // The current and the voltage at the node are both carried: a series
-  // part passes the current on and the voltage is worked anew, a parallel
-  // one the voltage and the current is worked anew. So what no part changes
-  // (the voltage behind parallel parts alone) arrives exactly as it left.
-  Complex i = out.i_in, v = out.v_in;
-  for (std::size_t k = parts.size(); k-- > 0;) {
-    const Part& part = parts[k];
-    PartFlow& pf = out.parts[k];
-    pf.react = reactance_at(part, f_mhz, how);
-    pf.loss_r = part.q > 0 ? std::fabs(pf.react) / part.q : 0.0;
-    Complex z_part(pf.loss_r, pf.react);
-    if (part.series) {
-      pf.current = i;
-      v = i * out.nodes[k];
-    } else {
-      pf.current = v / z_part;
-      i = v / out.nodes[k];
-    }
-    pf.voltage = pf.current * z_part;
-    double a = std::abs(pf.current);
-    pf.loss_w = a * a * pf.loss_r;
-    out.loss_w += pf.loss_w;
-  }
-  out.i_load = i;
-  out.v_load = v;
+  FlowBack back{out, parts.size(), out.i_in, out.v_in};
+  walk_from_input(parts, f_mhz, how, back);
+  out.i_load = back.i;
+  out.v_load = back.v;
   out.p_in_w = (out.v_in * std::conj(out.i_in)).real();
   out.p_load_w = (out.v_load * std::conj(out.i_load)).real();
   return out;
-}
-
-Complex reflection_of(Complex z, double z0) {
-  if (!std::isfinite(z.real()) || !std::isfinite(z.imag())) return {1, 0};
-  return (z - z0) / (z + z0);
-}
-
-double vswr_of(Complex z, double z0) {
-  if (!(z.real() > 0) || !std::isfinite(z.real()) || !std::isfinite(z.imag())) return INFINITY;
-  // (|z + z0| + |z - z0|) / (2 √(R z0)), squared: no difference of nearly
-  // equal numbers, and no square of a huge one before the division.
-  double t = (std::abs(z + z0) + std::abs(z - z0)) / (2 * std::sqrt(z.real() * z0));
-  return t * t;
-}
-
-double mismatch_loss_db_of(Complex z, double z0) {
-  if (!(z.real() > 0) || !std::isfinite(z.real()) || !std::isfinite(z.imag())) return INFINITY;
-  double sum = std::abs(z + z0);
-  // log10 of each factor apart: the square of a huge |z + z0| may overflow.
-  return 20 * std::log10(sum) - 10 * std::log10(4 * z.real() * z0);
 }
 
 namespace {
@@ -163,25 +176,17 @@ Complex through_line(Complex z, double zc, double degrees) {
 
 Complex output_impedance(std::span<const Part> parts, Complex z_source, double f_mhz,
                          Reactances how, LineAhead line) {
-  Complex z = line.zc > 0 ? through_line(z_source, line.zc, line.degrees) : z_source;
-  for (std::size_t k = parts.size(); k-- > 0;)
-    z = next_node(z, parts[k], part_impedance(parts[k], f_mhz, how));
-  return z;
+  RunningImpedance walk{line.zc > 0 ? through_line(z_source, line.zc, line.degrees) : z_source};
+  walk_from_input(parts, f_mhz, how, walk);
+  return walk.z;
 }
 
 SMatrix s_matrix(std::span<const Part> parts, double f_mhz, Reactances how, double z0,
                  LineAhead line) {
-  // Port 2 terminated in z0, walked toward port 1; the voltage falls across
-  // each series part in the ratio of the node impedances on either side,
-  // and a shunt part leaves it as it is.
-  Complex z = z0, v_ratio = 1;  // V2 over the voltage at the node reached
-  for (const Part& part : parts) {
-    Complex z_part = part_impedance(part, f_mhz, how);
-    // z / (z + z_part), in the form that keeps a limit where a node is an
-    // open circuit (a capacitor at 0 Hz): 1 for z infinite, 0 for z_part.
-    if (part.series) v_ratio *= 1.0 / (1.0 + z_part / z);
-    z = next_node(z, part, z_part);
-  }
+  // Port 2 terminated in z0, walked toward port 1.
+  Transmission walk{{Complex(z0, 0)}};
+  walk_from_load(parts, f_mhz, how, walk);
+  Complex z = walk.walk.z, v_ratio = walk.v_ratio;
   if (line.zc > 0) {
     // A line loaded with z: V_in = V_end (cos θ + j zc sin θ / z).
     auto [c, s] = cos_sin_of_degrees(line.degrees);

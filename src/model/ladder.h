@@ -1,18 +1,20 @@
 // The one evaluation core of the ladder network: the network at one
 // frequency, its parts as entered or as the coils and capacitors they are,
-// with or without losses; node impedances, and the current, voltage and loss
-// of every part when a given power goes into the input. The band page, the
-// losses and ratings, and the fit all walk the network through here; it
-// reads no global and draws nothing.
+// with or without losses, walked by one walker (walk_from_load,
+// walk_from_input) element by element; node impedances, the two-port seen
+// from either end, and the current, voltage and loss of every part when a
+// given power goes into the input. The classic calculation, the chart, the
+// details page, the band, the fit and the exports all walk the network
+// through here; it reads no global and draws nothing.
 #pragma once
 
 #include <complex>
 #include <span>
 #include <vector>
 
-namespace vespad {
+#include "model/mismatch.h"
 
-using Complex = std::complex<double>;
+namespace vespad {
 
 // One element of the ladder, load side first.
 struct Part {
@@ -32,6 +34,112 @@ enum class Reactances { as_entered, as_parts };
 double reactance_at(const Part& part, double f_mhz, Reactances how);
 // The series loss resistance |X|/Q at `f_mhz` (0 for a lossless part).
 double loss_resistance(const Part& part, double f_mhz, Reactances how);
+// The part's impedance at `f_mhz`: the loss resistance and the reactance,
+// R + jX (R exactly 0 for a lossless part).
+inline Complex part_impedance(const Part& part, double f_mhz, Reactances how) {
+  double x = reactance_at(part, f_mhz, how);
+  return {part.q > 0 ? std::fabs(x) / part.q : 0.0, x};
+}
+
+// ---------------------------------------------------------------------------
+// The walker. Every walk of the ladder is this one sequence of elements,
+// each with its impedance at the frequency, handed to a visitor in turn:
+// from the load (part 0 first) or from the input (the last part first).
+// A visitor has `series(z_part)` and `shunt(z_part)`; the walker calls
+// one of them for each part and keeps nothing of its own, so the walk's
+// state is the visitor's, held in registers for the small ones below.
+
+template <class Visitor>
+inline void walk_from_load(std::span<const Part> parts, double f_mhz, Reactances how,
+                           Visitor& visitor) {
+  for (const Part& part : parts) {
+    const Complex z_part = part_impedance(part, f_mhz, how);
+    if (part.series)
+      visitor.series(z_part);
+    else
+      visitor.shunt(z_part);
+  }
+}
+
+template <class Visitor>
+inline void walk_from_input(std::span<const Part> parts, double f_mhz, Reactances how,
+                            Visitor& visitor) {
+  for (std::size_t k = parts.size(); k-- > 0;) {
+    const Complex z_part = part_impedance(parts[k], f_mhz, how);
+    if (parts[k].series)
+      visitor.series(z_part);
+    else
+      visitor.shunt(z_part);
+  }
+}
+
+// The primary visitor: the running impedance, as an element adds to it.
+// Series: z + (R + jX); parallel: 1 / (1/z + 1/(R + jX)). Well conditioned:
+// each step rounds once or twice on the impedance it reaches, never on a
+// product of the network's reactances.
+struct RunningImpedance {
+  Complex z;
+  void series(Complex z_part) { z = z + z_part; }
+  void shunt(Complex z_part) { z = 1.0 / (1.0 / z + 1.0 / z_part); }
+};
+
+// The same walk keeping every node it passes: [0] where it started.
+struct NodeImpedances {
+  std::vector<Complex>& nodes;
+  void series(Complex z_part) { nodes.push_back(nodes.back() + z_part); }
+  void shunt(Complex z_part) { nodes.push_back(1.0 / (1.0 / nodes.back() + 1.0 / z_part)); }
+};
+
+// The other visitor: the ladder as a two-port in ABCD (chain) form,
+// [V1; I1] = [A B; C D] [V2; I2], port 1 the input and port 2 the load's
+// side, I2 flowing into the load. Walked from the load, each element's
+// matrix multiplies from the left. Its entries grow as products of the
+// reactances and cancel in what follows from them (a part in 10^8 lost
+// over a network of resonant pairs), so the figures the program shows come
+// from the running impedance; the two-port is for what needs the matrix
+// itself.
+struct TwoPort {
+  Complex a{1, 0}, b{0, 0}, c{0, 0}, d{1, 0};
+  void series(Complex z_part) {  // [1 Z; 0 1] [A B; C D]
+    a += z_part * c;
+    b += z_part * d;
+  }
+  void shunt(Complex z_part) {  // [1 0; 1/Z 1] [A B; C D]
+    const Complex y = 1.0 / z_part;
+    c += y * a;
+    d += y * b;
+  }
+  // The impedance at port 1 with `z_load` at port 2: (A ZL + B) / (C ZL + D).
+  Complex input_impedance(Complex z_load) const { return (a * z_load + b) / (c * z_load + d); }
+  // The impedance at port 2 with `z_source` at port 1: (D Zs + B) / (C Zs + A).
+  Complex output_impedance(Complex z_source) const {
+    return (d * z_source + b) / (c * z_source + a);
+  }
+};
+TwoPort two_port(std::span<const Part> parts, double f_mhz, Reactances how);
+
+// A visitor of the power: the power into the load over the power into the
+// input, taken part by part from the load: a series part keeps the current,
+// so it passes Re z / Re (z + zp) of the power on; a parallel part keeps the
+// voltage, so Re y / Re (y + yp). No figure grows with the network's size,
+// so nothing overflows. A lossless part passes it all.
+struct PowerPassed {
+  Complex z;
+  double ratio = 1;
+  void series(Complex z_part) {
+    Complex next = z + z_part;
+    if (z_part.real() > 0) ratio *= z.real() / next.real();
+    z = next;
+  }
+  void shunt(Complex z_part) {
+    Complex y = 1.0 / z, next = y + 1.0 / z_part;
+    if (z_part.real() > 0) ratio *= y.real() / next.real();
+    z = 1.0 / next;
+  }
+};
+// The efficiency from 0 to 1 (PowerPassed's ratio); 0, the worst, where it
+// cannot be told.
+double efficiency_ratio(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances how);
 
 // The impedance at every node: [0] the load, [k] after the k-th part, the
 // last one the input. Series: z + (R + jX); parallel: 1 / (1/z + 1/(R + jX)).
@@ -77,15 +185,6 @@ struct Flow {
 // real: |I|² Re Zin = power_w.
 Flow flow(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances how,
           double power_w);
-
-// The reflection of `z` against a real z0 > 0: (z - z0) / (z + z0); an
-// impedance too large to be finite is an open circuit, Γ = 1.
-Complex reflection_of(Complex z, double z0);
-// The VSWR of `z` against z0, without cancellation however great the
-// mismatch: (|z + z0| + |z - z0|)² / (4 R z0), infinite for R <= 0.
-double vswr_of(Complex z, double z0);
-// -10 log10 (1 - |Γ|²) = 10 log10 (|z + z0|² / (4 R z0)), in dB.
-double mismatch_loss_db_of(Complex z, double z0);
 
 // The impedance seen through a lossless line of impedance zc and electrical
 // length `degrees`, loaded with z: zc (z cos θ + j zc sin θ) /

@@ -43,8 +43,6 @@ constexpr unsigned char kGamma = 0xE2;   // Γ in the PC's character set
 constexpr unsigned char kDegree = 0xF8;  // °
 constexpr unsigned char kMicro = 0xE6;   // µ
 
-constexpr double kPi = 3.14159265358979323846;
-
 // A PC glyph, or where the terminal has no UTF-8 the ASCII stand-in it
 // would show for it (G, o, u), so that --print writes what the screen shows.
 char glyph(unsigned char code, bool utf8) {

@@ -3,12 +3,13 @@
 #include <cmath>
 
 #include "model/cell_format.h"
+#include "model/mismatch.h"
 
 namespace vespad {
 
 PartValue part_value(double react, double freq_mhz) {
   // As the data screen computes it, so that both show the same digits.
-  const double pi = 4 * std::atan(1.0);
+  const double pi = kPi;
   bool capacitor = react < 0;
   double base = capacitor ? std::fabs(1 / (pi * (std::fabs(react) * freq_mhz * 2000000))) * 1e12
                           : react / (pi * (freq_mhz * 2000000)) * 1e6;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/calc.h"
+#include "model/ladder.h"
 
 namespace vespad {
 namespace {
@@ -18,8 +19,7 @@ double circle_angle(double re, double im) {
 }  // namespace
 
 Complex reflection(Complex z_norm) {
-  if (!std::isfinite(z_norm.real()) || !std::isfinite(z_norm.imag())) return {1, 0};
-  return (z_norm - 1.0) / (z_norm + 1.0);
+  return reflection_of(z_norm, 1.0);
 }
 
 std::vector<SeenElement> seen_elements(const Model& m, int p) {
@@ -34,16 +34,13 @@ std::vector<SeenElement> seen_elements(const Model& m, int p) {
 }
 
 std::vector<Complex> node_impedances(const Model& m, int p) {
+  // The chart is the lossless network, each element at the reactance the
+  // load point sees.
   const LoadValue& load = m.loads[static_cast<std::size_t>(p - 1)];
-  std::vector<Complex> nodes{Complex(load.r, load.x)};
-  for (const SeenElement& e : seen_elements(m, p)) {
-    Complex z = nodes.back();
-    if (e.series)
-      z += Complex(0, e.react);
-    else
-      z = 1.0 / (1.0 / z + 1.0 / Complex(0, e.react));
-    nodes.push_back(z);
-  }
+  std::vector<Part> parts;
+  for (const SeenElement& e : seen_elements(m, p)) parts.push_back({e.series, e.react, 0, 0});
+  std::vector<Complex> nodes;
+  vespad::node_impedances(parts, Complex(load.r, load.x), load.freq, Reactances::as_entered, nodes);
   return nodes;
 }
 

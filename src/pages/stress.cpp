@@ -9,8 +9,6 @@
 namespace vespad {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // An angle in radians as degrees from -180 to 180.
 double degrees(double radians) {
   return std::remainder(radians, 2 * kPi) * 180 / kPi;
@@ -71,29 +69,6 @@ PointDetails point_details(const Flow& f, const std::vector<int>& slots,
 }
 
 }  // namespace
-
-Mismatch mismatch_of(Complex z, double z0) {
-  Mismatch out;
-  Complex zn = z / z0;
-  out.gamma = reflection(zn);
-  double re = zn.real();
-  double m = std::abs(out.gamma);
-  out.return_loss_db = -20 * std::log10(m);
-  if (!std::isfinite(re) || !std::isfinite(zn.imag()) || !(re > 0)) {
-    out.vswr = out.mismatch_loss_db = HUGE_VAL;
-    return out;
-  }
-  // 1 - |Γ|² = 4 re / |z + 1|² = re / h² with h = |z + 1| / 2 (no overflow
-  // where |z| is large), so the VSWR is ((1 + |Γ|) h)² / re.
-  double h = std::abs(zn + 1.0) / 2;
-  double t = (1 + m) * h;
-  out.vswr = std::fmax(1, t * (t / re));
-  // Near a match 1 - |Γ|² is nearly 1 and log1p keeps the small loss's
-  // digits; elsewhere the loss is 20 log10 h - 10 log10 re.
-  out.mismatch_loss_db = m * m < 0.5 ? -10 * std::log1p(-m * m) / std::log(10.0)
-                                     : 20 * std::log10(h) - 10 * std::log10(re);
-  return out;
-}
 
 NetworkDetails compute_details(bool with_losses) {
   NetworkDetails out;

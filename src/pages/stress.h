@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "model/mismatch.h"
 #include "model/network.h"
 #include "model/ratings.h"
 #include "pages/smith.h"
@@ -60,20 +61,6 @@ struct NetworkDetails {
   RatingSettings settings;
   std::vector<PartRating> ratings;
 };
-
-// The reflection at an input of impedance z on a line of z0 (> 0), and what
-// follows from it. None of the figures is a difference of nearly equal
-// numbers: 1 - |Γ|² is 4 R Z0 / |Z + Z0|², so the VSWR (1 + |Γ|)² / (1 - |Γ|²)
-// and the mismatch loss keep their digits however near |Γ| is to 1. An input
-// with no resistance (or a negative one), or too large to be finite, reflects
-// everything: VSWR and mismatch loss are infinite.
-struct Mismatch {
-  Complex gamma;
-  double return_loss_db = 0;    // -20 log10 |Γ|, infinite for a perfect match
-  double mismatch_loss_db = 0;  // -10 log10 (1 - |Γ|²)
-  double vswr = 1;
-};
-Mismatch mismatch_of(Complex z, double z0);
 
 // Computes everything from the tables, Z0, power_kw, the Q values and the
 // ratings' settings. with_losses false: as if no Q were set (the data

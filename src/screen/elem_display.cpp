@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "model/cell_format.h"
+#include "model/mismatch.h"
 #include "model/network.h"
 
 namespace vespad {
@@ -32,7 +33,7 @@ void draw_fixed_mark(int elem_x) {
 }  // namespace
 
 std::string component_value_text(double react, double frequency) {
-  const double pi = 4 * std::atan(1.0);
+  const double pi = kPi;
   if (react < 0) {
     double value = 1 / (pi * (std::fabs(react) * frequency * 2000000));
     return cell_text(CellKind::capacitance, std::fabs(value) * 1e12);
