@@ -1,0 +1,143 @@
+#include "band/other_carrier.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vespad::band {
+namespace {
+
+PartLoad load_of(Complex current, double x, double q) {
+  double a = std::abs(current);
+  return {a, std::numbers::sqrt2 * a * std::fabs(x), a * a * (q > 0 ? std::fabs(x) / q : 0.0)};
+}
+
+bool has_two_parts(std::span<const LadderElement> elements) {
+  return std::any_of(elements.begin(), elements.end(),
+                     [](const LadderElement& e) { return e.form != ElementForm::plain; });
+}
+
+}  // namespace
+
+double rejection_db(std::span<const Arm> arms, Complex z_tower, Complex z_input) {
+  // A source of 1 V behind the tower's impedance has 1 / (4 R) available.
+  TowerDrive d = drive_from_tower(arms, z_input, 1, z_tower);
+  if (d.unbounded || !(d.p_input_w > 0)) return INFINITY;
+  double available = 1 / (4 * z_tower.real());
+  return 10 * std::log10(available / d.p_input_w);
+}
+
+std::vector<ElementLoads> element_loads(std::span<const LadderElement> elements,
+                                        std::span<const Arm> arms, const TowerDrive& drive,
+                                        double f_mhz, Reactances how) {
+  std::vector<ElementLoads> out(elements.size());
+  if (drive.unbounded || drive.arms.size() != elements.size() || arms.size() != elements.size())
+    return out;
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    const LadderElement& e = elements[k];
+    const ArmFlow& f = drive.arms[k];
+    if (e.form == ElementForm::plain) {
+      out[k].push_back(load_of(f.current, reactance_at(e.part, f_mhz, how), e.part.q));
+      continue;
+    }
+    PartsFlow pf = parts_flow(e.two, f_mhz, f.current, f.voltage);
+    out[k].push_back(load_of(pf.i_l, coil_reactance(e.two.l_uh, f_mhz), e.two.q_l));
+    out[k].push_back(load_of(pf.i_c, capacitor_reactance(e.two.c_pf, f_mhz), e.two.q_c));
+  }
+  return out;
+}
+
+OtherCarrierFigures other_carrier_figures(std::span<const LadderElement> elements,
+                                          const OtherStation& station,
+                                          const std::function<Complex(double f_mhz)>& z_input,
+                                          Reactances how) {
+  OtherCarrierFigures out;
+  double f = station.freq_mhz;
+  out.freq_mhz = f;
+  out.z_tower = station.tower(f);
+  auto rejection_at = [&](std::span<const LadderElement> es, double at) {
+    std::vector<Arm> arms = arms_at(es, at, how);
+    return rejection_db(arms, station.tower(at), z_input(at));
+  };
+  std::vector<Arm> arms = arms_at(elements, f, how);
+  out.z_beside = tower_end_impedance(arms, z_input(f));
+  out.rejection_db = rejection_at(elements, f);
+  double step = kRejectionOffsetKhz / 1000;
+  out.rejection_low_db = rejection_at(elements, f - step);
+  out.rejection_high_db = rejection_at(elements, f + step);
+  if (has_two_parts(elements)) {
+    double worst = 0;
+    for (double factor : {1.01, 0.99}) {
+      std::vector<LadderElement> drifted(elements.begin(), elements.end());
+      for (LadderElement& e : drifted)
+        if (e.form != ElementForm::plain) e.two.c_pf *= factor;
+      double move = rejection_at(drifted, f) - out.rejection_db;
+      // An infinite rejection moved by an infinite amount is no number: the
+      // drift then costs it all, or nothing where both stay infinite.
+      if (std::isnan(move)) move = 0;
+      if (std::fabs(move) > std::fabs(worst) || (std::isinf(move) && move < 0)) worst = move;
+    }
+    out.drift_db = worst;
+  }
+  out.has_power = station.power_kw > 0;
+  if (out.has_power) {
+    // The tower carries that station's power in its resistance: its current
+    // √(P / R), its voltage that current times its impedance; this network
+    // hangs on that node.
+    double amps = std::sqrt(station.power_kw * 1000 / out.z_tower.real());
+    TowerDrive d = drive_from_tower(arms, z_input(f), amps * out.z_tower, 0);
+    out.unbounded = d.unbounded;
+    out.loads = element_loads(elements, arms, d, f, how);
+  }
+  return out;
+}
+
+CombinedRating combine_carriers(const PartLoad& own, std::span<const PartLoad> others,
+                                const RatingSettings& settings) {
+  double peak = 1 + settings.modulation_peak_pct / 100;
+  CombinedRating out;
+  double v_best = own.v_peak * peak, i_best = own.i_rms * kSineModulationCurrent;
+  out.v_peak_mod = v_best;
+  double i_sq = i_best * i_best;
+  for (std::size_t k = 0; k < others.size(); ++k) {
+    double v = others[k].v_peak * peak, i = others[k].i_rms * kSineModulationCurrent;
+    out.v_peak_mod += v;
+    i_sq += i * i;
+    if (v > v_best) {
+      v_best = v;
+      out.dominant_v = static_cast<int>(k) + 1;
+    }
+    if (i > i_best) {
+      i_best = i;
+      out.dominant_i = static_cast<int>(k) + 1;
+    }
+  }
+  out.i_rms_mod = std::sqrt(i_sq);
+  out.v_rating = out.v_peak_mod * (1 + settings.margin_voltage_pct / 100);
+  out.i_rating = out.i_rms_mod * (1 + settings.margin_current_pct / 100);
+  return out;
+}
+
+bool carriers_close(double own_mhz, double other_mhz) {
+  // A hair of rounding allowed: 1.12 - 1.0 is 0.12000000000000011.
+  double apart = std::fabs(own_mhz - other_mhz) * (1 - 1e-12);
+  return apart <= 0.10 * std::fmax(own_mhz, other_mhz) || apart <= 0.120;
+}
+
+double trap_loss_pct(std::span<const LadderElement> elements, Complex z_load, double f_mhz,
+                     Reactances how) {
+  if (!has_two_parts(elements)) return 0;
+  std::vector<Arm> arms = arms_at(elements, f_mhz, how);
+  constexpr double kWatt = 1;
+  TowerDrive d = drive_from_input(arms, z_load, kWatt);
+  if (d.unbounded) return 0;
+  double lost = 0;
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    if (elements[k].form == ElementForm::plain) continue;
+    PartsFlow pf = parts_flow(elements[k].two, f_mhz, d.arms[k].current, d.arms[k].voltage);
+    lost += pf.loss_l_w + pf.loss_c_w;
+  }
+  return 100 * lost / kWatt;
+}
+
+}  // namespace vespad::band

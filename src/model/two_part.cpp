@@ -1,0 +1,238 @@
+#include "model/two_part.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vespad {
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+Complex with_loss(double x, double q) {
+  return {q > 0 ? std::fabs(x) / q : 0.0, x};
+}
+
+bool finite(Complex z) {
+  return std::isfinite(z.real()) && std::isfinite(z.imag());
+}
+
+// Two impedances in parallel, as an arm: open when they resonate exactly
+// (their sum 0), either one when the other is open.
+ArmImpedance parallel(ArmImpedance a, ArmImpedance b) {
+  if (a.open) return b;
+  if (b.open) return a;
+  if (a.is_short() || b.is_short()) return {};
+  Complex sum = a.z + b.z;
+  if (sum == Complex(0, 0)) return {{}, true};
+  Complex z = a.z * b.z / sum;
+  if (!finite(z)) return {{}, true};
+  return {z};
+}
+
+ArmImpedance series(ArmImpedance a, ArmImpedance b) {
+  if (a.open || b.open) return {{}, true};
+  Complex z = a.z + b.z;
+  if (!finite(z)) return {{}, true};
+  return {z};
+}
+
+}  // namespace
+
+double coil_reactance(double l_uh, double f_mhz) {
+  return kTwoPi * f_mhz * l_uh;
+}
+
+double capacitor_reactance(double c_pf, double f_mhz) {
+  return -1e6 / (kTwoPi * f_mhz * c_pf);
+}
+
+double resonance_mhz(double l_uh, double c_pf) {
+  return 1e3 / (kTwoPi * std::sqrt(l_uh * c_pf));
+}
+
+double resonant_capacitance_pf(double l_uh, double f_mhz) {
+  double w = kTwoPi * f_mhz;
+  return 1e6 / (w * w * l_uh);
+}
+
+double resonant_inductance_uh(double c_pf, double f_mhz) {
+  double w = kTwoPi * f_mhz;
+  return 1e6 / (w * w * c_pf);
+}
+
+double inductance_of(double x, double f_mhz) {
+  return x / (kTwoPi * f_mhz);
+}
+
+double capacitance_of(double x, double f_mhz) {
+  return -1e6 / (kTwoPi * f_mhz * x);
+}
+
+bool at_resonance(const TwoPart& e, double f_mhz) {
+  double xl = coil_reactance(e.l_uh, f_mhz);
+  double xc = capacitor_reactance(e.c_pf, f_mhz);
+  return std::fabs(xl + xc) <= 1e-12 * xl;
+}
+
+Complex coil_impedance(const TwoPart& e, double f_mhz) {
+  return with_loss(coil_reactance(e.l_uh, f_mhz), e.q_l);
+}
+
+Complex capacitor_impedance(const TwoPart& e, double f_mhz) {
+  return with_loss(capacitor_reactance(e.c_pf, f_mhz), e.q_c);
+}
+
+ArmImpedance impedance_of(const TwoPart& e, double f_mhz) {
+  bool lossless = !(e.q_l > 0) && !(e.q_c > 0);
+  if (lossless && at_resonance(e, f_mhz)) {
+    if (e.form == ElementForm::tank) return {{}, true};
+    return {};
+  }
+  ArmImpedance l{coil_impedance(e, f_mhz)}, c{capacitor_impedance(e, f_mhz)};
+  return e.form == ElementForm::tank ? parallel(l, c) : series(l, c);
+}
+
+ArmImpedance lossless_impedance_of(const TwoPart& e, double f_mhz) {
+  TwoPart ideal = e;
+  ideal.q_l = ideal.q_c = 0;
+  return impedance_of(ideal, f_mhz);
+}
+
+PartsFlow parts_flow(const TwoPart& e, double f_mhz, Complex i_arm, Complex v_arm) {
+  PartsFlow out;
+  Complex zl = coil_impedance(e, f_mhz), zc = capacitor_impedance(e, f_mhz);
+  if (e.form == ElementForm::tank) {
+    out.v_l = out.v_c = v_arm;
+    out.i_l = v_arm / zl;
+    out.i_c = v_arm / zc;
+  } else {
+    out.i_l = out.i_c = i_arm;
+    out.v_l = i_arm * zl;
+    out.v_c = i_arm * zc;
+  }
+  out.loss_l_w = std::norm(out.i_l) * zl.real();
+  out.loss_c_w = std::norm(out.i_c) * zc.real();
+  return out;
+}
+
+namespace {
+
+ArmImpedance next_toward_tower(const Arm& arm, ArmImpedance beyond) {
+  return arm.series ? series(arm.z, beyond) : parallel(arm.z, beyond);
+}
+
+}  // namespace
+
+ArmImpedance tower_end_impedance(std::span<const Arm> arms, Complex z_input) {
+  ArmImpedance z{z_input};
+  for (std::size_t k = arms.size(); k-- > 0;) z = next_toward_tower(arms[k], z);
+  return z;
+}
+
+TowerDrive drive_from_tower(std::span<const Arm> arms, Complex z_input, Complex e,
+                            Complex z_source) {
+  // back[k]: the impedance at node k (before arm k) toward the input.
+  // Built from the input end, then turned round.
+  std::vector<ArmImpedance> back{ArmImpedance{z_input}};
+  back.reserve(arms.size() + 1);
+  for (std::size_t k = arms.size(); k-- > 0;)
+    back.push_back(next_toward_tower(arms[k], back.back()));
+  std::reverse(back.begin(), back.end());
+  TowerDrive out;
+  out.z_tower = back[0];
+  out.arms.resize(arms.size());
+  Complex v = e, i = 0;
+  if (!back[0].open) {
+    Complex loop = back[0].z + z_source;
+    if (loop == Complex(0, 0)) {
+      out.unbounded = true;
+      return out;
+    }
+    i = e / loop;
+    v = e * (back[0].z / loop);
+  }
+  out.v_tower = v;
+  out.i_tower = i;
+  for (std::size_t k = 0; k < arms.size(); ++k) {
+    const Arm& arm = arms[k];
+    ArmFlow& af = out.arms[k];
+    const ArmImpedance& next = back[k + 1];
+    if (arm.series) {
+      // The current passes on; the voltage beyond falls in the ratio of the
+      // node impedances (no difference of large numbers).
+      af.current = i;
+      Complex v_next;
+      if (next.open)
+        v_next = arm.z.open ? Complex(0, 0) : v;
+      else if (arm.z.open)
+        v_next = 0;
+      else if (!back[k].open && back[k].z != Complex(0, 0))
+        v_next = v * (next.z / back[k].z);
+      else
+        v_next = i * next.z;
+      af.voltage = arm.z.open ? v - v_next : i * arm.z.z;
+      v = v_next;
+    } else {
+      // The voltage passes on; the current divides.
+      af.voltage = v;
+      if (arm.z.open)
+        af.current = 0;
+      else if (arm.z.is_short())
+        af.current = i;
+      else
+        af.current = v / arm.z.z;
+      if (next.open)
+        i = 0;
+      else if (next.z == Complex(0, 0))
+        i -= af.current;
+      else
+        i = v / next.z;
+    }
+  }
+  out.v_input = v;
+  out.i_input = i;
+  out.p_input_w = (v * std::conj(i)).real();
+  return out;
+}
+
+Arm arm_at(const LadderElement& e, double f_mhz, Reactances how) {
+  if (e.form != ElementForm::plain) return {e.part.series, impedance_of(e.two, f_mhz)};
+  return {e.part.series, {with_loss(reactance_at(e.part, f_mhz, how), e.part.q)}};
+}
+
+std::vector<Arm> arms_at(std::span<const LadderElement> elements, double f_mhz, Reactances how) {
+  std::vector<Arm> out;
+  out.reserve(elements.size());
+  for (const LadderElement& e : elements) out.push_back(arm_at(e, f_mhz, how));
+  return out;
+}
+
+TowerDrive drive_from_input(std::span<const Arm> arms, Complex z_load, double power_w) {
+  // A ladder walked from its input is the same ladder with its arms in the
+  // other order walked from the tower.
+  std::vector<Arm> reversed(arms.rbegin(), arms.rend());
+  TowerDrive unit = drive_from_tower(reversed, z_load, 1, 0);
+  TowerDrive out;
+  double p_unit = unit.z_tower.open ? 0.0 : (unit.v_tower * std::conj(unit.i_tower)).real();
+  if (unit.unbounded || !(p_unit > 0) || !std::isfinite(p_unit)) {
+    out.unbounded = true;
+    out.z_tower = unit.z_tower;
+    return out;
+  }
+  double scale = std::sqrt(power_w / p_unit);
+  out.z_tower = unit.z_tower;
+  out.v_tower = unit.v_tower * scale;
+  out.i_tower = unit.i_tower * scale;
+  out.v_input = unit.v_input * scale;
+  out.i_input = unit.i_input * scale;
+  out.p_input_w = unit.p_input_w * scale * scale;
+  out.arms.resize(arms.size());
+  for (std::size_t k = 0; k < arms.size(); ++k) {
+    const ArmFlow& f = unit.arms[arms.size() - 1 - k];
+    out.arms[k] = {f.current * scale, f.voltage * scale};
+  }
+  return out;
+}
+
+}  // namespace vespad
