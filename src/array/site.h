@@ -42,6 +42,9 @@ struct Tower {
   Shape tuning_shape = Shape::tee;
   double tuning_phase_deg = -90;
   Shape phasing_shape = Shape::tee;
+  // The network files as the site file names them, relative to its folder
+  // (empty: none named yet).
+  std::string tuning_file, phasing_file;
   bool operator==(const Tower&) const = default;
 };
 
@@ -59,6 +62,7 @@ struct Site {
   std::vector<std::vector<Complex>> z;
   Model common;  // load side: the common point; input: the transmitter
   double common_phase_deg = -90;
+  std::string common_file;  // as the site file names it
   bool operator==(const Site&) const = default;
 };
 
