@@ -442,12 +442,13 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 1;
   }
-  // Each command saves as it completes; a signal that ends the run gets
-  // one more try of a save a failure left owed.
-  terminal->on_signal_end([] { return vespad::finish_run().line; });
+  // Each command saves as it completes: a signal that ends the run writes
+  // nothing, and says where the work is when that is not FILE.
+  terminal->on_signal_end([] { return vespad::run_end_at_signal().line; });
   con::set_hard_copy_path("vespad-print.txt");
   if (plan.from_model) vespad::set_draft(plan.model);
   int status = 1;
+  bool terminal_gone = false;
   try {
     status = vespad::run_from(*terminal, plan.from_model, [&] {
       vespad::begin_session(std::move(plan.keeping));
@@ -463,10 +464,13 @@ int main(int argc, char* argv[]) {
     });
   } catch (const con::InputEnded&) {
     status = 1;  // the terminal went away
+    terminal_gone = true;
   }
   con::detach();
   terminal.reset();
-  vespad::RunEnd end = vespad::finish_run();
+  // A quit tries a save still owed once more; a terminal gone, like a
+  // signal, writes nothing.
+  vespad::RunEnd end = terminal_gone ? vespad::run_end_at_signal() : vespad::finish_run();
   report_end(end);
   if (end.lost) status = 1;
   // Work kept in a later place than the first: said where, and why.

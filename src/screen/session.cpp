@@ -43,6 +43,10 @@ struct Session {
   bool dirty = false;        // where the work goes lags behind `current`
   bool save_failed = false;  // the last save failed; its warning stands
   bool lock_told = false;    // an unlockable session said so once
+  // The session file on disk holds `current` (a FILE's save owed, or the
+  // work diverted); why the last save to FILE and to the session failed.
+  bool session_current = false;
+  std::string file_error, session_error;
 };
 
 // The run's one session: made afresh by begin_session, dropped whole by
@@ -86,7 +90,7 @@ void report_success(const std::string& where) {
 // Writes the work into the session. Should another run take a new session
 // file in the instant before this one locks it, a session of this run's own
 // under another name takes the work.
-bool save_to_session(store::Error& error) {
+bool write_session(store::Error& error) {
   Session& s = session();
   if (!s.kept) {
     error = {store::ErrorCode::not_found, s.why_not_kept};
@@ -104,6 +108,15 @@ bool save_to_session(store::Error& error) {
   return s.kept->save(s.current, error);
 }
 
+// The same, minding whether the session holds the committed work and why
+// it does not, for the end of a run.
+bool save_to_session(store::Error& error) {
+  Session& s = session();
+  s.session_current = write_session(error);
+  s.session_error = s.session_current ? std::string() : error.text;
+  return s.session_current;
+}
+
 // Saves when owed. A failure rings and explains itself on row 25.
 void save_if_owed() {
   Session& s = session();
@@ -118,6 +131,7 @@ void save_if_owed() {
       report_success(s.shown_name);
       return;
     }
+    s.file_error = why;
     // FILE changed by another program, or made read-only: it is not
     // written again this run, and the session takes the work. It still owes
     // FILE the save, with FILE as this run last knew it: a resume writes
@@ -155,6 +169,7 @@ void put_back(const Model& model) {
   set_draft(model);  // the sweep with it
   s.current = model;
   s.dirty = true;
+  s.session_current = false;
   draw_data_screen();
   show_file_name();
 }
@@ -242,35 +257,26 @@ std::string refusal_cause(store::Refusal why, const std::string& name, int width
   return text + tail;
 }
 
-RunEnd finish_run() {
-  Session& s = session();
-  // Only what commands committed is kept: the tables may hold a command
-  // half done (an element entered up to its reactance, an insert's shifted
-  // slots, a design offer shown for confirmation), which is no one's work.
-  // What is owed is a save of committed work that failed or had to wait.
+namespace {
+
+// Where the work is at the end of a run, from what the saves so far did:
+// nothing is written.
+RunEnd where_the_work_is() {
+  const Session& s = session();
   RunEnd end;
   if (s.file) {
-    std::string why = s.divert_cause;
-    if (why.empty()) {
-      if (!s.dirty) return end;
-      if (s.file->save(s.current, why)) {
-        s.dirty = false;
-        store::Error ignored;
-        if (s.kept && s.kept->on_disk()) s.kept->remove(ignored);
-        return end;
-      }
-    } else if (!s.dirty && !(s.kept && s.kept->on_disk())) {
-      return end;  // diverted before any change: nothing to keep
-    }
-    store::Error error;
-    if (save_to_session(error)) {
-      s.dirty = false;
+    const bool diverted = !s.divert_cause.empty();
+    if (!s.dirty && (!diverted || !(s.kept && s.kept->on_disk())))
+      return end;  // FILE holds it, or diverted before any change
+    const std::string& why = diverted ? s.divert_cause : s.file_error;
+    const std::string& no_session = s.kept ? s.session_error : s.why_not_kept;
+    if (s.kept && s.session_current) {
       end.line = "not saved to " + s.shown_name + " (" + why + "); kept in " + s.kept->path() +
                  " (vespad --sessions)";
     } else {
       end.lost = true;
       end.line = "not saved to " + s.shown_name + " (" + why + "); nor kept in a session (" +
-                 error.text + "): the changes since the last save are lost";
+                 no_session + "): the changes since the last save are lost";
     }
     return end;
   }
@@ -283,15 +289,41 @@ RunEnd finish_run() {
                "): the changes of this run are lost";
     return end;
   }
-  store::Error error;
-  if (save_to_session(error)) {
-    s.dirty = false;
-    return end;
-  }
   end.lost = true;
-  end.line = "not saved to " + s.kept->path() + " (" + error.text +
+  end.line = "not saved to " + s.kept->path() + " (" + s.session_error +
              "): the changes since the last save are lost";
   return end;
+}
+
+}  // namespace
+
+RunEnd finish_run() {
+  Session& s = session();
+  // Only what commands committed is kept: a command half done lives in its
+  // own draft, which is no one's work. What is owed is a save of committed
+  // work that failed or had to wait: tried once more.
+  if (s.dirty) {
+    store::Error error;
+    if (s.file && s.divert_cause.empty()) {
+      std::string why;
+      if (s.file->save(s.current, why)) {
+        s.dirty = false;
+        store::Error ignored;
+        if (s.kept && s.kept->on_disk()) s.kept->remove(ignored);
+        s.session_current = false;
+        return {};
+      }
+      s.file_error = why;
+      save_to_session(error);
+    } else if (save_to_session(error)) {
+      s.dirty = false;
+    }
+  }
+  return where_the_work_is();
+}
+
+RunEnd run_end_at_signal() {
+  return where_the_work_is();
 }
 
 void end_session() {
@@ -309,6 +341,7 @@ void commit(const Model& done, const std::string& what) {
     s.redo.clear();
     s.current = done;
     s.dirty = true;
+    s.session_current = false;
   }
   show_file_name();
   save_if_owed();

@@ -79,13 +79,19 @@ struct RunEnd {
   // Some completed command is saved nowhere: exit status 1.
   bool lost = false;
 };
-// At the end of a run, however it ends (a quit, the input ending, a signal):
-// one more try of a save still owed (FILE, else the session), and the word
-// of where the work is when it is not where the user asked. Only what
-// commands committed is saved: a command left half done (its values
-// typed so far, a design offer not yet confirmed) is not, since every
-// commit was saved as it was made (or is the save still owed).
+// At the end of a run the user asked for (a quit at the main menu): one
+// more try of a save still owed (FILE, else the session), and the word of
+// where the work is when it is not where the user asked. Only what
+// commands committed is saved: a command left half done (its values typed
+// so far, a design offer not yet confirmed) lives in the command's own
+// draft, and every commit was saved as it was made (or kept in the session
+// while FILE's save is owed).
 RunEnd finish_run();
+// The same word at an end that was not asked for (a signal, the terminal
+// gone): nothing is written. Every commit is on disk already, in FILE or in
+// the session that keeps the work while FILE's save is owed; what neither
+// took is said to be lost.
+RunEnd run_end_at_signal();
 // The standing notice of a failed save: "NOT SAVED: why", cut with "..." to
 // at most `width` bytes (the reasons are ASCII; UTF-8 is cut whole).
 std::string save_failure_text(const std::string& why, int width = 79);

@@ -169,8 +169,8 @@ PROMPTS = [
 SESSION_PROMPTS = ("main_menu", "element_reactance", "z0_refused", "insert_type",
                    "design_l_offer")
 # A run whose saves to FILE fail keeps the work in its session, which owes
-# FILE the save: the end tries FILE once more and keeps the last commit in
-# the session, never the command half done.
+# FILE the save: the end writes nothing and the session holds the last
+# commit, never the command half done.
 OWED_PROMPTS = ("element_reactance", "insert_type", "design_l_offer", "band_page_after_entry")
 # `vespad --measured SWEEP FILE` attaches the sweep as the run's first
 # command: that commit is kept like any other.

@@ -643,8 +643,9 @@ def resume_after_signals(vespad, work):
 
 @test("owed_save_at_sigterm")
 def owed_save_at_sigterm(vespad, work):
-    """A save that failed is owed; SIGTERM ends the run, but not before one
-    more try, which works now that the directory is back."""
+    """A save that failed is owed, and the session keeps the work meanwhile:
+    SIGTERM ends the run writing nothing, even with the directory back, and
+    stderr names the session, which holds the load point."""
     sub = os.path.join(work, "sub")
     os.mkdir(sub)
     t = Tmux(work)
@@ -655,14 +656,21 @@ def owed_save_at_sigterm(vespad, work):
         t.type("L11\r50\r0\r")
         t.wait_text(lambda r: r[24].startswith("NOT SAVED"), "the notice of the failed save")
         os.mkdir(sub)
+        kept = sessions_in(work)
+        check_equal(len(kept), 1, "one session, holding the work")
+        kept_before = read_file(kept[0])
         os.kill(t.vespad_pid(), signal.SIGTERM)
         check_equal(t.wait_status(), 128 + signal.SIGTERM, "the status")
+        said = (f"vespad: not saved to sub/net.toml (No such file or directory); kept in {kept[0]}"
+                " (vespad --sessions)")
+        t.wait_text(lambda r: said in "".join(r), "the word on stderr of where the work is")
     finally:
         t.kill_server()
-    status, out, err = run(vespad, work, "--csv", "sub/net.toml")
-    check_equal((status, err), (0, ""), "the file written as the run ended")
+    check(not os.path.exists(os.path.join(sub, "net.toml")), "FILE written at the signal")
+    check_equal(read_file(kept[0]), kept_before, "the session after the signal")
+    status, out, err = run(vespad, work, "--csv", kept[0])
     check_equal(out.decode().split("\r\n")[1].split(",")[:3], ["1", "1.000", "50.00"],
-                "the load point in the file")
+                "the load point in the session file")
 
 
 @test("owed_save_kept_in_session")

@@ -164,8 +164,8 @@ def paste_mode_off_after_curses_last_bytes(vespad, work):
 def stalled_blocking_terminal_ends_at_signal(vespad, work):
     # An ordinary terminal (blocking, as a shell leaves it) whose reader
     # stopped, with a save owed: SIGTERM and SIGHUP still end the run within
-    # 3 s, the owed save is written first, the modes are put back and the
-    # terminal's descriptor is left blocking, as the shell shares it.
+    # 3 s, writing nothing (the session has the work), the modes are put back
+    # and the terminal's descriptor is left blocking, as the shell shares it.
     for signo in (signal.SIGTERM, signal.SIGHUP):
         name = signal.Signals(signo).name
         home = os.path.join(work, name)
@@ -219,10 +219,18 @@ def stalled_blocking_terminal_ends_at_signal(vespad, work):
                         f"{name}: the terminal's modes after the run")
             check(not fcntl.fcntl(slave, fcntl.F_GETFL) & os.O_NONBLOCK,
                   f"{name}: the terminal was left non-blocking")
-            csv = subprocess.run([vespad, "--csv", "sub/net.toml"], cwd=home, env=env,
+            check(not os.path.exists(os.path.join(sub, "net.toml")),
+                  f"{name}: FILE written at the signal")
+            sessions = os.path.join(env["XDG_STATE_HOME"], "vespad", "sessions")
+            kept = [os.path.join(sessions, n) for n in os.listdir(sessions) if n.endswith(".toml")]
+            check_equal(len(kept), 1, f"{name}: the session that keeps the work")
+            csv = subprocess.run([vespad, "--csv", kept[0]], cwd=home, env=env,
                                  capture_output=True, timeout=DEADLINE)
             check_equal(csv.stdout.decode().split("\r\n")[1].split(",")[:3],
-                        ["1", "1.000", "50.00"], f"{name}: the owed save in the file")
+                        ["1", "1.000", "50.00"], f"{name}: the owed save in the session")
+            err = proc.stderr.read().decode()
+            check(f"kept in {kept[0]} (vespad --sessions)" in err,
+                  f"{name}: stderr names the session: {err!r}")
         finally:
             if proc.poll() is None:
                 proc.kill()

@@ -305,6 +305,70 @@ TEST_F(SessionTest, AFailedSaveToFileIsKeptInTheSessionMeanwhile) {
   EXPECT_EQ(vespad::finish_run().line, "");
 }
 
+// A signal's end writes nothing: FILE back in reach is not written, the
+// session keeps what it was last given, and the line says where that is.
+TEST_F(SessionTest, AtASignalNothingIsWrittenAndTheLineSaysWhereTheWorkIs) {
+  std::string sub = dir + "/sub";
+  fs::create_directory(sub);
+  file = sub + "/net.toml";
+  attach_status_line();
+  open_file_with_sessions();
+  EXPECT_EQ(vespad::run_end_at_signal().line, "") << "nothing owed";
+  fs::remove(sub);
+  enter_element(10);
+  const std::string kept = vespad::session_file_path();
+  ASSERT_NE(kept, "");
+  const std::string kept_bytes = read_bytes(kept);
+  const auto kept_time = fs::last_write_time(kept);
+  fs::create_directory(sub);  // FILE could take the work now
+
+  vespad::RunEnd end = vespad::run_end_at_signal();
+  EXPECT_FALSE(end.lost);
+  EXPECT_EQ(end.line, "not saved to net.toml (No such file or directory); kept in " + kept +
+                          " (vespad --sessions)");
+  EXPECT_FALSE(fs::exists(file)) << "FILE written at the signal";
+  EXPECT_EQ(read_bytes(kept), kept_bytes);
+  EXPECT_EQ(fs::last_write_time(kept), kept_time) << "the session written again";
+  EXPECT_EQ(kept_model(kept), vespad::committed_model());
+  // A quit tries FILE once more, and the session has done its job.
+  EXPECT_EQ(vespad::finish_run().line, "");
+  EXPECT_EQ(saved(), vespad::committed_model());
+  EXPECT_FALSE(fs::exists(kept));
+}
+
+// What no save took is lost, and the signal's line says why for both.
+TEST_F(SessionTest, AtASignalWhatNoSaveTookIsSaidLost) {
+  std::string sub = dir + "/sub";
+  fs::create_directory(sub);
+  file = sub + "/net.toml";
+  {
+    vespad::Model model;
+    std::string error;
+    auto doc = store::Document::open(file, model, error);
+    ASSERT_TRUE(doc) << error;
+    vespad::begin_session(std::move(doc), "net.toml", "no home directory for the sessions");
+  }
+  fs::remove(sub);
+  enter_element(10);
+  vespad::RunEnd end = vespad::run_end_at_signal();
+  EXPECT_TRUE(end.lost);
+  EXPECT_EQ(end.line,
+            "not saved to net.toml (No such file or directory); nor kept in a session (no home "
+            "directory for the sessions): the changes since the last save are lost");
+
+  // No FILE, and a session whose directory cannot be made.
+  std::ofstream(dir + "/plain") << "a file where the directory should be";
+  vespad::Keeping k;
+  k.session = store::SessionFile::own(dir + "/plain/sessions", 0, 1, "");
+  vespad::begin_session(std::move(k));
+  enter_element(20);
+  end = vespad::run_end_at_signal();
+  EXPECT_TRUE(end.lost);
+  EXPECT_EQ(end.line,
+            "not saved to " + dir + "/plain/sessions/19700101T000000.000Z-1.toml (" + dir +
+                "/plain/sessions: Not a directory): the changes since the last save are lost");
+}
+
 TEST_F(SessionTest, KeepInOwnSessionStopsWritingFileAndSaysSoStanding) {
   attach_status_line();
   open_file_with_sessions();
