@@ -3,6 +3,8 @@
 #include <cmath>
 #include <complex>
 
+#include "model/calc.h"
+#include "model/ladder.h"
 #include "model/mismatch.h"
 
 namespace vespad::design {
@@ -11,27 +13,13 @@ namespace {
 constexpr double kDegrees = kDegreesPerRadian;
 
 // The running impedance as the program's calculation computes it, step for
-// step, so that each designed element is chosen for the impedance the
-// calculation will really have there. Chosen from the exact formulas alone,
-// an element after a large reactance cancelled by a large series element
-// (R = 0.01, X = 10000) would inherit that sum's rounding, magnified by the
-// network's transformation ratio, and miss Z0 by more than 1e-9 ohm.
-struct Walk {
-  double r, x;
-
-  void series(double react) { x = x + react; }
-  // The admittance of the running impedance, as the calculation has it.
-  double mag() const { return r * r + x * x; }
-  double g() const { return r / mag(); }
-  double b() const { return (-x) / mag(); }
-  void shunt(double react) {
-    double z_par = mag();
-    double gg = r / z_par;
-    double bb = (-x) / z_par - 1 / react;
-    double w_par = gg * gg + bb * bb;
-    r = gg / w_par;
-    x = (-bb) / w_par;
-  }
+// step (model/calc.h's ClassicImpedance), so that each designed element is
+// chosen for the impedance the calculation will really have there. Chosen
+// from the exact formulas alone, an element after a large reactance
+// cancelled by a large series element (R = 0.01, X = 10000) would inherit
+// that sum's rounding, magnified by the network's transformation ratio, and
+// miss Z0 by more than 1e-9 ohm.
+struct Walk : ClassicImpedance {
   // The shunt reactance that leaves the susceptance `target`.
   double shunt_for(double target) const { return 1 / (b() - target); }
 };
@@ -221,19 +209,25 @@ Result design_pi(double r, double x, double z0, double phase, PhaseKind kind) {
   return out;
 }
 
+namespace {
+
+// The walk of the phases: the state (V, I) at each node from a load current
+// of 1, a series arm adding its voltage, a shunt arm its current.
+struct LoadCurrentWalk {
+  Complex v, i{1, 0};
+  void series(Complex z_part) { v += z_part * i; }
+  void shunt(Complex z_part) { i += v / z_part; }
+};
+
+}  // namespace
+
 Phases network_phases(double r, double x, const Network& n) {
-  // Walked from the load with a load current of 1: a series arm adds its
-  // voltage, a shunt arm its current.
-  using C = std::complex<double>;
-  const C load_v(r, x);
-  C v = load_v, current = 1;
-  for (const Part& p : n) {
-    if (p.type == ser)
-      v += C(0, p.react) * current;
-    else
-      current += v / C(0, p.react);
-  }
-  return {std::arg(1.0 / current) * kDegrees, std::arg(load_v / v) * kDegrees};
+  std::vector<vespad::Part> parts;
+  for (const Part& p : n) parts.push_back({p.type == ser, p.react, 0, 0});
+  const Complex load_v(r, x);
+  LoadCurrentWalk walk{load_v};
+  walk_from_load(parts, 0, Reactances::as_entered, walk);
+  return {std::arg(1.0 / walk.i) * kDegrees, std::arg(load_v / walk.v) * kDegrees};
 }
 
 }  // namespace vespad::design

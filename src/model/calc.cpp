@@ -1,7 +1,9 @@
 #include "model/calc.h"
 
 #include <cmath>
+#include <span>
 
+#include "model/ladder.h"
 #include "model/mismatch.h"
 
 namespace vespad {
@@ -14,39 +16,57 @@ struct Walked {
   double r_in = 0, x_in = 0, del = 0;
 };
 
-// The load at (load_r, load_x) seen through the elements of `m` at a load
-// point of `load_freq` MHz.
-Walked walk_network(const Model& m, double load_r, double load_x, double load_freq) {
-  const double to_degrees = kDegreesPerRadian;
-  double r_in = load_r;
-  double x_in = load_x;
-  double del = 0;
-  const auto count = static_cast<std::size_t>(m.elem_count);
-  for (std::size_t k = 0; k < count; ++k) {
+// The elements of `m` as the walker's parts, lossless, load side first,
+// and for each whether it ends a run of its kind: the element after it (in
+// the next slot, whatever that slot holds; after the last one, none) is of
+// another kind. The phase shift is taken at the end of each run.
+struct ClassicLadder {
+  std::array<Part, kMaxElements> parts{};
+  std::array<bool, kMaxElements> ends_run{};
+  std::size_t count = 0;
+};
+
+ClassicLadder classic_ladder(const Model& m) {
+  ClassicLadder out;
+  const auto slots = static_cast<std::size_t>(m.elem_count);
+  for (std::size_t k = 0; k < slots; ++k) {
     const ElementValue& e = m.elements[k];
-    integer type = e.type;
-    if (type == none) continue;
-    double reactance = reactance_at(e, load_freq, m.follow_frequency);
-    double conductance = std::fabs(1 / reactance);
-    // The element after the last one counts as none.
-    integer next = k + 1 < count ? m.elements[k + 1].type : none;
-    if (type == ser) {
-      x_in = x_in + reactance;
-      if (next != ser) del = del - std::atan2(x_in, r_in) * to_degrees;
-    } else if (type == par) {
-      double z_par = r_in * r_in + x_in * x_in;
-      r_in = r_in / z_par;  // now the conductance G of the running admittance
-      if (reactance > 0)
-        x_in = (-x_in) / z_par - conductance;
-      else if (reactance < 0)
-        x_in = conductance - x_in / z_par;  // now its susceptance B
-      double w_par = r_in * r_in + x_in * x_in;
-      r_in = r_in / w_par;
-      x_in = (-x_in) / w_par;
-      if (next != par) del = del + std::atan2(x_in, r_in) * to_degrees;
-    }
+    if (e.type != ser && e.type != par) continue;
+    integer next = k + 1 < slots ? m.elements[k + 1].type : none;
+    out.parts[out.count] = {e.type == ser, e.react, e.freq, 0};
+    out.ends_run[out.count] = next != e.type;
+    ++out.count;
   }
-  return {r_in, x_in, del};
+  return out;
+}
+
+// The classic figures as a visitor of the walker: the running impedance
+// (ClassicImpedance), and the phase shift summed at the end of each run,
+// less the angle after a series run, plus the angle after a parallel one.
+struct ClassicWalk {
+  const ClassicLadder& ladder;
+  ClassicImpedance z;
+  double del = 0;
+  std::size_t k = 0;
+
+  void series(Complex z_part) {
+    z.series(z_part.imag());
+    if (ladder.ends_run[k++]) del = del - std::atan2(z.x, z.r) * kDegreesPerRadian;
+  }
+  void shunt(Complex z_part) {
+    z.shunt(z_part.imag());
+    if (ladder.ends_run[k++]) del = del + std::atan2(z.x, z.r) * kDegreesPerRadian;
+  }
+};
+
+// The load at (load_r, load_x) seen through the ladder at a load point of
+// `load_freq` MHz, the reactances as entered or following the frequency.
+Walked walk_network(const ClassicLadder& ladder, bool follow_frequency, double load_r,
+                    double load_x, double load_freq) {
+  ClassicWalk walk{ladder, {load_r, load_x}};
+  walk_from_load(std::span<const Part>(ladder.parts.data(), ladder.count), load_freq,
+                 follow_frequency ? Reactances::as_parts : Reactances::as_entered, walk);
+  return {walk.z.r, walk.z.x, walk.del};
 }
 
 // The VSWR of (r_in, x_in) against z0 (not 0), by the classic arithmetic:
@@ -65,20 +85,31 @@ double classic_swr(double r_in, double x_in, double z0) {
 
 }  // namespace
 
+void ClassicImpedance::shunt(double react) {
+  const double conductance = std::fabs(1 / react);
+  double z_par = r * r + x * x;
+  r = r / z_par;  // now the conductance G of the running admittance
+  if (react > 0)
+    x = (-x) / z_par - conductance;
+  else if (react < 0)
+    x = conductance - x / z_par;  // now its susceptance B
+  double w_par = r * r + x * x;
+  r = r / w_par;
+  x = (-x) / w_par;
+}
+
 double reactance_at(const ElementValue& e, double freq_mhz, bool follow_frequency) {
-  double react = e.react;
-  if (!follow_frequency) return react;
-  // The ratio first: at the element's own frequency it is exactly 1, so both
-  // modes then give the very same reactance.
-  return react > 0 ? react * (freq_mhz / e.freq) : react * (e.freq / freq_mhz);
+  return reactance_at(Part{true, e.react, e.freq, 0}, freq_mhz,
+                      follow_frequency ? Reactances::as_parts : Reactances::as_entered);
 }
 
 std::array<PointResult, 4> calc_results(const Model& m) {
   std::array<PointResult, 4> out{};
+  const ClassicLadder ladder = classic_ladder(m);
   for (std::size_t p = 1; p <= kLoadPoints; ++p) {
     const LoadValue& load = m.loads[p - 1];
     if (load.freq == 0) continue;
-    const Walked walked = walk_network(m, load.r, load.x, load.freq);
+    const Walked walked = walk_network(ladder, m.follow_frequency, load.r, load.x, load.freq);
     PointResult& res = out[p];
     res.computed = true;
     res.r_in = walked.r_in;

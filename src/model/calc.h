@@ -24,6 +24,23 @@ struct PointResult {
 // frequency shows there.
 double reactance_at(const ElementValue& e, double freq_mhz, bool follow_frequency);
 
+// The classic calculation's running impedance R + jX, a step at a time: a
+// series element adds its reactance; a parallel one goes through the
+// running admittance in the classic's own real arithmetic (conductance
+// r / |z|², susceptance -x / |z|² - 1/X, then back), which has no figure
+// (NaN) where |z|² is 0 or beyond a double. The design chooses its elements
+// by the very same steps, so that what it offers is what the data screen
+// then shows.
+struct ClassicImpedance {
+  double r = 0, x = 0;
+  void series(double react) { x = x + react; }
+  void shunt(double react);
+  // The running admittance's parts, as the parallel step computes them.
+  double mag() const { return r * r + x * x; }
+  double g() const { return r / mag(); }
+  double b() const { return (-x) / mag(); }
+};
+
 // The arithmetic alone: walks the elements of `m` for every load point and
 // computes the VSWR while Z0 is set. Reads the model, writes nothing, shows
 // nothing. Index 1 to 3 of the result is load point 1 to 3.
