@@ -163,7 +163,7 @@ void BM_draw_data_screen(benchmark::State& state) {
   set_up_network();
   con::ScriptedBackend backend;
   con::attach(backend);
-  for (auto _ : state) vespad::draw_data_screen();
+  for (auto _ : state) vespad::show_data_screen(vespad::draft_model());
   con::detach();
 }
 BENCHMARK(BM_draw_data_screen);
@@ -180,7 +180,7 @@ int probe() {
   con::attach(*terminal);
   set_up_network();
   vespad::begin_session(nullptr, "");  // the pages show the committed model
-  vespad::draw_data_screen();
+  vespad::show_data_screen(vespad::draft_model());
   con::go_to(1, 24);
   con::put_text("probe ready");
   try {

@@ -79,7 +79,7 @@ void autosave_loop(benchmark::State& state, const std::string& path) {
   con::ScriptedBackend backend;
   vespad::set_draft(full_network());
   con::attach(backend);
-  vespad::draw_data_screen();
+  vespad::show_data_screen(vespad::draft_model());
   vespad::Model model;
   std::string error;
   vespad::begin_session(store::Document::open(path, model, error), "net.toml");

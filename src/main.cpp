@@ -454,7 +454,7 @@ int main(int argc, char* argv[]) {
       vespad::begin_session(std::move(plan.keeping));
       if (!options.measured.empty()) {
         vespad::set_draft(measured_model);
-        vespad::draw_data_screen();
+        vespad::show_data_screen(vespad::draft_model());
         vespad::command_done("attach the measurement");
       }
       vespad::show_file_name();

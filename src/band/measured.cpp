@@ -65,14 +65,19 @@ MeasuredLoad measured_load_of(const AttachedSweep& attached) {
   };
 }
 
-bool measured_load(double freq_mhz, double& r, double& x, std::string& error) {
-  const measure::Sweep* sweep = attached_sweep();
+namespace {
+
+// R and X at `freq_mhz` from the sweep `attached` holds, as measured_load
+// gives them.
+bool load_from_sweep(const AttachedSweep& attached, double freq_mhz, double& r, double& x,
+                     std::string& error) {
+  const measure::Sweep* sweep = attached.samples.get();
   if (!sweep) {
-    error = network.sweep.why.empty() ? "no measurement is attached" : network.sweep.why;
+    error = attached.why.empty() ? "no measurement is attached" : attached.why;
     return false;
   }
   const outcome::Expected<measure::Impedance> at =
-      measure::impedance_at(*sweep, measurement_name(), freq_mhz);
+      measure::impedance_at(*sweep, attached.name, freq_mhz);
   if (!at) {
     error = at.error().text;
     return false;
@@ -82,7 +87,7 @@ bool measured_load(double freq_mhz, double& r, double& x, std::string& error) {
   // beyond that is refused, not cut.
   for (auto [value, limit] : {std::pair{z.r, &kLoadRLimit}, std::pair{z.x, &kLoadXLimit}}) {
     if (!limit->allows(value)) {
-      error = text::escaped(measurement_name()) + ": at " + measure::shown_number(freq_mhz) +
+      error = text::escaped(attached.name) + ": at " + measure::shown_number(freq_mhz) +
               " MHz the sweep's " + limit->name + " is " + measure::shown_number(value) + ": " +
               limit->describe();
       return false;
@@ -91,6 +96,12 @@ bool measured_load(double freq_mhz, double& r, double& x, std::string& error) {
   r = z.r;
   x = z.x;
   return true;
+}
+
+}  // namespace
+
+bool measured_load(double freq_mhz, double& r, double& x, std::string& error) {
+  return load_from_sweep(network.sweep, freq_mhz, r, x, error);
 }
 
 bool point_kept(int p) {
@@ -103,6 +114,21 @@ bool point_kept(int p) {
 int first_kept_point() {
   for (int p = 1; p <= kLoadPoints; ++p)
     if (point_kept(p)) return p;
+  return 0;
+}
+
+bool point_kept(const Model& model, int p) {
+  if (model.measurement.empty() || p < 1 || p > kLoadPoints) return false;
+  const double freq = model.loads[static_cast<std::size_t>(p - 1)].freq;
+  if (freq == 0) return false;
+  double sweep_r = 0, sweep_x = 0;
+  std::string error;
+  return !load_from_sweep(model.sweep, freq, sweep_r, sweep_x, error);
+}
+
+int first_kept_point(const Model& model) {
+  for (int p = 1; p <= kLoadPoints; ++p)
+    if (point_kept(model, p)) return p;
   return 0;
 }
 

@@ -47,6 +47,9 @@ bool measured_load(double freq_mhz, double& r, double& x, std::string& error);
 bool point_kept(int p);
 // The first such point, 0 for none.
 int first_kept_point();
+// The same of `model`.
+bool point_kept(const Model& model, int p);
+int first_kept_point(const Model& model);
 
 // What fill_measured_points found.
 struct Filled {

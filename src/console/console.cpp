@@ -106,11 +106,7 @@ void clear_eol() {
 }
 
 void go_to(int col, int row) {
-  const Window& w = g_console.screen.window;
-  int c = w.left + col - 1, r = w.top + row - 1;
-  if (c < w.left || c > w.right || r < w.top || r > w.bottom) return;
-  g_console.screen.col = c;
-  g_console.screen.row = r;
+  move_cursor(g_console.screen, col, row);
 }
 
 void put_char(int code) {

@@ -62,6 +62,20 @@ void clear_to_eol(Screen& s) {
   for (int c = s.col; c <= s.window.right; ++c) s.at(c, s.row) = Cell{' ', s.attr};
 }
 
+void move_cursor(Screen& s, int col, int row) {
+  const Window& w = s.window;
+  int c = w.left + col - 1, r = w.top + row - 1;
+  if (c < w.left || c > w.right || r < w.top || r > w.bottom) return;
+  s.col = c;
+  s.row = r;
+}
+
+bool put_text(Screen& s, std::string_view text) {
+  bool bell = false;
+  for (char c : text) bell = put_code(s, static_cast<std::uint8_t>(c)) || bell;
+  return bell;
+}
+
 void save_rect(const Screen& s, int left, int top, int right, int bottom, std::uint8_t* buf) {
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) {

@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "text/screen_text.h"
@@ -78,6 +79,14 @@ bool put_code(Screen& s, std::uint8_t code);
 void clear_window(Screen& s);      // blanks the window, cursor to its top left
 void clear_to_eol(Screen& s);      // blanks from the cursor to the window's right edge
 void scroll_window_up(Screen& s);  // one row, the bottom row blanked
+
+// The console's cursor movement and text, on a screen of the caller's (so
+// that a drawing is a function of what it is given into a screen): the
+// cursor to (col, row) of the window, 1-based, left where it is when that
+// lies outside the window; `text` written by put_code at the cursor.
+// put_text returns true when the text held a bell.
+void move_cursor(Screen& s, int col, int row);
+bool put_text(Screen& s, std::string_view text);
 
 // Copies the rectangle (left, top)-(right, bottom) of screen cells into buf,
 // two bytes a cell (character, attribute), row by row; and back again.

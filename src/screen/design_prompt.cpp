@@ -191,7 +191,7 @@ void take_network(const design::Network& n) {
     network.elem_q[j] = 0;  // a designed element is a new one
     network.elem_fixed[j] = false;
   }
-  draw_data_screen();
+  show_data_screen(draft_model());
 }
 
 std::string run_design() {
@@ -256,7 +256,7 @@ std::string run_design() {
       if (key == con::key::kEnter) break;
       if (key == con::key::kEsc) {
         set_draft(before);
-        draw_data_screen();
+        show_data_screen(draft_model());
         return "";
       }
       int scan = key == con::key::kExtended ? con::read_key() : -1;
@@ -276,7 +276,7 @@ std::string run_design() {
   clear_prompt_line();
   if (!matches_z0()) {
     set_draft(before);
-    draw_data_screen();
+    show_data_screen(draft_model());
     beep();
     show_notice("This design misses Z0 in the calculation's rounding: try another form");
     return "";

@@ -2,10 +2,8 @@
 
 #include <cmath>
 
-#include "console/console.h"
 #include "model/cell_format.h"
 #include "model/mismatch.h"
-#include "model/network.h"
 
 namespace vespad {
 namespace {
@@ -16,18 +14,18 @@ int first_column(int elem_x) {
 
 // The input marker stands after the last element: from column 17 while there
 // is at most one element, ending on the border after the last one otherwise.
-void draw_input_marker() {
-  con::go_to(17, 5);
-  con::clear_eol();
-  if (network.elem_no != 0) con::go_to(11 * network.elem_no + 6, 5);
-  con::put_text("<INPUT>");
+void draw_input_marker(con::Screen& s, const Model& model) {
+  con::move_cursor(s, 17, 5);
+  con::clear_to_eol(s);
+  if (model.elem_count != 0) con::move_cursor(s, 11 * model.elem_count + 6, 5);
+  con::put_text(s, "<INPUT>");
 }
 
 // Row 4, blank on the classic screen, says above an element's column that
 // the fit leaves it as it is.
-void draw_fixed_mark(int elem_x) {
-  con::go_to(first_column(elem_x), 4);
-  con::put_text(network.elem_fixed[elem_x] ? "  fixed   " : "          ");
+void draw_fixed_mark(con::Screen& s, int k, bool fixed) {
+  con::move_cursor(s, first_column(k), 4);
+  con::put_text(s, fixed ? "  fixed   " : "          ");
 }
 
 }  // namespace
@@ -48,40 +46,33 @@ std::string component_value_trimmed(double react, double frequency) {
   return text;
 }
 
-void disp_elem(int elem_x) {
-  integer type = network.elem_type[elem_x];
-  double react = network.elem_react[elem_x];
-  double frequency = network.elem_freq[elem_x];
-  int col = first_column(elem_x);
-  draw_input_marker();
-  con::go_to(col, 7);
-  con::put_text(type == ser ? "  SERIES  " : " PARALLEL ");
-  con::go_to(col, 8);
-  con::put_text(react > 0 ? "--- XL ---" : "--- XC ---");
-  con::go_to(col, 9);
-  con::put_text(cell_text(CellKind::elem_react, std::fabs(react)).c_str());
-  con::go_to(col, 11);
-  con::put_text(cell_text(CellKind::elem_freq, frequency).c_str());
-  con::go_to(col, 13);
-  con::put_text(component_value_text(react, frequency).c_str());
-  draw_fixed_mark(elem_x);
+void draw_element(con::Screen& s, const Model& model, int k) {
+  const ElementValue& e = model.elements[static_cast<std::size_t>(k - 1)];
+  int col = first_column(k);
+  draw_input_marker(s, model);
+  con::move_cursor(s, col, 7);
+  con::put_text(s, e.type == ser ? "  SERIES  " : " PARALLEL ");
+  con::move_cursor(s, col, 8);
+  con::put_text(s, e.react > 0 ? "--- XL ---" : "--- XC ---");
+  con::move_cursor(s, col, 9);
+  con::put_text(s, cell_text(CellKind::elem_react, std::fabs(e.react)));
+  con::move_cursor(s, col, 11);
+  con::put_text(s, cell_text(CellKind::elem_freq, e.freq));
+  con::move_cursor(s, col, 13);
+  con::put_text(s, component_value_text(e.react, e.freq));
+  draw_fixed_mark(s, k, e.fixed);
 }
 
-void clear_elem(int elem_x) {
-  network.elem_type[elem_x] = none;
-  network.elem_react[elem_x] = 0.0;
-  network.elem_freq[elem_x] = 0.0;
-  network.elem_q[elem_x] = 0.0;
-  network.elem_fixed[elem_x] = false;
-  int col = first_column(elem_x);
-  draw_input_marker();
+void draw_no_element(con::Screen& s, const Model& model, int k) {
+  int col = first_column(k);
+  draw_input_marker(s, model);
   for (int row : {7, 9, 11, 13}) {
-    con::go_to(col, row);
-    con::put_text("          ");
+    con::move_cursor(s, col, row);
+    con::put_text(s, "          ");
   }
-  con::go_to(col, 8);
-  con::put_text("---    ---");
-  draw_fixed_mark(elem_x);
+  con::move_cursor(s, col, 8);
+  con::put_text(s, "---    ---");
+  draw_fixed_mark(s, k, false);
 }
 
 }  // namespace vespad

@@ -3,15 +3,19 @@
 
 #include <string>
 
+#include "console/screen.h"
+#include "model/model.h"
+
 namespace vespad {
 
-// Draws element column elem_x (1 to 6) from its slot, with "fixed" above it
-// on row 4 when the fit leaves it as it is, and moves the input marker to
-// the end of the network.
-void disp_elem(int elem_x);
+// Draws element column k (1 to 6) of `model` into `s`, with "fixed" above
+// it on row 4 when the fit leaves it as it is, and moves the input marker
+// to the end of the network.
+void draw_element(con::Screen& s, const Model& model, int k);
 
-// Empties slot elem_x, moves the input marker and blanks the column.
-void clear_elem(int elem_x);
+// Blanks column k (an element gone from `model`, which ends before it) and
+// moves the input marker to the end of the network.
+void draw_no_element(con::Screen& s, const Model& model, int k);
 
 // The text of row 13 for reactance X (ohms) at f (MHz), exactly one cell
 // wide: the inductance in microhenries or the capacitance in picofarads, in a

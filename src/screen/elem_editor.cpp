@@ -145,7 +145,7 @@ int elem_data(int elem_x) {
   network.elem_type[elem_x] = type;
   network.elem_react[elem_x] = react;
   network.elem_freq[elem_x] = frequency;
-  disp_elem(elem_x);
+  draw_element(con::screen(), draft_model(), elem_x);
   return ok;
 }
 
@@ -164,9 +164,15 @@ int del_elem() {
   network.elem_no = static_cast<integer>(network.elem_no - 1);
   for (int j = n; j <= network.elem_no; ++j) {
     copy_slot(j, j + 1);
-    disp_elem(j);
+    draw_element(con::screen(), draft_model(), j);
   }
-  clear_elem(network.elem_no + 1);
+  // The slot the last element left is empty, and its column blank.
+  const int gone = network.elem_no + 1;
+  network.elem_type[gone] = none;
+  network.elem_react[gone] = 0.0;
+  network.elem_freq[gone] = 0.0;
+  start_new_slot(gone);
+  draw_no_element(con::screen(), draft_model(), gone);
   return n;
 }
 
@@ -181,7 +187,7 @@ int ins_elem() {
     return 0;
   }
   network.elem_no = static_cast<integer>(network.elem_no + 1);
-  for (int k = 1; k <= network.elem_no; ++k) disp_elem(k);
+  for (int k = 1; k <= network.elem_no; ++k) draw_element(con::screen(), draft_model(), k);
   return n;
 }
 
@@ -207,7 +213,7 @@ void net_elem() {
         if (elem_data(network.elem_no) == not_ok) {
           network.elem_no = static_cast<integer>(network.elem_no - 1);
         } else {
-          recalculate(Place::elements);
+          recalculate(draft_model(), Place::elements);
           element_done("enter", network.elem_no);
         }
         break;
@@ -218,7 +224,7 @@ void net_elem() {
           break;
         }
         n = change_elem();
-        recalculate(Place::elements);
+        recalculate(draft_model(), Place::elements);
         element_done("change", n);
         break;
       case 'D':
@@ -228,7 +234,7 @@ void net_elem() {
           break;
         }
         n = del_elem();
-        recalculate(Place::elements);
+        recalculate(draft_model(), Place::elements);
         element_done("delete", n);
         break;
       case 'I':
@@ -238,7 +244,7 @@ void net_elem() {
           break;
         }
         n = ins_elem();
-        recalculate(Place::elements);
+        recalculate(draft_model(), Place::elements);
         element_done("insert", n);
         break;
       case con::key::kCtrlU:

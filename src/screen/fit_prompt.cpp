@@ -187,7 +187,7 @@ std::string run_fit() {
 
   const Model before = draft_model();
   fit::take_fit(result);
-  draw_data_screen();
+  show_data_screen(draft_model());
   std::string over_text = fit::over_text(problem);
   std::string summary = fit::result_text(problem, result, "", kWidth);
   show_key_bar(Place::entry);
@@ -202,7 +202,7 @@ std::string run_fit() {
     if (key == con::key::kEsc) {
       end_progress();
       set_draft(before);
-      draw_data_screen();
+      show_data_screen(draft_model());
       clear_prompt_line();
       show_notice(kFitCancelled);
       return "";

@@ -221,7 +221,8 @@ void net_load() {
         auto n = static_cast<std::int16_t>(cmd - '0');
         const double was[] = {network.freq[n], network.r[n], network.x[n]};
         load(n);
-        show_load_point(n);  // with its mark, should it keep R and X the sweep lacks
+        draw_load_point(con::screen(), draft_model(),
+                        n);  // with its mark, should it keep R and X the sweep lacks
         if (network.freq[n] == 0 && was[0] != 0)
           tell_cleared(con::format("load point %d", n),
                        trimmed_cell(CellKind::load_freq, was[0]) + " MHz, R " +
@@ -256,7 +257,7 @@ void net_load() {
       case con::key::kEnter:
       case 'Q':
       case 'q':
-        recalculate(Place::main_menu);
+        recalculate(draft_model(), Place::main_menu);
         return;
       default:
         break;

@@ -103,7 +103,7 @@ int run_from(con::Backend& backend, bool from_model, const std::function<void()>
   if (!from_model) reset_model();
   con::attach(backend, &attach_status_line());
   if (from_model)
-    draw_data_screen();
+    show_data_screen(draft_model());
   else
     start_sequence();
   if (after_start) after_start();

@@ -160,11 +160,12 @@ std::string point_refusal_notice(const std::string& why) {
   return reader_notice(band::measurement_name(), why, "; ^O attaches another", true);
 }
 
-std::string measurement_marker() {
-  if (network.measurement.empty()) return {};
-  if (network.sweep.missing()) return network.sweep.absent ? " [missing]" : " [unreadable]";
-  if (int p = band::first_kept_point(); p != 0)
-    return " [does not cover " + point_freq_text(p) + " MHz]";
+std::string measurement_marker(const Model& model) {
+  if (model.measurement.empty()) return {};
+  if (model.sweep.missing()) return model.sweep.absent ? " [missing]" : " [unreadable]";
+  if (int p = band::first_kept_point(model); p != 0)
+    return " [does not cover " +
+           con::format("%.3f", model.loads[static_cast<std::size_t>(p - 1)].freq) + " MHz]";
   return {};
 }
 
@@ -282,7 +283,7 @@ void attach_sweep_prompt() {
     const std::string base = base_name(network.measurement);
     network.measurement.clear();
     network.sweep = {};
-    draw_data_screen();
+    show_data_screen(draft_model());
     command_done("detach the sweep " + text::pc_text_of_utf8(base, '?'));
     return;
   }
@@ -308,7 +309,7 @@ void attach_sweep_prompt() {
     return;
   }
   set_draft(s);
-  draw_data_screen();
+  show_data_screen(draft_model());
   command_done("attach the sweep " + text::pc_text_of_utf8(base_name(name), '?'));
   // How it was read and what it left out, as at open.
   show_sweep_notices(*read.samples, name);

@@ -37,8 +37,8 @@ void read_named_sweep(Model& model);
 
 // Row 2's mark after the sweep's name: " [missing]" or " [unreadable]", or
 // " [does not cover 0.990 MHz]" for the first load point it does not reach;
-// empty when the sweep gives every point.
-std::string measurement_marker();
+// empty when the sweep gives every point of `model`.
+std::string measurement_marker(const Model& model);
 
 // Row 25's refusal of a load point the sweep gives no R and X (`why`, the
 // sweep's words after its name): the name's last part, the words whole,

@@ -3,11 +3,8 @@
 #include <array>
 #include <cmath>
 
-#include "console/console.h"
 #include "model/calc.h"
 #include "model/cell_format.h"
-#include "model/model.h"
-#include "model/network.h"
 
 namespace vespad {
 namespace {
@@ -30,26 +27,26 @@ std::string input_cells_text(double r_value, double x_value) {
          "|";
 }
 
-bool calc_net() {
-  std::array<PointResult, 4> results = calc_results(draft_model());
+bool draw_results(con::Screen& s, const Model& model) {
+  std::array<PointResult, 4> results = calc_results(model);
   bool results_shown = true;
   for (int p = 1; p <= kLoadPoints; ++p) {
-    const PointResult& res = results[p];
+    const PointResult& res = results[static_cast<std::size_t>(p)];
     if (!res.computed) continue;
     int row = p + 19;
     if (!res.has_swr) {
       // Without Z0 there are no results: old ones must not stay as if current.
       results_shown = false;
-      con::go_to(34, row);
-      con::put_text(kBlankResults);
-      con::go_to(56, row);
-      con::put_text(kBlankResults);
+      con::move_cursor(s, 34, row);
+      con::put_text(s, kBlankResults);
+      con::move_cursor(s, 56, row);
+      con::put_text(s, kBlankResults);
       continue;
     }
-    con::go_to(56, row);
-    con::put_text(input_cells_text(res.r_in, res.x_in).c_str());
-    con::go_to(34, row);
-    con::put_text(swr_cells_text(res.swr, res.del).c_str());
+    con::move_cursor(s, 56, row);
+    con::put_text(s, input_cells_text(res.r_in, res.x_in));
+    con::move_cursor(s, 34, row);
+    con::put_text(s, swr_cells_text(res.swr, res.del));
   }
   return results_shown;
 }

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "console/screen.h"
+#include "model/model.h"
+
 namespace vespad {
 
 // The two texts of a result row, 23 characters each: "| VSWR | PHASE |"
@@ -14,12 +17,13 @@ namespace vespad {
 std::string swr_cells_text(double swr, double phase);
 std::string input_cells_text(double r_in, double x_in);
 
-// Recalculates and writes the result cells (columns 34 to 78 of row 19 + the
-// point's number) of every non-empty load point. While Z0 is not set those
-// cells are blanked instead, so no earlier result stays on screen as if
-// current. Returns false exactly when results could not be shown because Z0
-// is not set and some load point is not empty; true otherwise. Rows of empty
-// load points are not touched; the cursor is left after the last text.
-bool calc_net();
+// Calculates `model` and writes the result cells (columns 34 to 78 of row
+// 19 + the point's number) of every non-empty load point into `s`. While
+// Z0 is not set those cells are blanked instead, so no earlier result stays
+// on screen as if current. Returns false exactly when results could not be
+// shown because Z0 is not set and some load point is not empty; true
+// otherwise. Rows of empty load points are not touched; the cursor is left
+// after the last text.
+bool draw_results(con::Screen& s, const Model& model);
 
 }  // namespace vespad

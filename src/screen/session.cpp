@@ -170,7 +170,7 @@ void put_back(const Model& model) {
   s.current = model;
   s.dirty = true;
   s.session_current = false;
-  draw_data_screen();
+  show_data_screen(model);
   show_file_name();
 }
 
@@ -442,33 +442,36 @@ std::vector<std::uint16_t> row2_cells(const std::string& file, const std::string
 
 }  // namespace
 
-void show_file_name() {
+std::vector<std::uint16_t> file_row_cells(const Model& model, const std::string& shown_name,
+                                          const std::string& tags) {
+  // A measured load names its sweep after the file (its last part: the
+  // path is the file's business), and says when the sweep gives a load
+  // point no R and X.
+  std::string sweep, mark;
+  if (model.sweep.attached() || !model.measurement.empty()) {
+    sweep = model.measurement.empty() ? model.sweep.name : model.measurement;
+    sweep = sweep.substr(sweep.find_last_of('/') + 1);
+    mark = measurement_marker(model);
+  }
+  if (shown_name.empty() && tags.empty() && sweep.empty() && mark.empty()) return {};
+  // The whole row when no mode marker stands at its right end, else up to
+  // a blank before it.
+  const int area = model.follow_frequency ? kFollowMarkerColumn - 2 : con::kCols;
+  return row2_cells(shown_name, tags, sweep, mark, area);
+}
+
+std::vector<std::uint16_t> session_file_row(const Model& model) {
   const Session& s = session();
   std::string tags;
   if (s.file && s.file->read_only()) tags += " [read-only]";
   // A FILE not there yet, until its first save makes it.
   if (s.file && !s.file->exists() && !s.shown_name.empty()) tags += " [new]";
-  // A measured load names its sweep after the file (its last part: the
-  // path is the file's business), and says when the sweep gives a load
-  // point no R and X.
-  std::string sweep, mark;
-  if (band::measurement_attached() || !network.measurement.empty()) {
-    sweep = network.measurement.empty() ? band::measurement_name() : network.measurement;
-    sweep = sweep.substr(sweep.find_last_of('/') + 1);
-    mark = measurement_marker();
-  }
-  if (s.shown_name.empty() && tags.empty() && sweep.empty() && mark.empty()) return;
-  // The whole row when no mode marker stands at its right end, else up to
-  // a blank before it.
-  const bool marker = network.follow_frequency;
-  const int area = marker ? kFollowMarkerColumn - 1 : con::kCols;
-  std::vector<std::uint16_t> cells =
-      row2_cells(s.shown_name, tags, sweep, mark, marker ? area - 1 : area);
-  con::Screen& screen = con::screen();
-  for (int c = 1; c <= area; ++c) {
-    auto k = static_cast<std::size_t>(c - 1);
-    screen.at(c, 2) = {k < cells.size() ? cells[k] : std::uint16_t{' '}, screen.attr};
-  }
+  return file_row_cells(model, s.shown_name, tags);
+}
+
+void show_file_name() {
+  const Model model = draft_model();
+  draw_file_row(con::screen(), model, session_file_row(model));
 }
 
 int undo_steps() {

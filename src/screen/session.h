@@ -141,6 +141,13 @@ bool redo();
 // sweep's name is shortened from the left with "..." first, then the
 // file's; the tags and the mark stay whole. Draws nothing without a name.
 void show_file_name();
+// The cells of that row for `model` shown as `shown_name` with `tags`
+// (" [read-only]", " [new]"), for draw_file_row of screen/data_screen.h;
+// none without a name, tags or a measurement. session_file_row: those of
+// the session's file.
+std::vector<std::uint16_t> file_row_cells(const Model& model, const std::string& shown_name,
+                                          const std::string& tags);
+std::vector<std::uint16_t> session_file_row(const Model& model);
 
 // The screen codes of `name` (UTF-8) in at most `width` cells: a character
 // of the PC set as its code, another as its Unicode code point, an

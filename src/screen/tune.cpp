@@ -35,18 +35,18 @@ void mark(int j, bool on) {
   s.at(col + 3, kTopRow).ch = on ? '>' : ' ';
 }
 
-// Redraws element columns j to the last of the model shown. A reactance or
+// Redraws element columns j to the last of `shown`, the model shown. A reactance or
 // value too wide for its cell runs on over the cells to its right, so those
 // rows are first put back as the frame has them; cells that come out as they
 // were cost the terminal nothing.
-void redraw_columns_from(int j, int count) {
+void redraw_columns_from(const Model& shown, int j) {
   con::Screen& s = con::screen();
   for (int row : {9, 13})
     for (int c = first_column(j); c <= con::kCols; ++c)
       s.at(c, row) = con::Cell{
           static_cast<std::uint16_t>((c - 12) % 11 == 0 && c <= kLastFrameColumn ? '|' : ' '),
           con::kDefaultAttr};
-  for (int k = j; k <= count; ++k) disp_elem(k);
+  for (int k = j; k <= shown.elem_count; ++k) draw_element(s, shown, k);
 }
 
 void show_tune_line(const Model& draft, int j) {
@@ -150,8 +150,8 @@ std::string run_tune() {
         // The screen shows the committed model again.
         cancel();
         if (key == con::key::kEsc) {
-          redraw_columns_from(1, start.elem_count);
-          calc_net();
+          redraw_columns_from(start, 1);
+          draw_results(con::screen(), start);
         }
       }
       con::go_to(1, 24);
@@ -164,7 +164,7 @@ std::string run_tune() {
       bool& fixed = draft.elements[static_cast<std::size_t>(chosen - 1)].fixed;
       fixed = !fixed;
       show_draft(draft);
-      disp_elem(chosen);
+      draw_element(con::screen(), draft, chosen);
       mark(chosen, true);
       continue;
     }
@@ -213,9 +213,9 @@ std::string run_tune() {
       continue;
     }
     show_draft(draft);
-    redraw_columns_from(chosen, draft.elem_count);
+    redraw_columns_from(draft, chosen);
     mark(chosen, true);
-    calc_net();
+    draw_results(con::screen(), draft);
   }
 }
 

@@ -63,7 +63,7 @@ class DesignPromptTest : public ::testing::Test {
     begin_session(nullptr, "");
     backend_ = con::ScriptedBackend(codes);
     con::attach(backend_);
-    draw_data_screen();
+    show_data_screen(draft_model());
     bells_before_ = backend_.bells();
     return run_design();
   }
@@ -104,7 +104,7 @@ TEST_F(DesignPromptTest, TeeAndPiAreTakenWithThePhaseAsked) {
     EXPECT_EQ(row(20).substr(45, 10), c.phase_cell);
     // Exactly what a fresh drawing of the model shows, rows 1 to 23.
     con::Screen got = con::screen();
-    draw_data_screen();
+    show_data_screen(draft_model());
     for (int r = 1; r <= 23; ++r) EXPECT_EQ(got.row_text(r), row(r)) << "row " << r;
     EXPECT_NE(got.row_text(25).find("taken"), std::string::npos) << got.row_text(25);
   }
@@ -166,7 +166,7 @@ TEST_F(DesignPromptTest, TheOfferNamesEachValueAsItsCellShowsIt) {
 TEST_F(DesignPromptTest, WhileChoosingTheOfferIsShownAndEscPutsEverythingBack) {
   backend_ = con::ScriptedBackend();
   con::attach(backend_);
-  draw_data_screen();
+  show_data_screen(draft_model());
   Model start = draft_model();
   con::Screen start_screen = con::screen();
   // The second offer on screen while the keys run out.
@@ -356,7 +356,7 @@ TEST(FollowFrequencyToggle, FlipsRecalculatesAndShowsTheMarker) {
   network.elem_react[1] = 100;
   network.elem_freq[1] = 7;
   begin_session(nullptr, "");  // the network as set is the committed one
-  draw_data_screen();
+  show_data_screen(draft_model());
   con::go_to(5, 24);
   std::string classic = con::screen().row_text(21);
   EXPECT_EQ(toggle_follow_frequency(), "reactances follow frequency");
@@ -377,7 +377,7 @@ TEST(FollowFrequencyToggle, FlipsRecalculatesAndShowsTheMarker) {
   con::go_to(1, 2);
   con::put_text("FILE: a-network-file-with-a-long-name-that-runs-on-past-column-54.vespad");
   std::string row2 = con::screen().row_text(2);
-  draw_mode_markers();
+  draw_mode_markers(con::screen(), draft_model());
   EXPECT_EQ(con::screen().row_text(2), row2);
   con::detach();
   end_session();

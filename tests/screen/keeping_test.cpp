@@ -54,7 +54,7 @@ class KeepingTest : public ::testing::Test {
     // when the whole program runs in one process.
     vespad::attach_status_line();
     con::attach(backend);
-    vespad::draw_data_screen();
+    vespad::show_data_screen(vespad::draft_model());
   }
   void TearDown() override {
     vespad::end_session();

@@ -52,7 +52,7 @@ PageRun run_page(bool details, const Keys& k, bool utf8 = true) {
   con::attach(backend, &notices);
   vespad::begin_session(nullptr, "");  // the network as set is the committed one
   PageRun run;
-  vespad::draw_data_screen();
+  vespad::show_data_screen(vespad::draft_model());
   con::go_to(70, 24);  // where the main menu's prompt leaves the cursor
   run.before = con::screen();
   try {

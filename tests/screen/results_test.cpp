@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "console/scripted_backend.h"
 #include "model/calc.h"
+#include "model/model.h"
 #include "model/network.h"
 #include "support/ladder_tables.h"
 
@@ -25,8 +26,8 @@ using test::Element;
 using test::set_load;
 using test::set_network;
 
-// Runs calc_net on a blank screen and returns row 19 + point from column 34.
-class CalcNetTest : public ::testing::Test {
+// Runs draw_results on a blank screen and returns row 19 + point from column 34.
+class DrawResultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_model();
@@ -34,13 +35,13 @@ class CalcNetTest : public ::testing::Test {
   }
   void TearDown() override { con::detach(); }
   std::string results(int point) {
-    calc_net();
+    draw_results(con::screen(), draft_model());
     return con::screen().row_text(19 + point).substr(33);
   }
   con::ScriptedBackend backend_;
 };
 
-TEST_F(CalcNetTest, WorkedExamples) {
+TEST_F(DrawResultsTest, WorkedExamples) {
   struct Case {
     const char* name;
     std::vector<Element> network;
@@ -79,7 +80,7 @@ TEST_F(CalcNetTest, WorkedExamples) {
 
 // Every result text is exactly its cells: a wide result, then a narrow one,
 // leaves the row as the narrow one alone would, borders in place.
-TEST_F(CalcNetTest, ResultsKeepToTheirCells) {
+TEST_F(DrawResultsTest, ResultsKeepToTheirCells) {
   set_load(1, 1, 50, 0);
   network.line_zo = 50;
   const std::vector<std::vector<Element>> networks = {
@@ -103,12 +104,12 @@ TEST_F(CalcNetTest, ResultsKeepToTheirCells) {
 
 // The rows written follow from the point numbers alone: wherever the cursor
 // stands before the calculation, the screen comes out the same.
-TEST_F(CalcNetTest, RowsDoNotDependOnTheCursor) {
+TEST_F(DrawResultsTest, RowsDoNotDependOnTheCursor) {
   set_load(1, 1, 50, 0);
   set_load(3, 2, 75, -10);
   network.line_zo = 50;
   set_network({{ser, 10000}, {par, -10000}});
-  calc_net();
+  draw_results(con::screen(), draft_model());
   con::Screen expected = con::screen();
   const int places[][2] = {{1, 1}, {56, 20}, {80, 20}, {34, 22}, {80, 24}, {1, 25}};
   for (const auto& place : places) {
@@ -116,13 +117,13 @@ TEST_F(CalcNetTest, RowsDoNotDependOnTheCursor) {
                  std::to_string(place[1]));
     con::clear_screen();
     con::go_to(place[0], place[1]);
-    calc_net();
+    draw_results(con::screen(), draft_model());
     for (int row = 1; row <= con::kRows; ++row)
       EXPECT_EQ(con::screen().row_text(row), expected.row_text(row)) << "row " << row;
   }
 }
 
-TEST_F(CalcNetTest, RunRuleTermsPerRun) {
+TEST_F(DrawResultsTest, RunRuleTermsPerRun) {
   set_load(1, 1, 50, 0);
   network.line_zo = 50;
   // A term after each element would give -37.87 here.
@@ -139,7 +140,7 @@ TEST_F(CalcNetTest, RunRuleTermsPerRun) {
   EXPECT_NEAR(calc_results(draft_model())[1].del, expected, 1e-9);
 }
 
-TEST_F(CalcNetTest, SlotAfterTheLastElementIsNeverRead) {
+TEST_F(DrawResultsTest, SlotAfterTheLastElementIsNeverRead) {
   set_load(1, 1, 50, 0);
   network.line_zo = 50;
   // A series run that reaches the input while the next slot still holds a
@@ -157,14 +158,14 @@ TEST_F(CalcNetTest, SlotAfterTheLastElementIsNeverRead) {
   EXPECT_EQ(results(1), fresh);
 }
 
-TEST_F(CalcNetTest, LoadPointsAreIndependentAndEmptyOnesSkipped) {
+TEST_F(DrawResultsTest, LoadPointsAreIndependentAndEmptyOnesSkipped) {
   network.line_zo = 50;
   set_network({{ser, 25}});
   set_load(1, 1, 50, 0);
   set_load(3, 100, 50, 0);  // same R and X at another frequency
   con::go_to(1, 21);
   con::put_text("untouched row");
-  calc_net();
+  draw_results(con::screen(), draft_model());
   std::string row20 = con::screen().row_text(20).substr(33);
   std::string row22 = con::screen().row_text(22).substr(33);
   EXPECT_EQ(row20, row22);
@@ -174,8 +175,8 @@ TEST_F(CalcNetTest, LoadPointsAreIndependentAndEmptyOnesSkipped) {
 }
 
 // Without Z0 there are no results to show: the old ones are blanked rather
-// than left as if current, and calc_net says that results need Z0.
-TEST_F(CalcNetTest, WithoutZ0ResultCellsAreBlanked) {
+// than left as if current, and draw_results says that results need Z0.
+TEST_F(DrawResultsTest, WithoutZ0ResultCellsAreBlanked) {
   const std::string old_results = "|     1.64 |   -26.57 |    50.00 |    25.00 |";
   const std::string blank = "|          |          |          |          |";
   set_load(1, 1, 50, 0);
@@ -184,7 +185,7 @@ TEST_F(CalcNetTest, WithoutZ0ResultCellsAreBlanked) {
     con::go_to(34, row);
     con::put_text(old_results.c_str());
   }
-  EXPECT_FALSE(calc_net());
+  EXPECT_FALSE(draw_results(con::screen(), draft_model()));
   EXPECT_EQ(con::screen().row_text(20).substr(33, 45), blank);
   EXPECT_EQ(con::screen().row_text(21).substr(33, 45), old_results) << "empty point untouched";
   EXPECT_EQ(con::screen().row_text(22).substr(33, 45), blank);
@@ -195,17 +196,17 @@ TEST_F(CalcNetTest, WithoutZ0ResultCellsAreBlanked) {
   // Nothing to show and nothing missing: true, and nothing written.
   reset_model();
   con::clear_screen();
-  EXPECT_TRUE(calc_net());
+  EXPECT_TRUE(draw_results(con::screen(), draft_model()));
   EXPECT_EQ(con::screen().row_text(20), std::string(80, ' '));
   // Z0 set: true, results shown.
   set_load(2, 1, 50, 0);
   network.line_zo = 50;
-  EXPECT_TRUE(calc_net());
+  EXPECT_TRUE(draw_results(con::screen(), draft_model()));
   EXPECT_EQ(con::screen().row_text(21).substr(33, 45),
             "|     1.00 |     0.00 |    50.00 |     0.00 |");
 }
 
-TEST_F(CalcNetTest, TinyAndTheVswrOverflow) {
+TEST_F(DrawResultsTest, TinyAndTheVswrOverflow) {
   struct Case {
     const char* name;
     double rr, zo;

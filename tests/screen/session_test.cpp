@@ -46,7 +46,7 @@ class SessionTest : public ::testing::Test {
     // when the whole program runs in one process.
     vespad::attach_status_line();
     con::attach(backend);
-    vespad::draw_data_screen();
+    vespad::show_data_screen(vespad::draft_model());
   }
   void TearDown() override {
     vespad::end_session();
@@ -57,7 +57,7 @@ class SessionTest : public ::testing::Test {
   // each key: notices go at the next key.
   void attach_status_line() {
     con::attach(backend, &vespad::attach_status_line());
-    vespad::draw_data_screen();
+    vespad::show_data_screen(vespad::draft_model());
   }
   void open_file() {
     vespad::Model model;
@@ -100,8 +100,8 @@ class SessionTest : public ::testing::Test {
     vespad::network.elem_type[n] = vespad::ser;
     vespad::network.elem_react[n] = react;
     vespad::network.elem_freq[n] = 1;
-    vespad::disp_elem(n);
-    vespad::calc_net();
+    vespad::draw_element(con::screen(), vespad::draft_model(), n);
+    vespad::draw_results(con::screen(), vespad::draft_model());
     vespad::command_done("enter element " + std::to_string(n));
   }
   vespad::Model saved() const {
@@ -493,7 +493,7 @@ TEST_F(SessionTest, EndSessionDropsTheWholeSession) {
   // Row 2 names no file, and nothing of the diverted run stands on row 25.
   backend.add({'x'});
   con::read_key();  // the notices go at a key
-  vespad::draw_data_screen();
+  vespad::show_data_screen(vespad::draft_model());
   EXPECT_EQ(row(2).find("net.toml"), std::string::npos) << row(2);
   vespad::show_key_bar(vespad::Place::main_menu);
   EXPECT_EQ(row(25).find("KEPT IN A SESSION"), std::string::npos) << row(25);

@@ -69,7 +69,7 @@ class TuneTest : public ::testing::Test {
     begin_session(nullptr, "");
     backend_ = con::ScriptedBackend(codes);
     con::attach(backend_);
-    draw_data_screen();
+    show_data_screen(draft_model());
     bells_before_ = backend_.bells();
     return run_tune();
   }
@@ -181,7 +181,7 @@ TEST_F(TuneTest, TheScreenAfterStepsIsWhatAFreshDrawShows) {
     SCOPED_TRACE(path.size());
     tune(extended_key(key::kScanRight) + extended_key(key::kScanRight) + path + keys("\r"));
     con::Screen tuned = con::screen();
-    draw_data_screen();
+    show_data_screen(draft_model());
     for (int row = 1; row <= 23; ++row) {
       SCOPED_TRACE(row);
       EXPECT_EQ(tuned.row_text(row), con::screen().row_text(row));
@@ -199,7 +199,7 @@ TEST_F(TuneTest, TheScreenAfterStepsIsWhatAFreshDrawShows) {
 TEST_F(TuneTest, EscPutsBackTheModelAndTheScreenExactly) {
   backend_ = con::ScriptedBackend();
   con::attach(backend_);
-  draw_data_screen();
+  show_data_screen(draft_model());
   Model start = draft_model();
   con::Screen start_screen = con::screen();
   std::string what =
@@ -312,7 +312,7 @@ TEST_F(TuneTest, ResultsFollowEveryStep) {
   con::Screen s = tune_until_keys_end(extended_key(key::kScanPgUp));
   std::string row20 = s.row_text(20);
   // The screen shows the results of the network as it is after the step.
-  draw_data_screen();
+  show_data_screen(draft_model());
   EXPECT_EQ(row20, con::screen().row_text(20));
   EXPECT_NE(row20, std::string(80, ' '));
 }
