@@ -76,7 +76,7 @@ void BM_draw_chart_page_utf8(benchmark::State& state) {
   set_up_network();
   con::Screen s;
   for (auto _ : state) {
-    vespad::draw_chart_page(s, true);
+    vespad::draw_chart_page(s, vespad::draft_model(), true);
     benchmark::DoNotOptimize(s);
   }
 }
@@ -86,7 +86,7 @@ void BM_draw_chart_page_ascii(benchmark::State& state) {
   set_up_network();
   con::Screen s;
   for (auto _ : state) {
-    vespad::draw_chart_page(s, false);
+    vespad::draw_chart_page(s, vespad::draft_model(), false);
     benchmark::DoNotOptimize(s);
   }
 }
@@ -96,7 +96,7 @@ void BM_draw_details_page(benchmark::State& state) {
   set_up_network();
   con::Screen s;
   for (auto _ : state) {
-    vespad::draw_details_page(s);
+    vespad::draw_details_page(s, vespad::draft_model());
     benchmark::DoNotOptimize(s);
   }
 }
@@ -110,7 +110,7 @@ void draw_all_details_pages(benchmark::State& state, bool lossy) {
   con::Screen s;
   for (auto _ : state) {
     for (int page = 1; page <= vespad::kDetailsPages; ++page) {
-      vespad::draw_details_page(s, true, page);
+      vespad::draw_details_page(s, vespad::draft_model(), true, page);
       benchmark::DoNotOptimize(s);
     }
   }
@@ -150,7 +150,7 @@ void BM_draw_band_page(benchmark::State& state) {
   vespad::network.follow_frequency = true;
   con::Screen s;
   for (auto _ : state) {
-    vespad::draw_band_page(s, true);
+    vespad::draw_band_page(s, vespad::draft_model(), true);
     benchmark::DoNotOptimize(s.cells.data());
   }
   vespad::network.follow_frequency = false;

@@ -172,10 +172,9 @@ std::string fit_refusal_words(vespad::fit::Refusal why, const std::string& unloa
 // VSWR before and after to standard error; FILE is not changed unless it is
 // the output.
 int batch_fit(const vespad::Options& o, const vespad::Model& model) {
-  vespad::set_draft(model);
   vespad::fit::Over over =
       o.fit_over == "band" ? vespad::fit::Over::band : vespad::fit::Over::points;
-  vespad::fit::Problem problem = vespad::fit::problem_of_network(over);
+  vespad::fit::Problem problem = vespad::fit::problem_of_network(model, over);
   using vespad::fit::Refusal;
   Refusal why = vespad::fit::why_not(problem);
   std::string unloaded;
@@ -201,8 +200,7 @@ int batch_fit(const vespad::Options& o, const vespad::Model& model) {
                  vespad::fit::out_of_reach_text(problem, result).c_str());
     return 1;
   }
-  vespad::fit::take_fit(result);
-  vespad::Model fitted = vespad::draft_model();
+  const vespad::Model fitted = vespad::fit::take_fit(model, result);
   // The sweep named as a save names it: relative to the output's directory
   // where it lies below it, else (and on standard output, which has no
   // place) by its absolute path.
@@ -217,8 +215,7 @@ int batch_fit(const vespad::Options& o, const vespad::Model& model) {
 // the input FILE), what was left out to standard error.
 int batch_export(const vespad::Options& o, const vespad::Model& model) {
   namespace ex = vespad::exports;
-  vespad::set_draft(model);
-  ex::Subject subject = ex::subject_of_network(o.file == "-" ? "" : o.file);
+  ex::Subject subject = ex::subject_of_network(model, o.file == "-" ? "" : o.file);
   const std::string shown = text::escaped(o.file == "-" ? "<stdin>" : o.file);
   auto refuse = [&](const std::string& why) {
     std::fprintf(stderr, "vespad: %s: cannot be exported: %s\n", shown.c_str(),
@@ -458,8 +455,8 @@ int main(int argc, char* argv[]) {
         vespad::command_done("attach the measurement");
       }
       vespad::show_file_name();
-      if (const measure::Sweep* sweep = vespad::band::attached_sweep())
-        vespad::show_sweep_notices(*sweep, vespad::band::measurement_name());
+      if (const vespad::AttachedSweep& sweep = vespad::committed_model().sweep; sweep.attached())
+        vespad::show_sweep_notices(*sweep.samples, sweep.name);
       for (const std::string& notice : opened.notices) vespad::show_notice(notice);
     });
   } catch (const con::InputEnded&) {

@@ -3,41 +3,39 @@
 #include <algorithm>
 
 #include "band/measured.h"
-#include "model/network.h"
 
 namespace vespad::band {
 
-std::vector<Part> parts_of_network() {
+std::vector<Part> parts_of_network(const Model& m) {
   std::vector<Part> parts;
-  for (int j = 1; j <= network.elem_no; ++j) {
-    if (network.elem_type[j] != ser && network.elem_type[j] != par) continue;
-    double q = network.elem_q[j] > 0       ? network.elem_q[j]
-               : network.elem_react[j] > 0 ? network.q_inductor
-                                           : network.q_capacitor;
-    parts.push_back({network.elem_type[j] == ser, network.elem_react[j], network.elem_freq[j], q});
+  for (std::size_t k = 0; k < static_cast<std::size_t>(m.elem_count); ++k) {
+    const ElementValue& e = m.elements[k];
+    if (e.type != ser && e.type != par) continue;
+    double q = e.q > 0 ? e.q : e.react > 0 ? m.q_inductor : m.q_capacitor;
+    parts.push_back({e.type == ser, e.react, e.freq, q});
   }
   return parts;
 }
 
-Settings settings_of_network() {
+Settings settings_of_network(const Model& m) {
   Settings s;
-  s.offsets_khz = network.band_offsets_khz;
-  s.line_degrees = network.line_degrees;
-  s.line_z0 = network.tx_line_z0;
-  s.carrier_limit_vswr = network.carrier_limit_vswr;
-  s.band_limits_vswr = network.band_limits_vswr;
+  s.offsets_khz = m.band_offsets_khz;
+  s.line_degrees = m.line_degrees;
+  s.line_z0 = m.tx_line_z0;
+  s.carrier_limit_vswr = m.carrier_limit_vswr;
+  s.band_limits_vswr = m.band_limits_vswr;
   return s;
 }
 
-std::vector<LoadPointValue> load_points_of_network() {
+std::vector<LoadPointValue> load_points_of_network(const Model& m) {
   std::vector<LoadPointValue> points;
-  for (int p = 1; p <= kLoadPoints; ++p)
-    if (network.freq[p] != 0) points.push_back({network.freq[p], {network.r[p], network.x[p]}});
+  for (const LoadValue& l : m.loads)
+    if (l.freq != 0) points.push_back({l.freq, {l.r, l.x}});
   return points;
 }
 
-bool beyond_the_load_points(double f_mhz) {
-  std::vector<LoadPointValue> points = load_points_of_network();
+bool beyond_the_load_points(const Model& m, double f_mhz) {
+  std::vector<LoadPointValue> points = load_points_of_network(m);
   if (points.empty()) return false;
   auto [low, high] = std::minmax_element(
       points.begin(), points.end(),
@@ -46,30 +44,22 @@ bool beyond_the_load_points(double f_mhz) {
   return hi - lo > slack && (f_mhz < lo - slack || f_mhz > hi + slack);
 }
 
-bool kept_and_extrapolated(const BandPoint& p) {
-  return p.load.from == LoadFrom::kept && beyond_the_load_points(p.f_mhz);
+bool kept_and_extrapolated(const Model& m, const BandPoint& p) {
+  return p.load.from == LoadFrom::kept && beyond_the_load_points(m, p.f_mhz);
 }
 
-LoadModel load_model_of_network() {
+LoadModel load_model_of_network(const Model& m) {
   // A sweep missing, or one that does not reach a load point: the points
   // as the file kept them stand in where the sweep has no value.
-  MeasuredLoad measured = measured_load_of(network.sweep);
-  if (first_kept_point() != 0)
-    return LoadModel::kept_beyond(std::move(measured), load_points_of_network());
+  MeasuredLoad measured = measured_load_of(m.sweep);
+  if (first_kept_point(m) != 0)
+    return LoadModel::kept_beyond(std::move(measured), load_points_of_network(m));
   if (measured) return LoadModel::from_measurement(std::move(measured));
-  return LoadModel::from_points(load_points_of_network());
+  return LoadModel::from_points(load_points_of_network(m));
 }
 
-bool measurement_attached() {
-  return network.sweep.attached();
-}
-
-const std::string& measurement_name() {
-  return network.sweep.name;
-}
-
-bool network_has_losses() {
-  for (const Part& p : parts_of_network())
+bool network_has_losses(const Model& m) {
+  for (const Part& p : parts_of_network(m))
     if (p.q > 0) return true;
   return false;
 }

@@ -3,10 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "band/from_model.h"
 #include "model/limits.h"
 #include "model/model.h"
-#include "model/network.h"
 #include "text/escape.h"
 
 namespace vespad::band {
@@ -31,30 +29,6 @@ bool same_ohms(double a, double b) {
 
 }  // namespace
 
-void attach_sweep(measure::Sweep sweep, const std::string& name) {
-  attach_sweep(std::make_shared<const measure::Sweep>(std::move(sweep)), name);
-}
-
-void attach_sweep(const std::shared_ptr<const measure::Sweep>& shared, const std::string& name) {
-  network.sweep = {shared, name, "", false};
-}
-
-void attach_missing_sweep(const std::string& why, bool absent) {
-  network.sweep = {nullptr, "", why, absent};
-}
-
-void detach_sweep() {
-  network.sweep = {};
-}
-
-const measure::Sweep* attached_sweep() {
-  return network.sweep.samples.get();
-}
-
-const std::string& missing_sweep_why() {
-  return network.sweep.why;
-}
-
 MeasuredLoad measured_load_of(const AttachedSweep& attached) {
   if (!attached.samples) return {};
   return [shared = attached.samples](double f) -> std::optional<Complex> {
@@ -65,12 +39,8 @@ MeasuredLoad measured_load_of(const AttachedSweep& attached) {
   };
 }
 
-namespace {
-
-// R and X at `freq_mhz` from the sweep `attached` holds, as measured_load
-// gives them.
-bool load_from_sweep(const AttachedSweep& attached, double freq_mhz, double& r, double& x,
-                     std::string& error) {
+bool measured_load(const AttachedSweep& attached, double freq_mhz, double& r, double& x,
+                   std::string& error) {
   const measure::Sweep* sweep = attached.samples.get();
   if (!sweep) {
     error = attached.why.empty() ? "no measurement is attached" : attached.why;
@@ -98,37 +68,18 @@ bool load_from_sweep(const AttachedSweep& attached, double freq_mhz, double& r, 
   return true;
 }
 
-}  // namespace
-
-bool measured_load(double freq_mhz, double& r, double& x, std::string& error) {
-  return load_from_sweep(network.sweep, freq_mhz, r, x, error);
-}
-
-bool point_kept(int p) {
-  if (network.measurement.empty() || p < 1 || p > kLoadPoints || network.freq[p] == 0) return false;
-  double sweep_r = 0, sweep_x = 0;
-  std::string error;
-  return !measured_load(network.freq[p], sweep_r, sweep_x, error);
-}
-
-int first_kept_point() {
-  for (int p = 1; p <= kLoadPoints; ++p)
-    if (point_kept(p)) return p;
-  return 0;
-}
-
-bool point_kept(const Model& model, int p) {
-  if (model.measurement.empty() || p < 1 || p > kLoadPoints) return false;
-  const double freq = model.loads[static_cast<std::size_t>(p - 1)].freq;
+bool point_kept(const Model& m, int p) {
+  if (m.measurement.empty() || p < 1 || p > kLoadPoints) return false;
+  const double freq = m.loads[static_cast<std::size_t>(p - 1)].freq;
   if (freq == 0) return false;
   double sweep_r = 0, sweep_x = 0;
   std::string error;
-  return !load_from_sweep(model.sweep, freq, sweep_r, sweep_x, error);
+  return !measured_load(m.sweep, freq, sweep_r, sweep_x, error);
 }
 
-int first_kept_point(const Model& model) {
+int first_kept_point(const Model& m) {
   for (int p = 1; p <= kLoadPoints; ++p)
-    if (point_kept(model, p)) return p;
+    if (point_kept(m, p)) return p;
   return 0;
 }
 
@@ -139,7 +90,7 @@ bool fill_measured_points(Model& s, Filled& filled, std::string& error) {
     if (l.freq == 0) continue;
     double sweep_r = 0, sweep_x = 0;
     std::string why;
-    if (measured_load(l.freq, sweep_r, sweep_x, why)) {
+    if (measured_load(s.sweep, l.freq, sweep_r, sweep_x, why)) {
       // R is never 0 in a load point: 0 is none kept (a file of an earlier
       // vespad, or one given --measured).
       if (l.r != 0 && !(same_ohms(l.r, sweep_r) && same_ohms(l.x, sweep_x)) &&

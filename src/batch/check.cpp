@@ -8,8 +8,6 @@
 
 #include "band/band.h"
 #include "band/from_model.h"
-#include "band/measured.h"
-#include "model/network.h"
 #include "text/escape.h"
 
 namespace vespad {
@@ -56,27 +54,27 @@ std::string figure(int decimals, double v, int width) {
 }  // namespace
 
 CheckOutcome check_band(const Model& model, const std::string& name) {
-  set_draft(model);
   CheckOutcome out;
   const std::string shown = text::escaped(name);
-  if (network.freq[1] == 0) {
+  const double carrier = model.loads[0].freq;
+  if (carrier == 0) {
     out.why_not = "no band: load point 1, the carrier, is empty";
     return out;
   }
-  if (network.line_zo == 0) {
+  if (model.z0 == 0) {
     out.why_not = "no band: Z0 is not set, and the band's VSWR is against it";
     return out;
   }
-  band::Settings settings = band::settings_of_network();
-  band::Figures f = band::compute(band::parts_of_network(), band::load_model_of_network(),
-                                  network.freq[1], network.line_zo, settings);
+  band::Settings settings = band::settings_of_network(model);
+  band::Figures f = band::compute(band::parts_of_network(model), band::load_model_of_network(model),
+                                  carrier, model.z0, settings);
 
-  std::string t = shown + ": carrier " + number(4, network.freq[1]) + " MHz (load point 1), Z0 " +
-                  number(1, network.line_zo) + " ohms; ";
+  std::string t = shown + ": carrier " + number(4, carrier) + " MHz (load point 1), Z0 " +
+                  number(1, model.z0) + " ohms; ";
   // Where the limits hold: where the transmitter is.
   if (f.has_line)
     t += "the transmitter at the end of " + number(1, settings.line_degrees) + " degrees of " +
-         number(1, settings.line_z0 > 0 ? settings.line_z0 : network.line_zo) + "-ohm line\n";
+         number(1, settings.line_z0 > 0 ? settings.line_z0 : model.z0) + "-ohm line\n";
   else
     t += "the transmitter at the network's input (no line)\n";
   // The frequencies' column as wide as the widest needs (from 100 MHz, 10
@@ -97,7 +95,7 @@ CheckOutcome check_band(const Model& model, const std::string& name) {
     // be, and so is one beyond the kept points.
     bool kept = p.load.from == band::LoadFrom::kept;
     bool extrapolated =
-        p.load.from == band::LoadFrom::extrapolated || band::kept_and_extrapolated(p);
+        p.load.from == band::LoadFrom::extrapolated || band::kept_and_extrapolated(model, p);
     t += column(number(1, p.offset_khz), 10) + column(number(6, p.f_mhz), freq_width) +
          column(value ? figure(3, p.vswr, 10) : "", 10) +
          column(value ? figure(3, p.vswr_tx, 9) : "", 9);
@@ -142,14 +140,14 @@ CheckOutcome check_band(const Model& model, const std::string& name) {
     t += "\n";
   } else if (missing) {
     out.status = 2;
-    out.why_not = "no value at " + offset_text(missing->offset_khz) +
-                  (band::measurement_attached() ? ", outside the sweep"
-                                                : ", where the load points give no load");
+    out.why_not =
+        "no value at " + offset_text(missing->offset_khz) +
+        (model.sweep.attached() ? ", outside the sweep" : ", where the load points give no load");
     t += "cannot say: " + out.why_not + "\n";
   } else {
     // Every limit holds on the loads the file kept, but the sweep that
     // would say is missing, or does not reach there: no pass on that.
-    const std::string& why = band::missing_sweep_why();
+    const std::string& why = model.sweep.why;
     out.status = 2;
     out.why_not = "no measured value at " + offset_text(first_kept->offset_khz) +
                   (why.empty() ? ", outside the sweep" : " (" + text::escaped(why) + ")") +

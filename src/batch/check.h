@@ -26,8 +26,7 @@ struct CheckOutcome {
 };
 
 // The band of `model` (the attached sweep's load, else the load points')
-// against its limits. `name` names the file in the heading. The model's
-// tables are left holding `model`.
+// against its limits. `name` names the file in the heading.
 CheckOutcome check_band(const Model& model, const std::string& name);
 
 }  // namespace vespad

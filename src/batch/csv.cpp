@@ -11,7 +11,6 @@
 #include "band/measured.h"
 #include "console/console.h"
 #include "model/calc.h"
-#include "model/network.h"
 #include "pages/part_value.h"
 #include "pages/stress.h"
 #include "store/network_file.h"
@@ -60,10 +59,10 @@ std::string list_cell(int decimals, const std::vector<double>& values) {
 // The line to the transmitter: its length at the carrier in degrees (0.0
 // for none) and its impedance in ohms (Z0's where it has none of its own;
 // empty without a line, or without Z0 to take).
-std::string line_cells() {
-  if (network.line_degrees == 0) return "0.0,";
-  double zc = network.tx_line_z0 > 0 ? network.tx_line_z0 : network.line_zo;
-  return cell(1, network.line_degrees) + "," + (zc > 0 ? cell(1, zc) : "");
+std::string line_cells(const Model& m) {
+  if (m.line_degrees == 0) return "0.0,";
+  double zc = m.tx_line_z0 > 0 ? m.tx_line_z0 : m.z0;
+  return cell(1, m.line_degrees) + "," + (zc > 0 ? cell(1, zc) : "");
 }
 
 // A Q, empty for none (a lossless part).
@@ -73,17 +72,18 @@ std::string q_cell(double q) {
 
 // Each element present as a part: its value, the Q it is worked with, and
 // its loss and ratings, each the largest over the load points.
-std::string parts_block(const NetworkDetails& d) {
+std::string parts_block(const Model& m, const NetworkDetails& d) {
   std::string t =
       "\r\nelement,kind,value,unit,q,loss_w,i_rms_a,i_rms_mod_a,i_rating_a,v_peak_v,v_peak_mod_v,"
       "v_rating_v,kvar\r\n";
-  std::vector<Part> parts = band::parts_of_network();
+  std::vector<Part> parts = band::parts_of_network(m);
   std::size_t k = 0;
-  for (int j = 1; j <= network.elem_no && k < parts.size(); ++j) {
-    if (network.elem_type[j] != ser && network.elem_type[j] != par) continue;
-    PartValue part = part_value(network.elem_react[j], network.elem_freq[j]);
+  for (int j = 1; j <= m.elem_count && k < parts.size(); ++j) {
+    const ElementValue& e = m.elements[static_cast<std::size_t>(j - 1)];
+    if (e.type != ser && e.type != par) continue;
+    PartValue part = part_value(e.react, e.freq);
     PartRating rating = k < d.ratings.size() ? d.ratings[k] : PartRating{};
-    t += std::to_string(j) + "," + (network.elem_type[j] == par ? "parallel" : "series") + "," +
+    t += std::to_string(j) + "," + (e.type == par ? "parallel" : "series") + "," +
          cell(part.decimals, part.value) + "," + part.unit + "," + q_cell(parts[k].q) + "," +
          cell(1, rating.loss_w) + "," + cell(3, rating.i_rms) + "," + cell(3, rating.i_rms_mod) +
          "," + cell(3, rating.i_rating) + "," + cell(1, rating.v_peak) + "," +
@@ -97,7 +97,7 @@ std::string parts_block(const NetworkDetails& d) {
 // Each load point as the details page has it, with the parts' losses: the
 // input impedance and VSWR, the efficiency, the currents a station's meters
 // read, and the current and voltage phases as its second page shows them.
-std::string points_block(const NetworkDetails& d) {
+std::string points_block(const Model& m, const NetworkDetails& d) {
   std::string t =
       "\r\npoint,freq_mhz,in_r_ohms,in_x_ohms,vswr,efficiency_pct,loss_w,input_i_rms_a,"
       "load_i_rms_a,load_v_rms_v,current_phase_deg,voltage_phase_deg\r\n";
@@ -105,10 +105,11 @@ std::string points_block(const NetworkDetails& d) {
     const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
     if (!pd.computed) continue;
     Complex z_in = pd.nodes.back();
-    t += std::to_string(p) + "," + cell(3, network.freq[p]) + "," + cell(2, z_in.real()) + "," +
-         cell(2, z_in.imag()) + "," + (pd.has_z0 ? cell(2, pd.vswr) : "") + "," +
-         cell(2, pd.efficiency_pct) + "," + cell(1, pd.loss_w) + "," + cell(3, std::abs(pd.i_in)) +
-         "," + cell(3, std::abs(pd.i_load)) + "," + cell(1, std::abs(pd.v_load)) + "," +
+    t += std::to_string(p) + "," + cell(3, m.loads[static_cast<std::size_t>(p - 1)].freq) + "," +
+         cell(2, z_in.real()) + "," + cell(2, z_in.imag()) + "," +
+         (pd.has_z0 ? cell(2, pd.vswr) : "") + "," + cell(2, pd.efficiency_pct) + "," +
+         cell(1, pd.loss_w) + "," + cell(3, std::abs(pd.i_in)) + "," +
+         cell(3, std::abs(pd.i_load)) + "," + cell(1, std::abs(pd.v_load)) + "," +
          cell(2, pd.current_phase_deg) + "," + cell(2, pd.voltage_phase_deg) + "\r\n";
   }
   return t;
@@ -116,9 +117,9 @@ std::string points_block(const NetworkDetails& d) {
 
 // Where load point p's R and X come from: typed, the sweep's, or those
 // the file kept where the sweep gives none.
-std::string load_from(int p) {
-  if (band::point_kept(p)) return "kept";
-  return network.measurement.empty() ? "typed" : "measured";
+std::string load_from(const Model& m, int p) {
+  if (band::point_kept(m, p)) return "kept";
+  return m.measurement.empty() ? "typed" : "measured";
 }
 
 }  // namespace
@@ -128,10 +129,11 @@ namespace {
 // The band about load point 1 and its symmetry, when load point 1 and Z0
 // are set: a row for the carrier and each offset below and above it; an
 // offset outside a sweep (or an extrapolation to R <= 0) has empty figures.
-std::string band_blocks() {
-  if (network.freq[1] == 0 || network.line_zo == 0) return "";
-  band::Figures f = band::compute(band::parts_of_network(), band::load_model_of_network(),
-                                  network.freq[1], network.line_zo, band::settings_of_network());
+std::string band_blocks(const Model& m) {
+  const double carrier = m.loads[0].freq;
+  if (carrier == 0 || m.z0 == 0) return "";
+  band::Figures f = band::compute(band::parts_of_network(m), band::load_model_of_network(m),
+                                  carrier, m.z0, band::settings_of_network(m));
   std::string t =
       "\r\noffset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,load_from,"
       "vswr_tx,limit_vswr,limit_ratio,pass\r\n";
@@ -144,7 +146,7 @@ std::string band_blocks() {
       t += ",,,,,";
     // A kept load beyond the kept points is an extrapolation of them.
     t += std::string(band::load_from_name(p.load.from)) +
-         (band::kept_and_extrapolated(p) ? " extrapolated," : ",");
+         (band::kept_and_extrapolated(m, p) ? " extrapolated," : ",");
     // The VSWR where the transmitter is (the input's without a line), and
     // the limit held there: its ratio empty where it has no value.
     t += (p.load.has_value() ? cell(3, p.vswr_tx) : "") + ",";
@@ -169,17 +171,17 @@ std::string band_blocks() {
 
 }  // namespace
 
-std::string csv_text(const Model& model) {
-  set_draft(model);
-  std::array<PointResult, 4> results = calc_results(model);
-  NetworkDetails d = compute_details();
+std::string csv_text(const Model& m) {
+  std::array<PointResult, 4> results = calc_results(m);
+  NetworkDetails d = compute_details(m);
   // The first block is the data screen's: the lossless network, whatever Q.
-  NetworkDetails classic = d.lossy ? compute_details(false) : d;
+  NetworkDetails classic = d.lossy ? compute_details(m, false) : d;
   std::string t =
       "point,freq_mhz,r_ohms,x_ohms,vswr,phase_deg,r_in_ohms,x_in_ohms,current_phase_deg,"
       "voltage_phase_deg,load_from\r\n";
   for (int p = 1; p <= kLoadPoints; ++p) {
-    if (network.freq[p] == 0) continue;
+    const LoadValue& load = m.loads[static_cast<std::size_t>(p - 1)];
+    if (load.freq == 0) continue;
     const PointResult& res = results[static_cast<std::size_t>(p)];
     const PointDetails& pd = classic.points[static_cast<std::size_t>(p)];
     // Results only where the screen shows them: while Z0 is set. The VSWR
@@ -187,16 +189,17 @@ std::string csv_text(const Model& model) {
     std::string shown = res.has_swr ? cell(2, pd.vswr) + "," + cell(2, res.del) + "," +
                                           cell(2, res.r_in) + "," + cell(2, res.x_in)
                                     : ",,,";
-    t += std::to_string(p) + "," + cell(3, network.freq[p]) + "," + cell(2, network.r[p]) + "," +
-         cell(2, network.x[p]) + "," + shown + "," + cell(2, pd.current_phase_deg) + "," +
-         cell(2, pd.voltage_phase_deg) + "," + load_from(p) + "\r\n";
+    t += std::to_string(p) + "," + cell(3, load.freq) + "," + cell(2, load.r) + "," +
+         cell(2, load.x) + "," + shown + "," + cell(2, pd.current_phase_deg) + "," +
+         cell(2, pd.voltage_phase_deg) + "," + load_from(m, p) + "\r\n";
   }
   t += "\r\nelement,kind,x_ohms,freq_mhz,value,unit\r\n";
-  for (int j = 1; j <= network.elem_no; ++j) {
-    PartValue part = part_value(network.elem_react[j], network.elem_freq[j]);
-    t += std::to_string(j) + "," + (network.elem_type[j] == par ? "parallel" : "series") + "," +
-         cell(2, network.elem_react[j]) + "," + cell(3, network.elem_freq[j]) + "," +
-         cell(part.decimals, part.value) + "," + part.unit + "\r\n";
+  for (int j = 1; j <= m.elem_count; ++j) {
+    const ElementValue& e = m.elements[static_cast<std::size_t>(j - 1)];
+    PartValue part = part_value(e.react, e.freq);
+    t += std::to_string(j) + "," + (e.type == par ? "parallel" : "series") + "," +
+         cell(2, e.react) + "," + cell(3, e.freq) + "," + cell(part.decimals, part.value) + "," +
+         part.unit + "\r\n";
   }
   // The details page's nodes and stress: node 0 is the load, node k the
   // impedance after element k, whose current and voltage share its row.
@@ -216,23 +219,21 @@ std::string csv_text(const Model& model) {
            cell(3, d.power_kw) + "\r\n";
     }
   }
-  t += band_blocks();
-  t += parts_block(d) + points_block(d);
+  t += band_blocks(m);
+  t += parts_block(m, d) + points_block(m, d);
   // The network's own settings, last, so that the blocks above keep their
   // places for the scripts that read them.
   t += "\r\nlabel,z0_ohms,reactance_mode,power_kw,q_inductor,q_capacitor,modulation_peak_pct,"
        "margin_voltage_pct,margin_current_pct,line_degrees,line_z0_ohms,band_offsets_khz,"
        "measurement,carrier_limit_vswr,band_limits_vswr\r\n";
-  t += quoted(store::label_to_utf8(network.label)) + "," +
-       (network.line_zo == 0 ? "" : cell(1, network.line_zo)) + "," +
-       (network.follow_frequency ? "follow_frequency" : "as_entered") + "," +
-       cell(3, network.power_kw) + "," + q_cell(network.q_inductor) + "," +
-       q_cell(network.q_capacitor) + "," + cell(1, network.modulation_peak_pct) + "," +
-       cell(1, network.margin_voltage_pct) + "," + cell(1, network.margin_current_pct) + "," +
-       line_cells() + "," + list_cell(1, network.band_offsets_khz) + "," +
-       (network.measurement.empty() ? "" : quoted(network.measurement)) + "," +
-       (network.carrier_limit_vswr > 0 ? cell(3, network.carrier_limit_vswr) : "") + "," +
-       list_cell(3, network.band_limits_vswr) + "\r\n";
+  t += quoted(store::label_to_utf8(m.label)) + "," + (m.z0 == 0 ? "" : cell(1, m.z0)) + "," +
+       (m.follow_frequency ? "follow_frequency" : "as_entered") + "," + cell(3, m.power_kw) + "," +
+       q_cell(m.q_inductor) + "," + q_cell(m.q_capacitor) + "," + cell(1, m.modulation_peak_pct) +
+       "," + cell(1, m.margin_voltage_pct) + "," + cell(1, m.margin_current_pct) + "," +
+       line_cells(m) + "," + list_cell(1, m.band_offsets_khz) + "," +
+       (m.measurement.empty() ? "" : quoted(m.measurement)) + "," +
+       (m.carrier_limit_vswr > 0 ? cell(3, m.carrier_limit_vswr) : "") + "," +
+       list_cell(3, m.band_limits_vswr) + "\r\n";
   return t;
 }
 

@@ -13,6 +13,6 @@ namespace vespad {
 // as CSV (RFC 4180: CRLF line ends, one header row each block, a blank line
 // between the blocks), numbers with the decimals the screens show. The
 // calculation follows the model's mode (follow_frequency).
-std::string csv_text(const Model& model);
+std::string csv_text(const Model& m);
 
 }  // namespace vespad

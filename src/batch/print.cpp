@@ -23,11 +23,13 @@ std::map<std::string, std::vector<PrintPage>>& print_pages() {
 }  // namespace
 
 void add_pages_to_print() {
-  add_print_page("chart", [] { draw_chart_page(con::screen(), con::utf8_locale()); });
-  add_print_page("band", [] { draw_band_page(con::screen(), con::utf8_locale()); });
+  add_print_page("chart",
+                 [] { draw_chart_page(con::screen(), draft_model(), con::utf8_locale()); });
+  add_print_page("band", [] { draw_band_page(con::screen(), draft_model(), con::utf8_locale()); });
   // Every details page, one hard copy after the other.
   for (int n = 1; n <= kDetailsPages; ++n)
-    add_print_page("details", [n] { draw_details_page(con::screen(), con::utf8_locale(), n); });
+    add_print_page("details",
+                   [n] { draw_details_page(con::screen(), draft_model(), con::utf8_locale(), n); });
 }
 
 void add_print_page(const std::string& name, PrintPage draw) {

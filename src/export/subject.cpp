@@ -6,32 +6,33 @@
 #include <system_error>
 
 #include "band/from_model.h"
-#include "band/measured.h"
+#include "measure/sweep.h"
 #include "model/limits.h"
-#include "model/network.h"
 #include "text/escape.h"
 #include "text/screen_text.h"
 
 namespace vespad::exports {
 
-Subject subject_of_network(std::string name) {
+Subject subject_of_network(const Model& m, std::string name) {
   Subject s;
   s.name = std::move(name);
-  s.label = text::utf8_of_pc_text(network.label);
-  s.parts = band::parts_of_network();
-  for (int j = 1; j <= network.elem_no; ++j)
-    if (network.elem_type[j] == ser || network.elem_type[j] == par) s.element_of.push_back(j);
-  s.z0 = network.line_zo;
-  s.carrier_mhz = network.freq[1];
-  s.load = band::load_model_of_network();
-  s.band = band::settings_of_network();
-  if (const measure::Sweep* sweep = band::attached_sweep()) {
+  s.label = text::utf8_of_pc_text(m.label);
+  s.parts = band::parts_of_network(m);
+  for (int j = 1; j <= m.elem_count; ++j) {
+    const integer type = m.elements[static_cast<std::size_t>(j - 1)].type;
+    if (type == ser || type == par) s.element_of.push_back(j);
+  }
+  s.z0 = m.z0;
+  s.carrier_mhz = m.loads[0].freq;
+  s.load = band::load_model_of_network(m);
+  s.band = band::settings_of_network(m);
+  if (const measure::Sweep* sweep = m.sweep.samples.get()) {
     s.measured = true;
     s.sweep_mhz.reserve(sweep->samples.size());
     for (const measure::Sample& sample : sweep->samples) s.sweep_mhz.push_back(sample.freq_mhz);
   }
-  for (int p = 1; p <= kLoadPoints; ++p)
-    if (network.freq[p] != 0) s.load_points_mhz.push_back(network.freq[p]);
+  for (const LoadValue& l : m.loads)
+    if (l.freq != 0) s.load_points_mhz.push_back(l.freq);
   return s;
 }
 

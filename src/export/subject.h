@@ -1,4 +1,4 @@
-// What the writers hand on: the open network as the band sees it (its parts
+// What the writers hand on: a model as the band sees it (its parts
 // as coils and capacitors with their losses, Z0, the load across frequency,
 // the carrier and the line to the transmitter), and the frequencies a file
 // is written at. The writers are pure functions of it.
@@ -10,6 +10,7 @@
 
 #include "band/band.h"
 #include "model/ladder.h"
+#include "model/model.h"
 
 namespace vespad::exports {
 
@@ -27,8 +28,8 @@ struct Subject {
   std::vector<double> load_points_mhz;  // the load points' frequencies, in order
 };
 
-// The open network (set_draft first), named `name`.
-Subject subject_of_network(std::string name);
+// The network of `m`, named `name`.
+Subject subject_of_network(const Model& m, std::string name);
 
 // Why the network cannot be written at all ("" when it can): no elements,
 // or no Z0.

@@ -1,31 +1,33 @@
 #include "fit/from_model.h"
 
 #include "band/from_model.h"
-#include "model/network.h"
 
 namespace vespad::fit {
 
-Problem problem_of_network(Over over) {
+Problem problem_of_network(const Model& m, Over over) {
   Problem p;
-  p.parts = band::parts_of_network();
-  for (int j = 1; j <= network.elem_no; ++j) p.fixed.push_back(network.elem_fixed[j]);
-  p.z0 = network.line_zo;
+  p.parts = band::parts_of_network(m);
+  for (std::size_t k = 0; k < static_cast<std::size_t>(m.elem_count); ++k)
+    p.fixed.push_back(m.elements[k].fixed);
+  p.z0 = m.z0;
   p.over = over;
-  p.points = band::load_points_of_network();
-  p.how = network.follow_frequency ? Reactances::as_parts : Reactances::as_entered;
-  p.band_load = band::load_model_of_network();
-  p.carrier_mhz = network.freq[1];
-  p.band = band::settings_of_network();
-  p.min_efficiency_pct = network.fit_min_efficiency_pct == Network::kDefaultFloor
+  p.points = band::load_points_of_network(m);
+  p.how = m.follow_frequency ? Reactances::as_parts : Reactances::as_entered;
+  p.band_load = band::load_model_of_network(m);
+  p.carrier_mhz = m.loads[0].freq;
+  p.band = band::settings_of_network(m);
+  p.min_efficiency_pct = m.fit_min_efficiency_pct == ModelSettings::kDefaultFloor
                              ? default_floor_pct(p)
-                             : network.fit_min_efficiency_pct;
+                             : m.fit_min_efficiency_pct;
   return p;
 }
 
-void take_fit(const Result& result) {
-  for (std::size_t k = 0; k < result.parts.size() && k < static_cast<std::size_t>(network.elem_no);
+Model take_fit(const Model& m, const Result& result) {
+  Model fitted = m;
+  for (std::size_t k = 0; k < result.parts.size() && k < static_cast<std::size_t>(m.elem_count);
        ++k)
-    network.elem_react[k + 1] = result.parts[k].react;
+    fitted.elements[k].react = result.parts[k].react;
+  return fitted;
 }
 
 }  // namespace vespad::fit

@@ -1,18 +1,19 @@
-// The fit of the open network: its problem from the model's tables, and
-// the fitted reactances put back into them.
+// The fit of a model: its problem from the model's elements, load points
+// and settings, and the model the fitted reactances make.
 #pragma once
 
 #include "fit/fit.h"
+#include "model/model.h"
 
 namespace vespad::fit {
 
-// Over the load points in the calculation's present mode (as entered, or
-// following frequency), or over the band as the band page has it; the parts'
-// Q as the network sets them; the elements marked fixed kept.
-Problem problem_of_network(Over over);
+// Over the load points in the model's present mode of the calculation (as
+// entered, or following frequency), or over the band as the band page has
+// it; the parts' Q as the model sets them; the elements marked fixed kept.
+Problem problem_of_network(const Model& m, Over over);
 
-// Puts the fitted parts' reactances into the element table (slot k + 1 for
-// part k); kinds, frequencies, Q and marks stay.
-void take_fit(const Result& result);
+// `m` with the fitted parts' reactances (element k + 1 for part k); kinds,
+// frequencies, Q and marks stay.
+Model take_fit(const Model& m, const Result& result);
 
 }  // namespace vespad::fit

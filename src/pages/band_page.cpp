@@ -10,7 +10,6 @@
 #include "band/from_model.h"
 #include "band/measured.h"
 #include "console/console.h"
-#include "model/network.h"
 #include "pages/canvas.h"
 #include "pages/chart_page.h"
 #include "pages/page_text.h"
@@ -60,16 +59,16 @@ double plot_top(const std::vector<band::BandPoint>& curve, const band::Figures& 
 // A VSWR figure of the table: 3 decimals in at most 5 columns, a mark after
 // one from an extrapolated load (e), a kept one (k) or one extrapolated from
 // the kept points (K), "--" for none.
-std::string vswr_cell(const band::BandPoint& p, double vswr) {
+std::string vswr_cell(const Model& m, const band::BandPoint& p, double vswr) {
   if (!p.load.has_value()) return "--";
   std::string t = trimmed(fit_number(vswr, 5, 3));
   if (p.load.from == band::LoadFrom::extrapolated) t += " e";
-  if (p.load.from == band::LoadFrom::kept) t += band::kept_and_extrapolated(p) ? " K" : " k";
+  if (p.load.from == band::LoadFrom::kept) t += band::kept_and_extrapolated(m, p) ? " K" : " k";
   return t;
 }
 
-void draw_plot(con::Screen& s, const band::Figures& f, const std::vector<band::BandPoint>& curve,
-               bool utf8) {
+void draw_plot(con::Screen& s, const Model& m, const band::Figures& f,
+               const std::vector<band::BandPoint>& curve, bool utf8) {
   BrailleCanvas canvas(kPlotCols, kPlotRows);
   double top = plot_top(curve, f);
   int w = canvas.dot_width(), h = canvas.dot_height();
@@ -84,7 +83,7 @@ void draw_plot(con::Screen& s, const band::Figures& f, const std::vector<band::B
     for (std::size_t k = 0; k < curve.size(); ++k) {
       const band::BandPoint& p = curve[k];
       if (!p.load.has_value()) continue;
-      bool guess = p.load.from == band::LoadFrom::extrapolated || band::kept_and_extrapolated(p);
+      bool guess = p.load.from == band::LoadFrom::extrapolated || band::kept_and_extrapolated(m, p);
       std::uint8_t attr = guess ? kGuessAttr : tx ? kTxAttr : kCurveAttr;
       char ascii = tx ? (guess ? '.' : '+') : (guess ? ':' : '*');
       canvas.set(static_cast<int>(k), dot_row(tx ? p.vswr_tx : p.vswr), attr, ascii);
@@ -167,7 +166,7 @@ std::string ratio_cell(const band::BandPoint& p) {
   return ratio + (p.pass ? " ok" : " FAIL");
 }
 
-void draw_table(con::Screen& s, const band::Figures& f) {
+void draw_table(con::Screen& s, const Model& m, const band::Figures& f) {
   Columns c = columns_of(f);
   int row = kTableRow;
   put_at(s, 1, row, "offset");
@@ -200,8 +199,8 @@ void draw_table(con::Screen& s, const band::Figures& f) {
   // One side's figures: the VSWR at the network and the transmitter, and
   // the limit's ratio and mark.
   auto side = [&](int table_row, const band::BandPoint& p, int net_col, int tx_col, int ratio_col) {
-    put_at(s, net_col, table_row, vswr_cell(p, p.vswr));
-    if (c.tx) put_at(s, tx_col, table_row, vswr_cell(p, p.vswr_tx));
+    put_at(s, net_col, table_row, vswr_cell(m, p, p.vswr));
+    if (c.tx) put_at(s, tx_col, table_row, vswr_cell(m, p, p.vswr_tx));
     if (c.limits && p.limited())
       put_at(s, ratio_col, table_row, ratio_cell(p), p.pass ? kGridAttr : kLimitAttr);
   };
@@ -237,27 +236,27 @@ void draw_table(con::Screen& s, const band::Figures& f) {
 
 }  // namespace
 
-void draw_band_page(con::Screen& s, bool utf8) {
+void draw_band_page(con::Screen& s, const Model& m, bool utf8) {
   blank_screen(s);
-  if (network.freq[1] == 0 || network.line_zo == 0) {
+  const double carrier = m.loads[0].freq;
+  if (carrier == 0 || m.z0 == 0) {
     put_at(s, 5, 10, "BAND");
     put_at(s, 5, 12,
-           network.freq[1] == 0 ? "The carrier is load point 1's frequency, and it is empty."
-                                : "The band's VSWR is against Z0, and Z0 is not set.");
+           carrier == 0 ? "The carrier is load point 1's frequency, and it is empty."
+                        : "The band's VSWR is against Z0, and Z0 is not set.");
     put_at(s, 5, 13, "To set it: L at the main menu for the load menu, then 1 or S.");
     return;
   }
-  std::vector<Part> parts = band::parts_of_network();
-  band::LoadModel load = band::load_model_of_network();
-  band::Settings settings = band::settings_of_network();
-  band::Figures f = band::compute(parts, load, network.freq[1], network.line_zo, settings);
+  std::vector<Part> parts = band::parts_of_network(m);
+  band::LoadModel load = band::load_model_of_network(m);
+  band::Settings settings = band::settings_of_network(m);
+  band::Figures f = band::compute(parts, load, carrier, m.z0, settings);
   std::vector<band::BandPoint> curve =
-      band::curve(parts, load, network.freq[1], network.line_zo, settings, 2 * kPlotCols);
+      band::curve(parts, load, carrier, m.z0, settings, 2 * kPlotCols);
 
-  int end =
-      put_at(s, 1, 1,
-             "BAND  carrier " + trimmed(fit_number(network.freq[1], 9, 4)) +
-                 " MHz (load point 1)  Z0 " + trimmed(fit_number(network.line_zo, 9, 1)) + " ohms");
+  int end = put_at(s, 1, 1,
+                   "BAND  carrier " + trimmed(fit_number(carrier, 9, 4)) +
+                       " MHz (load point 1)  Z0 " + trimmed(fit_number(m.z0, 9, 1)) + " ohms");
   if (f.has_limits) {
     int failing = 0;
     for (const band::BandPoint& p : f.points) failing += p.limited() && !p.pass;
@@ -267,21 +266,21 @@ void draw_band_page(con::Screen& s, bool utf8) {
   }
   put_at(s, 1, 2,
          std::string("Parts as coils and capacitors at each frequency; ") +
-             (band::network_has_losses() ? "with their losses (Q)" : "lossless"));
+             (band::network_has_losses(m) ? "with their losses (Q)" : "lossless"));
   // A sweep missing, or one that does not reach a load point: the points'
   // R and X as the file kept them stand in where it has no value.
-  const bool kept = band::first_kept_point() != 0;
+  const bool kept = band::first_kept_point(m) != 0;
   // The names are text from outside (UTF-8): shown a character a cell, so
   // that the cut below counts characters.
-  const std::string sweep_name = text::pc_text_of_utf8(
-      network.measurement.substr(network.measurement.find_last_of('/') + 1), '?');
-  const std::string attached_name = text::pc_text_of_utf8(band::measurement_name(), '?');
-  std::string source = kept && !band::measurement_attached()
+  const std::string sweep_name =
+      text::pc_text_of_utf8(m.measurement.substr(m.measurement.find_last_of('/') + 1), '?');
+  const std::string attached_name = text::pc_text_of_utf8(m.sweep.name, '?');
+  std::string source = kept && !m.sweep.attached()
                            ? "Load kept in the file (" + sweep_name + " missing)"
-                       : kept ? "Load measured: " + attached_name + ", else kept"
-                       : band::measurement_attached() ? "Load measured: " + attached_name
-                                                      : "Load from the load points";
-  const measure::Sweep* sweep = band::attached_sweep();
+                       : kept               ? "Load measured: " + attached_name + ", else kept"
+                       : m.sweep.attached() ? "Load measured: " + attached_name
+                                            : "Load from the load points";
+  const measure::Sweep* sweep = m.sweep.samples.get();
   const std::string left_out =
       sweep && sweep->left_out > 0 ? " (" + std::to_string(sweep->left_out) + " left out)" : "";
   if (source.size() + left_out.size() > 44) source = source.substr(0, 41 - left_out.size()) + "...";
@@ -289,17 +288,17 @@ void draw_band_page(con::Screen& s, bool utf8) {
   std::string line_text =
       settings.line_degrees > 0
           ? "line " + number(settings.line_degrees, 1) + (utf8 ? "\xf8" : " deg") + " of " +
-                number(settings.line_z0 > 0 ? settings.line_z0 : network.line_zo, 1) + " ohms"
+                number(settings.line_z0 > 0 ? settings.line_z0 : m.z0, 1) + " ohms"
           : "no line to the transmitter";
   put_at(s, 1, 3, source + "; " + line_text);
-  draw_plot(s, f, curve, utf8);
-  draw_table(s, f);
+  draw_plot(s, m, f, curve, utf8);
+  draw_table(s, m, f);
 
   bool guessed = false, outside = false, from_kept = false, kept_beyond = false;
   for (const band::BandPoint& p : f.points) {
     guessed = guessed || p.load.from == band::LoadFrom::extrapolated;
     from_kept = from_kept || p.load.from == band::LoadFrom::kept;
-    kept_beyond = kept_beyond || band::kept_and_extrapolated(p);
+    kept_beyond = kept_beyond || band::kept_and_extrapolated(m, p);
     outside = outside || !p.load.has_value();
   }
   std::string notes = "symmetry |G(f0+d) - conj G(f0-d)|";

@@ -6,11 +6,12 @@
 #pragma once
 
 #include "console/screen.h"
+#include "model/model.h"
 
 namespace vespad {
 
-// Draws the page into `s`, rows 1 to 24 (row 25 is the caller's): a pure
-// function of the model, for the terminal, the hard copy and --print.
-void draw_band_page(con::Screen& s, bool utf8);
+// Draws the page of `m` into `s`, rows 1 to 24 (row 25 is the caller's): a
+// pure function of the model, for the terminal, the hard copy and --print.
+void draw_band_page(con::Screen& s, const Model& m, bool utf8);
 
 }  // namespace vespad

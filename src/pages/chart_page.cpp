@@ -4,7 +4,6 @@
 #include <string>
 
 #include "band/from_model.h"
-#include "model/network.h"
 #include "pages/canvas.h"
 #include "pages/page_text.h"
 #include "pages/smith.h"
@@ -58,16 +57,18 @@ CanvasPlace free_cell_near(const BrailleCanvas& c, int col, int row) {
   return {col, row};  // no free cell at all: never with three numbers
 }
 
-std::string z0_text() {
+std::string z0_text(double z0) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "Z0 = %.1f ohms", network.line_zo);
+  std::snprintf(buf, sizeof buf, "Z0 = %.1f ohms", z0);
   return buf;
 }
 
-void point_block(con::Screen& s, int row, int p, const std::vector<Complex>& nodes, bool utf8) {
+void point_block(con::Screen& s, const Model& m, int row, int p, const std::vector<Complex>& nodes,
+                 bool utf8) {
   std::uint8_t attr = point_attr(p);
   int col = put_at(s, kPanelCol, row, "LOAD POINT " + std::to_string(p), attr);
-  if (network.freq[p] == 0) {
+  const LoadValue& load = m.loads[static_cast<std::size_t>(p - 1)];
+  if (load.freq == 0) {
     put_at(s, col, row, "  empty");
     return;
   }
@@ -80,13 +81,12 @@ void point_block(con::Screen& s, int row, int p, const std::vector<Complex>& nod
   }
   put_at(s, col + 4, row, point_colour_name(p), attr);
   char buf[40];
-  std::snprintf(buf, sizeof buf, " f      %s MHz", fit_number(network.freq[p], 9, 3).c_str());
+  std::snprintf(buf, sizeof buf, " f      %s MHz", fit_number(load.freq, 9, 3).c_str());
   put_at(s, kPanelCol, row + 1, buf);
-  put_at(s, kPanelCol, row + 2, " load  " + impedance_text(network.r[p], network.x[p], 9));
+  put_at(s, kPanelCol, row + 2, " load  " + impedance_text(load.r, load.x, 9));
   Complex in = nodes.back();
   put_at(s, kPanelCol, row + 3, " input " + impedance_text(in.real(), in.imag(), 9));
-  put_at(s, kPanelCol, row + 4,
-         " VSWR  " + fit_number(mismatch_of(in, network.line_zo).vswr, 9, 2));
+  put_at(s, kPanelCol, row + 4, " VSWR  " + fit_number(mismatch_of(in, m.z0).vswr, 9, 2));
 }
 
 }  // namespace
@@ -111,18 +111,17 @@ Dot chart_dot(double re, double im) {
           static_cast<int>(std::lround(kRadius - kRadius * im))};
 }
 
-void draw_chart_page(con::Screen& s, bool utf8) {
+void draw_chart_page(con::Screen& s, const Model& m, bool utf8) {
   for (int row = 1; row <= con::kRows; ++row)
     for (int col = 1; col <= con::kCols; ++col) s.at(col, row) = con::Cell{};
 
-  if (network.line_zo == 0) {
+  if (m.z0 == 0) {
     put_at(s, 5, 10, "SMITH CHART");
     put_at(s, 5, 12, "The chart is drawn normalised to Z0, and Z0 is not set.");
     put_at(s, 5, 13, "To set it: L at the main menu for the load menu, then S.");
     return;
   }
 
-  const Model model = draft_model();
   BrailleCanvas canvas(kChartCols, kChartRows);
   circle(canvas, 0, 1, kGridAttr, '.');       // |Γ| = 1: the outer circle
   circle(canvas, 0.5, 0.5, kGridAttr, '.');   // r = 1
@@ -133,40 +132,40 @@ void draw_chart_page(con::Screen& s, bool utf8) {
   int worst = 0;
   double worst_m = -1, worst_vswr = 0;
   for (int p = 1; p <= kLoadPoints; ++p) {
-    if (network.freq[p] == 0) continue;
-    nodes[p] = node_impedances(model, p);
+    if (m.loads[static_cast<std::size_t>(p - 1)].freq == 0) continue;
+    nodes[p] = node_impedances(m, p);
     // By the VSWR, which tells apart mismatches whose |Γ| both round to 1.
-    Mismatch m = mismatch_of(nodes[p].back(), network.line_zo);
-    if (worst == 0 || m.vswr > worst_vswr) {
-      worst_m = std::abs(m.gamma);
-      worst_vswr = m.vswr;
+    Mismatch mismatch = mismatch_of(nodes[p].back(), m.z0);
+    if (worst == 0 || mismatch.vswr > worst_vswr) {
+      worst_m = std::abs(mismatch.gamma);
+      worst_vswr = mismatch.vswr;
       worst = p;
     }
   }
   if (worst != 0) circle(canvas, 0, worst_m, kVswrAttr, ':');
   for (int p = 1; p <= kLoadPoints; ++p) {
-    if (network.freq[p] == 0) continue;
-    for (Complex g : path_reflections(model, p, network.line_zo, kStep))
+    if (m.loads[static_cast<std::size_t>(p - 1)].freq == 0) continue;
+    for (Complex g : path_reflections(m, p, m.z0, kStep))
       plot(canvas, g, point_attr(p), point_ascii(p));
   }
   // The numbers last, so no path hides another's input end.
   for (int p = 1; p <= kLoadPoints; ++p) {
-    if (network.freq[p] == 0) continue;
-    Complex g = reflection(nodes[p].back() / network.line_zo);
+    if (m.loads[static_cast<std::size_t>(p - 1)].freq == 0) continue;
+    Complex g = reflection(nodes[p].back() / m.z0);
     Dot d = chart_dot(g.real(), g.imag());
     CanvasPlace at = free_cell_near(canvas, d.x / 2, d.y / 4);
     canvas.put_char(at.col, at.row, static_cast<std::uint16_t>('0' + p), point_attr(p));
   }
   canvas.draw(s, 1, 1, utf8);
 
-  put_at(s, kPanelCol, 1, "SMITH CHART  " + z0_text());
-  std::string text(network.label);
+  put_at(s, kPanelCol, 1, "SMITH CHART  " + z0_text(m.z0));
+  std::string text = m.label;
   if (text.size() > 31) text.resize(31);
   put_at(s, kPanelCol, 2, text);
-  if (network.follow_frequency) put_at(s, kPanelCol, 3, "REACTANCES FOLLOW FREQUENCY");
+  if (m.follow_frequency) put_at(s, kPanelCol, 3, "REACTANCES FOLLOW FREQUENCY");
   // The chart is the data screen's network: a Q set is left out of it.
-  if (band::network_has_losses()) put_at(s, kPanelCol, 4, "LOSSLESS: losses on F3's pages");
-  for (int p = 1; p <= kLoadPoints; ++p) point_block(s, 5 + 6 * (p - 1), p, nodes[p], utf8);
+  if (band::network_has_losses(m)) put_at(s, kPanelCol, 4, "LOSSLESS: losses on F3's pages");
+  for (int p = 1; p <= kLoadPoints; ++p) point_block(s, m, 5 + 6 * (p - 1), p, nodes[p], utf8);
   if (worst != 0) {
     int col = kPanelCol;
     for (int k = 0; k < 2; ++k, ++col)

@@ -60,8 +60,9 @@ std::string element_name(const ElementStress& e) {
 
 // "1 ser  10.849µH": the element and its part, in the 16 columns before the
 // first point's.
-std::string element_part_name(const ElementStress& e, bool utf8) {
-  PartValue part = part_value(network.elem_react[e.slot], network.elem_freq[e.slot]);
+std::string element_part_name(const Model& m, const ElementStress& e, bool utf8) {
+  const ElementValue& element = m.elements[static_cast<std::size_t>(e.slot - 1)];
+  PartValue part = part_value(element.react, element.freq);
   std::string unit = part.unit;
   if (unit[0] == 'u') unit[0] = glyph(kMicro, utf8);
   return std::to_string(e.slot) + (e.series ? " ser " : " par ") + part.text + unit;
@@ -77,16 +78,16 @@ std::string angle_text(double degrees, int width, int decimals, bool utf8) {
 
 // Rows 1 to 3, alike on both pages: the title with Z0 and the power, the
 // label and the mode, and the heading of each load point's column.
-void draw_heading(con::Screen& s, const NetworkDetails& d, int page, const char* first_column) {
+void draw_heading(con::Screen& s, const Model& m, const NetworkDetails& d, int page,
+                  const char* first_column) {
   std::string title = d.lossy ? "DETAILS WITH LOSSES" : "DETAILS";
-  if (network.line_zo != 0)
-    title += "   Z0 = " + trimmed(fit_number(network.line_zo, 7, 1)) + " ohms";
+  if (m.z0 != 0) title += "   Z0 = " + trimmed(fit_number(m.z0, 7, 1)) + " ohms";
   title += "   " + power_text(d.power_kw) + " into the input";
   put_at(s, 1, kTitleRow, title);
   const std::string which = "page " + std::to_string(page) + " of " + std::to_string(kDetailsPages);
   put_at(s, con::kCols + 1 - static_cast<int>(which.size()), kTitleRow, which);
-  std::string text(network.label);
-  if (network.follow_frequency) {
+  std::string text = m.label;
+  if (m.follow_frequency) {
     const std::string marker = "REACTANCES FOLLOW FREQUENCY";
     if (text.size() > 50) text.resize(50);
     put_at(s, con::kCols + 1 - static_cast<int>(marker.size()), kLabelRow, marker);
@@ -96,7 +97,9 @@ void draw_heading(con::Screen& s, const NetworkDetails& d, int page, const char*
   for (int p = 1; p <= kLoadPoints; ++p) {
     const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
     std::string head = " POINT " + std::to_string(p);
-    head += pd.computed ? " " + fit_number(network.freq[p], 8, 3) + " MHz" : "   empty";
+    head += pd.computed
+                ? " " + fit_number(m.loads[static_cast<std::size_t>(p - 1)].freq, 8, 3) + " MHz"
+                : "   empty";
     put_at(s, details_column(p), kHeadRow, head);
   }
 }
@@ -107,8 +110,8 @@ bool any_point(const NetworkDetails& d) {
   return false;
 }
 
-void draw_first_page(con::Screen& s, const NetworkDetails& d, bool utf8) {
-  draw_heading(s, d, 1, "NODE");
+void draw_first_page(con::Screen& s, const Model& m, const NetworkDetails& d, bool utf8) {
+  draw_heading(s, m, d, 1, "NODE");
   put_at(s, 1, kFirstNodeRow, "load");
   int elements = 0;
   for (int p = 1; p <= kLoadPoints; ++p) {
@@ -120,16 +123,16 @@ void draw_first_page(con::Screen& s, const NetworkDetails& d, bool utf8) {
       put_at(s, col, kFirstNodeRow + static_cast<int>(k),
              " " + impedance_text(pd.nodes[k].real(), pd.nodes[k].imag(), 8));
     if (pd.has_z0) {
-      double m = std::abs(pd.gamma);
+      double magnitude = std::abs(pd.gamma);
       // The angle wherever the return loss is a number; a match has none.
-      double angle = m < kMatchedGamma ? 0.0 : std::arg(pd.gamma) * 180 / kPi;
+      double angle = magnitude < kMatchedGamma ? 0.0 : std::arg(pd.gamma) * 180 / kPi;
       put_at(s, col, kGammaRow,
-             "  " + fit_number(m, 8, 4) + " at " + angle_text(angle, 6, 1, utf8));
-      put_at(
-          s, col, kReturnRow,
-          "  " +
-              (m < kMatchedGamma ? std::string("    >120") : fit_number(pd.return_loss_db, 8, 2)) +
-              " dB");
+             "  " + fit_number(magnitude, 8, 4) + " at " + angle_text(angle, 6, 1, utf8));
+      put_at(s, col, kReturnRow,
+             "  " +
+                 (magnitude < kMatchedGamma ? std::string("    >120")
+                                            : fit_number(pd.return_loss_db, 8, 2)) +
+                 " dB");
       put_at(s, col, kMismatchRow, "  " + fit_number(pd.mismatch_loss_db, 8, 3) + " dB");
       put_at(s, col, kVswrRow, "  " + fit_number(pd.vswr, 8, 2));
     }
@@ -154,7 +157,8 @@ void draw_first_page(con::Screen& s, const NetworkDetails& d, bool utf8) {
     for (std::size_t k = 0; k < pd.elements.size(); ++k) {
       put_at(s, 1, kFirstNodeRow + 1 + static_cast<int>(k),
              "after " + element_name(pd.elements[k]));
-      put_at(s, 1, kFirstStressRow + static_cast<int>(k), element_part_name(pd.elements[k], utf8));
+      put_at(s, 1, kFirstStressRow + static_cast<int>(k),
+             element_part_name(m, pd.elements[k], utf8));
     }
     break;
   }
@@ -163,7 +167,7 @@ void draw_first_page(con::Screen& s, const NetworkDetails& d, bool utf8) {
   put_at(s, 1, kReturnRow, "return loss");
   put_at(s, 1, kMismatchRow, "mismatch loss");
   put_at(s, 1, kVswrRow, "VSWR");
-  if (network.line_zo == 0) {
+  if (m.z0 == 0) {
     put_at(s, details_column(1), kGammaRow, "  These need Z0, which is not set:");
     put_at(s, details_column(1), kReturnRow, "  L at the main menu, then S.");
   } else if (d.worst_point != 0) {
@@ -209,7 +213,8 @@ std::string q_text(double q, int width) {
 }
 
 // The ratings, rows 8 to 15: each figure the largest over the load points.
-void draw_ratings(con::Screen& s, const NetworkDetails& d, const PointDetails& any) {
+void draw_ratings(con::Screen& s, const Model& m, const NetworkDetails& d,
+                  const PointDetails& any) {
   put_at(s, 1, kRatingsRow,
          "RATINGS, the largest of the points   peak +" +
              percent_text(d.settings.modulation_peak_pct) + " %   margins V " +
@@ -220,7 +225,7 @@ void draw_ratings(con::Screen& s, const NetworkDetails& d, const PointDetails& a
     put_at(s, 1, kFirstRatingRow, "No elements: nothing to rate.");
     return;
   }
-  std::vector<Part> parts = band::parts_of_network();
+  std::vector<Part> parts = band::parts_of_network(m);
   for (std::size_t k = 0; k < any.elements.size() && k < d.ratings.size(); ++k) {
     const ElementStress& e = any.elements[k];
     const PartRating& rating = d.ratings[k];
@@ -268,12 +273,12 @@ const PointDetails* first_point(const NetworkDetails& d) {
   return nullptr;
 }
 
-void draw_second_page(con::Screen& s, const NetworkDetails& d, bool utf8) {
-  draw_heading(s, d, 2, "PHASE");
+void draw_second_page(con::Screen& s, const Model& m, const NetworkDetails& d, bool utf8) {
+  draw_heading(s, m, d, 2, "PHASE");
   put_at(s, 1, kClassicPhaseRow, "PHASE SHIFT");
   put_at(s, 1, kCurrentPhaseRow, "current phase");
   put_at(s, 1, kVoltagePhaseRow, "voltage phase");
-  std::array<PointResult, 4> classic = calc_results(draft_model());
+  std::array<PointResult, 4> classic = calc_results(m);
   for (int p = 1; p <= kLoadPoints; ++p) {
     const PointDetails& pd = d.points[static_cast<std::size_t>(p)];
     if (!pd.computed) continue;
@@ -286,12 +291,12 @@ void draw_second_page(con::Screen& s, const NetworkDetails& d, bool utf8) {
   if (!any_point(d)) {
     put_at(s, details_column(1), kClassicPhaseRow,
            "  No load point yet: L at the main menu, then 1.");
-  } else if (network.line_zo == 0) {
+  } else if (m.z0 == 0) {
     put_at(s, details_column(1), kClassicPhaseRow,
            "  needs Z0, which is not set: L at the main menu, then S.");
   }
   if (const PointDetails* any = first_point(d)) {
-    draw_ratings(s, d, *any);
+    draw_ratings(s, m, d, *any);
     draw_point_currents(s, d);
   }
   put_at(s, 1, kFirstDefinitionRow,
@@ -302,14 +307,14 @@ void draw_second_page(con::Screen& s, const NetworkDetails& d, bool utf8) {
          "voltage phase    of the load voltage against the input voltage (< 0: it lags)");
 }
 
-void draw_third_page(con::Screen& s, const NetworkDetails& d) {
-  draw_heading(s, d, 3, "LOSS");
+void draw_third_page(con::Screen& s, const Model& m, const NetworkDetails& d) {
+  draw_heading(s, m, d, 3, "LOSS");
   const PointDetails* any = first_point(d);
   if (any == nullptr) {
     put_at(s, details_column(1), kFirstLossRow, "  No load point yet: L at the main menu, then 1.");
     return;
   }
-  std::vector<Part> parts = band::parts_of_network();
+  std::vector<Part> parts = band::parts_of_network(m);
   for (std::size_t k = 0; k < any->elements.size(); ++k) {
     const ElementStress& e = any->elements[k];
     double q = k < parts.size() ? parts[k].q : 0;
@@ -345,15 +350,15 @@ void draw_third_page(con::Screen& s, const NetworkDetails& d) {
 
 }  // namespace
 
-void draw_details_page(con::Screen& s, bool utf8, int page) {
+void draw_details_page(con::Screen& s, const Model& m, bool utf8, int page) {
   blank_screen(s);
-  NetworkDetails d = compute_details();
+  NetworkDetails d = compute_details(m);
   if (page == 3)
-    draw_third_page(s, d);
+    draw_third_page(s, m, d);
   else if (page == 2)
-    draw_second_page(s, d, utf8);
+    draw_second_page(s, m, d, utf8);
   else
-    draw_first_page(s, d, utf8);
+    draw_first_page(s, m, d, utf8);
 }
 
 }  // namespace vespad

@@ -10,16 +10,17 @@
 #pragma once
 
 #include "console/screen.h"
+#include "model/model.h"
 
 namespace vespad {
 
-// Draws the whole page `page` (1 to kDetailsPages) into `s` from the model:
+// Draws the whole page `page` (1 to kDetailsPages) into `s` from the model `m`:
 // rows 1 to 23, rows 24 and 25 blank (the prompt and key rows of the
 // interactive page). Leaves the cursor as it was. utf8: whether the terminal
 // shows the PC's glyphs (Γ, °, µ) as themselves; otherwise the page holds
 // their ASCII stand-ins (G, o, u).
 inline constexpr int kDetailsPages = 3;
-void draw_details_page(con::Screen& s, bool utf8 = true, int page = 1);
+void draw_details_page(con::Screen& s, const Model& m, bool utf8 = true, int page = 1);
 
 // The columns of the layout: the row headings, then one column of 21 for
 // each load point.

@@ -23,7 +23,7 @@ double degrees(double radians) {
 // (the voltage behind parallel elements alone) is exactly 0, not a rounding
 // of either sign.
 PointDetails point_details(const Flow& f, const std::vector<int>& slots,
-                           std::span<const Part> parts) {
+                           std::span<const Part> parts, double z0) {
   PointDetails d;
   d.computed = true;
   d.nodes = f.nodes;
@@ -57,9 +57,9 @@ PointDetails point_details(const Flow& f, const std::vector<int>& slots,
   d.current_phase_deg = degrees(current_turn);
   d.voltage_phase_deg = degrees(voltage_turn);
 
-  if (network.line_zo != 0) {
+  if (z0 != 0) {
     d.has_z0 = true;
-    Mismatch m = mismatch_of(z_in, network.line_zo);
+    Mismatch m = mismatch_of(z_in, z0);
     d.gamma = m.gamma;
     d.return_loss_db = m.return_loss_db;
     d.mismatch_loss_db = m.mismatch_loss_db;
@@ -70,30 +70,31 @@ PointDetails point_details(const Flow& f, const std::vector<int>& slots,
 
 }  // namespace
 
-NetworkDetails compute_details(bool with_losses) {
+NetworkDetails compute_details(const Model& m, bool with_losses) {
   NetworkDetails out;
-  out.power_kw = network.power_kw;
-  std::vector<Part> parts = band::parts_of_network();
+  out.power_kw = m.power_kw;
+  std::vector<Part> parts = band::parts_of_network(m);
   std::vector<int> slots;
-  for (int j = 1; j <= network.elem_no; ++j)
-    if (network.elem_type[j] == ser || network.elem_type[j] == par) slots.push_back(j);
+  for (int j = 1; j <= m.elem_count; ++j) {
+    const integer type = m.elements[static_cast<std::size_t>(j - 1)].type;
+    if (type == ser || type == par) slots.push_back(j);
+  }
   if (!with_losses)
     for (Part& part : parts) part.q = 0;
   std::vector<LoadPointFigure> loads;
-  for (int p = 1; p <= kLoadPoints; ++p)
-    if (network.freq[p] != 0) loads.push_back({network.freq[p], {network.r[p], network.x[p]}});
-  out.settings = {network.power_kw, network.modulation_peak_pct, network.margin_voltage_pct,
-                  network.margin_current_pct};
+  for (const LoadValue& l : m.loads)
+    if (l.freq != 0) loads.push_back({l.freq, {l.r, l.x}});
+  out.settings = {m.power_kw, m.modulation_peak_pct, m.margin_voltage_pct, m.margin_current_pct};
   Ratings ratings = compute_ratings(
-      parts, loads, network.line_zo,
-      network.follow_frequency ? Reactances::as_parts : Reactances::as_entered, out.settings);
+      parts, loads, m.z0, m.follow_frequency ? Reactances::as_parts : Reactances::as_entered,
+      out.settings);
   out.lossy = ratings.lossy;
   out.ratings = std::move(ratings.parts);
   std::size_t next = 0;
   for (int p = 1; p <= kLoadPoints; ++p) {
-    if (network.freq[p] == 0) continue;
+    if (m.loads[static_cast<std::size_t>(p - 1)].freq == 0) continue;
     PointDetails& d = out.points[static_cast<std::size_t>(p)] =
-        point_details(ratings.points[next++].flow, slots, parts);
+        point_details(ratings.points[next++].flow, slots, parts, m.z0);
     if (d.has_z0 && (out.worst_point == 0 || d.vswr > out.worst_vswr)) {
       out.worst_point = p;
       out.worst_vswr = d.vswr;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/mismatch.h"
-#include "model/network.h"
+#include "model/model.h"
 #include "model/ratings.h"
 #include "pages/smith.h"
 
@@ -62,10 +62,10 @@ struct NetworkDetails {
   std::vector<PartRating> ratings;
 };
 
-// Computes everything from the tables, Z0, power_kw, the Q values and the
-// ratings' settings. with_losses false: as if no Q were set (the data
-// screen's lossless network).
-NetworkDetails compute_details(bool with_losses = true);
+// Computes everything from the elements and load points of `m`, its Z0,
+// power_kw, Q values and ratings' settings. with_losses false: as if no Q
+// were set (the data screen's lossless network).
+NetworkDetails compute_details(const Model& m, bool with_losses = true);
 
 // Whether a figure is the largest over the load points (max_i_rms or
 // max_v_peak): equal to it within a relative 1e-9, so that figures equal but

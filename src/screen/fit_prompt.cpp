@@ -142,7 +142,7 @@ std::string run_fit() {
     clear_prompt_line();
     return "";
   }
-  fit::Problem problem = fit::problem_of_network(over);
+  fit::Problem problem = fit::problem_of_network(draft_model(), over);
   fit::Refusal why = fit::why_not(problem);
   std::string unloaded;
   const fit::NloptLibrary* lib = nullptr;
@@ -186,7 +186,7 @@ std::string run_fit() {
   }
 
   const Model before = draft_model();
-  fit::take_fit(result);
+  set_draft(fit::take_fit(before, result));
   show_data_screen(draft_model());
   std::string over_text = fit::over_text(problem);
   std::string summary = fit::result_text(problem, result, "", kWidth);

@@ -76,12 +76,12 @@ void load(std::int16_t n) {
   clr_load(n);
   if (!enter_cell(n, kFreqColumn, &network.freq[n], kLoadFreqLimit, true, CellKind::load_freq))
     return;
-  if (band::measurement_attached()) {
+  if (network.sweep.attached()) {
     // A measured load point is its frequency: R and X come from the sweep,
     // and a frequency outside it is asked again.
     for (;;) {
       std::string why;
-      if (band::measured_load(network.freq[n], network.r[n], network.x[n], why)) {
+      if (band::measured_load(network.sweep, network.freq[n], network.r[n], network.x[n], why)) {
         show_load_cell(kRColumn, row, CellKind::load_r, network.r[n]);
         show_load_cell(kXColumn, row, CellKind::load_x, network.x[n]);
         return;

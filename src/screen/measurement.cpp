@@ -87,8 +87,8 @@ void tell_opened(const std::string& name, const band::Filled& filled, bool compa
                  const std::string& file, OpenedMeasurement& opened) {
   const std::string base = base_name(name);
   const std::string kept_in = file.empty() || file == "-" ? "kept" : "kept in " + file;
-  if (!band::missing_sweep_why().empty()) {
-    const std::string& why = band::missing_sweep_why();
+  if (!network.sweep.why.empty()) {
+    const std::string& why = network.sweep.why;
     opened.notices.push_back(reader_notice(name, why, kHint, true));
     opened.lines.push_back(why + "; the load points' R and X are those " + kept_in +
                            " (vespad --measured NEW FILE attaches another)");
@@ -157,7 +157,7 @@ void read_named_sweep(Model& model) {
 }
 
 std::string point_refusal_notice(const std::string& why) {
-  return reader_notice(band::measurement_name(), why, "; ^O attaches another", true);
+  return reader_notice(network.sweep.name, why, "; ^O attaches another", true);
 }
 
 std::string measurement_marker(const Model& model) {

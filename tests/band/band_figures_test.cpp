@@ -172,10 +172,11 @@ TEST(BandFigures, ASweepThatEndsOnASidebandCoversIt) {
     measure::Sweep sweep;
     std::string error;
     ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(c.text, "edge.s1p"))) << error;
-    band::attach_sweep(sweep, "edge.s1p");
+    Model m;
+    m.sweep = test::attached(sweep, "edge.s1p");
     band::Settings s;
     s.offsets_khz = {c.offset_khz};
-    band::Figures fig = band::compute({}, band::load_model_of_network(), c.carrier_mhz, 50, s);
+    band::Figures fig = band::compute({}, band::load_model_of_network(m), c.carrier_mhz, 50, s);
     ASSERT_EQ(fig.points.size(), 3u);
     for (const band::BandPoint& p : fig.points) {
       SCOPED_TRACE("offset " + std::to_string(p.offset_khz));
@@ -185,7 +186,6 @@ TEST(BandFigures, ASweepThatEndsOnASidebandCoversIt) {
       }
     }
     EXPECT_TRUE(fig.symmetry[0].has_value);
-    band::detach_sweep();
   }
 }
 
@@ -194,12 +194,9 @@ TEST(BandFigures, ADetachedSweepGivesNoLoadPoint) {
   std::string error;
   ASSERT_TRUE(test::read_into(
       sweep, error, measure::read_sweep("# MHz Z RI R 1\n0.99 30 -10\n1.01 40 10\n", "t.s1p")));
-  band::attach_sweep(sweep, "t.s1p");
   double r = 0, x = 0;
-  EXPECT_TRUE(band::measured_load(1.0, r, x, error)) << error;
-  band::detach_sweep();
-  EXPECT_EQ(band::attached_sweep(), nullptr);
-  EXPECT_FALSE(band::measured_load(1.0, r, x, error));
+  EXPECT_TRUE(band::measured_load(test::attached(sweep, "t.s1p"), 1.0, r, x, error)) << error;
+  EXPECT_FALSE(band::measured_load(AttachedSweep{}, 1.0, r, x, error));
   EXPECT_EQ(error, "no measurement is attached");
 }
 

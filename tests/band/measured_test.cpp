@@ -9,7 +9,6 @@
 
 #include "band/from_model.h"
 #include "model/model.h"
-#include "model/network.h"
 #include "support/sweep_read.h"
 
 namespace {
@@ -26,8 +25,8 @@ measure::Sweep two_samples() {
 }
 
 TEST(Measured, LoadPointsAndTheBandTakeTheSweep) {
-  band::attach_sweep(two_samples(), "t.s1p");
   Model s;
+  s.sweep = test::attached(two_samples(), "t.s1p");
   s.loads[0] = {1.0, 0, 0};
   s.loads[2] = {1.005, 0, 0};
   std::string error;
@@ -36,18 +35,23 @@ TEST(Measured, LoadPointsAndTheBandTakeTheSweep) {
   EXPECT_DOUBLE_EQ(s.loads[0].x, 0);
   EXPECT_NEAR(s.loads[2].r, 37.5, 1e-12);
   EXPECT_EQ(s.loads[1].freq, 0);  // an empty point stays empty
-  EXPECT_EQ(band::load_model_of_network().at(1.0).from, band::LoadFrom::measured);
-  EXPECT_FALSE(band::load_model_of_network().at(1.02).has_value());
+  EXPECT_EQ(band::load_model_of_network(s).at(1.0).from, band::LoadFrom::measured);
+  EXPECT_FALSE(band::load_model_of_network(s).at(1.02).has_value());
 
   // Outside the sweep with no R and X kept (a file of an earlier vespad):
   // nothing can stand in.
   Model outside;
+  outside.sweep = s.sweep;
   outside.loads[1] = {1.02, 0, 0};
   EXPECT_FALSE(band::fill_measured_points(outside, error));
   EXPECT_EQ(error,
             "t.s1p: 1.02 MHz is outside the sweep (0.99 to 1.01 MHz); load point 2 has no R and "
             "X kept in the file");
-  band::detach_sweep();
+  // The sweep is the model's own: one without it has none to give.
+  Model none = outside;
+  none.sweep = {};
+  EXPECT_FALSE(band::fill_measured_points(none, error));
+  EXPECT_EQ(error, "no measurement is attached; load point 2 has no R and X kept in the file");
 }
 
 // The R and X a file kept stand in where the sweep gives none: a sweep
@@ -60,7 +64,7 @@ TEST(Measured, KeptRAndXStandInWhereTheSweepGivesNone) {
   s.loads[0] = {1.0, 36, 1};      // inside the sweep (0.99 to 1.01): the sweep's
   s.loads[1] = {1.005, 37.5, 5};  // inside, and as kept: no change told
   s.loads[2] = {1.05, 40, 7};     // outside: kept
-  band::attach_sweep(two_samples(), "t.s1p");
+  s.sweep = test::attached(two_samples(), "t.s1p");
   band::Filled filled;
   std::string error;
   ASSERT_TRUE(band::fill_measured_points(s, filled, error)) << error;
@@ -73,14 +77,12 @@ TEST(Measured, KeptRAndXStandInWhereTheSweepGivesNone) {
   EXPECT_EQ(filled.was_r, 36);
   EXPECT_EQ(filled.was_x, 1);
 
-  s.sweep = network.sweep;  // the model's own sweep goes with it
-  set_draft(s);
-  EXPECT_FALSE(band::point_kept(1));
-  EXPECT_TRUE(band::point_kept(3));
-  EXPECT_EQ(band::first_kept_point(), 3);
+  EXPECT_FALSE(band::point_kept(s, 1));
+  EXPECT_TRUE(band::point_kept(s, 3));
+  EXPECT_EQ(band::first_kept_point(s), 3);
   // The band: the sweep where it reaches, the kept points beyond it (the
   // line through points 1 to 3, as the load points make it).
-  band::LoadModel load = band::load_model_of_network();
+  band::LoadModel load = band::load_model_of_network(s);
   EXPECT_EQ(load.at(1.0).from, band::LoadFrom::measured);
   band::LoadAt beyond = load.at(1.03);
   EXPECT_EQ(beyond.from, band::LoadFrom::kept);
@@ -90,24 +92,24 @@ TEST(Measured, KeptRAndXStandInWhereTheSweepGivesNone) {
   EXPECT_EQ(band::load_from_name(beyond.from), "kept");
 
   // Missing: every point keeps its R and X, and the band is the points'.
-  band::attach_missing_sweep("t.s1p: No such file or directory");
   Model again = s;
+  again.sweep = test::missing("t.s1p: No such file or directory");
+  const Model before = again;
   ASSERT_TRUE(band::fill_measured_points(again, filled, error)) << error;
-  EXPECT_EQ(again, s);
+  EXPECT_EQ(again, before);
   EXPECT_EQ(filled.kept, 3);
-  EXPECT_EQ(band::first_kept_point(), 1);
-  EXPECT_EQ(band::load_model_of_network().at(1.0).from, band::LoadFrom::kept);
+  EXPECT_EQ(band::first_kept_point(again), 1);
+  EXPECT_EQ(band::load_model_of_network(again).at(1.0).from, band::LoadFrom::kept);
   again.loads[0].r = 0;
   EXPECT_FALSE(band::fill_measured_points(again, filled, error));
   EXPECT_EQ(error,
             "t.s1p: No such file or directory; load point 1 has no R and X kept in the file");
 
   // No measurement named: nothing is kept, whatever is attached.
-  network.measurement.clear();
-  EXPECT_EQ(band::first_kept_point(), 0);
-  band::detach_sweep();
-  EXPECT_EQ(band::missing_sweep_why(), "");
-  set_draft(Model{});
+  again.measurement.clear();
+  EXPECT_EQ(band::first_kept_point(again), 0);
+  s.measurement.clear();
+  EXPECT_EQ(band::first_kept_point(s), 0);
 }
 
 TEST(Measured, ASweepValueBeyondALoadLimitIsRefusedNotCut) {
@@ -115,11 +117,9 @@ TEST(Measured, ASweepValueBeyondALoadLimitIsRefusedNotCut) {
   std::string error;
   ASSERT_TRUE(test::read_into(
       s, error, measure::read_sweep("# MHz Z RI R 1\n1 0.001 5\n2 0.001 6\n", "low.s1p")));
-  band::attach_sweep(s, "low.s1p");
   double r = 0, x = 0;
-  EXPECT_FALSE(band::measured_load(1.5, r, x, error));
+  EXPECT_FALSE(band::measured_load(test::attached(s, "low.s1p"), 1.5, r, x, error));
   EXPECT_EQ(error, "low.s1p: at 1.5 MHz the sweep's R is 0.001: R must be 0.01 to 10000 ohms");
-  band::detach_sweep();
 }
 
 }  // namespace

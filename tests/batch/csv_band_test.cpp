@@ -29,8 +29,9 @@ TEST(BandCsv, TheBandAndItsSymmetryAsScriptsReadThem) {
       "offset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,"
       "load_from,vswr_tx,limit_vswr,limit_ratio,pass\r\n");
   ASSERT_NE(at, std::string::npos) << csv;
-  band::Figures f = band::compute(band::parts_of_network(), band::load_model_of_network(), 1.0, 50,
-                                  band::settings_of_network());
+  band::Figures f = band::compute(band::parts_of_network(vespad::draft_model()),
+                                  band::load_model_of_network(vespad::draft_model()), 1.0, 50,
+                                  band::settings_of_network(vespad::draft_model()));
   char want[200];
   std::snprintf(
       want, sizeof want, "-15.000,0.985000,34.50,-10.80,%.2f,%.2f,%.3f,extrapolated,%.3f,,,\r\n",
@@ -50,13 +51,13 @@ TEST(BandCsv, TheBandAndItsSymmetryAsScriptsReadThem) {
   std::string error;
   ASSERT_TRUE(test::read_into(
       sweep, error, measure::read_sweep("# MHz Z RI R 1\n0.992 35 -5\n1.008 37 5\n", "t.s1p")));
-  band::attach_sweep(sweep, "t.s1p");
+  vespad::network.sweep = test::attached(sweep, "t.s1p");
   network.line_degrees = 0;
   csv = csv_text(draft_model());
   EXPECT_NE(csv.find("\r\n-15.000,0.985000,,,,,,outside,,,,\r\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find("\r\n15.000,,,,\r\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find(",measured,"), std::string::npos);
-  band::detach_sweep();
+  vespad::network.sweep = {};
 }
 
 }  // namespace

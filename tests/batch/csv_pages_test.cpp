@@ -55,11 +55,11 @@ TEST(Mismatch, HighQLaddersShowTheReferenceFiguresEverywhere) {
     std::string vswr = vespad::fit_number(static_cast<double>(q.vswr), 8, 2);
     std::string loss = vespad::fit_number(static_cast<double>(q.mismatch_db), 8, 3);
     con::Screen page;
-    vespad::draw_details_page(page);
+    vespad::draw_details_page(page, vespad::draft_model());
     EXPECT_EQ(page.row_text(14).substr(17, 10), "  " + vswr);
     EXPECT_EQ(page.row_text(13).substr(17, 13), "  " + loss + " dB");
     con::Screen chart;
-    vespad::draw_chart_page(chart, true);
+    vespad::draw_chart_page(chart, vespad::draft_model(), true);
     EXPECT_EQ(chart.row_text(9).substr(49, 16),
               " VSWR  " + vespad::fit_number(static_cast<double>(q.vswr), 9, 2));
     vespad::Model model = vespad::draft_model();
@@ -111,7 +111,7 @@ TEST(Phases, NoTurnShowsZeroAndATinyTurnKeepsItsSign) {
     s.q_inductor = s.q_capacitor = row.q;
     vespad::reset_model();
     vespad::set_draft(s);
-    vespad::NetworkDetails d = vespad::compute_details();
+    vespad::NetworkDetails d = vespad::compute_details(vespad::draft_model());
     for (int p = 1; p <= 3; ++p) {
       SCOPED_TRACE("load point " + std::to_string(p));
       const double got = d.points[static_cast<std::size_t>(p)].voltage_phase_deg;

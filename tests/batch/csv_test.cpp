@@ -291,7 +291,7 @@ TEST(Csv, AKeptLoadBeyondTheKeptPointsIsAlsoExtrapolated) {
       s.sweep.absent = true;
     }
     const std::vector<Rows> blocks = blocks_of(vespad::csv_text(s));
-    vespad::band::detach_sweep();
+    vespad::network.sweep = {};
     const Rows* band = band_block(blocks);
     ASSERT_NE(band, nullptr);
     ASSERT_EQ(band->size(), 8u);
@@ -361,9 +361,9 @@ TEST(Csv, ALimitedFrequencyOutsideTheSweepFailsWithNoRatio) {
   std::string error;
   ASSERT_TRUE(test::read_into(
       sweep, error, measure::read_sweep("# MHz Z RI R 1\n0.980 55 0\n1.012 55 0\n", "short.s1p")));
-  vespad::band::attach_sweep(sweep, "short.s1p");
+  vespad::network.sweep = test::attached(sweep, "short.s1p");
   std::vector<Rows> b = blocks_of(csv_of_network());
-  vespad::band::detach_sweep();
+  vespad::network.sweep = {};
   const Rows* band = band_block(b);
   ASSERT_NE(band, nullptr);
   ASSERT_EQ(band->size(), 8U);

@@ -40,9 +40,9 @@ inline vespad::Model model_of(const NetworkCase& c) {
 // The case as the open network, no sweep attached.
 inline vespad::exports::Subject subject_of(const NetworkCase& c,
                                            const std::string& name = "net.toml") {
-  vespad::band::detach_sweep();
+  vespad::network.sweep = {};
   vespad::set_draft(model_of(c));
-  return vespad::exports::subject_of_network(name);
+  return vespad::exports::subject_of_network(vespad::draft_model(), name);
 }
 
 // The four L networks that match 20 + j43 ohms to 100 ohms at 13.56 MHz,

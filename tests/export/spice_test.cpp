@@ -23,6 +23,7 @@
 #include "fixture.h"
 #include "model/ladder.h"
 #include "support/files.h"
+#include "support/sweep_read.h"
 
 extern char** environ;
 
@@ -239,8 +240,9 @@ std::string written(const exports::Subject& s, bool deck) {
 // The program's own input impedance at the carrier: the band's, with the
 // parts' losses.
 Complex band_input_at_carrier(double carrier) {
-  band::LoadAt load = band::load_model_of_network().at(carrier);
-  return input_impedance(band::parts_of_network(), load.z, carrier, Reactances::as_parts);
+  band::LoadAt load = band::load_model_of_network(vespad::draft_model()).at(carrier);
+  return input_impedance(band::parts_of_network(vespad::draft_model()), load.z, carrier,
+                         Reactances::as_parts);
 }
 
 std::vector<std::pair<std::string, test::NetworkCase>> cases() {
@@ -363,9 +365,9 @@ TEST(SpiceWriters, Refusals) {
   // A sweep's load of no resistance at the carrier: no R for the deck.
   test::NetworkCase c{{{true, 10, 1}}, {{1.0, 0, 35}}, 50};
   set_draft(test::model_of(c));
-  band::attach_sweep(open_at_carrier, "open.s1p");
-  exports::Subject s = exports::subject_of_network("net.toml");
-  band::detach_sweep();
+  vespad::network.sweep = test::attached(open_at_carrier, "open.s1p");
+  exports::Subject s = exports::subject_of_network(vespad::draft_model(), "net.toml");
+  vespad::network.sweep = {};
   std::string text, error;
   EXPECT_TRUE(exports::spice_text(s, false, text, error)) << error;
   EXPECT_FALSE(exports::spice_text(s, true, text, error));

@@ -30,9 +30,10 @@ using pages_test::words;
 TEST(BandPage, TheTableShowsTheBandsFiguresAndMarksWhatIsGuessed) {
   set_tower();
   con::Screen s;
-  draw_band_page(s, false);
-  band::Figures f = band::compute(band::parts_of_network(), band::load_model_of_network(), 1.0, 50,
-                                  band::settings_of_network());
+  draw_band_page(s, vespad::draft_model(), false);
+  band::Figures f = band::compute(band::parts_of_network(vespad::draft_model()),
+                                  band::load_model_of_network(vespad::draft_model()), 1.0, 50,
+                                  band::settings_of_network(vespad::draft_model()));
   // Offsets 5, 10, 15: below and above each, 3 decimals; the ±15 kHz
   // figures lie beyond the load points, so they carry an "e".
   EXPECT_EQ(row(s, 16).substr(0, 13), "carrier " + fit_number(f.points[3].vswr, 5, 3));
@@ -53,7 +54,7 @@ TEST(BandPage, TheTableShowsTheBandsFiguresAndMarksWhatIsGuessed) {
 
   // Without load point 1 there is no carrier, and the page says how to set it.
   network.freq[1] = network.r[1] = network.x[1] = 0;
-  draw_band_page(s, false);
+  draw_band_page(s, vespad::draft_model(), false);
   EXPECT_NE(row(s, 12).find("load point 1's frequency"), std::string::npos);
 }
 
@@ -63,14 +64,14 @@ TEST(BandPage, AMeasurementLeavesNoValueOutsideItsSweep) {
   std::string error;
   ASSERT_TRUE(test::read_into(
       sweep, error, measure::read_sweep("# MHz Z RI R 1\n0.992 35 -5\n1.008 37 5\n", "tower.s1p")));
-  band::attach_sweep(sweep, "tower.s1p");
+  vespad::network.sweep = test::attached(sweep, "tower.s1p");
   con::Screen s;
-  draw_band_page(s, false);
+  draw_band_page(s, vespad::draft_model(), false);
   EXPECT_NE(row(s, 3).find("Load measured: tower.s1p"), std::string::npos) << row(s, 3);
   EXPECT_EQ(row(s, 17).find("--"), std::string::npos) << row(s, 17);  // 5 kHz lies inside
   EXPECT_NE(row(s, 18).find("--"), std::string::npos) << row(s, 18);  // 10 kHz does not
   EXPECT_NE(row(s, 23).find("--: no load"), std::string::npos);
-  band::detach_sweep();
+  vespad::network.sweep = {};
 }
 
 // The row under the table keys every mark the table shows, whole within
@@ -82,7 +83,7 @@ TEST(BandPage, TheMarksKeysFitTheRowWhole) {
   for (bool utf8 : {false, true}) {
     SCOPED_TRACE(utf8 ? "UTF-8" : "ASCII");
     con::Screen s;
-    draw_band_page(s, utf8);
+    draw_band_page(s, vespad::draft_model(), utf8);
     std::string notes = row(s, 23);
     EXPECT_NE(notes.find("; e: extrapolated; "), std::string::npos) << notes;
     EXPECT_TRUE(notes.size() >= 13 && notes.compare(notes.size() - 13, 13, "; --: no load") == 0)
@@ -121,11 +122,11 @@ TEST(BandPage, TheHeaderCountsTheSamplesLeftOut) {
     measure::Sweep sweep;
     std::string error;
     ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(c.text, c.sweep_name))) << error;
-    band::attach_sweep(sweep, c.sweep_name);
+    vespad::network.sweep = test::attached(sweep, c.sweep_name);
     con::Screen s;
-    draw_band_page(s, false);
+    draw_band_page(s, vespad::draft_model(), false);
     EXPECT_EQ(row(s, 3).rfind(c.shown, 0), 0u) << row(s, 3);
-    band::detach_sweep();
+    vespad::network.sweep = {};
   }
 }
 
@@ -133,10 +134,10 @@ TEST(BandPage, TheHeaderCountsTheSamplesLeftOut) {
 TEST(BandPage, AMissingSweepIsNamedByItsCharacters) {
   set_tower();
   network.measurement = "sweeps/g\xc3\xb3ne.s1p";
-  band::attach_missing_sweep("sweeps/g\xc3\xb3ne.s1p: No such file or directory");
+  vespad::network.sweep = test::missing("sweeps/g\xc3\xb3ne.s1p: No such file or directory");
   con::Screen s;
-  draw_band_page(s, false);
-  band::detach_sweep();
+  draw_band_page(s, vespad::draft_model(), false);
+  vespad::network.sweep = {};
   network.measurement.clear();
   EXPECT_EQ(row(s, 3).rfind("Load kept in the file (g\xa2ne.s1p missing); ", 0), 0u) << row(s, 3);
 }
@@ -147,10 +148,10 @@ TEST(BandPage, AMissingSweepIsNamedByItsCharacters) {
 TEST(BandPage, AKeptLoadBeyondTheKeptPointsIsMarkedSo) {
   set_falling_load();
   network.measurement = "gone.s1p";
-  band::attach_missing_sweep("gone.s1p: No such file or directory");
+  vespad::network.sweep = test::missing("gone.s1p: No such file or directory");
   con::Screen s;
-  draw_band_page(s, false);
-  band::detach_sweep();
+  draw_band_page(s, vespad::draft_model(), false);
+  vespad::network.sweep = {};
   network.measurement.clear();
   std::string table;
   for (int r = 1; r <= 25; ++r) table += row(s, r) + "\n";
@@ -172,7 +173,7 @@ TEST(BandPage, EachLimitedSideIsMarkedWithItsRatio) {
   // each side's ratio with its mark.
   set_falling_load();
   con::Screen s;
-  draw_band_page(s, false);
+  draw_band_page(s, vespad::draft_model(), false);
   EXPECT_NE(row(s, 1).find("limits: 2 FAIL"), std::string::npos) << row(s, 1);
   EXPECT_NE(row(s, 14).find("limit, ratio <= 1 passes"), std::string::npos) << row(s, 14);
   struct Row {
@@ -197,7 +198,7 @@ TEST(BandPage, EachLimitedSideIsMarkedWithItsRatio) {
   // the transmitter: VSWR 4, ratio 3/0.05 = 60, judged there.
   network.line_degrees = 90;
   network.tx_line_z0 = 100;
-  draw_band_page(s, false);
+  draw_band_page(s, vespad::draft_model(), false);
   EXPECT_NE(row(s, 14).find("limit at TX"), std::string::npos) << row(s, 14);
   EXPECT_EQ(words(row(s, 16)),
             (std::vector<std::string>{"carrier", "1.000", "4.000", "1.050", "60.00", "FAIL"}));
@@ -206,7 +207,7 @@ TEST(BandPage, EachLimitedSideIsMarkedWithItsRatio) {
   // Loosened so that every side passes.
   network.line_degrees = 0;
   network.band_limits_vswr = {0, 1.3, 1.5};
-  draw_band_page(s, false);
+  draw_band_page(s, vespad::draft_model(), false);
   EXPECT_NE(row(s, 1).find("limits: all pass"), std::string::npos) << row(s, 1);
   for (int k = 16; k <= 19; ++k) EXPECT_EQ(row(s, k).find("FAIL"), std::string::npos) << row(s, k);
 }
@@ -217,10 +218,10 @@ TEST(BandPage, ALimitedSideOutsideTheSweepFails) {
   std::string error;
   ASSERT_TRUE(test::read_into(
       sweep, error, measure::read_sweep("# MHz Z RI R 1\n0.980 55 0\n1.012 55 0\n", "short.s1p")));
-  band::attach_sweep(sweep, "short.s1p");
+  vespad::network.sweep = test::attached(sweep, "short.s1p");
   con::Screen s;
-  draw_band_page(s, false);
-  band::detach_sweep();
+  draw_band_page(s, vespad::draft_model(), false);
+  vespad::network.sweep = {};
   // 55 ohms: 1.1 everywhere inside, 0.1/0.4 = 0.250 at -15 kHz; +15 kHz
   // (1.015 MHz) has no value and fails.
   std::vector<std::string> got = words(row(s, 19));

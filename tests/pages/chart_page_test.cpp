@@ -45,7 +45,7 @@ TEST(ChartPage, MatchesTheStoredPageInEachLocale) {
     ASSERT_EQ(con::utf8_locale(), row.utf8);
     set_fixed_network();
     con::Screen s;
-    vespad::draw_chart_page(s, con::utf8_locale());
+    vespad::draw_chart_page(s, vespad::draft_model(), con::utf8_locale());
     std::string text = con::hard_copy_text(s);
     EXPECT_EQ(text, pages_test::expected_text(row.file, text));
     for (int r = 1; r <= con::kRows; ++r)
@@ -67,7 +67,7 @@ TEST(ChartPage, EachPathHasItsColourAndItsNumberAtTheInput) {
   for (bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8 ? "UTF-8" : "ASCII");
     con::Screen s;
-    vespad::draw_chart_page(s, utf8);
+    vespad::draw_chart_page(s, vespad::draft_model(), utf8);
     std::set<std::uint8_t> attrs;
     for (int r = 1; r <= 24; ++r) {
       for (int c = 1; c <= 48; ++c) attrs.insert(s.at(c, r).attr);
@@ -95,7 +95,7 @@ TEST(ChartPage, ThePathFollowsTheModeOfTheCalculation) {
     SCOPED_TRACE(follow ? "following" : "as entered");
     pages_test::set_network({{true, 50, 1}}, {{3, 50, 0}}, 50, follow);
     con::Screen s;
-    vespad::draw_chart_page(s, true);
+    vespad::draw_chart_page(s, vespad::draft_model(), true);
     double x_in = follow ? 150 : 50;
     vespad::Complex g = vespad::reflection(vespad::Complex(50, x_in) / 50.0);
     vespad::Dot d = vespad::chart_dot(g.real(), g.imag());
@@ -108,7 +108,7 @@ TEST(ChartPage, WithoutZ0SaysHowToSetIt) {
   pages_test::set_network({{true, 25}}, {{1, 50, 0}}, 0);
   con::Screen s;
   s.at(1, 1) = {'x', 0x70};  // whatever was there goes
-  vespad::draw_chart_page(s, true);
+  vespad::draw_chart_page(s, vespad::draft_model(), true);
   std::string all;
   for (int r = 1; r <= con::kRows; ++r) all += s.row_text(r) + "\n";
   EXPECT_NE(all.find("Z0 is not set"), std::string::npos) << all;
@@ -122,7 +122,7 @@ TEST(ChartPage, ExtremeValuesFitTheirColumns) {
   pages_test::set_network({{false, -1e12}, {true, 1e12}},
                           {{500, 10000, -10000}, {0.5, 0.01, 10000}}, 0.05);
   con::Screen s;
-  vespad::draw_chart_page(s, true);
+  vespad::draw_chart_page(s, vespad::draft_model(), true);
   for (int r = 1; r <= 24; ++r) {
     SCOPED_TRACE("row " + std::to_string(r));
     EXPECT_EQ(s.at(49, r), con::Cell{});
@@ -147,8 +147,8 @@ TEST(Pages, ReactancesBeyondReasonDrawWithoutFault) {
     pages_test::set_network({{true, big}, {false, big}, {true, -big}, {false, -big}},
                             {{1, 0.01, 10000}, {500, 10000, 0}}, 1000);
     con::Screen chart, details;
-    vespad::draw_chart_page(chart, true);
-    vespad::draw_details_page(details);
+    vespad::draw_chart_page(chart, vespad::draft_model(), true);
+    vespad::draw_details_page(details, vespad::draft_model());
     for (const con::Screen* s : {&chart, &details})
       for (int r = 1; r <= con::kRows; ++r) {
         std::string text = s->row_text(r);
@@ -167,7 +167,7 @@ TEST(ChartPage, InputsInOneCellKeepBothNumbers) {
   // by side.
   pages_test::set_network({{true, 25}}, {{1, 30, 10}, {2, 30, 10}, {3, 30, 10}}, 50);
   con::Screen s;
-  vespad::draw_chart_page(s, true);
+  vespad::draw_chart_page(s, vespad::draft_model(), true);
   vespad::Complex g = vespad::reflection(vespad::Complex(30, 35) / 50.0);
   vespad::Dot d = vespad::chart_dot(g.real(), g.imag());
   int col = d.x / 2 + 1, row = d.y / 4 + 1;
@@ -198,7 +198,7 @@ TEST(ChartPage, EveryNumberStaysOnTheChartAtTheRim) {
     pages_test::set_network({}, c.loads, c.z0);
     for (bool utf8 : {true, false}) {
       con::Screen s;
-      vespad::draw_chart_page(s, utf8);
+      vespad::draw_chart_page(s, vespad::draft_model(), utf8);
       for (int p = 1; p <= 3; ++p) {
         SCOPED_TRACE("load point " + std::to_string(p));
         std::vector<std::pair<int, int>> found;

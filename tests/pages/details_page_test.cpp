@@ -35,7 +35,7 @@ TEST(DetailsPage, MatchesTheStoredPages) {
   for (int page = 1; page <= vespad::kDetailsPages; ++page) {
     SCOPED_TRACE("page " + std::to_string(page));
     con::Screen s;
-    vespad::draw_details_page(s, true, page);
+    vespad::draw_details_page(s, vespad::draft_model(), true, page);
     std::string text = con::hard_copy_text(s);
     std::string name = page == 1 ? "details.txt" : "details_" + std::to_string(page) + ".txt";
     EXPECT_EQ(text, pages_test::expected_text(name, text));
@@ -50,8 +50,8 @@ TEST(DetailsPage, TheSecondPageShowsThePhases) {
     set_fixed_network();
     vespad::network.line_zo = z0;
     con::Screen s;
-    vespad::draw_details_page(s, true, 2);
-    vespad::NetworkDetails d = vespad::compute_details();
+    vespad::draw_details_page(s, vespad::draft_model(), true, 2);
+    vespad::NetworkDetails d = vespad::compute_details(vespad::draft_model());
     for (int p = 1; p <= vespad::kLoadPoints; ++p) {
       const vespad::PointDetails& pd = d.points[static_cast<std::size_t>(p)];
       double current = 0, voltage = 0;
@@ -76,8 +76,8 @@ TEST(DetailsPage, ShowsTheComputedFiguresWithTheLargestMarked) {
     SCOPED_TRACE("network " + std::to_string(n));
     pages_test::set_random_network(rng, n % 2 == 1);
     con::Screen s;
-    vespad::draw_details_page(s);
-    vespad::NetworkDetails d = vespad::compute_details();
+    vespad::draw_details_page(s, vespad::draft_model());
+    vespad::NetworkDetails d = vespad::compute_details(vespad::draft_model());
     for (int p = 1; p <= vespad::kLoadPoints; ++p) {
       const vespad::PointDetails& pd = d.points[static_cast<std::size_t>(p)];
       if (!pd.computed) {
@@ -130,7 +130,7 @@ TEST(DetailsPage, EqualFiguresAreAllMarked) {
     SCOPED_TRACE(std::to_string(kw) + " kW");
     pages_test::set_network({{false, 100}}, {{1, 50, 0}, {2, 25, 25}, {3, 10, 20}}, 50, false, kw);
     con::Screen s;
-    vespad::draw_details_page(s);
+    vespad::draw_details_page(s, vespad::draft_model());
     std::string first = cell(s, kFirstStressRow, 1);
     for (int p = 1; p <= vespad::kLoadPoints; ++p) {
       std::string text = cell(s, kFirstStressRow, p);
@@ -143,7 +143,7 @@ TEST(DetailsPage, EqualFiguresAreAllMarked) {
   // relative: R 50 against 50.0001 ohms) is not.
   pages_test::set_network({{false, 100}}, {{1, 50, 0}, {2, 50.0001, 0}}, 50);
   con::Screen s;
-  vespad::draw_details_page(s);
+  vespad::draw_details_page(s, vespad::draft_model());
   EXPECT_EQ(cell(s, kFirstStressRow, 1)[20], ' ') << cell(s, kFirstStressRow, 1);
   EXPECT_EQ(cell(s, kFirstStressRow, 2)[20], '*') << cell(s, kFirstStressRow, 2);
 }
@@ -167,7 +167,7 @@ TEST(DetailsPage, AMatchShowsOneReturnLossHoweverReached) {
       vespad::network.elem_freq[j] = 7.1;
     }
     con::Screen s;
-    vespad::draw_details_page(s);
+    vespad::draw_details_page(s, vespad::draft_model());
     EXPECT_EQ(cell(s, kReturnRow, 1), "      >120 dB        ");
   }
   // Γ's angle wherever the return loss is a number, however small |Γ|:
@@ -187,7 +187,7 @@ TEST(DetailsPage, AMatchShowsOneReturnLossHoweverReached) {
     SCOPED_TRACE(c.name);
     pages_test::set_network({}, {{1, c.r, c.x}}, 50);
     con::Screen s;
-    vespad::draw_details_page(s);
+    vespad::draw_details_page(s, vespad::draft_model());
     EXPECT_EQ(cell(s, kReturnRow, 1), c.shown);
     EXPECT_EQ(cell(s, 11, 1), c.gamma);
   }
@@ -200,7 +200,7 @@ TEST(DetailsPage, GlyphsFollowTheLocale) {
   for (bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8 ? "UTF-8" : "ASCII");
     con::Screen s;
-    vespad::draw_details_page(s, utf8);
+    vespad::draw_details_page(s, vespad::draft_model(), utf8);
     EXPECT_EQ(s.row_text(11).substr(0, 14), utf8 ? "\xe2 at the input" : "G at the input");
     EXPECT_EQ(cell(s, 11, 1).back(), utf8 ? '\xf8' : 'o') << cell(s, 11, 1);
     // Each element's part beside its stress: 40 ohms at 1 MHz is 6.366 µH.
@@ -216,7 +216,7 @@ TEST(DetailsPage, GlyphsFollowTheLocale) {
 TEST(DetailsPage, SaysThePowerReachesTheLoadAndWhatNeedsZ0) {
   pages_test::set_network({{true, 25}}, {{1, 50, -25}}, 0, false, 2.5);
   con::Screen s;
-  vespad::draw_details_page(s);
+  vespad::draw_details_page(s, vespad::draft_model());
   EXPECT_EQ(s.row_text(1).substr(0, 40), "DETAILS   2.500 kW into the input       ");
   EXPECT_NE(s.row_text(23).find("Lossless: all 2.500 kW reaches the load."), std::string::npos);
   EXPECT_NE(s.row_text(11).find("These need Z0, which is not set:"), std::string::npos);
@@ -226,7 +226,7 @@ TEST(DetailsPage, SaysThePowerReachesTheLoadAndWhatNeedsZ0) {
   EXPECT_EQ(cell(s, kFirstStressRow, 1), "  7.071 A*   250.0 V*");
 
   pages_test::set_network({}, {}, 50);
-  vespad::draw_details_page(s);
+  vespad::draw_details_page(s, vespad::draft_model());
   EXPECT_NE(s.row_text(kFirstNodeRow).find("No load point yet"), std::string::npos);
 }
 

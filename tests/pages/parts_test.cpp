@@ -60,9 +60,9 @@ TEST(Parts, TheLossyTeeOnTheDetailsPage) {
     double efficiency = static_cast<double>(100 * ref.p_load / ref.p_in);
 
     con::Screen page1, page2, page3;
-    vespad::draw_details_page(page1, true, 1);
-    vespad::draw_details_page(page2, true, 2);
-    vespad::draw_details_page(page3, true, 3);
+    vespad::draw_details_page(page1, vespad::draft_model(), true, 1);
+    vespad::draw_details_page(page2, vespad::draft_model(), true, 2);
+    vespad::draw_details_page(page3, vespad::draft_model(), true, 3);
     EXPECT_EQ(page1.row_text(1).rfind("DETAILS WITH LOSSES", 0), 0U) << page1.row_text(1);
     EXPECT_NEAR(number_at(page1, 14, 1), static_cast<double>(vswr_of(ref.z_in, 50)), 0.0051);
     for (int k = 0; k < 3; ++k)
@@ -112,7 +112,7 @@ TEST(Parts, TheRatingsOnPageTwoMatchTheHandFigures) {
     vespad::network.margin_voltage_pct = row.margin_v;
     vespad::network.margin_current_pct = row.margin_i;
     con::Screen s;
-    vespad::draw_details_page(s, true, 2);
+    vespad::draw_details_page(s, vespad::draft_model(), true, 2);
     EXPECT_EQ(s.row_text(10).substr(0, 77), row.shown);
     // 5000 W into 25 - j25 ohms: √(5000 / 25) = 14.142 A at the common
     // point; 10 A and 500 V at the load.
@@ -139,7 +139,7 @@ TEST(Parts, TheChartSaysItIsLosslessWhenAQIsSet) {
     SCOPED_TRACE(row.name);
     set_tee(tee(90), row.q_coil, 0, row.own_q);
     con::Screen s;
-    vespad::draw_chart_page(s, true);
+    vespad::draw_chart_page(s, vespad::draft_model(), true);
     EXPECT_EQ(s.row_text(4).find("LOSSLESS") != std::string::npos, row.says) << s.row_text(4);
   }
 }
@@ -162,7 +162,7 @@ TEST(Parts, EachElementLosesByItsOwnQAndThePowerBalances) {
     vespad::network.q_capacitor = u(rng) < 0.2 ? 0 : 50 + 10000 * u(rng);
     for (int j = 1; j <= vespad::network.elem_no; ++j)
       vespad::network.elem_q[j] = u(rng) < 0.3 ? 1 + 99 * u(rng) : 0;
-    vespad::NetworkDetails d = vespad::compute_details();
+    vespad::NetworkDetails d = vespad::compute_details(vespad::draft_model());
     for (int p = 1; p <= vespad::kLoadPoints; ++p) {
       const vespad::PointDetails& pd = d.points[static_cast<std::size_t>(p)];
       if (!pd.computed) continue;

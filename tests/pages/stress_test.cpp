@@ -50,7 +50,7 @@ TEST(Stress, OneKilowattIntoFiftyOhms) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     pages_test::set_network(row.elements, {row.load}, 50);
-    vespad::NetworkDetails d = vespad::compute_details();
+    vespad::NetworkDetails d = vespad::compute_details(vespad::draft_model());
     const vespad::PointDetails& p = d.points[1];
     ASSERT_TRUE(p.computed);
     EXPECT_NEAR(p.nodes.back().real(), 50, 1e-9);
@@ -72,7 +72,7 @@ TEST(Stress, RandomNetworksAgreeWithTheReference) {
   std::mt19937 rng(1000);
   for (int n = 0; n < 400; ++n) {
     pages_test::set_random_network(rng, n % 2 == 1);
-    vespad::NetworkDetails d = vespad::compute_details();
+    vespad::NetworkDetails d = vespad::compute_details(vespad::draft_model());
     std::array<double, vespad::kMaxElements + 1> max_i{}, max_v{};
     for (int p = 1; p <= vespad::kLoadPoints; ++p) {
       const vespad::PointDetails& pd = d.points[static_cast<std::size_t>(p)];
@@ -226,7 +226,7 @@ TEST(Phases, LoadAgainstInputByAWalkFromTheLoad) {
     s.loads[0] = {row.load.freq, row.load.r, row.load.x};
     s.z0 = 50;
     vespad::set_draft(s);
-    vespad::PointDetails d = vespad::compute_details().points[1];
+    vespad::PointDetails d = vespad::compute_details(vespad::draft_model()).points[1];
     auto [current, voltage] = walk(1);
     EXPECT_NEAR(d.current_phase_deg, static_cast<double>(current), 1e-9);
     EXPECT_NEAR(d.voltage_phase_deg, static_cast<double>(voltage), 1e-9);
@@ -240,7 +240,7 @@ TEST(Stress, ReflectionFiguresAndTheWorstPoint) {
   // -10 log10(8/9) = 0.5115 dB, VSWR 2. 50 - j50: Γ = -j/(2 - j) = (1 - 2j)/5,
   // |Γ| = 0.4472, angle -63.43 degrees, VSWR 2.618.
   pages_test::set_network({}, {{1, 100, 0}, {2, 50, -50}, {3, 50, 0}}, 50);
-  vespad::NetworkDetails d = vespad::compute_details();
+  vespad::NetworkDetails d = vespad::compute_details(vespad::draft_model());
   const vespad::PointDetails& a = d.points[1];
   EXPECT_NEAR(std::abs(a.gamma), 1.0 / 3, 1e-12);
   EXPECT_NEAR(a.return_loss_db, 9.5424251, 1e-6);
@@ -256,7 +256,7 @@ TEST(Stress, ReflectionFiguresAndTheWorstPoint) {
 
   // Without Z0 the stress is still there, the reflection figures are not.
   pages_test::set_network({{true, 25}}, {{1, 50, 0}}, 0);
-  d = vespad::compute_details();
+  d = vespad::compute_details(vespad::draft_model());
   EXPECT_FALSE(d.points[1].has_z0);
   EXPECT_EQ(d.worst_point, 0);
   EXPECT_NEAR(d.points[1].elements[0].i_rms, 4.4721360, 1e-6);
@@ -264,9 +264,9 @@ TEST(Stress, ReflectionFiguresAndTheWorstPoint) {
 
 TEST(Stress, PowerScalesCurrentAndVoltageByItsSquareRoot) {
   pages_test::set_network({{true, 40}, {false, -60}}, {{1, 20, -30}}, 50, false, 1);
-  vespad::NetworkDetails one = vespad::compute_details();
+  vespad::NetworkDetails one = vespad::compute_details(vespad::draft_model());
   vespad::network.power_kw = 1000;
-  vespad::NetworkDetails many = vespad::compute_details();
+  vespad::NetworkDetails many = vespad::compute_details(vespad::draft_model());
   for (std::size_t k = 0; k < 2; ++k) {
     EXPECT_NEAR(many.points[1].elements[k].i_rms,
                 one.points[1].elements[k].i_rms * std::sqrt(1000.0),

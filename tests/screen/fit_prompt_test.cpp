@@ -73,7 +73,7 @@ TEST(FitPrompt, EnterKeepsTheFitEscRestoresItExactly) {
 
   Outcome kept = run_keys(start, f6 + con::keys("FP\r"));
   set_draft(kept.model);
-  fit::Problem p = fit::problem_of_network(fit::Over::points);
+  fit::Problem p = fit::problem_of_network(vespad::draft_model(), fit::Over::points);
   EXPECT_LT(fit::worst_vswr(p, p.parts), 1.026);
   for (int k = 0; k < 5; ++k)  // kinds and signs kept
     EXPECT_GT(kept.model.elements[k].react / start.elements[k].react, 0);

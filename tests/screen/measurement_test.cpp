@@ -59,7 +59,7 @@ class MeasurementTest : public ::testing::Test {
     test::write_bytes(dir + "/bad.s1p", "# MHz Z RI R 1\n0.99 30 -10\n1.01 forty 10\n");
   }
   void TearDown() override {
-    band::detach_sweep();
+    vespad::network.sweep = {};
     set_draft(Model{});
     fs::remove_all(dir);
   }
@@ -122,7 +122,7 @@ TEST_F(MeasurementTest, CtrlOAttachesASweepByAnyPathAsOneUndoStep) {
     test::write_bytes(dir + "/" + c.file, kSweep);
     run(typed(), keys("l") + kCtrlO + keys(dir + "/") + c.typed + keys("\r"));
     EXPECT_EQ(network.measurement, dir + "/" + c.file);
-    EXPECT_EQ(band::measurement_name(), dir + "/" + c.file);
+    EXPECT_EQ(vespad::network.sweep.name, dir + "/" + c.file);
     EXPECT_DOUBLE_EQ(network.r[1], 35);
     EXPECT_DOUBLE_EQ(network.x[1], 0);
     EXPECT_NEAR(network.r[2], 37.5, 1e-9);
@@ -224,7 +224,7 @@ TEST_F(MeasurementTest, UndoAndRedoTakeTheSweepAlong) {
   // Attach, undo, redo; detach, undo.
   run(typed(), keys("l") + kCtrlO + keys(sweep + "\r") + kCtrlU);
   EXPECT_EQ(network.measurement, "");
-  EXPECT_FALSE(band::measurement_attached()) << "the undo detaches the sweep";
+  EXPECT_FALSE(vespad::network.sweep.attached()) << "the undo detaches the sweep";
   EXPECT_EQ(network.r[1], 20);
   EXPECT_EQ(row(2).find("measured"), std::string::npos) << row(2);
   EXPECT_EQ(row(25).substr(0, 24), "undone: attach the sweep");
@@ -232,7 +232,7 @@ TEST_F(MeasurementTest, UndoAndRedoTakeTheSweepAlong) {
 
   run(typed(), keys("l") + kCtrlO + keys(sweep + "\r") + kCtrlU + kCtrlR);
   EXPECT_EQ(network.measurement, sweep);
-  EXPECT_TRUE(band::measurement_attached());
+  EXPECT_TRUE(vespad::network.sweep.attached());
   EXPECT_DOUBLE_EQ(network.r[1], 35);
   EXPECT_EQ(test::trimmed_row(screen, 2), "measured: t.s1p");
   done();
@@ -242,7 +242,7 @@ TEST_F(MeasurementTest, UndoAndRedoTakeTheSweepAlong) {
   run(typed(),
       keys("l") + kCtrlO + keys(sweep + "\r") + kCtrlO + keys("\r3") + keys("1.2\r30\r4\r"));
   EXPECT_EQ(network.measurement, "");
-  EXPECT_FALSE(band::measurement_attached());
+  EXPECT_FALSE(vespad::network.sweep.attached());
   EXPECT_DOUBLE_EQ(network.r[1], 35);
   EXPECT_EQ(undo_steps(), 3);
   EXPECT_EQ((LoadValue{network.freq[3], network.r[3], network.x[3]}), (LoadValue{1.2, 30, 4}))
@@ -250,7 +250,7 @@ TEST_F(MeasurementTest, UndoAndRedoTakeTheSweepAlong) {
   done();
   run(typed(), keys("l") + kCtrlO + keys(sweep + "\r") + kCtrlO + keys("\r") + kCtrlU);
   EXPECT_EQ(network.measurement, sweep);
-  EXPECT_TRUE(band::measurement_attached());
+  EXPECT_TRUE(vespad::network.sweep.attached());
   EXPECT_EQ(row(25).substr(0, 24), "undone: detach the sweep");
   done();
 }
@@ -278,13 +278,14 @@ TEST_F(MeasurementTest, AttachingAgainIsAChangeOnlyWhenTheSamplesDiffer) {
   before.sweep.name = sweep;
   run(before, keys("l") + kCtrlO + keys(sweep + "\r"));
   EXPECT_EQ(undo_steps(), 1) << "the samples changed, the points did not";
-  ASSERT_NE(band::attached_sweep(), nullptr);
-  EXPECT_EQ(band::attached_sweep()->samples.size(), 2u);
+  ASSERT_NE(vespad::network.sweep.samples.get(), nullptr);
+  EXPECT_EQ(vespad::network.sweep.samples.get()->samples.size(), 2u);
   EXPECT_EQ((LoadValue{network.freq[1], network.r[1], network.x[1]}), before.loads[0]);
   done();
   run(before, keys("l") + kCtrlO + keys(sweep + "\r") + kCtrlU);
-  ASSERT_NE(band::attached_sweep(), nullptr);
-  EXPECT_EQ(band::attached_sweep()->samples, wide.samples) << "the sweep as it was read before";
+  ASSERT_NE(vespad::network.sweep.samples.get(), nullptr);
+  EXPECT_EQ(vespad::network.sweep.samples.get()->samples, wide.samples)
+      << "the sweep as it was read before";
   EXPECT_EQ(draft_model(), before);
   EXPECT_EQ(redo_steps(), 1);
   done();
@@ -320,7 +321,7 @@ TEST_F(MeasurementTest, APathThatGivesNoSweepChangesNothing) {
     SCOPED_TRACE(c.name);
     run(typed(), keys("l") + c.codes);
     EXPECT_EQ(draft_model(), typed());
-    EXPECT_FALSE(band::measurement_attached());
+    EXPECT_FALSE(vespad::network.sweep.attached());
     EXPECT_EQ(undo_steps(), 0);
     EXPECT_EQ(row(25).substr(0, c.row25.size()), c.row25) << row(25);
     EXPECT_EQ(row(24).substr(0, 20), "ENTER/CHANGE Load Da") << "back at the load menu";
@@ -394,8 +395,9 @@ TEST_F(MeasurementTest, AMissingOrNarrowerSweepLeavesTheKeptValues) {
     EXPECT_EQ(shown.row_text(20).substr(0, 34), "|    0.990 |    21.00k|     2.00k|");
     EXPECT_EQ(shown.row_text(21).substr(0, 34), c.kept2 ? "|    1.005 |    22.00k|     3.00k|"
                                                         : "|    1.005 |    37.50 |     5.00 |");
-    EXPECT_EQ(band::point_kept(1), c.kept1);
-    EXPECT_EQ(band::load_model_of_network().at(0.99).from, band::LoadFrom::kept);
+    EXPECT_EQ(band::point_kept(vespad::draft_model(), 1), c.kept1);
+    EXPECT_EQ(band::load_model_of_network(vespad::draft_model()).at(0.99).from,
+              band::LoadFrom::kept);
     done();
   }
 }
@@ -509,7 +511,7 @@ TEST_F(MeasurementTest, UndoOfAMeasuredGivenOnTheCommandLineDetachesIt) {
     } catch (const con::InputEnded&) {
     }
     const con::Screen& shown = con::screen();
-    EXPECT_EQ(band::measurement_attached(), redo_too);
+    EXPECT_EQ(vespad::network.sweep.attached(), redo_too);
     EXPECT_EQ(network.measurement, redo_too ? dir + "/t.s1p" : "");
     EXPECT_EQ(shown.row_text(2).find("measured") != std::string::npos, redo_too);
     // Point 3 takes R and X from the sweep (36 + j2 at 1.002 MHz), or,

@@ -79,9 +79,9 @@ void set_network() {
 con::Screen expected_page(bool details, bool utf8, int page = 1) {
   con::Screen s;
   if (details)
-    vespad::draw_details_page(s, utf8, page);
+    vespad::draw_details_page(s, vespad::draft_model(), utf8, page);
   else
-    vespad::draw_chart_page(s, utf8);
+    vespad::draw_chart_page(s, vespad::draft_model(), utf8);
   vespad::put_at(s, 1, con::kRows,
                  details ? vespad::details_key_legend(page)
                          : std::string("Esc back   F3 details   B band   Ctrl+P hard copy"));

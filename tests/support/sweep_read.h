@@ -2,10 +2,12 @@
 // refusal's line for the assertion's message when it is refused.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "measure/sweep.h"
+#include "model/sweep.h"
 
 namespace test {
 
@@ -19,6 +21,16 @@ inline bool read_into(measure::Sweep& out, std::string& error,
   }
   out = std::move(read).value();
   return true;
+}
+
+// `sweep` attached as a model holds it, named `name` as the user gave it.
+inline vespad::AttachedSweep attached(measure::Sweep sweep, const std::string& name) {
+  return {std::make_shared<const measure::Sweep>(std::move(sweep)), name, "", false};
+}
+
+// The sweep a model names that could not be read, and why.
+inline vespad::AttachedSweep missing(const std::string& why) {
+  return {nullptr, "", why, false};
 }
 
 }  // namespace test
