@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "model/network.h"
+#include "model/model.h"
 
 namespace vespad::design {
 
