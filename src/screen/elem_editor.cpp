@@ -8,7 +8,7 @@
 #include "console/keyboard.h"
 #include "model/calc.h"
 #include "model/limits.h"
-#include "model/network.h"
+#include "model/model.h"
 #include "screen/commands.h"
 #include "screen/data_screen.h"
 #include "screen/elem_display.h"
@@ -20,23 +20,27 @@ namespace {
 
 constexpr const char* kPrompt = "<E>nter, <C>hange, <I>nsert, <D>elete ELEMENT, or <ENTER>: < >";
 
-void copy_slot(int to, int from) {
-  network.elem_type[to] = network.elem_type[from];
-  network.elem_react[to] = network.elem_react[from];
-  network.elem_freq[to] = network.elem_freq[from];
-  network.elem_q[to] = network.elem_q[from];
-  network.elem_fixed[to] = network.elem_fixed[from];
+// Element k (1 to 6) of a model: slot k of the classic tables.
+ElementValue& element(Model& draft, int k) {
+  return draft.elements[static_cast<std::size_t>(k - 1)];
 }
 
-// A new element has neither a Q of its own nor the fit's fixed mark.
-void start_new_slot(int slot) {
-  network.elem_q[slot] = 0;
-  network.elem_fixed[slot] = false;
+// The draft on screen: element column k, or column k blanked (the network
+// ends before it), or the results; each moves the input marker to the end
+// of the draft's network.
+void show_column(const Model& draft, int k) {
+  draw_element(con::screen(), draft, k);
+}
+void show_no_column(const Model& draft, int k) {
+  draw_no_element(con::screen(), draft, k);
+}
+void show_results(const Model& draft) {
+  recalculate(draft, Place::elements);
 }
 
-// Asks for a position 1 to elem_no with `prompt`. Returns 0 when the user
+// Asks for a position 1 to `count` with `prompt`. Returns 0 when the user
 // ended the command with a key below 1.
-int ask_position(const std::string& prompt) {
+int ask_position(const std::string& prompt, int count) {
   for (;;) {
     con::go_to(1, 24);
     con::clear_eol();
@@ -47,7 +51,7 @@ int ask_position(const std::string& prompt) {
       beep();
       return 0;
     }
-    if (n <= network.elem_no) return n;
+    if (n <= count) return n;
     beep();
   }
 }
@@ -73,16 +77,10 @@ std::string frequency_prompt(int elem_x, integer type, double react) {
   return head + react_text + tail;
 }
 
-// A command that stored, changed, deleted or inserted element n is complete:
-// an undo step and an autosave. One given up (n is 0) still retries a save
-// that failed before.
-void element_done(const char* verb, int n) {
-  command_done(n > 0 ? con::format("%s element %d", verb, n) : std::string());
-}
-
-}  // namespace
-
-int elem_data(int elem_x) {
+// Asks for element elem_x's type, reactance and frequency. Stored into the
+// draft (its Q and fixed mark stay) and its column drawn: ok; given up:
+// not_ok, the draft as it was.
+int elem_data(Model& draft, int elem_x) {
   char typed[130];
   integer type;
   show_key_bar(Place::entry);
@@ -142,110 +140,127 @@ int elem_data(int elem_x) {
     show_notice(kElemFreqLimit.describe());
   }
 
-  network.elem_type[elem_x] = type;
-  network.elem_react[elem_x] = react;
-  network.elem_freq[elem_x] = frequency;
-  draw_element(con::screen(), draft_model(), elem_x);
+  ElementValue& e = element(draft, elem_x);
+  e.type = type;
+  e.react = react;
+  e.freq = frequency;
+  show_column(draft, elem_x);
   return ok;
 }
 
-int change_elem() {
-  int n = ask_position(
-      con::format("Element to CHANGE number <1 ... %d> : ", static_cast<int>(network.elem_no)));
-  if (n == 0) return 0;
-  // A cancelled entry leaves the slot as it was.
-  return elem_data(n) == ok ? n : 0;
+// E: a new element after the last. Each command below works on a draft of
+// the committed model and returns the element it entered, changed, deleted
+// or inserted, its draft then holding the result; 0 when it was given up.
+int enter_elem(Model& draft) {
+  const int n = ++draft.elem_count;
+  element(draft, n) = {};  // a new element: no Q of its own, not fixed
+  if (elem_data(draft, n) == ok) return n;
+  return 0;
 }
 
-int del_elem() {
-  int n = ask_position(
-      con::format("DELETE ELEMENT number <1 ... %d> : ", static_cast<int>(network.elem_no)));
+int change_elem(Model& draft) {
+  int n = ask_position(con::format("Element to CHANGE number <1 ... %d> : ", draft.elem_count),
+                       draft.elem_count);
   if (n == 0) return 0;
-  network.elem_no = static_cast<integer>(network.elem_no - 1);
-  for (int j = n; j <= network.elem_no; ++j) {
-    copy_slot(j, j + 1);
-    draw_element(con::screen(), draft_model(), j);
-  }
-  // The slot the last element left is empty, and its column blank.
-  const int gone = network.elem_no + 1;
-  network.elem_type[gone] = none;
-  network.elem_react[gone] = 0.0;
-  network.elem_freq[gone] = 0.0;
-  start_new_slot(gone);
-  draw_no_element(con::screen(), draft_model(), gone);
+  return elem_data(draft, n) == ok ? n : 0;
+}
+
+int del_elem(Model& draft) {
+  int n = ask_position(con::format("DELETE ELEMENT number <1 ... %d> : ", draft.elem_count),
+                       draft.elem_count);
+  if (n == 0) return 0;
+  const int count = --draft.elem_count;
+  for (int j = n; j <= count; ++j) element(draft, j) = element(draft, j + 1);
+  element(draft, count + 1) = {};
+  for (int j = n; j <= count; ++j) show_column(draft, j);
+  show_no_column(draft, count + 1);
   return n;
 }
 
-int ins_elem() {
-  int n = ask_position(
-      con::format("INSERT ELEMENT at number <1 ... %d> : ", static_cast<int>(network.elem_no)));
+int ins_elem(Model& draft) {
+  int n = ask_position(con::format("INSERT ELEMENT at number <1 ... %d> : ", draft.elem_count),
+                       draft.elem_count);
   if (n == 0) return 0;
-  for (int j = network.elem_no; j >= n; --j) copy_slot(j + 1, j);
-  start_new_slot(n);
-  if (elem_data(n) == not_ok) {
-    for (int j = n; j <= network.elem_no; ++j) copy_slot(j, j + 1);
-    return 0;
-  }
-  network.elem_no = static_cast<integer>(network.elem_no + 1);
-  for (int k = 1; k <= network.elem_no; ++k) draw_element(con::screen(), draft_model(), k);
+  // The elements from n move up one (the network's count follows once the
+  // new one is entered); the new one has no Q of its own and is not fixed.
+  for (int j = draft.elem_count; j >= n; --j) element(draft, j + 1) = element(draft, j);
+  element(draft, n) = {};
+  if (elem_data(draft, n) == not_ok) return 0;
+  ++draft.elem_count;
+  for (int k = 1; k <= draft.elem_count; ++k) show_column(draft, k);
   return n;
 }
+
+// A command done (n is the element it acted on) commits its draft: an undo
+// step and an autosave, after the results are shown. One given up (n is 0)
+// changes nothing, yet a save that failed before is tried again.
+void element_done(int (*command)(Model&), const char* verb) {
+  Model draft = committed_model();
+  const int n = command(draft);
+  if (n == 0) {
+    cancel();
+    show_results(committed_model());
+    commit(committed_model(), {});
+    return;
+  }
+  show_results(draft);
+  commit(draft, con::format("%s element %d", verb, n));
+}
+
+}  // namespace
 
 void net_elem() {
   for (;;) {
-    int n = 0;  // the element a command acted on; 0 when it was given up
     con::go_to(1, 24);
     con::clear_eol();
     con::put_text(kPrompt);
     show_key_bar(Place::elements);
     con::go_to(61, 24);
-    switch (read_menu_key(Place::elements)) {
+    const int code = read_menu_key(Place::elements);
+    const int count = committed_model().elem_count;
+    switch (code) {
       case con::key::kEnter:
         return;
       case 'E':
-      case 'e':
-        if (network.elem_no == kMaxElements) {
+      case 'e': {
+        if (count == kMaxElements) {
           beep();
           break;
         }
-        network.elem_no = static_cast<integer>(network.elem_no + 1);
-        start_new_slot(network.elem_no);
-        if (elem_data(network.elem_no) == not_ok) {
-          network.elem_no = static_cast<integer>(network.elem_no - 1);
-        } else {
-          recalculate(draft_model(), Place::elements);
-          element_done("enter", network.elem_no);
+        // Given up, an entry changes nothing and draws nothing.
+        Model draft = committed_model();
+        const int n = enter_elem(draft);
+        if (n == 0) {
+          cancel();
+          break;
         }
+        show_results(draft);
+        commit(draft, con::format("enter element %d", n));
         break;
+      }
       case 'C':
       case 'c':
-        if (network.elem_no == 0) {
+        if (count == 0) {
           beep();
           break;
         }
-        n = change_elem();
-        recalculate(draft_model(), Place::elements);
-        element_done("change", n);
+        element_done(change_elem, "change");
         break;
       case 'D':
       case 'd':
-        if (network.elem_no == 0) {
+        if (count == 0) {
           beep();
           break;
         }
-        n = del_elem();
-        recalculate(draft_model(), Place::elements);
-        element_done("delete", n);
+        element_done(del_elem, "delete");
         break;
       case 'I':
       case 'i':
-        if (network.elem_no == 0 || network.elem_no == kMaxElements) {
+        if (count == 0 || count == kMaxElements) {
           beep();
           break;
         }
-        n = ins_elem();
-        recalculate(draft_model(), Place::elements);
-        element_done("insert", n);
+        element_done(ins_elem, "insert");
         break;
       case con::key::kCtrlU:
         undo();

@@ -238,12 +238,12 @@ TEST(ElemEntry, CancelLeavesNetworkAndScreenAsBefore) {
     Slot above;  // slot 4 afterwards
   };
   const Slot empty = {vespad::none, 0, 0};
-  // A cancelled insert shifts back and leaves a copy of the last element
-  // above the network, outside it.
+  // A cancelled command's draft is dropped whole: nothing of it is left,
+  // above the network either.
   const Command commands[] = {
-      {"append", keys("e"), empty},          {"change 1", keys("c1"), empty},
-      {"change 3", keys("c3"), empty},       {"insert at 1", keys("i1"), slots[2]},
-      {"insert at 2", keys("i2"), slots[2]}, {"insert at 3", keys("i3"), slots[2]},
+      {"append", keys("e"), empty},       {"change 1", keys("c1"), empty},
+      {"change 3", keys("c3"), empty},    {"insert at 1", keys("i1"), empty},
+      {"insert at 2", keys("i2"), empty}, {"insert at 3", keys("i3"), empty},
   };
   for (const Command& command : commands) {
     for (const Cancel& c : cancels()) {
@@ -697,9 +697,9 @@ TEST(ElemResults, StartOverLeftoversNeverReachAResult) {
   for (const Typed& e : shorter) k = k + keys("e") + entry(e);
   test::Run run = test::run_program(k);
   ASSERT_EQ(vespad::network.elem_no, 2);
-  // The old elements are still there above the network.
-  EXPECT_EQ(slot(3), (Slot{vespad::ser, 25, 1}));
-  EXPECT_EQ(slot(4), (Slot{vespad::ser, 40, 1}));
+  // Nothing of the old elements is left above the network.
+  EXPECT_EQ(slot(3), (Slot{vespad::none, 0, 0}));
+  EXPECT_EQ(slot(4), (Slot{vespad::none, 0, 0}));
   EXPECT_EQ(vespad::check_invariants(), "");
 
   test::Run expected = fresh(shorter);

@@ -568,7 +568,9 @@ TEST_F(SessionTest, AnEndInTheMiddleOfACommandSavesTheLastCommitted) {
     vespad::end_session();
 
     run_on_file(committed_keys + c.half_done);
-    EXPECT_NE(vespad::draft_model(), after_commit) << "the tables hold the command half done";
+    EXPECT_NE(row(24).rfind("EDIT NETWORK", 0), 0u) << "the run ended inside the command";
+    EXPECT_EQ(vespad::committed_model(), after_commit)
+        << "nothing of the command half done is committed";
     vespad::RunEnd end = vespad::finish_run();
     EXPECT_EQ(end.line, "");
     EXPECT_FALSE(end.lost);
