@@ -96,6 +96,11 @@ double ratio_of(double g, double limit) {
   return std::fmin(kHugeRatio, 2 * g / ((1 - g) * (limit - 1)));
 }
 
+// How much a shortfall below the floor weighs against the reflection in the
+// descents, which take no constraints: a point 1 % short of the floor counts
+// as 0.05 of |Γ| worse.
+constexpr double kPenalty = 5;
+
 // The network with the free parts' reactances set from the search's
 // variables: u = ln(X / X0), so the sign stays and the bounds are ±ln 20.
 // Every evaluation gives the value of each target (its reflection |Γ|, or
@@ -168,6 +173,11 @@ class Evaluator {
       v.lowest_eff = std::fmin(v.lowest_eff, e);
     }
     consider(v, u);
+    const double merit = v.worst + kPenalty * shortfall(v);
+    if (!suspended_ && merit < watched_merit_) {
+      watched_merit_ = merit;
+      watched_u_.assign(u, u + free_.size());
+    }
     if (progress_ && !stopped_ && evaluations_ % 512 == 0 &&
         !progress_(figure(best_u_.empty() ? value_high() : best_.worst))) {
       stopped_ = true;
@@ -191,6 +201,15 @@ class Evaluator {
   void suspend(bool on) { suspended_ = on; }
   // The highest lowest efficiency found.
   double highest_eff() const { return highest_eff_; }
+  // Where a local search got to, whatever point it hands back: the lowest
+  // merit (the worst value plus the penalty of a shortfall) evaluated since
+  // watch().
+  void watch() {
+    watched_merit_ = std::numeric_limits<double>::infinity();
+    watched_u_.clear();
+  }
+  double watched_merit() const { return watched_merit_; }
+  const std::vector<double>& watched_u() const { return watched_u_; }
 
  private:
   void consider(const Value& v, const double* u) {
@@ -230,12 +249,9 @@ class Evaluator {
   std::vector<double> best_u_;
   double lowest_worst_ = std::numeric_limits<double>::infinity();
   double highest_eff_ = 0;
+  double watched_merit_ = std::numeric_limits<double>::infinity();
+  std::vector<double> watched_u_;
 };
-
-// How much a shortfall below the floor weighs against the reflection in the
-// descents, which take no constraints: a point 1 % short of the floor counts
-// as 0.05 of |Γ| worse.
-constexpr double kPenalty = 5;
 
 // The worst reflection eased into a smooth bound of it, its p-norm over the
 // targets: a descent on it follows the long valleys where several
@@ -405,6 +421,9 @@ void sqp_constraints(unsigned m, double* result, unsigned n, const double* v, do
 }
 
 constexpr int kSqpSteps = 200;
+// How many times the best is polished at most, each from where the last
+// one got to.
+constexpr int kPolishRounds = 10;
 
 void polish_sqp(Evaluator& eval, std::vector<double>& u, int max_steps, bool efficiency = false,
                 double cap = 2) {
@@ -433,10 +452,18 @@ void polish_sqp(Evaluator& eval, std::vector<double>& u, int max_steps, bool eff
   std::vector<double> v = u;
   Evaluator::Value start = eval.evaluate(u.data(), nullptr, nullptr);
   v.push_back(efficiency ? start.lowest_eff : std::fmin(t_high, start.worst * start.worst));
+  eval.watch();
   run(eval, opt, v);
   v.pop_back();
   for (double& x : v) x = std::clamp(x, -kBound, kBound);
   u = v;
+  // NLopt hands back the start when no step met every constraint within
+  // its tolerance, as happens where the steps go on down a long flat
+  // valley until the steps run out: the polish goes on from where they
+  // got to, the lowest merit they evaluated.
+  if (efficiency || eval.watched_u().empty()) return;
+  const Evaluator::Value end = eval.evaluate(u.data(), nullptr, nullptr);
+  if (eval.watched_merit() < end.worst + kPenalty * eval.shortfall(end)) u = eval.watched_u();
 }
 
 // The global phase: the present values and a low-discrepancy spread of
@@ -741,7 +768,14 @@ Result fit(const Problem& problem, const NloptLibrary& nlopt,
   if (!eval.stopped() && !matched()) {
     std::vector<double> u = eval.best_u();
     descend(eval, u, 9, 200 * static_cast<int>(n));
-    polish_sqp(eval, u, kSqpSteps);
+    // Polished again while that gains: on a flat curved valley floor (a
+    // lossy ladder whose optimum is a ridge of equal figures) one polish
+    // runs out of steps well before its end.
+    for (int round = 0; round < kPolishRounds && !eval.stopped() && !matched(); ++round) {
+      const double before = merit(eval, eval.evaluate(u.data(), nullptr, nullptr));
+      polish_sqp(eval, u, kSqpSteps);
+      if (!(merit(eval, eval.evaluate(u.data(), nullptr, nullptr)) < before * (1 - 1e-9))) break;
+    }
   }
   // Among values as good, the higher efficiency: raised with the
   // reflections kept within kTie of the best, from the best and from each

@@ -11,7 +11,9 @@
 // short subplex descent (NLopt) on a smooth bound of the worst value (its
 // p-norm) plus a penalty for efficiency below the floor, since subplex
 // takes no constraints; the best ends polished by SLSQP on the epigraph of
-// the squared values, the floor as constraints of its own; then, among
+// the squared values, the floor as constraints of its own, each polish
+// going on from the best point it reached, and the best of all polished
+// again while that gains; then, among
 // results within 1e-4 of the best figure, SLSQP raises the lowest
 // efficiency. Only values that meet the floor count as results; a bound
 // that holds the result back is found by COBYLA with that bound let go.

@@ -440,6 +440,7 @@ def fixed_problems():
     # Lossy: Q 200 coils, 2000 capacitors, the default floor.
     cases.append((tower_tee("band", 200.0, 2000.0), {}))
     cases += lossy_problems()
+    cases += found_misses()
     return cases
 
 
@@ -473,6 +474,49 @@ def lossy_problems():
     parts = [(True, 60.0, 1.0, 200.0, False), (False, -30.0, 1.0, 2000.0, False)]
     out.append((Problem("a floor out of reach", parts, [(1.0, 2.0, 0.0)], floor=99.9), {}))
     return out
+
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def problem_of_file(name, over, title):
+    """The problem of a network file beside this script (a fit once missed
+    on a random problem, kept as it was drawn)."""
+    with open(os.path.join(HERE, name), "rb") as f:
+        d = tomllib.load(f)
+    loads = [(l["freq_mhz"], l["r"], l["x"]) for l in sorted(d["load"], key=lambda l: l["point"])]
+    parts = [(e["kind"] == "series", e["x"], e["freq_mhz"], e.get("q", 0.0), e.get("fixed", False))
+             for e in d["element"]]
+
+    def curve(f):  # the quadratic through the load points, as the band page has it
+        z = 0
+        for a, (fa, ra, xa) in enumerate(loads):
+            w = 1.0
+            for b, (fb, _, _) in enumerate(loads):
+                if a != b:
+                    w *= (f - fb) / (fa - fb)
+            z += w * complex(ra, xa)
+        return z
+
+    return Problem(title, parts, loads, z0=d["z0"], over=over,
+                   as_parts=d.get("follow_frequency", True),
+                   floor=d.get("fit_min_efficiency_pct"), load_curve=curve,
+                   offsets=tuple(d.get("band_offsets_khz", (5.0, 10.0, 15.0))),
+                   carrier_limit=d.get("carrier_limit_vswr", 0.0),
+                   band_limits=d.get("band_limits_vswr", ()),
+                   line_degrees=d.get("line_degrees", 0.0), line_z0=d.get("line_z0", 0.0))
+
+
+def found_misses():
+    """Random problems a fit once ended above the optimum on, kept as
+    network files: (problem, expected figures)."""
+    # Six lossy elements as entered over three points, no floor: the
+    # optimum (1.4644) is a ridge of equal figures along a flat curved
+    # valley floor, which one polish of 200 steps does not go down to its
+    # end (1.4673).
+    return [(problem_of_file("lossy_flat_valley.toml", "points",
+                             "six lossy elements on a flat valley floor"),
+             {"before": 115.5, "reference": 1.4644})]
 
 
 def random_problem(rng, index):
