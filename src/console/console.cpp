@@ -290,18 +290,8 @@ void set_hard_copy_path(const std::string& path) {
 }
 
 Screen hard_copy_screen() {
-  Screen copy = g_console.screen;
-  const std::optional<std::string> footer_text = status_listener().hard_copy_footer();
-  if (!footer_text) return copy;
-  const std::vector<std::uint16_t> footer = text::cells_of_utf8(*footer_text, '?');
-  for (int c = 1; c <= kCols; ++c) {
-    // The last column stays blank, as on the screen's own row 25.
-    std::size_t k = static_cast<std::size_t>(c - 1);
-    std::uint16_t code = ' ';
-    if (c < kCols && k < footer.size()) code = footer[k];
-    copy.at(c, kRows) = Cell{code, kDefaultAttr};
-  }
-  return copy;
+  const std::optional<std::string> footer = status_listener().hard_copy_footer();
+  return footer ? with_footer(g_console.screen, *footer) : g_console.screen;
 }
 
 bool utf8_locale() {

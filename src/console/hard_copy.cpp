@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <vector>
 
 #include "text/screen_text.h"
 #include "text/utf8.h"
@@ -23,6 +25,19 @@ std::string hard_copy_text(const Screen& s) {
   }
   out += '\f';
   return out;
+}
+
+Screen with_footer(const Screen& s, const std::string& footer) {
+  Screen copy = s;
+  const std::vector<std::uint16_t> cells = text::cells_of_utf8(footer, '?');
+  for (int c = 1; c <= kCols; ++c) {
+    // The last column stays blank, as on the screen's own row 25.
+    std::size_t k = static_cast<std::size_t>(c - 1);
+    std::uint16_t code = ' ';
+    if (c < kCols && k < cells.size()) code = cells[k];
+    copy.at(c, kRows) = Cell{code, kDefaultAttr};
+  }
+  return copy;
 }
 
 bool append_hard_copy(const Screen& s, const std::string& path) {

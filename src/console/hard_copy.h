@@ -12,6 +12,11 @@ namespace con {
 // by a line feed, and a form feed after the last.
 std::string hard_copy_text(const Screen& s);
 
+// `s` with `footer` (UTF-8, what the screen cannot show as '?') on row 25
+// in place of what it shows there, the last column left blank as on the
+// screen's own row 25: the screen a hard copy is made of.
+Screen with_footer(const Screen& s, const std::string& footer);
+
 // Appends hard_copy_text(s) to the file at `path`: opened for appending,
 // created with mode 0644, never through a symbolic link. False on any failure;
 // an append that fails part way is cut back off, so the file is left as it

@@ -24,6 +24,12 @@ constexpr const char* kPrompt =
 
 }  // namespace
 
+void draw_main_menu_prompt(con::Screen& s) {
+  con::move_cursor(s, 1, 24);
+  con::clear_to_eol(s);
+  con::put_text(s, kPrompt);
+}
+
 namespace {
 
 // S (or Del, whose scan code is an S) starts over; row 25 says what went.
@@ -42,10 +48,8 @@ int main_menu() {
   namespace key = con::key;
   int pending = -1;
   for (;;) {
-    con::go_to(1, 24);
-    con::clear_eol();
     beep();
-    con::put_text(kPrompt);
+    draw_main_menu_prompt(con::screen());
     show_key_bar(Place::main_menu);
     con::go_to(74, 24);
     int code = pending >= 0 ? pending : con::read_key();

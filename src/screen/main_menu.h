@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "console/backend.h"
+#include "console/screen.h"
 
 namespace vespad {
 
@@ -23,5 +24,7 @@ int run_from(con::Backend& backend, bool from_model, const std::function<void()>
 
 // The main menu loop; returns the exit status when the user ends the run.
 int main_menu();
+// Its prompt on row 24 of `s` (the row cleared first), the cursor after it.
+void draw_main_menu_prompt(con::Screen& s);
 
 }  // namespace vespad

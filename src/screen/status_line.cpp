@@ -289,13 +289,17 @@ void set_document_name(std::string name) {
 }
 
 std::string hard_copy_footer(std::time_t when) {
+  return hard_copy_footer(g_line.document, when);
+}
+
+std::string hard_copy_footer(const std::string& document, std::time_t when) {
   const std::string dot = " " + text::utf8_of(text::pc_glyph(250)) + " ";  // the middle dot
   char date[32] = "";
   std::tm tm{};
   if (gmtime_r(&when, &tm)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", &tm);
   std::string head = std::string("vespad ") + VESPAD_VERSION + dot;
   std::string tail = dot + date;
-  std::vector<std::uint16_t> cells = text::cells_of_utf8(g_line.document, '?');
+  std::vector<std::uint16_t> cells = text::cells_of_utf8(document, '?');
   const std::size_t room =
       static_cast<std::size_t>(kWidth) - text::char_count(head) - text::char_count(tail);
   std::string name;

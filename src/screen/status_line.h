@@ -78,6 +78,8 @@ void set_document_name(std::string name);
 // as row 2 shows it (what the screen cannot show as '?'); a long one is
 // shortened from the left with "..." so the text keeps to 79 characters.
 std::string hard_copy_footer(std::time_t when);
+// The same for the document named `document`.
+std::string hard_copy_footer(const std::string& document, std::time_t when);
 // The time a hard copy is dated with: SOURCE_DATE_EPOCH when it is set to a
 // valid value (decimal digits only, a time the calendar can show), the
 // clock otherwise.
