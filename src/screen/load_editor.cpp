@@ -12,7 +12,7 @@
 #include "model/calc.h"
 #include "model/cell_format.h"
 #include "model/limits.h"
-#include "model/network.h"
+#include "model/model.h"
 #include "screen/commands.h"
 #include "screen/data_screen.h"
 #include "screen/measurement.h"
@@ -29,12 +29,10 @@ constexpr const char* kBlankRow =
 
 }  // namespace
 
-void clr_load(std::int16_t n) {
+void clr_load(Model& draft, std::int16_t n) {
   con::go_to(1, n + 19);
   con::put_text(kBlankRow);
-  network.freq[n] = 0;
-  network.r[n] = 0;
-  network.x[n] = 0;
+  draft.loads[static_cast<std::size_t>(n - 1)] = {};
 }
 
 namespace {
@@ -45,9 +43,9 @@ constexpr int kFreqColumn = 1, kRColumn = 12, kXColumn = 23;
 // Asks the cell at column `col` of load point n's row until `limit` allows
 // its value, then shows it as a cell of `kind`. A refusal rings and says on
 // row 25 what is allowed. A 0 abandons load point n where zero_abandons is
-// set: the point is cleared and false returned.
-bool enter_cell(std::int16_t n, int col, double* data, const Limit& limit, bool zero_abandons,
-                CellKind kind) {
+// set: the draft's point is cleared and false returned.
+bool enter_cell(Model& draft, std::int16_t n, int col, double* data, const Limit& limit,
+                bool zero_abandons, CellKind kind) {
   const int row = n + 19;
   for (;;) {
     std::string typed;
@@ -55,7 +53,7 @@ bool enter_cell(std::int16_t n, int col, double* data, const Limit& limit, bool 
     if (std::string note = reading_note(typed.c_str()); !note.empty()) show_notice(note);
     if (zero_abandons && *data == 0) {
       blank_load_cell(col, row);
-      clr_load(n);
+      clr_load(draft, n);
       beep();
       return false;
     }
@@ -70,35 +68,37 @@ bool enter_cell(std::int16_t n, int col, double* data, const Limit& limit, bool 
 
 }  // namespace
 
-void load(std::int16_t n) {
+void load(Model& draft, std::int16_t n) {
   const int row = n + 19;
+  LoadValue& point = draft.loads[static_cast<std::size_t>(n - 1)];
   show_key_bar(Place::entry);
-  clr_load(n);
-  if (!enter_cell(n, kFreqColumn, &network.freq[n], kLoadFreqLimit, true, CellKind::load_freq))
+  clr_load(draft, n);
+  if (!enter_cell(draft, n, kFreqColumn, &point.freq, kLoadFreqLimit, true, CellKind::load_freq))
     return;
-  if (network.sweep.attached()) {
+  if (draft.sweep.attached()) {
     // A measured load point is its frequency: R and X come from the sweep,
     // and a frequency outside it is asked again.
     for (;;) {
       std::string why;
-      if (band::measured_load(network.sweep, network.freq[n], network.r[n], network.x[n], why)) {
-        show_load_cell(kRColumn, row, CellKind::load_r, network.r[n]);
-        show_load_cell(kXColumn, row, CellKind::load_x, network.x[n]);
+      if (band::measured_load(draft.sweep, point.freq, point.r, point.x, why)) {
+        show_load_cell(kRColumn, row, CellKind::load_r, point.r);
+        show_load_cell(kXColumn, row, CellKind::load_x, point.x);
         return;
       }
       beep();
       drop_rest_of_paste();
       show_notice(point_refusal_notice(why));
-      if (!enter_cell(n, kFreqColumn, &network.freq[n], kLoadFreqLimit, true, CellKind::load_freq))
+      if (!enter_cell(draft, n, kFreqColumn, &point.freq, kLoadFreqLimit, true,
+                      CellKind::load_freq))
         return;
     }
   }
-  if (!enter_cell(n, kRColumn, &network.r[n], kLoadRLimit, true, CellKind::load_r)) return;
+  if (!enter_cell(draft, n, kRColumn, &point.r, kLoadRLimit, true, CellKind::load_r)) return;
   // 0 is a valid reactance.
-  enter_cell(n, kXColumn, &network.x[n], kLoadXLimit, false, CellKind::load_x);
+  enter_cell(draft, n, kXColumn, &point.x, kLoadXLimit, false, CellKind::load_x);
 }
 
-void zo() {
+void zo(Model& draft) {
   show_key_bar(Place::entry);
   for (;;) {
     con::go_to(1, 24);
@@ -106,24 +106,27 @@ void zo() {
     con::put_text("Z0 for VSWR calculation: ");
     char typed[11] = {};
     get_kybrd(typed, 10);
-    network.line_zo = text_to_double(typed);
+    draft.z0 = text_to_double(typed);
     if (std::string note = reading_note(typed); !note.empty()) show_notice(note);
-    if (network.line_zo == 0) {
-      network.line_zo = 0;  // a typed -0 clears it as 0 does, and is written so
+    if (draft.z0 == 0) {
+      draft.z0 = 0;  // a typed -0 clears it as 0 does, and is written so
       con::go_to(65, 15);
       con::put_text("             ");
       beep();
-      if (network.freq[1] != 0 || network.freq[2] != 0 || network.freq[3] != 0)
-        show_notice(results_need_z0_text(Place::loads));
+      for (const LoadValue& point : draft.loads)
+        if (point.freq != 0) {
+          show_notice(results_need_z0_text(Place::loads));
+          break;
+        }
       return;
     }
-    if (kZ0Limit.allows(network.line_zo)) break;
+    if (kZ0Limit.allows(draft.z0)) break;
     beep();
     drop_rest_of_paste();
     show_notice(kZ0Limit.describe());
   }
   con::go_to(65, 15);
-  con::print("Z0 = %7.1f", network.line_zo);
+  con::print("Z0 = %7.1f", draft.z0);
 }
 
 namespace {
@@ -137,16 +140,15 @@ bool label_character(int code) {
 
 }  // namespace
 
-void label_entry() {
+void label_entry(Model& draft) {
   namespace key = con::key;
-  char previous[kLabelMax + 1];
-  std::memcpy(previous, network.label, sizeof previous);
+  std::string& label = draft.label;
+  const std::string previous = label;
   con::go_to(1, 24);
   con::clear_eol();
   con::put_text("LABEL: up to 72 characters; <ENTER> keeps the text, <Esc> the one before");
   show_key_bar(Place::entry);
-  show_label_text(network.label);
-  int n = static_cast<int>(std::strlen(network.label));
+  show_label_text(label.c_str());
   bool paste_rang = false;  // this paste has already rung for overflowing
   for (;;) {
     con::TextKey got = con::read_text_key();
@@ -158,7 +160,7 @@ void label_entry() {
         if (code == key::kUnshowable) beep();
         continue;
       }
-      if (n == kLabelMax) {
+      if (label.size() == kLabelMax) {
         if (!paste_rang) beep();
         paste_rang = true;
         continue;
@@ -166,26 +168,25 @@ void label_entry() {
     } else if (code == key::kEnter) {
       return;
     } else if (code == key::kEsc) {
-      std::memcpy(network.label, previous, sizeof previous);
-      show_label_text(network.label);
+      label = previous;
+      show_label_text(label.c_str());
       return;
     } else if (code == key::kBackspace) {
-      if (n > 0) {
-        network.label[--n] = '\0';
+      if (!label.empty()) {
+        label.pop_back();
         con::put_text("\b \b");
       }
       continue;
     } else if (code == key::kExtended) {
       con::read_text_key();  // an extended key's scan code: not text
       continue;
-    } else if (code == key::kUnshowable || (n == kLabelMax && label_character(code))) {
+    } else if (code == key::kUnshowable || (label.size() == kLabelMax && label_character(code))) {
       beep();  // a character the screen cannot show, or one with no room left
       continue;
     } else if (!label_character(code)) {
       continue;
     }
-    network.label[n++] = static_cast<char>(code);
-    network.label[n] = '\0';
+    label.push_back(static_cast<char>(code));
     con::put_char(code);
   }
 }
@@ -214,36 +215,39 @@ void net_load() {
     show_key_bar(Place::loads);
     con::go_to(70, 24);
     const int cmd = read_menu_key(Place::loads);
+    // Each entry works on a draft of the committed model and commits it.
+    Model draft = committed_model();
     switch (cmd) {
       case '1':
       case '2':
       case '3': {
         auto n = static_cast<std::int16_t>(cmd - '0');
-        const double was[] = {network.freq[n], network.r[n], network.x[n]};
-        load(n);
-        draw_load_point(con::screen(), draft_model(),
-                        n);  // with its mark, should it keep R and X the sweep lacks
-        if (network.freq[n] == 0 && was[0] != 0)
+        const LoadValue was = draft.loads[static_cast<std::size_t>(n - 1)];
+        load(draft, n);
+        // With its mark, should it keep R and X the sweep lacks.
+        draw_load_point(con::screen(), draft, n);
+        const bool entered = draft.loads[static_cast<std::size_t>(n - 1)].freq != 0;
+        if (!entered && was.freq != 0)
           tell_cleared(con::format("load point %d", n),
-                       trimmed_cell(CellKind::load_freq, was[0]) + " MHz, R " +
-                           trimmed_cell(CellKind::load_r, was[1]) + ", X " +
-                           trimmed_cell(CellKind::load_x, was[2]));
+                       trimmed_cell(CellKind::load_freq, was.freq) + " MHz, R " +
+                           trimmed_cell(CellKind::load_r, was.r) + ", X " +
+                           trimmed_cell(CellKind::load_x, was.x));
         // An entry abandoned by a 0 has cleared the point: that too is undone.
-        command_done(con::format("%s load point %d", network.freq[n] != 0 ? "enter" : "clear", n));
+        commit(draft, con::format("%s load point %d", entered ? "enter" : "clear", n));
         break;
       }
       case 'S':
       case 's': {
-        const double was = network.line_zo;
-        zo();
-        if (network.line_zo == 0 && was != 0) tell_cleared("Z0", con::format("%.1f", was));
-        command_done(network.line_zo != 0 ? "set Z0" : "clear Z0");
+        const double was = draft.z0;
+        zo(draft);
+        if (draft.z0 == 0 && was != 0) tell_cleared("Z0", con::format("%.1f", was));
+        commit(draft, draft.z0 != 0 ? "set Z0" : "clear Z0");
         break;
       }
       case 'L':
       case 'l':
-        label_entry();
-        command_done("enter label");  // Esc keeps the label: no undo step
+        label_entry(draft);
+        commit(draft, "enter label");  // Esc keeps the label: no undo step
         break;
       case con::key::kCtrlO:
         attach_sweep_prompt();
@@ -257,7 +261,7 @@ void net_load() {
       case con::key::kEnter:
       case 'Q':
       case 'q':
-        recalculate(draft_model(), Place::main_menu);
+        recalculate(draft, Place::main_menu);
         return;
       default:
         break;

@@ -1,14 +1,20 @@
-// The load sub-menu: load points 1 to 3, Z0 and the label.
+// The load sub-menu: load points 1 to 3, Z0 and the label. Each command
+// works on a draft of the committed model and ends in one commit.
 #pragma once
 
 #include <cstdint>
 
+#include "model/model.h"
+
 namespace vespad {
 
 void net_load();
-void load(std::int16_t i);
-void clr_load(std::int16_t i);
-void zo();
-void label_entry();
+// The entries, each into a draft of the committed model, which the caller
+// commits: load point i (1 to 3), cleared first; its row blanked and the
+// point emptied; Z0; the label.
+void load(Model& draft, std::int16_t i);
+void clr_load(Model& draft, std::int16_t i);
+void zo(Model& draft);
+void label_entry(Model& draft);
 
 }  // namespace vespad
