@@ -13,6 +13,7 @@
 #include "batch/check.h"
 #include "batch/csv.h"
 #include "batch/print.h"
+#include "batch/site.h"
 #include "console/console.h"
 #include "console/terminal_backend.h"
 #include "export/spice.h"
@@ -34,6 +35,7 @@
 #include "store/document.h"
 #include "store/network_file.h"
 #include "store/sessions.h"
+#include "store/site_file.h"
 #include "store/sweep_file.h"
 #include "text/escape.h"
 
@@ -259,13 +261,60 @@ int batch_check(const vespad::Options& o, const vespad::Model& model) {
   return outcome.status;
 }
 
+// --print, --csv and --check of a site file: its array page, its CSV, its
+// towers against their windows. The commands of one network refuse it.
+int batch_site(const vespad::Options& o, const std::string& text) {
+  const bool check = o.command == vespad::Command::check;
+  const int trouble = check ? 2 : 1;
+  const std::string name = o.file == "-" ? "<stdin>" : o.file;
+  const std::string shown = text::escaped(name);
+  if (o.command != vespad::Command::print && o.command != vespad::Command::csv && !check) {
+    std::fprintf(stderr,
+                 "vespad: %s: is a site file; --print, --csv and --check take a site, the "
+                 "other commands one of the network files it names\n",
+                 shown.c_str());
+    return trouble;
+  }
+  if (!o.measured.empty()) {
+    std::fprintf(stderr, "vespad: %s: is a site file; --measured goes with a network file\n",
+                 shown.c_str());
+    return trouble;
+  }
+  if (o.command == vespad::Command::print && o.page != "data" && o.page != "array") {
+    std::fprintf(stderr,
+                 "vespad: %s: is a site file, whose page is the array page (--page=array)\n",
+                 shown.c_str());
+    return 2;
+  }
+  vespad::array::Site site;
+  std::string error;
+  const std::string folder = o.file == "-" ? "." : store::folder_of(o.file);
+  if (!store::read_site_text(text, name, folder, site, error)) {
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
+    return trouble;
+  }
+  if (check) {
+    vespad::CheckOutcome outcome = vespad::check_site(site, name);
+    if (!outcome.table.empty() && !write_stdout(outcome.table)) return 2;
+    if (!outcome.why_not.empty())
+      std::fprintf(stderr, "vespad: %s: cannot say: %s\n", shown.c_str(),
+                   text::escaped(outcome.why_not).c_str());
+    return outcome.status;
+  }
+  std::string out = o.command == vespad::Command::print
+                        ? vespad::site_print_text(site, o.file == "-" ? "" : o.file)
+                        : vespad::site_csv_text(site);
+  return write_result(o, out, false, "") ? 0 : 1;
+}
+
 // --print, --csv, --fit, --s2p, --s1p, --spice and --check: no terminal is
 // touched.
 int batch(const vespad::Options& o) {
   // The chart is drawn in braille in a UTF-8 locale, as on the terminal.
   std::setlocale(LC_CTYPE, "");
   vespad::add_pages_to_print();
-  if (o.command == vespad::Command::print && !vespad::print_page_known(o.page)) {
+  if (o.command == vespad::Command::print && o.page != "array" &&
+      !vespad::print_page_known(o.page)) {
     std::fprintf(stderr, "vespad: the %s page is not available in this version\n",
                  text::escaped(o.page).c_str());
     return 2;
@@ -276,6 +325,14 @@ int batch(const vespad::Options& o) {
   if (!store::read_network_text(o.file, text, error)) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return trouble;
+  }
+  if (store::is_site_text(text)) return batch_site(o, text);
+  if (o.command == vespad::Command::print && o.page == "array") {
+    std::fprintf(stderr,
+                 "vespad: %s: is a network file; the array page shows a site file (one of "
+                 "[[tower]] tables)\n",
+                 text::escaped(o.file == "-" ? "<stdin>" : o.file).c_str());
+    return 2;
   }
   vespad::Model model;
   if (!store::parse_network(text, o.file == "-" ? "<stdin>" : o.file, model, error,

@@ -273,12 +273,6 @@ bool parse(std::string_view text, const std::string& name, Site& out, std::vecto
   return true;
 }
 
-std::string folder_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string joined(const std::string& folder, const std::string& rel) {
   return folder == "." ? rel : folder + (folder.back() == '/' ? "" : "/") + rel;
 }
@@ -349,13 +343,42 @@ std::string format_site(const Site& s) {
   return t;
 }
 
+std::string folder_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool is_site_text(std::string_view text) {
+  std::string ignored;
+  if (!toml_text_admitted(text, "", "site", kSiteDepth, ignored)) return false;
+  try {
+    toml::table doc = toml::parse(text);
+    return doc.get("tower") != nullptr;
+  } catch (const toml::parse_error&) {
+  }
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.rfind("[[tower]]", 0) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 bool read_site(const std::string& path, Site& out, std::string& error) {
   std::string text;
   if (!read_network_text(path, text, error)) return false;
+  return read_site_text(text, path, folder_of(path), out, error);
+}
+
+bool read_site_text(std::string_view text, const std::string& path, const std::string& folder,
+                    Site& out, std::string& error) {
   Site s;
   std::vector<Named> named;
   if (!parse(text, path, s, named, error)) return false;
-  const std::string folder = folder_of(path);
   for (const Named& n : named) {
     const std::string& rel = file_of(s, n);
     const std::string file = joined(folder, rel);

@@ -55,6 +55,18 @@ std::string network_path_problem(std::string_view path);
 // names that does not exist is refused at the key that names it.
 bool read_site(const std::string& path, vespad::array::Site& out, std::string& error);
 
+// Whether `text` is a site file rather than a network file: TOML with
+// [[tower]] tables (or, where it is not TOML at all, a line that opens one,
+// so that a broken site file is refused as a site file).
+bool is_site_text(std::string_view text);
+
+// read_site on text already read: the networks named relative to `folder`.
+bool read_site_text(std::string_view text, const std::string& name, const std::string& folder,
+                    vespad::array::Site& out, std::string& error);
+
+// The folder of the file at `path` ("." for a bare name).
+std::string folder_of(const std::string& path);
+
 // Writes each network of `site` to the file it names (a network not empty
 // that names none is given "SITE-towerN-tuning.toml" and the like, beside
 // the site file), then the site file itself; each atomically and never

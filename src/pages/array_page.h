@@ -1,0 +1,17 @@
+// The array page: a directional site at a glance, drawn as a pure function
+// of the site into a cell screen. Rows 1 to 3 the site (its label, carrier,
+// powers, Z0 and the windows), rows 5 to 12 each tower's target, what the
+// site as built gives and whether it lies within its windows, rows 14 to
+// 20 each tower's drive impedance and power as built beside what the
+// targets ask, rows 22 and 23 the common point and the transmitter's load.
+// Rows 24 and 25 are left blank (the prompt and key rows of a run).
+#pragma once
+
+#include "array/site.h"
+#include "console/screen.h"
+
+namespace vespad {
+
+void draw_array_page(con::Screen& s, const array::Site& site);
+
+}  // namespace vespad

@@ -1,0 +1,189 @@
+// A site's batch work: the array page's hard copy, its CSV blocks and
+// --check's statuses, their figures against an independent nodal solution
+// of the whole site (tests/array/site_nodal.h).
+#include "batch/site.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "array/site_design.h"
+#include "array/site_nodal.h"
+
+namespace {
+
+using namespace vespad;
+using array::Site;
+using test::lc;
+
+constexpr double kDeg = 180 / std::numbers::pi;
+
+// The two towers, designed.
+Site designed() {
+  Site s;
+  s.label = "Day pattern";
+  s.freq_mhz = 1.0;
+  s.power_w = 5000;
+  s.towers.resize(2);
+  s.towers[1].phase_deg = -90;
+  s.z = {{{36, 20}, {20.5, -15}}, {{20.5, -15}, {36, 20}}};
+  s.towers[0].line = {90, 50};
+  s.towers[1].line = {117.5, 75};
+  array::SiteDesign d = array::design_site(s);
+  EXPECT_EQ(d.why_not, "");
+  return d.site;
+}
+
+std::vector<std::string> lines_of(const std::string& text, const char* end) {
+  std::vector<std::string> out;
+  std::size_t at = 0, next = 0;
+  const std::string sep = end;
+  while ((next = text.find(sep, at)) != std::string::npos) {
+    out.push_back(text.substr(at, next - at));
+    at = next + sep.size();
+  }
+  return out;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::stringstream in(line);
+  for (std::string f; std::getline(in, f, ',');) out.push_back(f);
+  if (!line.empty() && line.back() == ',') out.emplace_back();
+  return out;
+}
+
+std::string fixed(int decimals, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+struct Ratio {
+  double ratio, phase;
+};
+Ratio relative(const test::SiteNodal& ref, std::size_t t) {
+  lc rel = ref.base_current[t] / ref.base_current[0];
+  return {static_cast<double>(std::abs(rel)), static_cast<double>(std::arg(rel)) * kDeg};
+}
+
+TEST(SitePrint, TheArrayPageOfADesignedSite) {
+  ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  const std::string text = site_print_text(designed(), "day.toml");
+  EXPECT_EQ(text.substr(text.size() - 2), "\n\f");
+  std::vector<std::string> rows = lines_of(text, "\n");
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[0], "DIRECTIONAL ARRAY  Day pattern");
+  // Each tower on its target, within its window.
+  EXPECT_EQ(rows[6].substr(0, 36), "   1    1.000    0.0    1.000    0.0");
+  EXPECT_EQ(rows[7].substr(0, 36), "   2    1.000  -90.0    1.000  -90.0");
+  EXPECT_EQ(rows[7].substr(74), "ok");
+  // What the targets ask, by the figures.
+  EXPECT_NE(rows[14].find("21.00 -j0.50        1458.3    171.43"), std::string::npos) << rows[14];
+  EXPECT_NE(rows[15].find("51.00 +j40.50       3541.7     70.59"), std::string::npos) << rows[15];
+  // The common point at 5 kW nominal: 5.4 kW, 10.392 A into 50 ohms.
+  EXPECT_EQ(rows[21], "COMMON POINT  50.00 +j0.00 ohms   5000 W: 10.000 A   5400 W: 10.392 A");
+  EXPECT_NE(rows[22].find("ALL WITHIN WINDOWS"), std::string::npos) << rows[22];
+  EXPECT_EQ(rows[24], "vespad " VESPAD_VERSION " \u00b7 day.toml \u00b7 2023-11-14 22:13 UTC");
+  ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
+// --check: 0 on target; a part changed far enough to leave a window, 1,
+// with the figures the nodal solution gives; a site that cannot be solved,
+// 2.
+TEST(SiteCheck, StatusesAndTheFiguresOfTheTable) {
+  Site on_target = designed();
+  CheckOutcome ok = check_site(on_target, "day.toml");
+  EXPECT_EQ(ok.status, 0) << ok.table;
+  EXPECT_NE(ok.table.find("every tower is within its windows"), std::string::npos) << ok.table;
+
+  const struct {
+    const char* name;
+    double factor;  // on tower 2's phasing network's shunt arm
+  } rows[] = {{"1 % off", 1.01}, {"10 % off", 1.10}, {"20 % under", 0.8}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Site s = on_target;
+    s.towers[1].phasing.elements[1].react *= row.factor;
+    Ratio r = relative(test::site_nodal(s, s.power_w), 1);
+    const bool within = std::fabs(100 * (r.ratio - 1)) <= 5 && std::fabs(r.phase + 90) <= 3;
+    EXPECT_EQ(within, row.factor == 1.01) << "the rows span both sides of the windows";
+    CheckOutcome out = check_site(s, "day.toml");
+    EXPECT_EQ(out.status, within ? 0 : 1) << out.table;
+    std::vector<std::string> lines = lines_of(out.table, "\n");
+    ASSERT_EQ(lines.size(), 5u) << out.table;
+    EXPECT_NE(lines[3].find(fixed(3, r.ratio) + " " +
+                            fixed(1, r.phase).insert(0, 6 - fixed(1, r.phase).size(), ' ')),
+              std::string::npos)
+        << lines[3] << " against " << r.ratio << " " << r.phase;
+    EXPECT_NE(lines[3].find(within ? "within" : "OUTSIDE"), std::string::npos) << lines[3];
+  }
+  EXPECT_EQ(check_site(on_target, "x").status, 0);
+
+  Site reactive = on_target;  // towers that take no power at all
+  reactive.z = {{{0, 20}, {0, -15}}, {{0, -15}, {0, 20}}};
+  CheckOutcome none = check_site(reactive, "day.toml");
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.why_not, "");
+}
+
+// The CSV: its blocks, and the figures of a site one part off its design
+// against the nodal solution: each tower's ratio and phase, and each tuning
+// part's current at the regulators' input power.
+TEST(SiteCsv, BlocksAndTheirFigures) {
+  Site s = designed();
+  s.towers[0].tuning.elements[0].react *= 1.05;
+  std::vector<std::string> rows = lines_of(site_csv_text(s), "\r\n");
+  // Blocks apart by one blank line each: towers, targets, the common point,
+  // the parts, the sensitivity.
+  std::vector<std::size_t> heads = {0};
+  for (std::size_t k = 0; k + 1 < rows.size(); ++k)
+    if (rows[k].empty()) heads.push_back(k + 1);
+  ASSERT_EQ(heads.size(), 5u);
+  EXPECT_EQ(rows[heads[0]].rfind("tower,target_ratio,target_phase_deg,ratio,phase_deg,", 0), 0u);
+  EXPECT_EQ(rows[heads[1]], "tower,drive_r,drive_x,power_w,share_pct,branch_r");
+  EXPECT_EQ(rows[heads[3]], "tower,network,element,kind,reactance,i_rms_a,v_peak_v,kvar,loss_w");
+  EXPECT_EQ(rows[heads[4]],
+            "tower,network,element,ratio_pct_1,phase_deg_1,ratio_pct_2,phase_deg_2");
+
+  test::SiteNodal ref = test::site_nodal(s, s.power_w);
+  for (std::size_t t = 0; t < 2; ++t) {
+    SCOPED_TRACE("tower " + std::to_string(t + 1));
+    std::vector<std::string> f = fields(rows[1 + t]);
+    ASSERT_EQ(f.size(), 13u);
+    Ratio r = relative(ref, t);
+    EXPECT_EQ(f[3], fixed(3, r.ratio));
+    EXPECT_NEAR(std::atof(f[4].c_str()), r.phase, 0.006);
+    double p = static_cast<double>((ref.base_voltage[t] * std::conj(ref.base_current[t])).real());
+    EXPECT_NEAR(std::atof(f[12].c_str()), p, 0.06);
+  }
+  // The common point's block at 5 kW nominal and 5.4 kW input.
+  std::vector<std::string> cp = fields(rows[heads[2] + 1]);
+  ASSERT_EQ(cp.size(), 8u);
+  EXPECT_NEAR(std::atof(cp[0].c_str()), static_cast<double>(ref.common_z.real()), 0.006);
+  EXPECT_EQ(cp[4], "5400.0");
+  // Tower 1's tuning unit at the input power: each part's current.
+  test::SiteNodal at_input = test::site_nodal(s, array::input_power_w(s.power_w));
+  int seen = 0;
+  for (std::size_t k = heads[3] + 1; k < heads[4] - 1; ++k) {
+    std::vector<std::string> f = fields(rows[k]);
+    if (f[0] != "1" || f[1] != "tuning") continue;
+    const auto e = static_cast<std::size_t>(std::atoi(f[2].c_str()) - 1);
+    EXPECT_NEAR(std::atof(f[5].c_str()),
+                static_cast<double>(std::abs(at_input.tuning_current[0][e])), 0.0006);
+    ++seen;
+  }
+  EXPECT_EQ(seen, s.towers[0].tuning.elem_count);
+  // One sensitivity row for each part of each branch.
+  int parts = 0;
+  for (const auto& t : s.towers) parts += t.tuning.elem_count + t.phasing.elem_count;
+  EXPECT_EQ(static_cast<int>(rows.size() - heads[4] - 1), parts);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+"""A site file on the command line: --check's statuses, the array page,
+the CSV and the refusals, with figures worked by hand on towers that do
+not couple (each drive impedance its own self impedance)."""
+
+import cmath
+import math
+
+from harness import *  # noqa: F401,F403
+from cases_files import run, write
+
+# Two towers of 50 ohms each, no mutual impedance, each fed through a
+# 50-ohm line and nothing else: each base current lags the common point's
+# voltage by its line's length, so tower 2 at 30 + 90 degrees of line is
+# -90 degrees of tower 1's, and at 30 + 95 it is -95, outside the 3-degree
+# window. Each branch presents 50 ohms, so the common point is 25 ohms.
+SITE = """format = 1
+label = "Uncoupled"
+freq_mhz = 1.0
+power_kw = 5.0
+
+[[tower]]
+z_r = [50.0, 0.0]
+z_x = [0.0, 0.0]
+line_degrees = 30.0
+line_z0 = 50.0
+
+[[tower]]
+ratio = 1.0
+phase_deg = -90.0
+z_r = [0.0, 50.0]
+z_x = [0.0, 0.0]
+line_degrees = {second}
+line_z0 = 50.0
+{extra}"""
+
+
+def site(second=120.0, extra=""):
+    return SITE.format(second=second, extra=extra)
+
+
+@test("array_check_statuses_and_table")
+def array_check_statuses_and_table(vespad, work):
+    write(work, "on.toml", site())
+    write(work, "off.toml", site(125.0))
+    status, out, err = run(vespad, work, "--check", "on.toml")
+    lines = out.decode().split("\n")
+    check_equal((status, err), (0, ""), "on target: status 0, nothing on stderr")
+    check(lines[4].startswith("every tower is within"), f"the verdict: {lines[4]!r}")
+    status, out, err = run(vespad, work, "--check", "off.toml")
+    lines = out.decode().split("\n")
+    check_equal((status, err), (1, ""), "5 degrees off: status 1")
+    check_equal(lines[3].split(), ["2", "1.000", "-90.0", "1.000", "-95.0", "0.00", "-5.00", "OUTSIDE"],
+                "tower 2's row, by hand")
+    # A site that cannot be read: --check cannot say.
+    write(work, "missing.toml", site(extra='phasing = "gone.toml"\n'))
+    status, out, err = run(vespad, work, "--check", "missing.toml")
+    check_equal(status, 2, "a network missing: status 2")
+    check(err.startswith("vespad: missing.toml:19:11: tower 2: phasing = \"gone.toml\": no such file"),
+          f"the refusal points at the key: {err!r}")
+
+
+@test("array_page_and_csv")
+def array_page_and_csv(vespad, work):
+    write(work, "on.toml", site())
+    status, out, err = run(vespad, work, "--print", "--page=array", "on.toml",
+                           env={"SOURCE_DATE_EPOCH": "1700000000"})
+    check_equal((status, err), (0, ""), "--print --page=array of a site")
+    page = out.decode().split("\n")
+    check_equal(page[0], "DIRECTIONAL ARRAY  Uncoupled", "the title and the label")
+    # At 5 kW into 25 ohms: sqrt(5000/25) A; the input power 8 % above.
+    nominal, inp = math.sqrt(5000 / 25), math.sqrt(5400 / 25)
+    check_equal(page[21], f"COMMON POINT  25.00 +j0.00 ohms   5000 W: {nominal:.3f} A   "
+                f"5400 W: {inp:.3f} A", "the common point by hand")
+    # Tower 1's base current: the line's, sqrt(2500 / 50) A, -30 degrees.
+    check(page[6].split()[-3:] == [f"{math.sqrt(2500 / 50):.3f}", "-30.0", "ok"],
+          f"tower 1's base current: {page[6]!r}")
+    status, default_page, _ = run(vespad, work, "--print", "on.toml",
+                                  env={"SOURCE_DATE_EPOCH": "1700000000"})
+    check_equal((status, default_page), (0, out), "a site's --print is its array page")
+    status, out, err = run(vespad, work, "--csv", "on.toml")
+    check_equal((status, err), (0, ""), "--csv of a site")
+    rows = out.decode().split("\r\n")
+    check_equal(rows[2].split(",")[:8], ["2", "1.000", "-90.0", "1.000", "-90.00", "0.00", "0.00", "yes"],
+                "tower 2 on target in the CSV")
+
+
+@test("array_refusals")
+def array_refusals(vespad, work):
+    write(work, "on.toml", site())
+    write(work, "net.toml", "format = 1\nz0 = 50.0\n")
+    status, _, err = run(vespad, work, "--print", "--page=array", "net.toml")
+    check_equal(status, 2, "the array page of a network file")
+    check("the array page shows a site file" in err, f"says why: {err!r}")
+    status, _, err = run(vespad, work, "--fit", "on.toml")
+    check_equal(status, 1, "--fit of a site")
+    check("is a site file" in err, f"says why: {err!r}")
+    status, _, err = run(vespad, work, "--print", "--page=chart", "on.toml")
+    check_equal(status, 2, "a network's page of a site")
+    check("--page=array" in err, f"names the page it has: {err!r}")
+    write(work, "up.toml", site(extra='tuning = "../x.toml"\n'))
+    status, _, err = run(vespad, work, "--csv", "up.toml")
+    check_equal(status, 1, "a path out of the site's folder")
+    check("up.toml:19:10: tower 2: tuning = \"../x.toml\"" in err and "no \"..\"" in err,
+          f"refused at the key: {err!r}")
