@@ -73,30 +73,30 @@ void set_up_network(bool lossy = false) {
 }
 
 void BM_draw_chart_page_utf8(benchmark::State& state) {
-  set_up_network();
+  const vespad::Model m = network(false);
   con::Screen s;
   for (auto _ : state) {
-    vespad::draw_chart_page(s, vespad::draft_model(), true);
+    vespad::draw_chart_page(s, m, true);
     benchmark::DoNotOptimize(s);
   }
 }
 BENCHMARK(BM_draw_chart_page_utf8);
 
 void BM_draw_chart_page_ascii(benchmark::State& state) {
-  set_up_network();
+  const vespad::Model m = network(false);
   con::Screen s;
   for (auto _ : state) {
-    vespad::draw_chart_page(s, vespad::draft_model(), false);
+    vespad::draw_chart_page(s, m, false);
     benchmark::DoNotOptimize(s);
   }
 }
 BENCHMARK(BM_draw_chart_page_ascii);
 
 void BM_draw_details_page(benchmark::State& state) {
-  set_up_network();
+  const vespad::Model m = network(false);
   con::Screen s;
   for (auto _ : state) {
-    vespad::draw_details_page(s, vespad::draft_model());
+    vespad::draw_details_page(s, m);
     benchmark::DoNotOptimize(s);
   }
 }
@@ -106,11 +106,11 @@ BENCHMARK(BM_draw_details_page);
 // whole of `vespad --print --page=details` short of the process (the run on
 // the scripted console, the pages drawn, the hard copy text).
 void draw_all_details_pages(benchmark::State& state, bool lossy) {
-  set_up_network(lossy);
+  const vespad::Model m = network(lossy);
   con::Screen s;
   for (auto _ : state) {
     for (int page = 1; page <= vespad::kDetailsPages; ++page) {
-      vespad::draw_details_page(s, vespad::draft_model(), true, page);
+      vespad::draw_details_page(s, m, true, page);
       benchmark::DoNotOptimize(s);
     }
   }
@@ -146,14 +146,13 @@ BENCHMARK(BM_print_details_lossless);
 BENCHMARK(BM_print_details_lossy);
 
 void BM_draw_band_page(benchmark::State& state) {
-  set_up_network();
-  vespad::network.follow_frequency = true;
+  vespad::Model m = network(false);
+  m.follow_frequency = true;
   con::Screen s;
   for (auto _ : state) {
-    vespad::draw_band_page(s, vespad::draft_model(), true);
+    vespad::draw_band_page(s, m, true);
     benchmark::DoNotOptimize(s.cells.data());
   }
-  vespad::network.follow_frequency = false;
 }
 BENCHMARK(BM_draw_band_page);
 

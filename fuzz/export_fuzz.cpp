@@ -80,10 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vespad::Model model;
   std::string error;
   if (!store::parse_network(text, "fuzz.toml", model, error)) return 0;
-  vespad::network.sweep = {};
-  vespad::set_draft(model);
   namespace ex = vespad::exports;
-  ex::Subject s = ex::subject_of_network(vespad::draft_model(), "fuzz.toml");
+  ex::Subject s = ex::subject_of_network(model, "fuzz.toml");
   std::vector<double> freqs = ex::default_frequencies(s);
   if (freqs.empty()) freqs = {0.5, 1.0, 500.0};
 

@@ -80,7 +80,6 @@ TEST(Check, AJudgementOnKeptLoadsSaysSo) {
   s.sweep.why = "gone.s1p: No such file or directory";  // the model's sweep, missing
   s.sweep.absent = true;
   vespad::CheckOutcome c = vespad::check_band(s, "net.toml");
-  vespad::network.sweep = {};
   EXPECT_EQ(c.status, 1);
   std::vector<std::string> lines = lines_of(c.table);
   ASSERT_EQ(lines.size(), 10u) << c.table;
@@ -96,7 +95,6 @@ TEST(Check, AJudgementOnKeptLoadsSaysSo) {
 
   s.band_limits_vswr = {0, 1.3, 1.5};  // every one holds: 0.857 the largest ratio
   c = vespad::check_band(s, "net.toml");
-  vespad::network.sweep = {};
   EXPECT_EQ(c.status, 2);
   EXPECT_EQ(c.why_not,
             "no measured value at -15.0 kHz (gone.s1p: No such file or directory); on the loads "
@@ -109,7 +107,6 @@ TEST(Check, AJudgementOnKeptLoadsSaysSo) {
   // reaches standard output.
   s.sweep.why = "\x1b]52;c;eA==\x07.s1p: No such file or directory";
   c = vespad::check_band(s, "net.toml");
-  vespad::network.sweep = {};
   EXPECT_EQ(c.why_not.find('\x1b'), std::string::npos) << c.why_not;
   EXPECT_NE(c.why_not.find("\\u001B]52;c;eA==\\u0007.s1p"), std::string::npos) << c.why_not;
   EXPECT_EQ(c.table.find('\x1b'), std::string::npos);
@@ -198,7 +195,6 @@ TEST(Check, StatusesAsCmpAndDiffGiveThem) {
       model.sweep.name = "short.s1p";
     }
     vespad::CheckOutcome out = vespad::check_band(model, "net.toml");
-    vespad::network.sweep = {};
     EXPECT_EQ(out.status, c.status);
     EXPECT_EQ(out.why_not, c.why_not);
     std::vector<std::string> lines = lines_of(out.table);

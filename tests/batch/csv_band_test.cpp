@@ -10,28 +10,25 @@
 #include "batch/csv.h"
 #include "measure/sweep.h"
 #include "model/model.h"
-#include "model/network.h"
 #include "pages/band_fixture.h"
 #include "support/sweep_read.h"
 
 namespace {
 
 using namespace vespad;
-using pages_test::set_tower;
 
 // The CSV's band blocks: a row for the carrier and each offset below and
 // above, told apart by their headers; outside a sweep, empty figures.
 TEST(BandCsv, TheBandAndItsSymmetryAsScriptsReadThem) {
-  set_tower();
-  network.line_degrees = 45;
-  std::string csv = csv_text(draft_model());
+  vespad::Model m = pages_test::tower_model();
+  m.line_degrees = 45;
+  std::string csv = csv_text(m);
   std::size_t at = csv.find(
       "offset_khz,freq_mhz,load_r_ohms,load_x_ohms,in_r_ohms,in_x_ohms,vswr,"
       "load_from,vswr_tx,limit_vswr,limit_ratio,pass\r\n");
   ASSERT_NE(at, std::string::npos) << csv;
-  band::Figures f = band::compute(band::parts_of_network(vespad::draft_model()),
-                                  band::load_model_of_network(vespad::draft_model()), 1.0, 50,
-                                  band::settings_of_network(vespad::draft_model()));
+  band::Figures f = band::compute(band::parts_of_network(m), band::load_model_of_network(m), 1.0,
+                                  50, band::settings_of_network(m));
   char want[200];
   std::snprintf(
       want, sizeof want, "-15.000,0.985000,34.50,-10.80,%.2f,%.2f,%.3f,extrapolated,%.3f,,,\r\n",
@@ -51,13 +48,13 @@ TEST(BandCsv, TheBandAndItsSymmetryAsScriptsReadThem) {
   std::string error;
   ASSERT_TRUE(test::read_into(
       sweep, error, measure::read_sweep("# MHz Z RI R 1\n0.992 35 -5\n1.008 37 5\n", "t.s1p")));
-  vespad::network.sweep = test::attached(sweep, "t.s1p");
-  network.line_degrees = 0;
-  csv = csv_text(draft_model());
+  m.sweep = test::attached(sweep, "t.s1p");
+  m.line_degrees = 0;
+  csv = csv_text(m);
   EXPECT_NE(csv.find("\r\n-15.000,0.985000,,,,,,outside,,,,\r\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find("\r\n15.000,,,,\r\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find(",measured,"), std::string::npos);
-  vespad::network.sweep = {};
+  m.sweep = {};
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "batch/csv.h"
 #include "console/screen.h"
 #include "model/model.h"
-#include "model/network.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
 #include "pages/fixture.h"
@@ -43,27 +42,26 @@ TEST(Mismatch, HighQLaddersShowTheReferenceFiguresEverywhere) {
     SCOPED_TRACE("ladder " + std::to_string(n));
     // Series and shunt in turn, which way round by the ladder.
     bool first = n % 2 == 0;
-    pages_test::set_network({{first, react(rng)},
-                             {!first, react(rng)},
-                             {first, react(rng)},
-                             {!first, react(rng)},
-                             {first, react(rng)},
-                             {!first, react(rng)}},
-                            {{1, 0.924, 8.878}}, 600);
-    QuadMismatch q = quad_mismatch(reference_stress(1).z_in, 600);
+    vespad::Model m = pages_test::network_model({{first, react(rng)},
+                                                 {!first, react(rng)},
+                                                 {first, react(rng)},
+                                                 {!first, react(rng)},
+                                                 {first, react(rng)},
+                                                 {!first, react(rng)}},
+                                                {{1, 0.924, 8.878}}, 600);
+    QuadMismatch q = quad_mismatch(reference_stress(m, 1).z_in, 600);
     extreme += q.vswr > 1e13;
     std::string vswr = vespad::fit_number(static_cast<double>(q.vswr), 8, 2);
     std::string loss = vespad::fit_number(static_cast<double>(q.mismatch_db), 8, 3);
     con::Screen page;
-    vespad::draw_details_page(page, vespad::draft_model());
+    vespad::draw_details_page(page, m);
     EXPECT_EQ(page.row_text(14).substr(17, 10), "  " + vswr);
     EXPECT_EQ(page.row_text(13).substr(17, 13), "  " + loss + " dB");
     con::Screen chart;
-    vespad::draw_chart_page(chart, vespad::draft_model(), true);
+    vespad::draw_chart_page(chart, m, true);
     EXPECT_EQ(chart.row_text(9).substr(49, 16),
               " VSWR  " + vespad::fit_number(static_cast<double>(q.vswr), 9, 2));
-    vespad::Model model = vespad::draft_model();
-    std::string csv = vespad::csv_text(model);
+    std::string csv = vespad::csv_text(m);
     std::string row = csv.substr(csv.find("\r\n") + 2);
     // point, freq, r, x, then the VSWR.
     std::size_t at = 0;
@@ -109,9 +107,7 @@ TEST(Phases, NoTurnShowsZeroAndATinyTurnKeepsItsSign) {
     if (row.elements.size() == 1) s.loads[0] = {1, 50, 0};
     s.z0 = 50;
     s.q_inductor = s.q_capacitor = row.q;
-    vespad::reset_model();
-    vespad::set_draft(s);
-    vespad::NetworkDetails d = vespad::compute_details(vespad::draft_model());
+    vespad::NetworkDetails d = vespad::compute_details(s);
     for (int p = 1; p <= 3; ++p) {
       SCOPED_TRACE("load point " + std::to_string(p));
       const double got = d.points[static_cast<std::size_t>(p)].voltage_phase_deg;

@@ -10,14 +10,12 @@
 
 #include "batch/csv.h"
 #include "model/model.h"
-#include "model/network.h"
 #include "pages/lossy_tee.h"
 #include "support/abcd.h"
 
 namespace {
 
 using pages_test::reference;
-using pages_test::set_tee;
 using pages_test::tee;
 using pages_test::Tee;
 using pages_test::vswr_of;
@@ -60,10 +58,10 @@ TEST(Parts, TheCsvBlocksOfPartsAndPoints) {
   Tee t = tee(90);
   for (double q : {10.0, 0.0}) {
     SCOPED_TRACE("Q " + std::to_string(q));
-    set_tee(t, q, q);
+    vespad::Model m = pages_test::tee_model(t, q, q);
     test::RefFlow ref = reference(t, q, q, q);
     test::RefFlow lossless = reference(t, 0, 0, 0);
-    std::vector<Rows> b = blocks_of(vespad::csv_text(vespad::draft_model()));
+    std::vector<Rows> b = blocks_of(vespad::csv_text(m));
     // The parts and the points are the two blocks before the settings.
     ASSERT_GE(b.size(), 6U);
     const Rows &parts = b[b.size() - 3], &points = b[b.size() - 2];

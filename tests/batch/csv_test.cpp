@@ -13,7 +13,7 @@
 #include "band/measured.h"
 #include "measure/sweep.h"
 #include "model/model.h"
-#include "model/network.h"
+#include "pages/band_fixture.h"
 #include "pages/fixture.h"
 #include "support/abcd.h"
 #include "support/sweep_read.h"
@@ -48,10 +48,6 @@ std::string field(const std::string& line, int index) {
   return f;
 }
 
-std::string csv_of_network() {
-  return vespad::csv_text(vespad::draft_model());
-}
-
 // One rule for every number: its column's decimals, the sign kept however
 // small the value but a trace of rounding written as zero, e-notation (the
 // shortest that reads back the same) where the fixed form would pass 17
@@ -72,7 +68,6 @@ TEST(Csv, NoFieldIsAMinusZero) {
   };
   for (const Net& n : nets) {
     SCOPED_TRACE(n.name);
-    vespad::reset_model();
     vespad::Model s;
     for (const pages_test::Element& e : n.elements)
       s.elements[static_cast<std::size_t>(s.elem_count++)] = {e.series ? vespad::ser : vespad::par,
@@ -113,15 +108,15 @@ TEST(Csv, EveryNumberByOneRule) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    pages_test::set_network({{true, row.react}}, {{1, 50, 0}}, 50);
-    std::vector<Rows> b = blocks_of(csv_of_network());
+    vespad::Model m = pages_test::network_model({{true, row.react}}, {{1, 50, 0}}, 50);
+    std::vector<Rows> b = blocks_of(vespad::csv_text(m));
     ASSERT_GE(b.size(), 2U);
     ASSERT_EQ(b[1].size(), 2U);
     EXPECT_EQ(field(b[1][1], 2), row.shown);
   }
   // The power in kW has three decimals, whatever it is: 0.001 is not 0.000.
-  pages_test::set_network({{true, 25}}, {{1, 50, -25}}, 50, false, 0.001);
-  std::vector<Rows> b = blocks_of(csv_of_network());
+  vespad::Model m = pages_test::network_model({{true, 25}}, {{1, 50, -25}}, 50, false, 0.001);
+  std::vector<Rows> b = blocks_of(vespad::csv_text(m));
   ASSERT_GE(b.size(), 6U);
   EXPECT_EQ(field(b[2][1], 7), "0.001");
   // sqrt(1 W / 50 ohms) = 0.141 A through the series element; 0.141 * 25 *
@@ -129,8 +124,8 @@ TEST(Csv, EveryNumberByOneRule) {
   EXPECT_EQ(field(b[2][2], 5), "0.141");
   EXPECT_EQ(field(b[2][2], 6), "5.0");
   // An input whose VSWR is too large for a double has no VSWR field.
-  pages_test::set_network({{true, 1e300}}, {{1, 50, 0}}, 50);
-  b = blocks_of(csv_of_network());
+  m = pages_test::network_model({{true, 1e300}}, {{1, 50, 0}}, 50);
+  b = blocks_of(vespad::csv_text(m));
   EXPECT_EQ(field(b[0][1], 4), "");
 }
 
@@ -150,8 +145,8 @@ TEST(Csv, PartsInTheirUnits) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.unit);
-    pages_test::set_network({{false, row.react}}, {{1, 50, 0}}, 50);
-    std::vector<Rows> b = blocks_of(csv_of_network());
+    vespad::Model m = pages_test::network_model({{false, row.react}}, {{1, 50, 0}}, 50);
+    std::vector<Rows> b = blocks_of(vespad::csv_text(m));
     ASSERT_GE(b.size(), 2U);
     EXPECT_EQ(b[1][0], "element,kind,x_ohms,freq_mhz,value,unit");
     EXPECT_EQ(field(b[1][1], 4), row.value);
@@ -176,9 +171,10 @@ TEST(Csv, TheSettingsComeLast) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    pages_test::set_network({{true, 25}}, {{1, 50, -25}}, row.z0, row.follow, 2.5);
-    std::snprintf(vespad::network.label, sizeof vespad::network.label, "%s", row.label);
-    std::vector<Rows> b = blocks_of(csv_of_network());
+    vespad::Model m =
+        pages_test::network_model({{true, 25}}, {{1, 50, -25}}, row.z0, row.follow, 2.5);
+    m.label = row.label;
+    std::vector<Rows> b = blocks_of(vespad::csv_text(m));
     ASSERT_GE(b.size(), 6U);  // and the band's two where Z0 is set
     EXPECT_EQ(b[0][0],
               "point,freq_mhz,r_ohms,x_ohms,vswr,phase_deg,r_in_ohms,x_in_ohms,current_phase_deg,"
@@ -203,23 +199,23 @@ TEST(Csv, TheSettingsComeLast) {
 // The settings row keeps the band's: the line, the offsets, the sweep and
 // the limits, each list in one field apart by blanks.
 TEST(Csv, TheSettingsKeepTheBandTheSweepAndTheLimits) {
-  pages_test::set_network({{true, 25}}, {{1, 50, -25}}, 50);
-  vespad::network.band_offsets_khz = {4.5, 9};
-  vespad::network.line_degrees = 120;
-  vespad::network.carrier_limit_vswr = 1.05;
-  vespad::network.band_limits_vswr = {0, 1.25};
-  vespad::network.measurement = "/site/tower \"2\".s1p";
-  std::vector<Rows> b = blocks_of(csv_of_network());
+  vespad::Model m = pages_test::network_model({{true, 25}}, {{1, 50, -25}}, 50);
+  m.band_offsets_khz = {4.5, 9};
+  m.line_degrees = 120;
+  m.carrier_limit_vswr = 1.05;
+  m.band_limits_vswr = {0, 1.25};
+  m.measurement = "/site/tower \"2\".s1p";
+  std::vector<Rows> b = blocks_of(vespad::csv_text(m));
   ASSERT_EQ(b.back().size(), 2U);
   EXPECT_EQ(b.back()[1],
             "\"\",50.0,as_entered,1.000,,,125.0,40.0,20.0,120.0,50.0,4.5 9.0,"
             "\"/site/tower \"\"2\"\".s1p\",1.050,0.000 1.250")
       << "a line of no impedance of its own has Z0's";
-  vespad::network.tx_line_z0 = 75;
-  vespad::network.carrier_limit_vswr = 0;
-  vespad::network.band_limits_vswr = {};
-  vespad::network.measurement.clear();
-  b = blocks_of(csv_of_network());
+  m.tx_line_z0 = 75;
+  m.carrier_limit_vswr = 0;
+  m.band_limits_vswr = {};
+  m.measurement.clear();
+  b = blocks_of(vespad::csv_text(m));
   EXPECT_EQ(b.back()[1], "\"\",50.0,as_entered,1.000,,,125.0,40.0,20.0,120.0,75.0,4.5 9.0,,,");
 }
 
@@ -228,10 +224,7 @@ TEST(Csv, TheSettingsKeepTheBandTheSweepAndTheLimits) {
 // from 60 ohms at -10 kHz through 50 to 40 at +10 kHz (65 and 35 at ±15 kHz,
 // extrapolated): each VSWR is max(R/50, 50/R).
 std::vector<Rows> band_of_falling_load() {
-  pages_test::set_network({}, {{1.0, 50, 0}, {0.990, 60, 0}, {1.010, 40, 0}}, 50);
-  vespad::network.carrier_limit_vswr = 1.05;
-  vespad::network.band_limits_vswr = {0, 1.22, 1.4};
-  return blocks_of(csv_of_network());
+  return blocks_of(vespad::csv_text(pages_test::falling_load_model()));
 }
 
 const Rows* band_block(const std::vector<Rows>& b) {
@@ -279,7 +272,6 @@ TEST(Csv, AKeptLoadBeyondTheKeptPointsIsAlsoExtrapolated) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    vespad::reset_model();
     vespad::Model s;
     s.loads[0] = {1.0, 50, 0};
     s.loads[1] = {0.990, 60, 0};
@@ -291,7 +283,6 @@ TEST(Csv, AKeptLoadBeyondTheKeptPointsIsAlsoExtrapolated) {
       s.sweep.absent = true;
     }
     const std::vector<Rows> blocks = blocks_of(vespad::csv_text(s));
-    vespad::network.sweep = {};
     const Rows* band = band_block(blocks);
     ASSERT_NE(band, nullptr);
     ASSERT_EQ(band->size(), 8u);
@@ -320,12 +311,13 @@ std::string three(long double v) {
 }
 
 TEST(Csv, WithALineTheTransmittersVswrIsJudged) {
-  pages_test::set_network({}, {{1.0, 50, 0}, {0.990, 60, 0}, {1.010, 40, 0}}, 50);
-  vespad::network.carrier_limit_vswr = 1.05;
-  vespad::network.band_limits_vswr = {0, 1.22, 1.4};
-  vespad::network.line_degrees = 90;
-  vespad::network.tx_line_z0 = 100;
-  std::vector<Rows> b = blocks_of(csv_of_network());
+  vespad::Model m =
+      pages_test::network_model({}, {{1.0, 50, 0}, {0.990, 60, 0}, {1.010, 40, 0}}, 50);
+  m.carrier_limit_vswr = 1.05;
+  m.band_limits_vswr = {0, 1.22, 1.4};
+  m.line_degrees = 90;
+  m.tx_line_z0 = 100;
+  std::vector<Rows> b = blocks_of(vespad::csv_text(m));
   const Rows* band = band_block(b);
   ASSERT_NE(band, nullptr);
   ASSERT_EQ(band->size(), 8U);
@@ -355,15 +347,15 @@ TEST(Csv, WithALineTheTransmittersVswrIsJudged) {
 }
 
 TEST(Csv, ALimitedFrequencyOutsideTheSweepFailsWithNoRatio) {
-  pages_test::set_network({}, {{1.0, 50, 0}}, 50);
-  vespad::network.band_limits_vswr = {0, 0, 1.4};
+  vespad::Model m = pages_test::network_model({}, {{1.0, 50, 0}}, 50);
+  m.band_limits_vswr = {0, 0, 1.4};
   measure::Sweep sweep;
   std::string error;
   ASSERT_TRUE(test::read_into(
       sweep, error, measure::read_sweep("# MHz Z RI R 1\n0.980 55 0\n1.012 55 0\n", "short.s1p")));
-  vespad::network.sweep = test::attached(sweep, "short.s1p");
-  std::vector<Rows> b = blocks_of(csv_of_network());
-  vespad::network.sweep = {};
+  m.sweep = test::attached(sweep, "short.s1p");
+  std::vector<Rows> b = blocks_of(vespad::csv_text(m));
+  m.sweep = {};
   const Rows* band = band_block(b);
   ASSERT_NE(band, nullptr);
   ASSERT_EQ(band->size(), 8U);
@@ -376,10 +368,10 @@ TEST(Csv, ALimitedFrequencyOutsideTheSweepFailsWithNoRatio) {
 // load points with the losses end with the details page's, losses
 // included. Both against an independent walk (ABCD matrices).
 TEST(Csv, ThePhasesOfTheLosslessAndTheLossyNetworkAreEachInTheirBlock) {
-  pages_test::set_network({{true, 50}, {false, -100}}, {{1, 30, -20}}, 50);
-  vespad::network.q_inductor = 10;
-  vespad::network.q_capacitor = 20;
-  std::vector<Rows> b = blocks_of(csv_of_network());
+  vespad::Model m = pages_test::network_model({{true, 50}, {false, -100}}, {{1, 30, -20}}, 50);
+  m.q_inductor = 10;
+  m.q_capacitor = 20;
+  std::vector<Rows> b = blocks_of(vespad::csv_text(m));
   auto phases = [](long double q_l, long double q_c) {
     std::vector<test::RefPart> parts = {{true, 50, q_l > 0 ? 50 / q_l : 0},
                                         {false, -100, q_c > 0 ? 100 / q_c : 0}};

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/calc.h"
-#include "model/network.h"
+#include "model/model.h"
 
 namespace {
 
@@ -43,21 +43,16 @@ const Load kLoads[] = {
 
 const double kPhases[] = {-170, -135, -90, -45, -10, -0.5, 0.5, 10, 45, 90, 120, 170};
 
-// What a user sees: the network put into the tables at load point 1's
+// What a user sees: the network taken into a model at load point 1's
 // frequency, and the program's calculation run.
 PointResult program_result(const Network& n, const Load& load) {
-  reset_model();
-  network.freq[1] = kFreq;
-  network.r[1] = load.r;
-  network.x[1] = load.x;
-  network.line_zo = kZ0;
-  network.elem_no = static_cast<integer>(n.size());
-  for (std::size_t k = 0; k < n.size(); ++k) {
-    network.elem_type[k + 1] = n[k].type;
-    network.elem_react[k + 1] = n[k].react;
-    network.elem_freq[k + 1] = kFreq;
-  }
-  return calc_results(draft_model())[1];
+  Model m;
+  m.loads[0] = {kFreq, load.r, load.x};
+  m.z0 = kZ0;
+  m.elem_count = static_cast<int>(n.size());
+  for (std::size_t k = 0; k < n.size(); ++k)
+    m.elements[k] = {n[k].type, n[k].react, kFreq, 0, false};
+  return calc_results(m)[1];
 }
 
 // The same by complex arithmetic: series parts add jX, shunt parts add the

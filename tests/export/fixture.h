@@ -37,12 +37,10 @@ inline vespad::Model model_of(const NetworkCase& c) {
   return s;
 }
 
-// The case as the open network, no sweep attached.
+// The subject of the case's model, no sweep attached.
 inline vespad::exports::Subject subject_of(const NetworkCase& c,
                                            const std::string& name = "net.toml") {
-  vespad::network.sweep = {};
-  vespad::set_draft(model_of(c));
-  return vespad::exports::subject_of_network(vespad::draft_model(), name);
+  return vespad::exports::subject_of_network(model_of(c), name);
 }
 
 // The four L networks that match 20 + j43 ohms to 100 ohms at 13.56 MHz,

@@ -239,10 +239,10 @@ std::string written(const exports::Subject& s, bool deck) {
 
 // The program's own input impedance at the carrier: the band's, with the
 // parts' losses.
-Complex band_input_at_carrier(double carrier) {
-  band::LoadAt load = band::load_model_of_network(vespad::draft_model()).at(carrier);
-  return input_impedance(band::parts_of_network(vespad::draft_model()), load.z, carrier,
-                         Reactances::as_parts);
+Complex band_input_at_carrier(const test::NetworkCase& c, double carrier) {
+  const vespad::Model m = test::model_of(c);
+  band::LoadAt load = band::load_model_of_network(m).at(carrier);
+  return input_impedance(band::parts_of_network(m), load.z, carrier, Reactances::as_parts);
 }
 
 std::vector<std::pair<std::string, test::NetworkCase>> cases() {
@@ -277,7 +277,7 @@ TEST(SpiceSubcircuit, ReadAndSolvedGivesTheBandsInputImpedanceWithTheLoadAttache
     if (x < 0) all.push_back({'c', "l1", "0", -1 / (w * x)});
     if (x == 0) all.push_back({'v', "l1", "0", 0});
     lcx got = solve(all, "in", f * 1e6L);
-    Complex want = band_input_at_carrier(f);
+    Complex want = band_input_at_carrier(c, f);
     EXPECT_LE(std::abs(got - lcx(want.real(), want.imag())), 1e-9L * std::abs(want))
         << got << " against " << want;
   }
@@ -300,7 +300,7 @@ TEST(SpiceDeck, ReadAndSolvedAtItsOwnAcLineGivesTheBandsInputImpedance) {
         all.push_back(e);
     ASSERT_EQ(probe, "in");
     lcx got = solve(all, probe, net.ac_hz);
-    Complex want = band_input_at_carrier(c.loads[0].freq);
+    Complex want = band_input_at_carrier(c, c.loads[0].freq);
     EXPECT_LE(std::abs(got - lcx(want.real(), want.imag())), 1e-9L * std::abs(want));
     EXPECT_EQ(net.print, (std::vector<std::string>{"ac", "real(v(in))", "imag(v(in))"}));
     EXPECT_EQ(net.control, (std::vector<std::string>{"set numdgt=17"}));
@@ -364,10 +364,10 @@ TEST(SpiceWriters, Refusals) {
   }
   // A sweep's load of no resistance at the carrier: no R for the deck.
   test::NetworkCase c{{{true, 10, 1}}, {{1.0, 0, 35}}, 50};
-  set_draft(test::model_of(c));
-  vespad::network.sweep = test::attached(open_at_carrier, "open.s1p");
-  exports::Subject s = exports::subject_of_network(vespad::draft_model(), "net.toml");
-  vespad::network.sweep = {};
+  vespad::Model m = test::model_of(c);
+  m.sweep = test::attached(open_at_carrier, "open.s1p");
+  exports::Subject s = exports::subject_of_network(m, "net.toml");
+  m.sweep = {};
   std::string text, error;
   EXPECT_TRUE(exports::spice_text(s, false, text, error)) << error;
   EXPECT_FALSE(exports::spice_text(s, true, text, error));
@@ -467,7 +467,7 @@ TEST(SpiceDeck, NgspiceGivesTheInputImpedanceAtTheCarrier) {
   for (const auto& [name, c, file] : rows) {
     SCOPED_TRACE(name);
     exports::Subject s = test::subject_of(c, file);
-    Complex want = band_input_at_carrier(c.loads[0].freq);
+    Complex want = band_input_at_carrier(c, c.loads[0].freq);
     Complex got;
     std::string why;
     ASSERT_TRUE(run_ngspice(written(s, true), got, why)) << why;

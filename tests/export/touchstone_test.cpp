@@ -108,8 +108,9 @@ TEST(TouchstoneTwoPort, PortsSwappedInTheFileAreCaught) {
 // file, the file terminated in it against the evaluation core with losses.
 void expect_terminated_gives_the_input_impedance(const test::NetworkCase& c,
                                                  const test::Touchstone& t) {
-  std::vector<Part> parts = band::parts_of_network(vespad::draft_model());
-  band::LoadModel load = band::load_model_of_network(vespad::draft_model());
+  const vespad::Model model = test::model_of(c);
+  std::vector<Part> parts = band::parts_of_network(model);
+  band::LoadModel load = band::load_model_of_network(model);
   for (std::size_t k = 0; k < t.freq.size(); ++k) {
     double f = static_cast<double>(t.freq[k]);
     band::LoadAt zl = load.at(f);
@@ -222,9 +223,10 @@ TEST(TouchstoneTwoPort, WithTheLineAtPortOne) {
   EXPECT_EQ(mismatch(t, c, 1e-12, true), "");
   EXPECT_NE(mismatch(t, c, 1e-6, false), "") << "the line changes the file";
   // Terminated in the load: the band page's reflection at the transmitter.
-  band::Figures fig = band::compute(band::parts_of_network(vespad::draft_model()),
-                                    band::load_model_of_network(vespad::draft_model()), 1.0, 50,
-                                    band::settings_of_network(vespad::draft_model()));
+  const vespad::Model model = test::model_of(c);
+  band::Figures fig =
+      band::compute(band::parts_of_network(model), band::load_model_of_network(model), 1.0, 50,
+                    band::settings_of_network(model));
   for (const band::BandPoint& p : fig.points) {
     auto at = std::find(t.freq.begin(), t.freq.end(), static_cast<long double>(p.f_mhz));
     ASSERT_NE(at, t.freq.end()) << p.f_mhz;
@@ -353,12 +355,11 @@ TEST(ExportFrequencies, TheBandAndTheLoadPointsSortedAndMerged) {
   // A sweep attached: its samples' frequencies, those 1e-9 MHz apart as one.
   measure::Sweep sweep;
   sweep.samples = {{1.0, 50, 0}, {1.0 + 5e-10, 51, 0}, {2.0, 52, 1}, {3.0, 53, 2}};
-  set_draft(test::model_of(c));
-  vespad::network.sweep = test::attached(sweep, "sweep.s1p");
-  EXPECT_EQ(
-      exports::default_frequencies(exports::subject_of_network(vespad::draft_model(), "net.toml")),
-      (std::vector<double>{1.0, 2.0, 3.0}));
-  vespad::network.sweep = {};
+  vespad::Model m = test::model_of(c);
+  m.sweep = test::attached(sweep, "sweep.s1p");
+  EXPECT_EQ(exports::default_frequencies(exports::subject_of_network(m, "net.toml")),
+            (std::vector<double>{1.0, 2.0, 3.0}));
+  m.sweep = {};
 }
 
 TEST(ExportFrequencies, FreqSpans) {
@@ -424,9 +425,10 @@ TEST(TouchstoneOnePort, TheBandsReflectionAtTheTransmitterReadBackAsTheSameImped
     ASSERT_TRUE(exports::s1p_text(s, exports::default_frequencies(s), w, error)) << error;
     EXPECT_TRUE(w.notices.empty());
     test::Touchstone t = parsed(w.text, 1);
-    band::Figures fig = band::compute(band::parts_of_network(vespad::draft_model()),
-                                      band::load_model_of_network(vespad::draft_model()), 1.0, 50,
-                                      band::settings_of_network(vespad::draft_model()));
+    const vespad::Model model = test::model_of(c);
+    band::Figures fig =
+        band::compute(band::parts_of_network(model), band::load_model_of_network(model), 1.0, 50,
+                      band::settings_of_network(model));
     for (const band::BandPoint& p : fig.points) {
       auto at = std::find(t.freq.begin(), t.freq.end(), static_cast<long double>(p.f_mhz));
       ASSERT_NE(at, t.freq.end()) << p.f_mhz;
@@ -442,13 +444,13 @@ TEST(TouchstoneOnePort, TheBandsReflectionAtTheTransmitterReadBackAsTheSameImped
     test::NetworkCase bare = c;
     bare.elements.clear();
     bare.line_degrees = 0;
-    set_draft(test::model_of(bare));
-    vespad::network.sweep = test::attached(back, "what.s1p");
-    band::LoadModel measured = band::load_model_of_network(vespad::draft_model());
-    vespad::network.sweep = {};
-    set_draft(test::model_of(c));
-    std::vector<Part> parts = band::parts_of_network(vespad::draft_model());
-    band::LoadModel load = band::load_model_of_network(vespad::draft_model());
+    vespad::Model m = test::model_of(bare);
+    m.sweep = test::attached(back, "what.s1p");
+    band::LoadModel measured = band::load_model_of_network(m);
+    m.sweep = {};
+    m = test::model_of(c);
+    std::vector<Part> parts = band::parts_of_network(m);
+    band::LoadModel load = band::load_model_of_network(m);
     for (std::size_t k = 0; k < t.freq.size(); ++k) {
       double f = static_cast<double>(t.freq[k]);
       Complex want = input_impedance(parts, load.at(f).z, f, Reactances::as_parts);
@@ -469,10 +471,10 @@ TEST(TouchstoneOnePort, FrequenciesWithoutALoadOrThatReadBackAsNoMeasurementAreL
   measure::Sweep sweep;
   for (int k = 0; k < 40; ++k) sweep.samples.push_back({1.0 + k * 0.01, 0, -200 + 10.0 * k});
   test::NetworkCase c{{{true, 37, 1.0}, {false, -91, 1.0}}, {}, 50};
-  set_draft(test::model_of(c));
-  vespad::network.sweep = test::attached(sweep, "reactive.s1p");
-  exports::Subject s = exports::subject_of_network(vespad::draft_model(), "net.toml");
-  vespad::network.sweep = {};
+  vespad::Model m = test::model_of(c);
+  m.sweep = test::attached(sweep, "reactive.s1p");
+  exports::Subject s = exports::subject_of_network(m, "net.toml");
+  m.sweep = {};
   std::vector<double> freqs = exports::default_frequencies(s);
   freqs.push_back(2.0);  // beyond the sweep
   exports::Written w;

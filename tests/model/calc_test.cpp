@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "model/network.h"
+#include "model/model.h"
 #include "support/ladder_tables.h"
 
 namespace {
@@ -57,26 +57,24 @@ TEST(CalcResults, AgreesWithComplexArithmeticOnRandomNetworks) {
   };
   int compared = 0;
   for (int trial = 0; trial < 3000; ++trial) {
-    reset_model();
+    Model m;
     std::vector<Element> network;
     for (int k = count(rng); k > 0; --k)
       network.push_back({static_cast<integer>(type(rng)), reactance()});
-    set_network(network);
-    // Leftovers above the last slot must not matter.
-    for (int k = vespad::network.elem_no + 1; k <= 6; ++k) {
-      vespad::network.elem_type[k] = static_cast<integer>(type(rng));
-      vespad::network.elem_react[k] = reactance();
-    }
-    vespad::network.line_zo = 50;
+    set_network(m, network);
+    // Leftovers above the last element must not matter.
+    for (std::size_t k = network.size(); k < kMaxElements; ++k)
+      m.elements[k] = {static_cast<integer>(type(rng)), reactance(), 1, 0, false};
+    m.z0 = 50;
     std::complex<double> loads[4];
     for (int p = 1; p <= 3; ++p) {
       loads[p] = {std::exp(load_r(rng)), load_x(rng)};
-      set_load(p, 1 + p, loads[p].real(), loads[p].imag());
+      set_load(m, p, 1 + p, loads[p].real(), loads[p].imag());
     }
-    auto results = calc_results(draft_model());
+    auto results = calc_results(m);
     for (int p = 1; p <= 3; ++p) {
       SCOPED_TRACE("trial " + std::to_string(trial) + " point " + std::to_string(p));
-      Reference ref = reference(loads[p], network, vespad::network.line_zo);
+      Reference ref = reference(loads[p], network, m.z0);
       const PointResult& got = results[p];
       ASSERT_TRUE(got.computed && got.has_swr);
       // Within the two decimals shown, relative for large values.

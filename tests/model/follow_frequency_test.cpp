@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/calc.h"
-#include "model/network.h"
+#include "model/model.h"
 
 namespace {
 
@@ -26,20 +26,15 @@ struct LoadPoint {
   double freq, r, x;
 };
 
-void set_tables(const std::vector<Element>& network, const std::vector<LoadPoint>& loads) {
-  reset_model();
-  vespad::network.elem_no = static_cast<integer>(network.size());
-  for (std::size_t k = 0; k < network.size(); ++k) {
-    vespad::network.elem_type[k + 1] = network[k].type;
-    vespad::network.elem_react[k + 1] = network[k].react;
-    vespad::network.elem_freq[k + 1] = network[k].freq;
-  }
-  for (std::size_t p = 0; p < loads.size(); ++p) {
-    vespad::network.freq[p + 1] = loads[p].freq;
-    vespad::network.r[p + 1] = loads[p].r;
-    vespad::network.x[p + 1] = loads[p].x;
-  }
-  vespad::network.line_zo = 50;
+Model tables(const std::vector<Element>& network, const std::vector<LoadPoint>& loads) {
+  Model m;
+  m.elem_count = static_cast<int>(network.size());
+  for (std::size_t k = 0; k < network.size(); ++k)
+    m.elements[k] = {network[k].type, network[k].react, network[k].freq, 0, false};
+  for (std::size_t p = 0; p < loads.size(); ++p)
+    m.loads[p] = {loads[p].freq, loads[p].r, loads[p].x};
+  m.z0 = 50;
+  return m;
 }
 
 // The reference: each element turned into its inductance or capacitance at
@@ -112,9 +107,9 @@ const std::vector<NetworkCase> kNetworks = {
 TEST(FollowFrequency, BothModesAgreeWithComplexArithmetic) {
   for (bool follow : {false, true}) {
     for (const NetworkCase& c : kNetworks) {
-      set_tables(c.network, c.loads);
-      network.follow_frequency = follow;
-      std::array<PointResult, 4> got = calc_results(draft_model());
+      Model m = tables(c.network, c.loads);
+      m.follow_frequency = follow;
+      std::array<PointResult, 4> got = calc_results(m);
       for (std::size_t p = 0; p < c.loads.size(); ++p) {
         SCOPED_TRACE(std::string(c.name) + (follow ? ", following" : ", as entered") +
                      ", load point " + std::to_string(p + 1));
@@ -138,16 +133,16 @@ TEST(FollowFrequency, BothModesAgreeWithComplexArithmetic) {
 TEST(FollowFrequency, ModesDifferOnlyAwayFromTheElementsFrequency) {
   // A series coil of 100 ohms at 7 MHz: at 14 MHz it is 200 ohms when
   // following, 100 as entered; a capacitor of -100 ohms there is -50.
-  set_tables({{ser, 100, 7}}, {{14, 50, 0}});
-  network.follow_frequency = true;
-  EXPECT_DOUBLE_EQ(calc_results(draft_model())[1].x_in, 200);
-  network.follow_frequency = false;
-  EXPECT_DOUBLE_EQ(calc_results(draft_model())[1].x_in, 100);
-  set_tables({{ser, -100, 7}}, {{14, 50, 0}});
-  network.follow_frequency = true;
-  EXPECT_DOUBLE_EQ(calc_results(draft_model())[1].x_in, -50);
-  network.follow_frequency = false;
-  EXPECT_DOUBLE_EQ(calc_results(draft_model())[1].x_in, -100);
+  Model m = tables({{ser, 100, 7}}, {{14, 50, 0}});
+  m.follow_frequency = true;
+  EXPECT_DOUBLE_EQ(calc_results(m)[1].x_in, 200);
+  m.follow_frequency = false;
+  EXPECT_DOUBLE_EQ(calc_results(m)[1].x_in, 100);
+  m = tables({{ser, -100, 7}}, {{14, 50, 0}});
+  m.follow_frequency = true;
+  EXPECT_DOUBLE_EQ(calc_results(m)[1].x_in, -50);
+  m.follow_frequency = false;
+  EXPECT_DOUBLE_EQ(calc_results(m)[1].x_in, -100);
 }
 
 TEST(FollowFrequency, AtTheElementsOwnFrequencyBothModesAreIdentical) {
@@ -160,11 +155,11 @@ TEST(FollowFrequency, AtTheElementsOwnFrequencyBothModesAreIdentical) {
     std::vector<LoadPoint> loads = c.loads;
     for (LoadPoint& l : loads)
       if (l.freq != 0) l.freq = 7.3;
-    set_tables(network, loads);
-    vespad::network.follow_frequency = false;
-    std::array<PointResult, 4> classic = calc_results(draft_model());
-    vespad::network.follow_frequency = true;
-    std::array<PointResult, 4> following = calc_results(draft_model());
+    Model m = tables(network, loads);
+    m.follow_frequency = false;
+    std::array<PointResult, 4> classic = calc_results(m);
+    m.follow_frequency = true;
+    std::array<PointResult, 4> following = calc_results(m);
     for (int p = 1; p <= 3; ++p) {
       SCOPED_TRACE(p);
       EXPECT_EQ(classic[p].computed, following[p].computed);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "model/model.h"
 #include "model/network.h"
 #include "pages/fixture.h"
 
@@ -15,14 +16,20 @@ namespace pages_test {
 
 // The tower of 36 + 0.10·dk + j0.72·dk ohms behind a 90° tee and a series
 // coil and capacitor, reactances following frequency.
-inline void set_tower() {
+inline vespad::Model tower_model() {
   auto tower = [](double f) {
     double dk = (f - 1) * 1000;
     return pages_test::Load{f, 36 + 0.10 * dk, 0.72 * dk};
   };
-  pages_test::set_network(
+  return pages_test::network_model(
       {{true, 42.43}, {false, -42.43}, {true, 42.43}, {true, 450}, {true, -450}},
       {tower(1.0), tower(0.990), tower(1.010)}, 50, true);
+}
+
+// The draft reset and holding the tower.
+inline void set_tower() {
+  vespad::reset_model();
+  vespad::set_draft(tower_model());
 }
 
 inline std::string row(const con::Screen& s, int r) {
@@ -42,10 +49,18 @@ inline std::vector<std::string> words(const std::string& text) {
 // No parts, and a resistive load falling linearly from 60 ohms at -10 kHz
 // through 50 at the carrier to 40 at +10 kHz: each VSWR is max(R/50, 50/R)
 // by hand, and 65 and 35 ohms at ±15 kHz lie beyond the load points.
+inline vespad::Model falling_load_model() {
+  vespad::Model m =
+      pages_test::network_model({}, {{1.0, 50, 0}, {0.990, 60, 0}, {1.010, 40, 0}}, 50);
+  m.carrier_limit_vswr = 1.05;
+  m.band_limits_vswr = {0, 1.22, 1.4};
+  return m;
+}
+
+// The draft reset and holding that load.
 inline void set_falling_load() {
-  pages_test::set_network({}, {{1.0, 50, 0}, {0.990, 60, 0}, {1.010, 40, 0}}, 50);
-  vespad::network.carrier_limit_vswr = 1.05;
-  vespad::network.band_limits_vswr = {0, 1.22, 1.4};
+  vespad::reset_model();
+  vespad::set_draft(falling_load_model());
 }
 
 }  // namespace pages_test

@@ -13,7 +13,7 @@
 #include "band/from_model.h"
 #include "band/measured.h"
 #include "console/screen.h"
-#include "model/network.h"
+#include "model/model.h"
 #include "pages/band_fixture.h"
 #include "pages/fixture.h"
 #include "pages/page_text.h"
@@ -23,17 +23,14 @@ namespace {
 
 using namespace vespad;
 using pages_test::row;
-using pages_test::set_falling_load;
-using pages_test::set_tower;
 using pages_test::words;
 
 TEST(BandPage, TheTableShowsTheBandsFiguresAndMarksWhatIsGuessed) {
-  set_tower();
+  vespad::Model m = pages_test::tower_model();
   con::Screen s;
-  draw_band_page(s, vespad::draft_model(), false);
-  band::Figures f = band::compute(band::parts_of_network(vespad::draft_model()),
-                                  band::load_model_of_network(vespad::draft_model()), 1.0, 50,
-                                  band::settings_of_network(vespad::draft_model()));
+  draw_band_page(s, m, false);
+  band::Figures f = band::compute(band::parts_of_network(m), band::load_model_of_network(m), 1.0,
+                                  50, band::settings_of_network(m));
   // Offsets 5, 10, 15: below and above each, 3 decimals; the ±15 kHz
   // figures lie beyond the load points, so they carry an "e".
   EXPECT_EQ(row(s, 16).substr(0, 13), "carrier " + fit_number(f.points[3].vswr, 5, 3));
@@ -53,25 +50,26 @@ TEST(BandPage, TheTableShowsTheBandsFiguresAndMarksWhatIsGuessed) {
   EXPECT_NE(row(s, 23).find("e: extrapolated"), std::string::npos);
 
   // Without load point 1 there is no carrier, and the page says how to set it.
-  network.freq[1] = network.r[1] = network.x[1] = 0;
-  draw_band_page(s, vespad::draft_model(), false);
+  pages_test::load_point(m, 1).freq = pages_test::load_point(m, 1).r =
+      pages_test::load_point(m, 1).x = 0;
+  draw_band_page(s, m, false);
   EXPECT_NE(row(s, 12).find("load point 1's frequency"), std::string::npos);
 }
 
 TEST(BandPage, AMeasurementLeavesNoValueOutsideItsSweep) {
-  set_tower();
+  vespad::Model m = pages_test::tower_model();
   measure::Sweep sweep;
   std::string error;
   ASSERT_TRUE(test::read_into(
       sweep, error, measure::read_sweep("# MHz Z RI R 1\n0.992 35 -5\n1.008 37 5\n", "tower.s1p")));
-  vespad::network.sweep = test::attached(sweep, "tower.s1p");
+  m.sweep = test::attached(sweep, "tower.s1p");
   con::Screen s;
-  draw_band_page(s, vespad::draft_model(), false);
+  draw_band_page(s, m, false);
   EXPECT_NE(row(s, 3).find("Load measured: tower.s1p"), std::string::npos) << row(s, 3);
   EXPECT_EQ(row(s, 17).find("--"), std::string::npos) << row(s, 17);  // 5 kHz lies inside
   EXPECT_NE(row(s, 18).find("--"), std::string::npos) << row(s, 18);  // 10 kHz does not
   EXPECT_NE(row(s, 23).find("--: no load"), std::string::npos);
-  vespad::network.sweep = {};
+  m.sweep = {};
 }
 
 // The row under the table keys every mark the table shows, whole within
@@ -79,11 +77,12 @@ TEST(BandPage, AMeasurementLeavesNoValueOutsideItsSweep) {
 // +10 kHz) gives 71.25 ohms at -15 kHz, extrapolated, and -3.75 at +15 kHz,
 // no load.
 TEST(BandPage, TheMarksKeysFitTheRowWhole) {
-  pages_test::set_network({}, {{1.0, 36, 0}, {0.990, 60, 0}, {1.010, 10, 0}}, 50);
+  vespad::Model m =
+      pages_test::network_model({}, {{1.0, 36, 0}, {0.990, 60, 0}, {1.010, 10, 0}}, 50);
   for (bool utf8 : {false, true}) {
     SCOPED_TRACE(utf8 ? "UTF-8" : "ASCII");
     con::Screen s;
-    draw_band_page(s, vespad::draft_model(), utf8);
+    draw_band_page(s, m, utf8);
     std::string notes = row(s, 23);
     EXPECT_NE(notes.find("; e: extrapolated; "), std::string::npos) << notes;
     EXPECT_TRUE(notes.size() >= 13 && notes.compare(notes.size() - 13, 13, "; --: no load") == 0)
@@ -94,7 +93,7 @@ TEST(BandPage, TheMarksKeysFitTheRowWhole) {
 
 // The header counts the samples the sweep left out, however long its name.
 TEST(BandPage, TheHeaderCountsTheSamplesLeftOut) {
-  set_tower();
+  vespad::Model m = pages_test::tower_model();
   const struct {
     const char* name;
     std::string sweep_name;
@@ -122,23 +121,23 @@ TEST(BandPage, TheHeaderCountsTheSamplesLeftOut) {
     measure::Sweep sweep;
     std::string error;
     ASSERT_TRUE(test::read_into(sweep, error, measure::read_sweep(c.text, c.sweep_name))) << error;
-    vespad::network.sweep = test::attached(sweep, c.sweep_name);
+    m.sweep = test::attached(sweep, c.sweep_name);
     con::Screen s;
-    draw_band_page(s, vespad::draft_model(), false);
+    draw_band_page(s, m, false);
     EXPECT_EQ(row(s, 3).rfind(c.shown, 0), 0u) << row(s, 3);
-    vespad::network.sweep = {};
+    m.sweep = {};
   }
 }
 
 // The sweep the file names is missing: its name, as characters, says so.
 TEST(BandPage, AMissingSweepIsNamedByItsCharacters) {
-  set_tower();
-  network.measurement = "sweeps/g\xc3\xb3ne.s1p";
-  vespad::network.sweep = test::missing("sweeps/g\xc3\xb3ne.s1p: No such file or directory");
+  vespad::Model m = pages_test::tower_model();
+  m.measurement = "sweeps/g\xc3\xb3ne.s1p";
+  m.sweep = test::missing("sweeps/g\xc3\xb3ne.s1p: No such file or directory");
   con::Screen s;
-  draw_band_page(s, vespad::draft_model(), false);
-  vespad::network.sweep = {};
-  network.measurement.clear();
+  draw_band_page(s, m, false);
+  m.sweep = {};
+  m.measurement.clear();
   EXPECT_EQ(row(s, 3).rfind("Load kept in the file (g\xa2ne.s1p missing); ", 0), 0u) << row(s, 3);
 }
 
@@ -146,13 +145,13 @@ TEST(BandPage, AMissingSweepIsNamedByItsCharacters) {
 // two beyond the kept points K (kept and extrapolated), and the notes row
 // says both within the 80 columns.
 TEST(BandPage, AKeptLoadBeyondTheKeptPointsIsMarkedSo) {
-  set_falling_load();
-  network.measurement = "gone.s1p";
-  vespad::network.sweep = test::missing("gone.s1p: No such file or directory");
+  vespad::Model m = pages_test::falling_load_model();
+  m.measurement = "gone.s1p";
+  m.sweep = test::missing("gone.s1p: No such file or directory");
   con::Screen s;
-  draw_band_page(s, vespad::draft_model(), false);
-  vespad::network.sweep = {};
-  network.measurement.clear();
+  draw_band_page(s, m, false);
+  m.sweep = {};
+  m.measurement.clear();
   std::string table;
   for (int r = 1; r <= 25; ++r) table += row(s, r) + "\n";
   EXPECT_NE(table.find("1.300 K"), std::string::npos) << table;  // -15 kHz: 65 ohms
@@ -171,9 +170,9 @@ TEST(BandPage, EachLimitedSideIsMarkedWithItsRatio) {
   // and 0.25/0.22 = 1.136; ±15 kHz 1.3 and 1.4286 -> 0.3/0.4 = 0.750 and
   // 0.4286/0.4 = 1.071. Columns: offset, below, above, symmetry, limit and
   // each side's ratio with its mark.
-  set_falling_load();
+  vespad::Model m = pages_test::falling_load_model();
   con::Screen s;
-  draw_band_page(s, vespad::draft_model(), false);
+  draw_band_page(s, m, false);
   EXPECT_NE(row(s, 1).find("limits: 2 FAIL"), std::string::npos) << row(s, 1);
   EXPECT_NE(row(s, 14).find("limit, ratio <= 1 passes"), std::string::npos) << row(s, 14);
   struct Row {
@@ -196,32 +195,32 @@ TEST(BandPage, EachLimitedSideIsMarkedWithItsRatio) {
 
   // Through 90 degrees of 100 ohms the carrier is 100^2/50 = 200 ohms at
   // the transmitter: VSWR 4, ratio 3/0.05 = 60, judged there.
-  network.line_degrees = 90;
-  network.tx_line_z0 = 100;
-  draw_band_page(s, vespad::draft_model(), false);
+  m.line_degrees = 90;
+  m.tx_line_z0 = 100;
+  draw_band_page(s, m, false);
   EXPECT_NE(row(s, 14).find("limit at TX"), std::string::npos) << row(s, 14);
   EXPECT_EQ(words(row(s, 16)),
             (std::vector<std::string>{"carrier", "1.000", "4.000", "1.050", "60.00", "FAIL"}));
   EXPECT_NE(row(s, 1).find("FAIL"), std::string::npos);
 
   // Loosened so that every side passes.
-  network.line_degrees = 0;
-  network.band_limits_vswr = {0, 1.3, 1.5};
-  draw_band_page(s, vespad::draft_model(), false);
+  m.line_degrees = 0;
+  m.band_limits_vswr = {0, 1.3, 1.5};
+  draw_band_page(s, m, false);
   EXPECT_NE(row(s, 1).find("limits: all pass"), std::string::npos) << row(s, 1);
   for (int k = 16; k <= 19; ++k) EXPECT_EQ(row(s, k).find("FAIL"), std::string::npos) << row(s, k);
 }
 
 TEST(BandPage, ALimitedSideOutsideTheSweepFails) {
-  set_falling_load();
+  vespad::Model m = pages_test::falling_load_model();
   measure::Sweep sweep;
   std::string error;
   ASSERT_TRUE(test::read_into(
       sweep, error, measure::read_sweep("# MHz Z RI R 1\n0.980 55 0\n1.012 55 0\n", "short.s1p")));
-  vespad::network.sweep = test::attached(sweep, "short.s1p");
+  m.sweep = test::attached(sweep, "short.s1p");
   con::Screen s;
-  draw_band_page(s, vespad::draft_model(), false);
-  vespad::network.sweep = {};
+  draw_band_page(s, m, false);
+  m.sweep = {};
   // 55 ohms: 1.1 everywhere inside, 0.1/0.4 = 0.250 at -15 kHz; +15 kHz
   // (1.015 MHz) has no value and fails.
   std::vector<std::string> got = words(row(s, 19));

@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "console/hard_copy.h"
-#include "model/network.h"
+#include "model/model.h"
 #include "pages/details_page.h"
 #include "pages/fixture.h"
 #include "pages/smith.h"
@@ -19,12 +19,12 @@ namespace {
 
 // The fixed network of the stored pages: six alternating elements at three
 // load points, the largest the layout has room for.
-void set_fixed_network() {
-  pages_test::set_network(
+vespad::Model fixed_network() {
+  vespad::Model m = pages_test::network_model(
       {{true, 40}, {false, -60}, {true, 25}, {false, 300}, {true, -80}, {false, -45}},
       {{1, 20, -30}, {1.1, 200, 100}, {0.9, 10, 5}}, 50);
-  std::snprintf(vespad::network.label, sizeof vespad::network.label, "%s",
-                "Six elements, three points");
+  m.label = "Six elements, three points";
+  return m;
 }
 
 bool is_braille(std::uint16_t code) {
@@ -43,9 +43,9 @@ TEST(ChartPage, MatchesTheStoredPageInEachLocale) {
     SCOPED_TRACE(row.locale);
     if (!std::setlocale(LC_CTYPE, row.locale)) GTEST_SKIP() << "no locale " << row.locale;
     ASSERT_EQ(con::utf8_locale(), row.utf8);
-    set_fixed_network();
+    const vespad::Model m = fixed_network();
     con::Screen s;
-    vespad::draw_chart_page(s, vespad::draft_model(), con::utf8_locale());
+    vespad::draw_chart_page(s, m, con::utf8_locale());
     std::string text = con::hard_copy_text(s);
     EXPECT_EQ(text, pages_test::expected_text(row.file, text));
     for (int r = 1; r <= con::kRows; ++r)
@@ -63,11 +63,11 @@ TEST(ChartPage, MatchesTheStoredPageInEachLocale) {
 // Each load point's path has its own colour and its number at the input end,
 // where the input's reflection lands; the chart keeps to columns 1 to 48.
 TEST(ChartPage, EachPathHasItsColourAndItsNumberAtTheInput) {
-  set_fixed_network();
+  const vespad::Model m = fixed_network();
   for (bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8 ? "UTF-8" : "ASCII");
     con::Screen s;
-    vespad::draw_chart_page(s, vespad::draft_model(), utf8);
+    vespad::draw_chart_page(s, m, utf8);
     std::set<std::uint8_t> attrs;
     for (int r = 1; r <= 24; ++r) {
       for (int c = 1; c <= 48; ++c) attrs.insert(s.at(c, r).attr);
@@ -77,8 +77,7 @@ TEST(ChartPage, EachPathHasItsColourAndItsNumberAtTheInput) {
               (std::set<std::uint8_t>{vespad::kGridAttr, vespad::kVswrAttr, vespad::point_attr(1),
                                       vespad::point_attr(2), vespad::point_attr(3)}));
     for (int p = 1; p <= 3; ++p) {
-      vespad::Complex g =
-          vespad::reflection(vespad::node_impedances(vespad::draft_model(), p).back() / 50.0);
+      vespad::Complex g = vespad::reflection(vespad::node_impedances(m, p).back() / 50.0);
       vespad::Dot d = vespad::chart_dot(g.real(), g.imag());
       EXPECT_EQ(s.at(d.x / 2 + 1, d.y / 4 + 1),
                 (con::Cell{std::uint16_t('0' + p), vespad::point_attr(p)}))
@@ -93,9 +92,9 @@ TEST(ChartPage, ThePathFollowsTheModeOfTheCalculation) {
   // entered it is +50 ohms, following the frequency +150.
   for (bool follow : {false, true}) {
     SCOPED_TRACE(follow ? "following" : "as entered");
-    pages_test::set_network({{true, 50, 1}}, {{3, 50, 0}}, 50, follow);
+    vespad::Model m = pages_test::network_model({{true, 50, 1}}, {{3, 50, 0}}, 50, follow);
     con::Screen s;
-    vespad::draw_chart_page(s, vespad::draft_model(), true);
+    vespad::draw_chart_page(s, m, true);
     double x_in = follow ? 150 : 50;
     vespad::Complex g = vespad::reflection(vespad::Complex(50, x_in) / 50.0);
     vespad::Dot d = vespad::chart_dot(g.real(), g.imag());
@@ -105,10 +104,10 @@ TEST(ChartPage, ThePathFollowsTheModeOfTheCalculation) {
 }
 
 TEST(ChartPage, WithoutZ0SaysHowToSetIt) {
-  pages_test::set_network({{true, 25}}, {{1, 50, 0}}, 0);
+  vespad::Model m = pages_test::network_model({{true, 25}}, {{1, 50, 0}}, 0);
   con::Screen s;
   s.at(1, 1) = {'x', 0x70};  // whatever was there goes
-  vespad::draw_chart_page(s, vespad::draft_model(), true);
+  vespad::draw_chart_page(s, m, true);
   std::string all;
   for (int r = 1; r <= con::kRows; ++r) all += s.row_text(r) + "\n";
   EXPECT_NE(all.find("Z0 is not set"), std::string::npos) << all;
@@ -119,10 +118,10 @@ TEST(ChartPage, WithoutZ0SaysHowToSetIt) {
 
 // Extreme values keep the right-hand texts whole within columns 50 to 80.
 TEST(ChartPage, ExtremeValuesFitTheirColumns) {
-  pages_test::set_network({{false, -1e12}, {true, 1e12}},
-                          {{500, 10000, -10000}, {0.5, 0.01, 10000}}, 0.05);
+  vespad::Model m = pages_test::network_model({{false, -1e12}, {true, 1e12}},
+                                              {{500, 10000, -10000}, {0.5, 0.01, 10000}}, 0.05);
   con::Screen s;
-  vespad::draw_chart_page(s, vespad::draft_model(), true);
+  vespad::draw_chart_page(s, m, true);
   for (int r = 1; r <= 24; ++r) {
     SCOPED_TRACE("row " + std::to_string(r));
     EXPECT_EQ(s.at(49, r), con::Cell{});
@@ -144,11 +143,12 @@ namespace {
 TEST(Pages, ReactancesBeyondReasonDrawWithoutFault) {
   for (double big : {1e300, -1e300, 1e-300, -1e-300, 1.7e308}) {
     SCOPED_TRACE(big);
-    pages_test::set_network({{true, big}, {false, big}, {true, -big}, {false, -big}},
-                            {{1, 0.01, 10000}, {500, 10000, 0}}, 1000);
+    vespad::Model m =
+        pages_test::network_model({{true, big}, {false, big}, {true, -big}, {false, -big}},
+                                  {{1, 0.01, 10000}, {500, 10000, 0}}, 1000);
     con::Screen chart, details;
-    vespad::draw_chart_page(chart, vespad::draft_model(), true);
-    vespad::draw_details_page(details, vespad::draft_model());
+    vespad::draw_chart_page(chart, m, true);
+    vespad::draw_details_page(details, m);
     for (const con::Screen* s : {&chart, &details})
       for (int r = 1; r <= con::kRows; ++r) {
         std::string text = s->row_text(r);
@@ -165,9 +165,10 @@ namespace {
 TEST(ChartPage, InputsInOneCellKeepBothNumbers) {
   // Three load points of one impedance: the same input, three numbers side
   // by side.
-  pages_test::set_network({{true, 25}}, {{1, 30, 10}, {2, 30, 10}, {3, 30, 10}}, 50);
+  vespad::Model m =
+      pages_test::network_model({{true, 25}}, {{1, 30, 10}, {2, 30, 10}, {3, 30, 10}}, 50);
   con::Screen s;
-  vespad::draw_chart_page(s, vespad::draft_model(), true);
+  vespad::draw_chart_page(s, m, true);
   vespad::Complex g = vespad::reflection(vespad::Complex(30, 35) / 50.0);
   vespad::Dot d = vespad::chart_dot(g.real(), g.imag());
   int col = d.x / 2 + 1, row = d.y / 4 + 1;
@@ -195,10 +196,10 @@ TEST(ChartPage, EveryNumberStaysOnTheChartAtTheRim) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    pages_test::set_network({}, c.loads, c.z0);
+    vespad::Model m = pages_test::network_model({}, c.loads, c.z0);
     for (bool utf8 : {true, false}) {
       con::Screen s;
-      vespad::draw_chart_page(s, vespad::draft_model(), utf8);
+      vespad::draw_chart_page(s, m, utf8);
       for (int p = 1; p <= 3; ++p) {
         SCOPED_TRACE("load point " + std::to_string(p));
         std::vector<std::pair<int, int>> found;
@@ -206,14 +207,14 @@ TEST(ChartPage, EveryNumberStaysOnTheChartAtTheRim) {
           for (int col = 1; col <= 48; ++col)
             if (s.at(col, row).ch == '0' + p && s.at(col, row).attr == vespad::point_attr(p))
               found.push_back({col, row});
-        if (vespad::network.freq[p] == 0) {
+        if (pages_test::load_point(m, p).freq == 0) {
           EXPECT_TRUE(found.empty());
           continue;
         }
         EXPECT_EQ(found.size(), 1u);
         if (found.size() != 1) continue;
         // The input's own cell, from Γ = (Z - Z0) / (Z + Z0), 96 dots across.
-        std::complex<double> z(vespad::network.r[p], vespad::network.x[p]);
+        std::complex<double> z(pages_test::load_point(m, p).r, pages_test::load_point(m, p).x);
         std::complex<double> gamma = (z - c.z0) / (z + c.z0);
         int col = static_cast<int>(std::lround(47.5 + 47.5 * gamma.real())) / 2 + 1;
         int row = static_cast<int>(std::lround(47.5 - 47.5 * gamma.imag())) / 4 + 1;

@@ -8,7 +8,7 @@
 
 #include "console/hard_copy.h"
 #include "design/design.h"
-#include "model/network.h"
+#include "model/model.h"
 #include "pages/fixture.h"
 #include "pages/stress.h"
 
@@ -16,12 +16,12 @@ namespace {
 
 constexpr int kFirstNodeRow = 4, kFirstStressRow = 17;
 
-void set_fixed_network() {
-  pages_test::set_network(
+vespad::Model fixed_network() {
+  vespad::Model m = pages_test::network_model(
       {{true, 40}, {false, -60}, {true, 25}, {false, 300}, {true, -80}, {false, -45}},
       {{1, 20, -30}, {1.1, 200, 100}, {0.9, 10, 5}}, 50);
-  std::snprintf(vespad::network.label, sizeof vespad::network.label, "%s",
-                "Six elements, three points");
+  m.label = "Six elements, three points";
+  return m;
 }
 
 // The cell of load point p in `row`, 21 columns.
@@ -31,11 +31,11 @@ std::string cell(const con::Screen& s, int row, int p) {
 }
 
 TEST(DetailsPage, MatchesTheStoredPages) {
-  set_fixed_network();
+  const vespad::Model m = fixed_network();
   for (int page = 1; page <= vespad::kDetailsPages; ++page) {
     SCOPED_TRACE("page " + std::to_string(page));
     con::Screen s;
-    vespad::draw_details_page(s, vespad::draft_model(), true, page);
+    vespad::draw_details_page(s, m, true, page);
     std::string text = con::hard_copy_text(s);
     std::string name = page == 1 ? "details.txt" : "details_" + std::to_string(page) + ".txt";
     EXPECT_EQ(text, pages_test::expected_text(name, text));
@@ -47,11 +47,11 @@ TEST(DetailsPage, MatchesTheStoredPages) {
 TEST(DetailsPage, TheSecondPageShowsThePhases) {
   for (double z0 : {50.0, 0.0}) {
     SCOPED_TRACE("Z0 " + std::to_string(z0));
-    set_fixed_network();
-    vespad::network.line_zo = z0;
+    vespad::Model m = fixed_network();
+    m.z0 = z0;
     con::Screen s;
-    vespad::draw_details_page(s, vespad::draft_model(), true, 2);
-    vespad::NetworkDetails d = vespad::compute_details(vespad::draft_model());
+    vespad::draw_details_page(s, m, true, 2);
+    vespad::NetworkDetails d = vespad::compute_details(m);
     for (int p = 1; p <= vespad::kLoadPoints; ++p) {
       const vespad::PointDetails& pd = d.points[static_cast<std::size_t>(p)];
       double current = 0, voltage = 0;
@@ -74,10 +74,10 @@ TEST(DetailsPage, ShowsTheComputedFiguresWithTheLargestMarked) {
   std::mt19937 rng(3);
   for (int n = 0; n < 200; ++n) {
     SCOPED_TRACE("network " + std::to_string(n));
-    pages_test::set_random_network(rng, n % 2 == 1);
+    vespad::Model m = pages_test::random_network_model(rng, n % 2 == 1);
     con::Screen s;
-    vespad::draw_details_page(s, vespad::draft_model());
-    vespad::NetworkDetails d = vespad::compute_details(vespad::draft_model());
+    vespad::draw_details_page(s, m);
+    vespad::NetworkDetails d = vespad::compute_details(m);
     for (int p = 1; p <= vespad::kLoadPoints; ++p) {
       const vespad::PointDetails& pd = d.points[static_cast<std::size_t>(p)];
       if (!pd.computed) {
@@ -128,9 +128,10 @@ TEST(DetailsPage, ShowsTheComputedFiguresWithTheLargestMarked) {
 TEST(DetailsPage, EqualFiguresAreAllMarked) {
   for (double kw : {0.5, 1.0, 2.5, 0.001, 1000.0}) {
     SCOPED_TRACE(std::to_string(kw) + " kW");
-    pages_test::set_network({{false, 100}}, {{1, 50, 0}, {2, 25, 25}, {3, 10, 20}}, 50, false, kw);
+    vespad::Model m = pages_test::network_model(
+        {{false, 100}}, {{1, 50, 0}, {2, 25, 25}, {3, 10, 20}}, 50, false, kw);
     con::Screen s;
-    vespad::draw_details_page(s, vespad::draft_model());
+    vespad::draw_details_page(s, m);
     std::string first = cell(s, kFirstStressRow, 1);
     for (int p = 1; p <= vespad::kLoadPoints; ++p) {
       std::string text = cell(s, kFirstStressRow, p);
@@ -141,9 +142,10 @@ TEST(DetailsPage, EqualFiguresAreAllMarked) {
   }
   // A figure only just below the largest (by far more than rounding, 1e-6
   // relative: R 50 against 50.0001 ohms) is not.
-  pages_test::set_network({{false, 100}}, {{1, 50, 0}, {2, 50.0001, 0}}, 50);
+  const vespad::Model m =
+      pages_test::network_model({{false, 100}}, {{1, 50, 0}, {2, 50.0001, 0}}, 50);
   con::Screen s;
-  vespad::draw_details_page(s, vespad::draft_model());
+  vespad::draw_details_page(s, m);
   EXPECT_EQ(cell(s, kFirstStressRow, 1)[20], ' ') << cell(s, kFirstStressRow, 1);
   EXPECT_EQ(cell(s, kFirstStressRow, 2)[20], '*') << cell(s, kFirstStressRow, 2);
 }
@@ -158,16 +160,15 @@ TEST(DetailsPage, AMatchShowsOneReturnLossHoweverReached) {
   ASSERT_FALSE(l.networks.empty());
   for (std::size_t k = 0; k < l.networks.size(); ++k) {
     SCOPED_TRACE("L network " + std::to_string(k + 1));
-    vespad::reset_model();
-    pages_test::set_network({}, {{7.1, 20, 35}}, 50);
-    vespad::network.elem_no = static_cast<vespad::integer>(l.networks[k].size());
-    for (int j = 1; j <= vespad::network.elem_no; ++j) {
-      vespad::network.elem_type[j] = l.networks[k][static_cast<std::size_t>(j - 1)].type;
-      vespad::network.elem_react[j] = l.networks[k][static_cast<std::size_t>(j - 1)].react;
-      vespad::network.elem_freq[j] = 7.1;
+    vespad::Model m = pages_test::network_model({}, {{7.1, 20, 35}}, 50);
+    m.elem_count = static_cast<int>(l.networks[k].size());
+    for (int j = 1; j <= m.elem_count; ++j) {
+      pages_test::element(m, j).type = l.networks[k][static_cast<std::size_t>(j - 1)].type;
+      pages_test::element(m, j).react = l.networks[k][static_cast<std::size_t>(j - 1)].react;
+      pages_test::element(m, j).freq = 7.1;
     }
     con::Screen s;
-    vespad::draw_details_page(s, vespad::draft_model());
+    vespad::draw_details_page(s, m);
     EXPECT_EQ(cell(s, kReturnRow, 1), "      >120 dB        ");
   }
   // Γ's angle wherever the return loss is a number, however small |Γ|:
@@ -185,9 +186,9 @@ TEST(DetailsPage, AMatchShowsOneReturnLossHoweverReached) {
       {"|G| 1e-2, inductive", 50, 1.0000500, "     40.00 dB        ", "    0.0100 at   89.4\xf8"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    pages_test::set_network({}, {{1, c.r, c.x}}, 50);
+    const vespad::Model m = pages_test::network_model({}, {{1, c.r, c.x}}, 50);
     con::Screen s;
-    vespad::draw_details_page(s, vespad::draft_model());
+    vespad::draw_details_page(s, m);
     EXPECT_EQ(cell(s, kReturnRow, 1), c.shown);
     EXPECT_EQ(cell(s, 11, 1), c.gamma);
   }
@@ -196,11 +197,11 @@ TEST(DetailsPage, AMatchShowsOneReturnLossHoweverReached) {
 // Γ and ° are the PC's glyphs in a UTF-8 locale and the terminal's ASCII
 // stand-ins elsewhere, so that the printed page is all ASCII there.
 TEST(DetailsPage, GlyphsFollowTheLocale) {
-  set_fixed_network();
+  const vespad::Model m = fixed_network();
   for (bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8 ? "UTF-8" : "ASCII");
     con::Screen s;
-    vespad::draw_details_page(s, vespad::draft_model(), utf8);
+    vespad::draw_details_page(s, m, utf8);
     EXPECT_EQ(s.row_text(11).substr(0, 14), utf8 ? "\xe2 at the input" : "G at the input");
     EXPECT_EQ(cell(s, 11, 1).back(), utf8 ? '\xf8' : 'o') << cell(s, 11, 1);
     // Each element's part beside its stress: 40 ohms at 1 MHz is 6.366 µH.
@@ -214,9 +215,9 @@ TEST(DetailsPage, GlyphsFollowTheLocale) {
 }
 
 TEST(DetailsPage, SaysThePowerReachesTheLoadAndWhatNeedsZ0) {
-  pages_test::set_network({{true, 25}}, {{1, 50, -25}}, 0, false, 2.5);
+  vespad::Model m = pages_test::network_model({{true, 25}}, {{1, 50, -25}}, 0, false, 2.5);
   con::Screen s;
-  vespad::draw_details_page(s, vespad::draft_model());
+  vespad::draw_details_page(s, m);
   EXPECT_EQ(s.row_text(1).substr(0, 40), "DETAILS   2.500 kW into the input       ");
   EXPECT_NE(s.row_text(23).find("Lossless: all 2.500 kW reaches the load."), std::string::npos);
   EXPECT_NE(s.row_text(11).find("These need Z0, which is not set:"), std::string::npos);
@@ -225,8 +226,8 @@ TEST(DetailsPage, SaysThePowerReachesTheLoadAndWhatNeedsZ0) {
   // element, 7.071 * 25 * sqrt(2) = 250.0 V peak across it.
   EXPECT_EQ(cell(s, kFirstStressRow, 1), "  7.071 A*   250.0 V*");
 
-  pages_test::set_network({}, {}, 50);
-  vespad::draw_details_page(s, vespad::draft_model());
+  m = pages_test::network_model({}, {}, 50);
+  vespad::draw_details_page(s, m);
   EXPECT_NE(s.row_text(kFirstNodeRow).find("No load point yet"), std::string::npos);
 }
 

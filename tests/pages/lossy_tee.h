@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "model/network.h"
+#include "model/model.h"
 #include "pages/fixture.h"
 #include "support/abcd.h"
 
@@ -22,11 +22,13 @@ inline Tee tee(double degrees) {
   return {50 * std::tan(b / 2), -50 / std::sin(b)};
 }
 
-inline void set_tee(const Tee& t, double q_coil, double q_cap, double own_shunt_q = 0) {
-  pages_test::set_network({{true, t.arm}, {false, t.shunt}, {true, t.arm}}, {{1, 50, 0}}, 50);
-  vespad::network.q_inductor = q_coil;
-  vespad::network.q_capacitor = q_cap;
-  vespad::network.elem_q[2] = own_shunt_q;
+inline vespad::Model tee_model(const Tee& t, double q_coil, double q_cap, double own_shunt_q = 0) {
+  vespad::Model m =
+      pages_test::network_model({{true, t.arm}, {false, t.shunt}, {true, t.arm}}, {{1, 50, 0}}, 50);
+  m.q_inductor = q_coil;
+  m.q_capacitor = q_cap;
+  m.elements[1].q = own_shunt_q;
+  return m;
 }
 
 // The reference: each part's loss resistance |X|/Q, the network walked

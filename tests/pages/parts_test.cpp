@@ -13,7 +13,6 @@
 
 #include "console/screen.h"
 #include "model/model.h"
-#include "model/network.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
 #include "pages/fixture.h"
@@ -24,7 +23,6 @@
 namespace {
 
 using pages_test::reference;
-using pages_test::set_tee;
 using pages_test::tee;
 using pages_test::Tee;
 using pages_test::vswr_of;
@@ -54,15 +52,15 @@ TEST(Parts, TheLossyTeeOnTheDetailsPage) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Tee t = tee(row.degrees);
-    set_tee(t, row.q_coil, row.q_cap, row.own_shunt_q);
+    vespad::Model m = pages_test::tee_model(t, row.q_coil, row.q_cap, row.own_shunt_q);
     double q_shunt = row.own_shunt_q > 0 ? row.own_shunt_q : row.q_cap;
     test::RefFlow ref = reference(t, row.q_coil, row.q_cap, q_shunt);
     double efficiency = static_cast<double>(100 * ref.p_load / ref.p_in);
 
     con::Screen page1, page2, page3;
-    vespad::draw_details_page(page1, vespad::draft_model(), true, 1);
-    vespad::draw_details_page(page2, vespad::draft_model(), true, 2);
-    vespad::draw_details_page(page3, vespad::draft_model(), true, 3);
+    vespad::draw_details_page(page1, m, true, 1);
+    vespad::draw_details_page(page2, m, true, 2);
+    vespad::draw_details_page(page3, m, true, 3);
     EXPECT_EQ(page1.row_text(1).rfind("DETAILS WITH LOSSES", 0), 0U) << page1.row_text(1);
     EXPECT_NEAR(number_at(page1, 14, 1), static_cast<double>(vswr_of(ref.z_in, 50)), 0.0051);
     for (int k = 0; k < 3; ++k)
@@ -107,12 +105,12 @@ TEST(Parts, TheRatingsOnPageTwoMatchTheHandFigures) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    pages_test::set_network({{false, -50}}, {{1, 50, 0}}, 50, false, 5);
-    vespad::network.modulation_peak_pct = row.peak;
-    vespad::network.margin_voltage_pct = row.margin_v;
-    vespad::network.margin_current_pct = row.margin_i;
+    vespad::Model m = pages_test::network_model({{false, -50}}, {{1, 50, 0}}, 50, false, 5);
+    m.modulation_peak_pct = row.peak;
+    m.margin_voltage_pct = row.margin_v;
+    m.margin_current_pct = row.margin_i;
     con::Screen s;
-    vespad::draw_details_page(s, vespad::draft_model(), true, 2);
+    vespad::draw_details_page(s, m, true, 2);
     EXPECT_EQ(s.row_text(10).substr(0, 77), row.shown);
     // 5000 W into 25 - j25 ohms: √(5000 / 25) = 14.142 A at the common
     // point; 10 A and 500 V at the load.
@@ -137,9 +135,9 @@ TEST(Parts, TheChartSaysItIsLosslessWhenAQIsSet) {
   } rows[] = {{"no Q", 0, 0, false}, {"coils' Q", 200, 0, true}, {"one element's", 0, 300, true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    set_tee(tee(90), row.q_coil, 0, row.own_q);
+    vespad::Model m = pages_test::tee_model(tee(90), row.q_coil, 0, row.own_q);
     con::Screen s;
-    vespad::draw_chart_page(s, vespad::draft_model(), true);
+    vespad::draw_chart_page(s, m, true);
     EXPECT_EQ(s.row_text(4).find("LOSSLESS") != std::string::npos, row.says) << s.row_text(4);
   }
 }
@@ -157,21 +155,21 @@ TEST(Parts, EachElementLosesByItsOwnQAndThePowerBalances) {
   std::uniform_real_distribution<double> u(0, 1);
   for (int n = 0; n < 200; ++n) {
     SCOPED_TRACE("network " + std::to_string(n));
-    pages_test::set_random_network(rng, n % 2 == 1);
-    vespad::network.q_inductor = u(rng) < 0.2 ? 0 : 5 + 1000 * u(rng);
-    vespad::network.q_capacitor = u(rng) < 0.2 ? 0 : 50 + 10000 * u(rng);
-    for (int j = 1; j <= vespad::network.elem_no; ++j)
-      vespad::network.elem_q[j] = u(rng) < 0.3 ? 1 + 99 * u(rng) : 0;
-    vespad::NetworkDetails d = vespad::compute_details(vespad::draft_model());
+    vespad::Model m = pages_test::random_network_model(rng, n % 2 == 1);
+    m.q_inductor = u(rng) < 0.2 ? 0 : 5 + 1000 * u(rng);
+    m.q_capacitor = u(rng) < 0.2 ? 0 : 50 + 10000 * u(rng);
+    for (int j = 1; j <= m.elem_count; ++j)
+      pages_test::element(m, j).q = u(rng) < 0.3 ? 1 + 99 * u(rng) : 0;
+    vespad::NetworkDetails d = vespad::compute_details(m);
     for (int p = 1; p <= vespad::kLoadPoints; ++p) {
       const vespad::PointDetails& pd = d.points[static_cast<std::size_t>(p)];
       if (!pd.computed) continue;
       double losses = 0;
       for (const vespad::ElementStress& e : pd.elements) {
         int j = e.slot;
-        double q = vespad::network.elem_q[j] > 0       ? vespad::network.elem_q[j]
-                   : vespad::network.elem_react[j] > 0 ? vespad::network.q_inductor
-                                                       : vespad::network.q_capacitor;
+        double q = pages_test::element(m, j).q > 0       ? pages_test::element(m, j).q
+                   : pages_test::element(m, j).react > 0 ? m.q_inductor
+                                                         : m.q_capacitor;
         double expected = q > 0 ? e.i_rms * e.i_rms * std::fabs(e.react) / q : 0.0;
         EXPECT_NEAR(e.loss_w, expected, 1e-9 * std::fmax(expected, 1e-300)) << "element " << j;
         losses += e.loss_w;

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "model/calc.h"
-#include "model/network.h"
+#include "model/model.h"
 #include "pages/fixture.h"
 
 namespace {
@@ -19,18 +19,18 @@ using Matrix = std::array<Complex, 4>;  // a b / c d
 // load, the impedance seen at a node (A Zl + B) / (C Zl + D); reactances
 // scaled to the load point's frequency here, from the tables, by the
 // physics of a fixed coil or capacitor.
-std::vector<Complex> reference_nodes(int p) {
-  const Complex zl(vespad::network.r[p], vespad::network.x[p]);
+std::vector<Complex> reference_nodes(const vespad::Model& model, int p) {
+  const vespad::LoadValue& load = pages_test::load_point(model, p);
+  const Complex zl(load.r, load.x);
   std::vector<Complex> out{zl};
   Matrix m{1, 0, 0, 1};
-  for (int j = 1; j <= vespad::network.elem_no; ++j) {
-    double react = vespad::network.elem_react[j];
-    if (vespad::network.follow_frequency)
-      react *= react > 0 ? vespad::network.freq[p] / vespad::network.elem_freq[j]
-                         : vespad::network.elem_freq[j] / vespad::network.freq[p];
+  for (int j = 1; j <= model.elem_count; ++j) {
+    const vespad::ElementValue& element = pages_test::element(model, j);
+    double react = element.react;
+    if (model.follow_frequency)
+      react *= react > 0 ? load.freq / element.freq : element.freq / load.freq;
     Complex jx(0, react);
-    Matrix e = vespad::network.elem_type[j] == vespad::ser ? Matrix{1, jx, 0, 1}
-                                                           : Matrix{1, 0, 1.0 / jx, 1};
+    Matrix e = element.type == vespad::ser ? Matrix{1, jx, 0, 1} : Matrix{1, 0, 1.0 / jx, 1};
     m = {e[0] * m[0] + e[1] * m[2], e[0] * m[1] + e[1] * m[3], e[2] * m[0] + e[3] * m[2],
          e[2] * m[1] + e[3] * m[3]};
     out.push_back((m[0] * zl + m[1]) / (m[2] * zl + m[3]));
@@ -92,19 +92,18 @@ void expect_near(Complex a, Complex b, const std::string& what) {
 // The path's nodes, computed by the page's code, are the reference's
 // normalised reflection coefficients, and the input agrees with the
 // program's calculation where it applies.
-void check_nodes(const std::string& name) {
+void check_nodes(const vespad::Model& m, const std::string& name) {
   for (int p = 1; p <= vespad::kLoadPoints; ++p) {
-    if (vespad::network.freq[p] == 0) continue;
+    if (pages_test::load_point(m, p).freq == 0) continue;
     SCOPED_TRACE(name + ", load point " + std::to_string(p));
-    std::vector<Complex> nodes = vespad::node_impedances(vespad::draft_model(), p);
-    std::vector<Complex> ref = reference_nodes(p);
+    std::vector<Complex> nodes = vespad::node_impedances(m, p);
+    std::vector<Complex> ref = reference_nodes(m, p);
     ASSERT_EQ(nodes.size(), ref.size());
     for (std::size_t k = 0; k < nodes.size(); ++k)
-      expect_near(vespad::reflection(nodes[k] / vespad::network.line_zo),
-                  reference_gamma(ref[k], vespad::network.line_zo), "node " + std::to_string(k));
-    if (!vespad::network.follow_frequency) {
-      vespad::PointResult res =
-          vespad::calc_results(vespad::draft_model())[static_cast<std::size_t>(p)];
+      expect_near(vespad::reflection(nodes[k] / m.z0), reference_gamma(ref[k], m.z0),
+                  "node " + std::to_string(k));
+    if (!m.follow_frequency) {
+      vespad::PointResult res = vespad::calc_results(m)[static_cast<std::size_t>(p)];
       EXPECT_NEAR(nodes.back().real(), res.r_in, 1e-9 * std::abs(nodes.back()) + 1e-12);
       EXPECT_NEAR(nodes.back().imag(), res.x_in, 1e-9 * std::abs(nodes.back()) + 1e-12);
     }
@@ -113,16 +112,15 @@ void check_nodes(const std::string& name) {
 
 TEST(SmithPath, NodesAreTheReferenceReflections) {
   for (const Case& c : kCases) {
-    pages_test::set_network(c.elements, c.loads, c.z0, c.follow);
-    check_nodes(c.name);
+    check_nodes(pages_test::network_model(c.elements, c.loads, c.z0, c.follow), c.name);
   }
 }
 
 TEST(SmithPath, NodesOfRandomNetworksInBothModes) {
   std::mt19937 rng(14);
   for (int n = 0; n < 300; ++n) {
-    pages_test::set_random_network(rng, n % 2 == 1);
-    check_nodes("random network " + std::to_string(n));
+    check_nodes(pages_test::random_network_model(rng, n % 2 == 1),
+                "random network " + std::to_string(n));
   }
 }
 
@@ -130,16 +128,16 @@ TEST(SmithPath, NodesOfRandomNetworksInBothModes) {
 // started (the constant-r circle: centre r/(r+1), radius 1/(r+1)); of a
 // parallel element's, the conductance (centre -g/(g+1), radius 1/(g+1)).
 // The arc runs from one node to the next in steps no longer than asked.
-void check_arcs(const std::string& name) {
+void check_arcs(const vespad::Model& m, const std::string& name) {
   constexpr double kStep = 0.01;
   for (int p = 1; p <= vespad::kLoadPoints; ++p) {
-    if (vespad::network.freq[p] == 0) continue;
-    std::vector<Complex> nodes = vespad::node_impedances(vespad::draft_model(), p);
-    std::vector<vespad::SeenElement> elems = vespad::seen_elements(vespad::draft_model(), p);
+    if (pages_test::load_point(m, p).freq == 0) continue;
+    std::vector<Complex> nodes = vespad::node_impedances(m, p);
+    std::vector<vespad::SeenElement> elems = vespad::seen_elements(m, p);
     for (std::size_t k = 0; k < elems.size(); ++k) {
       SCOPED_TRACE(name + ", load point " + std::to_string(p) + ", element " +
                    std::to_string(k + 1));
-      double z0 = vespad::network.line_zo;
+      double z0 = m.z0;
       Complex from = nodes[k] / z0;
       std::vector<Complex> arc =
           vespad::element_arc(from, elems[k].react / z0, elems[k].series, kStep);
@@ -161,20 +159,20 @@ void check_arcs(const std::string& name) {
 
 TEST(SmithPath, ArcsKeepToTheirCircles) {
   for (const Case& c : kCases) {
-    pages_test::set_network(c.elements, c.loads, c.z0, c.follow);
-    check_arcs(c.name);
+    check_arcs(pages_test::network_model(c.elements, c.loads, c.z0, c.follow), c.name);
   }
   std::mt19937 rng(41);
   for (int n = 0; n < 200; ++n) {
-    pages_test::set_random_network(rng, n % 2 == 1);
-    check_arcs("random network " + std::to_string(n));
+    check_arcs(pages_test::random_network_model(rng, n % 2 == 1),
+               "random network " + std::to_string(n));
   }
 }
 
 TEST(SmithPath, WholePathPassesEveryNodeInOrder) {
-  pages_test::set_network({{true, 40}, {false, -60}, {true, 25}}, {{1, 20, -30}}, 50);
-  std::vector<Complex> path = vespad::path_reflections(vespad::draft_model(), 1, 50, 0.01);
-  std::vector<Complex> nodes = vespad::node_impedances(vespad::draft_model(), 1);
+  vespad::Model m =
+      pages_test::network_model({{true, 40}, {false, -60}, {true, 25}}, {{1, 20, -30}}, 50);
+  std::vector<Complex> path = vespad::path_reflections(m, 1, 50, 0.01);
+  std::vector<Complex> nodes = vespad::node_impedances(m, 1);
   std::size_t at = 0;
   for (const Complex& z : nodes) {
     Complex g = vespad::reflection(z / 50.0);

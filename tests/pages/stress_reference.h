@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "model/network.h"
+#include "model/model.h"
 
 namespace pages_test {
 
@@ -61,17 +61,18 @@ inline long double degrees_of(Quad ratio) {
   return std::atan2(static_cast<long double>(ratio.im), static_cast<long double>(ratio.re)) * 180 /
          3.14159265358979323846264338327950288L;
 }
-inline Reference reference_stress(int p) {
+inline Reference reference_stress(const vespad::Model& m, int p) {
+  const vespad::LoadValue& load = m.loads[static_cast<std::size_t>(p - 1)];
   Quad v{1, 0};
-  Quad i = v / Quad{vespad::network.r[p], vespad::network.x[p]};
+  Quad i = v / Quad{load.r, load.x};
   std::vector<long double> i_rms, v_peak;
-  for (int j = 1; j <= vespad::network.elem_no; ++j) {
-    __float128 react = vespad::network.elem_react[j];
-    if (vespad::network.follow_frequency)
-      react = react > 0 ? react * vespad::network.freq[p] / vespad::network.elem_freq[j]
-                        : react * vespad::network.elem_freq[j] / vespad::network.freq[p];
+  for (std::size_t k = 0; k < static_cast<std::size_t>(m.elem_count); ++k) {
+    const vespad::ElementValue& e = m.elements[k];
+    __float128 react = e.react;
+    if (m.follow_frequency)
+      react = react > 0 ? react * load.freq / e.freq : react * e.freq / load.freq;
     Quad jx{0, react};
-    if (vespad::network.elem_type[j] == vespad::ser) {
+    if (e.type == vespad::ser) {
       i_rms.push_back(i.abs());
       v_peak.push_back((i * jx).abs());
       v = v + i * jx;
@@ -83,11 +84,11 @@ inline Reference reference_stress(int p) {
   }
   // The real power Re(V conj I) at the input.
   long double taken = static_cast<long double>(v.re * i.re + v.im * i.im);
-  long double scale = std::sqrt(vespad::network.power_kw * 1000 / taken);
+  long double scale = std::sqrt(m.power_kw * 1000 / taken);
   Reference out;
   out.z_in = v / i;
   // The load carries 1 V and 1 / Z_load A.
-  Quad i_load = Quad{1, 0} / Quad{vespad::network.r[p], vespad::network.x[p]};
+  Quad i_load = Quad{1, 0} / Quad{load.r, load.x};
   out.current_phase = degrees_of(i_load / i);
   out.voltage_phase = degrees_of(Quad{1, 0} / v);
   for (long double a : i_rms) out.i_rms.push_back(static_cast<double>(a * scale));

@@ -10,7 +10,7 @@
 
 #include "design/design.h"
 #include "model/calc.h"
-#include "model/network.h"
+#include "model/model.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
 #include "pages/fixture.h"
@@ -49,8 +49,8 @@ TEST(Stress, OneKilowattIntoFiftyOhms) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    pages_test::set_network(row.elements, {row.load}, 50);
-    vespad::NetworkDetails d = vespad::compute_details(vespad::draft_model());
+    vespad::Model m = pages_test::network_model(row.elements, {row.load}, 50);
+    vespad::NetworkDetails d = vespad::compute_details(m);
     const vespad::PointDetails& p = d.points[1];
     ASSERT_TRUE(p.computed);
     EXPECT_NEAR(p.nodes.back().real(), 50, 1e-9);
@@ -71,15 +71,15 @@ TEST(Stress, OneKilowattIntoFiftyOhms) {
 TEST(Stress, RandomNetworksAgreeWithTheReference) {
   std::mt19937 rng(1000);
   for (int n = 0; n < 400; ++n) {
-    pages_test::set_random_network(rng, n % 2 == 1);
-    vespad::NetworkDetails d = vespad::compute_details(vespad::draft_model());
+    vespad::Model m = pages_test::random_network_model(rng, n % 2 == 1);
+    vespad::NetworkDetails d = vespad::compute_details(m);
     std::array<double, vespad::kMaxElements + 1> max_i{}, max_v{};
     for (int p = 1; p <= vespad::kLoadPoints; ++p) {
       const vespad::PointDetails& pd = d.points[static_cast<std::size_t>(p)];
-      ASSERT_EQ(pd.computed, vespad::network.freq[p] != 0);
+      ASSERT_EQ(pd.computed, pages_test::load_point(m, p).freq != 0);
       if (!pd.computed) continue;
       SCOPED_TRACE("network " + std::to_string(n) + ", load point " + std::to_string(p));
-      Reference ref = reference_stress(p);
+      Reference ref = reference_stress(m, p);
       ASSERT_EQ(pd.elements.size(), ref.i_rms.size());
       for (std::size_t k = 0; k < ref.i_rms.size(); ++k) {
         EXPECT_NEAR(pd.elements[k].i_rms, ref.i_rms[k], 1e-8 * ref.i_rms[k]) << "element " << k + 1;
@@ -96,17 +96,17 @@ TEST(Stress, RandomNetworksAgreeWithTheReference) {
       EXPECT_NEAR(
           std::remainder(pd.voltage_phase_deg - static_cast<double>(ref.voltage_phase), 360), 0,
           1e-9);
-      QuadMismatch qm = quad_mismatch(ref.z_in, vespad::network.line_zo);
+      QuadMismatch qm = quad_mismatch(ref.z_in, m.z0);
       EXPECT_NEAR(pd.vswr, static_cast<double>(qm.vswr), 1e-9 * static_cast<double>(qm.vswr));
       EXPECT_NEAR(pd.mismatch_loss_db, static_cast<double>(qm.mismatch_db),
                   1e-9 * (1 + static_cast<double>(qm.mismatch_db)));
       // The power balance: lossless, so what goes into the input reaches the load.
-      double watts = vespad::network.power_kw * 1000;
+      double watts = m.power_kw * 1000;
       EXPECT_NEAR(pd.p_in_w, watts, 1e-9 * watts);
       EXPECT_NEAR(pd.p_load_w, pd.p_in_w, 1e-9 * watts);
-      EXPECT_NEAR(std::norm(pd.i_load) * vespad::network.r[p], watts, 1e-9 * watts);
+      EXPECT_NEAR(std::norm(pd.i_load) * pages_test::load_point(m, p).r, watts, 1e-9 * watts);
     }
-    for (int k = 1; k <= vespad::network.elem_no; ++k) {
+    for (int k = 1; k <= m.elem_count; ++k) {
       EXPECT_NEAR(d.max_i_rms[static_cast<std::size_t>(k)], max_i[static_cast<std::size_t>(k)],
                   1e-8 * max_i[static_cast<std::size_t>(k)]);
       EXPECT_NEAR(d.max_v_peak[static_cast<std::size_t>(k)], max_v[static_cast<std::size_t>(k)],
@@ -169,12 +169,12 @@ TEST(Mismatch, AgreesWithTheTextbookFormsUpToTheRim) {
 // way round.
 TEST(Phases, LoadAgainstInputByAWalkFromTheLoad) {
   using LComplex = std::complex<long double>;
-  auto walk = [](int p) {
-    LComplex i_load(1, 0), v_load(vespad::network.r[p], vespad::network.x[p]);
+  auto walk = [](const vespad::Model& m, int p) {
+    LComplex i_load(1, 0), v_load(pages_test::load_point(m, p).r, pages_test::load_point(m, p).x);
     LComplex v = v_load, i = i_load;
-    for (int j = 1; j <= vespad::network.elem_no; ++j) {
-      LComplex jx(0, vespad::network.elem_react[j]);
-      if (vespad::network.elem_type[j] == vespad::ser)
+    for (int j = 1; j <= m.elem_count; ++j) {
+      LComplex jx(0, pages_test::element(m, j).react);
+      if (pages_test::element(m, j).type == vespad::ser)
         v += jx * i;
       else
         i += v / jx;
@@ -218,16 +218,14 @@ TEST(Phases, LoadAgainstInputByAWalkFromTheLoad) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    vespad::reset_model();
     vespad::Model s;
     for (const Element& e : row.elements)
       s.elements[static_cast<std::size_t>(s.elem_count++)] = {e.series ? vespad::ser : vespad::par,
                                                               e.react, 1};
     s.loads[0] = {row.load.freq, row.load.r, row.load.x};
     s.z0 = 50;
-    vespad::set_draft(s);
-    vespad::PointDetails d = vespad::compute_details(vespad::draft_model()).points[1];
-    auto [current, voltage] = walk(1);
+    vespad::PointDetails d = vespad::compute_details(s).points[1];
+    auto [current, voltage] = walk(s, 1);
     EXPECT_NEAR(d.current_phase_deg, static_cast<double>(current), 1e-9);
     EXPECT_NEAR(d.voltage_phase_deg, static_cast<double>(voltage), 1e-9);
     EXPECT_NEAR(d.current_phase_deg, row.current, 1e-5);
@@ -239,8 +237,8 @@ TEST(Stress, ReflectionFiguresAndTheWorstPoint) {
   // 100 ohms on 50: Γ = 1/3, return loss 20 log10 3 = 9.542 dB, mismatch loss
   // -10 log10(8/9) = 0.5115 dB, VSWR 2. 50 - j50: Γ = -j/(2 - j) = (1 - 2j)/5,
   // |Γ| = 0.4472, angle -63.43 degrees, VSWR 2.618.
-  pages_test::set_network({}, {{1, 100, 0}, {2, 50, -50}, {3, 50, 0}}, 50);
-  vespad::NetworkDetails d = vespad::compute_details(vespad::draft_model());
+  vespad::Model m = pages_test::network_model({}, {{1, 100, 0}, {2, 50, -50}, {3, 50, 0}}, 50);
+  vespad::NetworkDetails d = vespad::compute_details(m);
   const vespad::PointDetails& a = d.points[1];
   EXPECT_NEAR(std::abs(a.gamma), 1.0 / 3, 1e-12);
   EXPECT_NEAR(a.return_loss_db, 9.5424251, 1e-6);
@@ -255,18 +253,19 @@ TEST(Stress, ReflectionFiguresAndTheWorstPoint) {
   EXPECT_NEAR(d.worst_vswr, 2.6180340, 1e-6);
 
   // Without Z0 the stress is still there, the reflection figures are not.
-  pages_test::set_network({{true, 25}}, {{1, 50, 0}}, 0);
-  d = vespad::compute_details(vespad::draft_model());
+  m = pages_test::network_model({{true, 25}}, {{1, 50, 0}}, 0);
+  d = vespad::compute_details(m);
   EXPECT_FALSE(d.points[1].has_z0);
   EXPECT_EQ(d.worst_point, 0);
   EXPECT_NEAR(d.points[1].elements[0].i_rms, 4.4721360, 1e-6);
 }
 
 TEST(Stress, PowerScalesCurrentAndVoltageByItsSquareRoot) {
-  pages_test::set_network({{true, 40}, {false, -60}}, {{1, 20, -30}}, 50, false, 1);
-  vespad::NetworkDetails one = vespad::compute_details(vespad::draft_model());
-  vespad::network.power_kw = 1000;
-  vespad::NetworkDetails many = vespad::compute_details(vespad::draft_model());
+  vespad::Model m =
+      pages_test::network_model({{true, 40}, {false, -60}}, {{1, 20, -30}}, 50, false, 1);
+  vespad::NetworkDetails one = vespad::compute_details(m);
+  m.power_kw = 1000;
+  vespad::NetworkDetails many = vespad::compute_details(m);
   for (std::size_t k = 0; k < 2; ++k) {
     EXPECT_NEAR(many.points[1].elements[k].i_rms,
                 one.points[1].elements[k].i_rms * std::sqrt(1000.0),
