@@ -15,6 +15,7 @@
 #include "screen/pages.h"
 #include "screen/session.h"
 #include "support/key_script.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -26,16 +27,9 @@ using pages_test::set_tower;
 
 // Runs the program from the model as set, with `k` typed.
 Model run_keys(const std::vector<int>& k, std::string* status_row = nullptr) {
-  con::ScriptedBackend backend(k);
-  try {
-    run_from(backend, true, [] { begin_session(nullptr, ""); });
-  } catch (const con::InputEnded&) {
-  }
-  Model after = draft_model();
-  if (status_row) *status_row = row(con::screen(), 25);
-  con::detach();
-  end_session();
-  return after;
+  const test::ProgramRun run(k, draft_model());
+  if (status_row) *status_row = row(run.screen(), 25);
+  return run.model();
 }
 
 TEST(BandPage, OffsetsAndTheLineAreSetOnThePageEachItsOwnUndoStep) {
@@ -235,16 +229,10 @@ TEST(BandPage, TheLimitPromptsSayTheRange) {
     network.band_offsets_khz = c.offsets;
     network.band_limits_vswr = c.limits;
     network.carrier_limit_vswr = c.carrier;
-    con::ScriptedBackend backend(con::extended_key(con::key::kScanF2) + keys(c.typed));
-    try {
-      run_from(backend, true, [] { begin_session(nullptr, ""); });
-    } catch (const con::InputEnded&) {
-    }
-    std::string prompt = row(con::screen(), 24);
+    const test::ProgramRun run(con::extended_key(con::key::kScanF2) + keys(c.typed), draft_model());
+    std::string prompt = row(run.screen(), 24);
     EXPECT_EQ(prompt, c.prompt);
     EXPECT_LE(prompt.size() + 1 + 10, 80u) << "the entry's 10 columns fit after it";
-    con::detach();
-    end_session();
   }
 }
 

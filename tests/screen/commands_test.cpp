@@ -181,15 +181,8 @@ TEST(Commands, EachChangeIsOneUndoStep) {
       // Steps counted in the run's own session, read before it ends, less
       // those the typing of the network itself made.
       auto steps_of = [](const Keys& k) {
-        con::ScriptedBackend backend(k);
-        try {
-          vespad::run_from(backend, false, [] { vespad::begin_session(nullptr, ""); });
-        } catch (const con::InputEnded&) {
-        }
-        con::detach();
-        const int steps = vespad::undo_steps();
-        vespad::end_session();
-        return steps;
+        const test::ProgramRun run(k);
+        return vespad::undo_steps();
       };
       int built = steps_of(at);
       EXPECT_EQ(steps_of(at + c.k) - built, c.steps);

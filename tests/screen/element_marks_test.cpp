@@ -12,6 +12,7 @@
 #include "screen/main_menu.h"
 #include "screen/session.h"
 #include "support/key_script.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -19,16 +20,7 @@ using namespace vespad;
 
 // Runs the program from `start` with `keys`, and returns the model after.
 Model after_keys(const Model& start, const std::string& keys) {
-  set_draft(start);
-  con::ScriptedBackend backend(con::keys(keys));
-  try {
-    run_from(backend, true, [] { begin_session(nullptr, ""); });
-  } catch (const con::InputEnded&) {
-  }
-  Model after = draft_model();
-  con::detach();
-  end_session();
-  return after;
+  return test::model_after(start, con::keys(keys));
 }
 
 TEST(ElementMarks, TravelWithTheirElement) {
@@ -76,33 +68,19 @@ TEST(ElementMarks, TuneFMarksTheChosenElementFixedAndRowFourSaysSo) {
   start.elements[1] = {par, -20, 1};
   const std::vector<int> tune = con::extended_key(con::key::kScanF4);
   const std::vector<int> right = con::extended_key(con::key::kScanRight);
-  set_draft(start);
-  con::ScriptedBackend backend(tune + right + con::keys("F\r"));
-  try {
-    run_from(backend, true, [] { begin_session(nullptr, ""); });
-  } catch (const con::InputEnded&) {
+  {
+    const test::ProgramRun run(tune + right + con::keys("F\r"), start);
+    EXPECT_TRUE(network.elem_fixed[2]);
+    EXPECT_FALSE(network.elem_fixed[1]);
+    // "fixed" above element 2's column (columns 24 to 33), nothing above 1's
+    // (13 to 22).
+    EXPECT_EQ(run.row(4).substr(23, 10), "  fixed   ");
+    EXPECT_EQ(run.row(4).substr(12, 10), std::string(10, ' '));
   }
-  EXPECT_TRUE(network.elem_fixed[2]);
-  EXPECT_FALSE(network.elem_fixed[1]);
-  // "fixed" above element 2's column (columns 24 to 33), nothing above 1's
-  // (13 to 22).
-  EXPECT_EQ(con::screen().row_text(4).substr(23, 10), "  fixed   ");
-  EXPECT_EQ(con::screen().row_text(4).substr(12, 10), std::string(10, ' '));
-  con::detach();
-  end_session();
-
-  std::string row25;
-  set_draft(start);
-  con::ScriptedBackend again(tune + right + con::keys("F\r") + std::vector<int>{con::key::kCtrlU});
-  try {
-    run_from(again, true, [] { begin_session(nullptr, ""); });
-  } catch (const con::InputEnded&) {
-  }
-  row25 = con::screen().row_text(25);
+  const test::ProgramRun again(tune + right + con::keys("F\r") + std::vector<int>{con::key::kCtrlU},
+                               start);
   EXPECT_FALSE(network.elem_fixed[2]);
-  EXPECT_EQ(row25.substr(0, 22), "undone: fix element 2 ");
-  con::detach();
-  end_session();
+  EXPECT_EQ(again.row(25).substr(0, 22), "undone: fix element 2 ");
 }
 
 }  // namespace

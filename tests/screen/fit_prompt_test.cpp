@@ -17,6 +17,7 @@
 #include "screen/session.h"
 #include "screen/status_line.h"
 #include "support/key_script.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -45,16 +46,8 @@ struct Outcome {
 };
 
 Outcome run_keys(const Model& start, const std::vector<int>& k) {
-  set_draft(start);
-  con::ScriptedBackend backend(k);
-  try {
-    run_from(backend, true, [] { begin_session(nullptr, ""); });
-  } catch (const con::InputEnded&) {
-  }
-  Outcome o{draft_model(), con::screen().row_text(24), con::screen().row_text(25)};
-  con::detach();
-  end_session();
-  return o;
+  const test::ProgramRun run(k, start);
+  return Outcome{run.model(), run.row(24), run.row(25)};
 }
 
 std::string trimmed(std::string s) {

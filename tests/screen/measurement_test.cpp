@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,21 +79,14 @@ class MeasurementTest : public ::testing::Test {
   // caller, then done() is called.
   void run(Model start, const std::vector<int>& codes) {
     if (!start.sweep.attached() && !start.sweep.missing()) read_named_sweep(start);
-    set_draft(start);
-    con::ScriptedBackend backend(codes);
-    try {
-      run_from(backend, true, [] { begin_session(nullptr, ""); });
-    } catch (const con::InputEnded&) {
-    }
-    screen = con::screen();
+    program.emplace(codes, start);
+    screen = program->screen();
   }
-  void done() {
-    con::detach();
-    end_session();
-  }
+  void done() { program.reset(); }
   std::string row(int r) const { return screen.row_text(r); }
 
   std::string dir;
+  std::optional<test::ProgramRun> program;
   con::Screen screen;
 };
 
@@ -384,13 +378,8 @@ TEST_F(MeasurementTest, AMissingOrNarrowerSweepLeavesTheKeptValues) {
       EXPECT_EQ(opened.lines[0], c.line);
     }
 
-    set_draft(s);
-    con::ScriptedBackend backend(std::vector<int>{});
-    try {
-      run_from(backend, true, [] { begin_session(nullptr, "net.toml"); });
-    } catch (const con::InputEnded&) {
-    }
-    const con::Screen& shown = con::screen();
+    const test::ProgramRun run({}, {s, "net.toml"});
+    const con::Screen& shown = run.screen();
     EXPECT_NE(shown.row_text(2).find(c.row2), std::string::npos) << shown.row_text(2);
     EXPECT_EQ(shown.row_text(20).substr(0, 34), "|    0.990 |    21.00k|     2.00k|");
     EXPECT_EQ(shown.row_text(21).substr(0, 34), c.kept2 ? "|    1.005 |    22.00k|     3.00k|"
@@ -398,7 +387,6 @@ TEST_F(MeasurementTest, AMissingOrNarrowerSweepLeavesTheKeptValues) {
     EXPECT_EQ(band::point_kept(vespad::draft_model(), 1), c.kept1);
     EXPECT_EQ(band::load_model_of_network(vespad::draft_model()).at(0.99).from,
               band::LoadFrom::kept);
-    done();
   }
 }
 
@@ -435,18 +423,13 @@ TEST_F(MeasurementTest, RowTwoKeepsTheFileNameBesideALongSweepMark) {
     OpenedMeasurement opened;
     std::string error;
     ASSERT_TRUE(open_measurement(s, "", dir + "/net.toml", opened, error)) << error;
-    set_draft(s);
-    con::ScriptedBackend backend(c.toggled ? extended_key(con::key::kScanF5) : std::vector<int>{});
     const std::string file = c.file;
-    try {
-      run_from(backend, true, [&file] {
-        begin_session(nullptr, file);
-        show_file_name();  // as a run does once it knows the file
-      });
-    } catch (const con::InputEnded&) {
-    }
-    EXPECT_EQ(test::trimmed_row(con::screen(), 2), c.row2);
-    done();
+    const test::ProgramRun run(c.toggled ? extended_key(con::key::kScanF5) : std::vector<int>{},
+                               {s, file, [&file] {
+                                  begin_session(nullptr, file);
+                                  show_file_name();  // as a run does once it knows the file
+                                }});
+    EXPECT_EQ(test::trimmed_row(run.screen(), 2), c.row2);
   }
 }
 
@@ -499,18 +482,14 @@ TEST_F(MeasurementTest, UndoOfAMeasuredGivenOnTheCommandLineDetachesIt) {
     OpenedMeasurement opened;
     std::string error;
     ASSERT_TRUE(open_measurement(measured, dir + "/t.s1p", "", opened, error)) << error;
-    set_draft(start);
     std::vector<int> codes = kCtrlU + (redo_too ? kCtrlR : std::vector<int>{}) + keys("l3");
-    con::ScriptedBackend backend(codes + keys(redo_too ? "1.002\r" : "1.002\r30\r4\r"));
-    try {
-      run_from(backend, true, [&] {
-        begin_session(nullptr, "");
-        set_draft(measured);
-        command_done("attach the measurement");
-      });
-    } catch (const con::InputEnded&) {
-    }
-    const con::Screen& shown = con::screen();
+    const test::ProgramRun run(codes + keys(redo_too ? "1.002\r" : "1.002\r30\r4\r"),
+                               {start, "", [&] {
+                                  begin_session(nullptr, "");
+                                  set_draft(measured);
+                                  command_done("attach the measurement");
+                                }});
+    const con::Screen& shown = run.screen();
     EXPECT_EQ(vespad::network.sweep.attached(), redo_too);
     EXPECT_EQ(network.measurement, redo_too ? dir + "/t.s1p" : "");
     EXPECT_EQ(shown.row_text(2).find("measured") != std::string::npos, redo_too);
@@ -518,7 +497,6 @@ TEST_F(MeasurementTest, UndoOfAMeasuredGivenOnTheCommandLineDetachesIt) {
     // detached, asks them.
     EXPECT_NEAR(network.r[3], redo_too ? 36 : 30, 1e-9);
     EXPECT_NEAR(network.x[3], redo_too ? 2 : 4, 1e-9);
-    done();
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "model/model.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
@@ -52,21 +53,39 @@ const bool kNoticesChecked = [] {
 
 }  // namespace
 
-Run run_program(const std::vector<int>& codes) {
-  con::ScriptedBackend backend(codes);
-  Run run;
+ProgramRun::ProgramRun(const std::vector<int>& codes, const Start& start) : backend_(codes) {
+  if (start.model) vespad::set_draft(*start.model);
+  const std::string name = start.name;
+  const std::function<void()> begin =
+      start.begin ? start.begin : [name] { vespad::begin_session(nullptr, name); };
   try {
-    // As a run of vespad begins one: undo starts from the start screen, and
-    // nothing is kept on disk.
-    run.status = vespad::run_from(backend, false, [] { vespad::begin_session(nullptr, ""); });
-    run.ended = true;
+    status = vespad::run_from(backend_, start.model.has_value(), begin);
+    ended = true;
   } catch (const con::InputEnded&) {
   }
-  run.screen = con::screen();
-  run.bells = backend.bells();
+}
+
+ProgramRun::~ProgramRun() {
   con::detach();
   vespad::end_session();
-  return run;
+}
+
+const con::Screen& ProgramRun::screen() const {
+  return con::screen();
+}
+
+vespad::Model ProgramRun::model() const {
+  return vespad::draft_model();
+}
+
+Run run_program(const std::vector<int>& codes) {
+  const ProgramRun program(codes);
+  return Run{program.screen(), program.bells(), program.ended, program.status};
+}
+
+vespad::Model model_after(const vespad::Model& start, const std::vector<int>& codes) {
+  const ProgramRun run(codes, start);
+  return run.model();
 }
 
 std::string trimmed_row(const con::Screen& s, int r) {
