@@ -7,7 +7,7 @@ import shutil
 import subprocess
 
 from harness import *  # noqa: F401,F403
-from cases_files import run, start_on_file, write
+from cases_files import run, write
 
 # A tower of 36 + 0.10 dk + j0.72 dk ohms (dk in kHz from 1 MHz), as a
 # hand-held analyzer writes it: kHz, Z normalised to 50 ohms, RI.
@@ -51,9 +51,7 @@ def band_measured_point_page_and_print(vespad, work):
     check_equal(printed[17].split()[:3], ["10.0", "1.032", "1.098"], "the 10 kHz row")
     check("Load measured: sweeps/tower.s1p" in printed[2], f"the source: {printed[2]!r}")
 
-    t = Tmux(work)
-    try:
-        start_on_file(t, vespad, "net.toml")
+    with vespad_on(Tmux(work), vespad, "net.toml") as t:
         t.wait_text(lambda r: r[1].startswith("net.toml  measured: tower.s1p") and
                     r[23] == MAIN_PROMPT, "the network, its sweep named on row 2")
         # Load point 2 by its frequency alone: R and X come from the sweep.
@@ -84,10 +82,7 @@ def band_measured_point_page_and_print(vespad, work):
         check_equal(copy[17].split()[:3], ["10.0", "1.032", "1.098"], "the hard copy of the band")
         t.send("Escape")
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "back at the main menu")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
     saved = read_file(os.path.join(work, "net.toml")).decode()
     check('measurement = "sweeps/tower.s1p"' in saved and
           "freq_mhz = 0.995\nr = 35.5\nx = -3.59999" in saved,
@@ -113,9 +108,7 @@ def fit_kept_and_in_a_pipe(vespad, work):
     check_equal(status, 1, "a network without elements cannot be fitted")
     check("no elements" in err, f"and says why: {err!r}")
 
-    t = Tmux(work)
-    try:
-        start_on_file(t, vespad, "net.toml")
+    with vespad_on(Tmux(work), vespad, "net.toml") as t:
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the network")
         t.send("F6")
         t.wait_text(lambda r: "<F> fit" in r[23], "the design menu")
@@ -128,10 +121,7 @@ def fit_kept_and_in_a_pipe(vespad, work):
                     "the fit shown like a tune")
         t.send("Enter")
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "kept")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
     check(read_file(os.path.join(work, "net.toml")) != before, "the fit kept is saved")
 
 
@@ -219,9 +209,7 @@ def fit_without_nlopt(vespad, work):
                      "libnlopt.so.0 has no nlopt_create\n", "the reason on stderr")
     check_equal(read_file(os.path.join(work, "net.toml")), before, "the file unchanged")
 
-    t = Tmux(work)
-    try:
-        start_on_file(t, vespad, "net.toml", env=env)
+    with vespad_on(Tmux(work), vespad, "net.toml", env=env) as t:
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the network, shown without NLopt")
         t.send("F6")
         t.wait_text(lambda r: "<F> fit" in r[23], "the design menu")
@@ -231,8 +219,5 @@ def fit_without_nlopt(vespad, work):
         t.wait_text(lambda r: r[24].startswith(
             "Fit: NLopt (libnlopt.so.0) cannot be loaded: libnlopt.so.0 has no nlopt_create"),
             "the refusal on row 25")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
     check_equal(read_file(os.path.join(work, "net.toml")), before, "the file as it was")

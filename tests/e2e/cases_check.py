@@ -5,7 +5,7 @@ output and the exit status as cmp and diff give theirs (0 every limit holds,
 import os
 
 from harness import *  # noqa: F401,F403
-from cases_files import run, start_on_file, write
+from cases_files import run, write
 
 # No elements and a resistive load falling from 60 ohms at -10 kHz through
 # 50 to 40 at +10 kHz: VSWR max(R/50, 50/R) by hand, 1.25 at +10 kHz, so
@@ -98,9 +98,7 @@ def limits_set_on_the_band_page_then_checked(vespad, work):
     # --check of that file judges them as the page marked them.
     write(work, "net.toml", FALLING.replace("carrier_limit_vswr = 1.05\n", "")
           .replace("band_limits_vswr = [0.0, {ten}, {fifteen}]\n", ""))
-    t = Tmux(work)
-    try:
-        start_on_file(t, vespad, "net.toml")
+    with vespad_on(Tmux(work), vespad, "net.toml") as t:
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the network")
         t.send("F2")
         t.wait_text(lambda r: "B band" in r[24], "the chart")
@@ -128,10 +126,7 @@ def limits_set_on_the_band_page_then_checked(vespad, work):
                     "the 10 kHz row's limit and ratios, by hand")
         t.send("Escape")
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "back at the main menu")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
     saved = read_text(os.path.join(work, "net.toml"))
     check("carrier_limit_vswr = 1.05\n" in saved and
           "band_limits_vswr = [0.0, 1.22, 1.4]\n" in saved, f"the file keeps them: {saved!r}")

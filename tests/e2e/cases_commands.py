@@ -13,7 +13,6 @@ from harness import *  # noqa: F401,F403
 LOADS = "L11\r25\r10\r21.5\r30\r-10\rS50\r\r"
 ELEMENT = "EEs100\r1\r\r"
 
-FILE_WRAPPER = WRAPPER.replace("""exec "$0"' "$VESPAD\"""", """exec "$0" "$@"' "$VESPAD" $VESPAD_ARGS""")
 
 NETWORK = """format = 1
 z0 = 50.0
@@ -270,9 +269,7 @@ def commands_print_chart(vespad, work):
     check_equal((p.returncode, p.stderr), (0, b""), "--print --page=chart")
     printed = p.stdout.decode()
     check(printed.endswith("\f") and has_braille(printed.split("\n")), "a chart in braille")
-    t = Tmux(work)
-    try:
-        t.start_vespad(vespad, wrapper=FILE_WRAPPER, env={"VESPAD_ARGS": "net.toml"})
+    with vespad_on(Tmux(work), vespad, "net.toml") as t:
         t.wait_text(lambda r: r[1] == "net.toml" and r[23] == MAIN_PROMPT, "the network opened")
         t.send("F2")
         t.wait_text(lambda r: "SMITH CHART" in r[0], "the chart page")
@@ -285,10 +282,7 @@ def commands_print_chart(vespad, work):
         check(HARD_COPY_FOOTER.fullmatch(copy[24]), f"the hard copy's row 25: {copy[24]!r}")
         t.send("Escape")
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "back at the main menu")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
 
 @test("commands_csv_follows_frequency", needs_tmux=False)

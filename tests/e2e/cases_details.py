@@ -4,7 +4,7 @@ the page shown, and --print --page=details printing every page."""
 import os
 
 from harness import *  # noqa: F401,F403
-from cases_files import NETWORK, run, start_on_file, write
+from cases_files import NETWORK, run, write
 
 
 def printed_pages(vespad, work):
@@ -27,9 +27,7 @@ def details_second_page(vespad, work):
     # voltage (1 - j)(50 + j10) / 100 times the input's.
     check_equal(second[4].split()[2:], ["-45.00\u00b0", "-23.20\u00b0"], "the current phases")
     check_equal(second[5].split()[2:], ["-33.69\u00b0", "-63.43\u00b0"], "the voltage phases")
-    t = Tmux(work)
-    try:
-        start_on_file(t, vespad, "net.toml")
+    with vespad_on(Tmux(work), vespad, "net.toml") as t:
         before = t.wait_text(lambda r: r[1] == "net.toml" and r[23] == MAIN_PROMPT, "the network")
         t.send("F3")
         t.wait_text(lambda r: r[0].endswith("page 1 of 3") and "PgDn  F2" in r[24], "page 1")
@@ -52,7 +50,4 @@ def details_second_page(vespad, work):
         check_equal(rows[:23], [r.rstrip() for r in first[:23]], "page 1 as --print shows it")
         t.send("Escape")
         t.wait_screen(before, "the data screen as it was", cursor=MAIN_CURSOR)
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)

@@ -7,7 +7,6 @@ import os
 
 from harness import *  # noqa: F401,F403
 
-FILE_WRAPPER = WRAPPER.replace("""exec "$0"' "$VESPAD\"""", """exec "$0" "$@"' "$VESPAD" $VESPAD_ARGS""")
 
 
 def network(z0, loads):
@@ -22,7 +21,7 @@ def open_file(t, vespad, work, name, text=None):
     if text is not None:
         with open(os.path.join(work, name), "w", encoding="utf-8") as f:
             f.write(text)
-    t.start_vespad(vespad, wrapper=FILE_WRAPPER, env={"VESPAD_ARGS": name})
+    start_on_file(t, vespad, name)
     # A FILE not there yet is marked so until its first save.
     shown = name if text is not None else name + " [new]"
     return t.wait_text(lambda r: r[1] == shown and r[23] == MAIN_PROMPT, f"{name} opened")
@@ -52,16 +51,12 @@ def extremes_file_name_of_wide_and_combining_letters(vespad, work):
     # A star (two columns), a combining mark and an unassigned code point
     # each show as "?", so row 2 keeps its width and the screen its place.
     name = "n\u2b50m\u0378k\u094d.toml"
-    t = Tmux(work)
-    try:
-        t.start_vespad(vespad, wrapper=FILE_WRAPPER, env={"VESPAD_ARGS": name})
+    with vespad_on(Tmux(work), vespad, name) as t:
         rows = t.wait_text(lambda r: r[23] == MAIN_PROMPT, f"{name!r} opened")
         check_equal(rows[1], "n?m?k?.toml [new]", "row 2")
         check_equal(rows[24], KEY_BAR, "row 25 in its place")
         t.send("Q")
         check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
 
 
 @test("extremes_chart_numbers_at_the_rim")

@@ -8,7 +8,7 @@ import subprocess
 import sys
 
 from harness import *  # noqa: F401,F403
-from cases_files import FILE_WRAPPER, NETWORK, start_on_file, tmux_at_home, write
+from cases_files import NETWORK, tmux_at_home, write
 
 # Another program's version of the file: one load point, nothing else.
 THEIRS = """format = 1
@@ -36,15 +36,10 @@ def enter_second_point(t, what):
 
 def check_resumed(vespad, work, name, what):
     """vespad --resume in a terminal of its own brings back this run's work."""
-    t = tmux_at_home(work, name)
-    try:
-        start_on_file(t, vespad, "--resume")
+    with vespad_on(tmux_at_home(work, name), vespad, "--resume") as t:
         t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[20].startswith(SECOND_POINT)
                     and r[2].startswith("LABEL: Tower 2"), what)
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
 
 @test("file_changed_under_vespad")

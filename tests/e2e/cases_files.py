@@ -40,10 +40,6 @@ x = -100.0
 freq_mhz = 1.0
 """
 
-# Runs in the pane like the harness's wrapper, but gives vespad the
-# arguments in $VESPAD_ARGS (one word each).
-FILE_WRAPPER = WRAPPER.replace("""exec "$0"' "$VESPAD\"""", """exec "$0" "$@"' "$VESPAD" $VESPAD_ARGS""")
-
 
 def env_without_terminal(work):
     env = {k: v for k, v in os.environ.items() if not k.startswith(("TMUX", "LC_"))}
@@ -68,10 +64,6 @@ def write(work, name, text):
     with open(path, "wb") as f:
         f.write(text.encode() if isinstance(text, str) else text)
     return path
-
-
-def start_on_file(t, vespad, name, env=None):
-    t.start_vespad(vespad, wrapper=FILE_WRAPPER, env={"VESPAD_ARGS": name, **(env or {})})
 
 
 def tmux_at_home(work, name):
@@ -346,29 +338,22 @@ def print_equals_ctrl_p(vespad, work):
     footer = HARD_COPY_FOOTER.fullmatch(rows[24])
     check(footer and footer.group(1) == "net.toml" and rows[24].endswith(" 2023-11-14 22:13 UTC"),
           f"--print's row 25 is the dated footer naming the file: {rows[24]!r}")
-    t = Tmux(work)
-    try:
-        start_on_file(t, vespad, "net.toml", env=epoch)
+    with vespad_on(Tmux(work), vespad, "net.toml", env=epoch) as t:
         t.wait_screen(rows[:24] + [KEY_BAR], "the opened network as --print shows it",
                       cursor=MAIN_CURSOR)
         t.send("C-p")
         out = os.path.join(work, "vespad-print.txt")
         wait_for("the hard copy", lambda: read_file(out) and read_file(out).endswith(b"\f"))
         check_equal(read_file(out).decode(), printed.decode(), "Ctrl+P's hard copy against --print")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
+        quit_and_check(t)
         check_equal(read_file(os.path.join(work, "net.toml")).decode(), NETWORK,
                     "a run that changed nothing leaves the file's bytes")
-    finally:
-        t.kill_server()
 
 
 @test("second_vespad_refused")
 def second_vespad_refused(vespad, work):
     write(work, "net.toml", NETWORK)
-    t = Tmux(work)
-    try:
-        start_on_file(t, vespad, "net.toml")
+    with vespad_on(Tmux(work), vespad, "net.toml") as t:
         t.wait_text(lambda r: r[1] == "net.toml" and r[23] == MAIN_PROMPT, "the network opened")
         pid = t.vespad_pid()
         status, out, err = run(vespad, work, "net.toml")
@@ -378,13 +363,10 @@ def second_vespad_refused(vespad, work):
         # Printing reads without the lock: a colleague may print it meanwhile.
         status, out, err = run(vespad, work, "--print", "net.toml")
         check_equal(status, 0, "--print of an open file")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
+        quit_and_check(t)
         status, out, err = run(vespad, work, "net.toml")
         check(status == 1 and "is open" not in err,
               f"once the first has ended the file opens (here only the terminal is missing): {err!r}")
-    finally:
-        t.kill_server()
 
 
 @test("new_file_and_session_hint")
@@ -393,17 +375,12 @@ def new_file_and_session_hint(vespad, work):
     # run that changes nothing; a long name is shortened from the left.
     name = "stations/" + "very-long-directory-name/" * 3 + "day.toml"
     os.makedirs(os.path.join(work, os.path.dirname(name)))
-    t = Tmux(work)
-    try:
-        start_on_file(t, vespad, name)
+    with vespad_on(Tmux(work), vespad, name) as t:
         expected = start_screen()
         expected[1] = "..." + name[-71:] + " [new]"  # [new]: not there yet; the row is 80
         t.wait_screen(expected, "the empty network with its name", cursor=MAIN_CURSOR)
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
+        quit_and_check(t)
         check(not os.path.exists(os.path.join(work, name)), "the file was created unchanged")
-    finally:
-        t.kill_server()
 
     # Plain vespad with a session kept says how to bring it back, once; the
     # single session.toml of earlier versions counts as one.
@@ -465,22 +442,15 @@ def resume_after_pgdn(vespad, work):
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:
         t.kill_server()
-    t = tmux_at_home(work, "resume")
-    try:
-        start_on_file(t, vespad, "--resume")
+    with vespad_on(tmux_at_home(work, "resume"), vespad, "--resume") as t:
         t.wait_screen(built, "the resumed network", cursor=MAIN_CURSOR)
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
 
 @test("file_after_ctrl_c")
 def file_after_ctrl_c(vespad, work):
     """vespad FILE, a change, Ctrl+C: the file holds the change."""
-    t = Tmux(work)
-    try:
-        start_on_file(t, vespad, "net.toml")
+    with vespad_on(Tmux(work), vespad, "net.toml") as t:
         t.type("L11\r50\r0\r\r")
         t.wait_text(lambda r: r[19].startswith("|    1.000 |    50.00 |") and r[23] == MAIN_PROMPT,
                     "the load point entered")
@@ -489,8 +459,6 @@ def file_after_ctrl_c(vespad, work):
         status, out, err = run(vespad, work, "--csv", "net.toml")
         check_equal(out.decode().split("\r\n")[1].split(",")[:4], ["1", "1.000", "50.00", "0.00"],
                     "the load point kept in the file")
-    finally:
-        t.kill_server()
 
 
 @test("undo_start_over")
@@ -539,9 +507,7 @@ def save_failure_notice(vespad, work):
 def save_failure_case(vespad, work, way, why):
     sub = os.path.join(work, "sub")
     os.mkdir(sub)
-    t = Tmux(work)
-    try:
-        start_on_file(t, vespad, "sub/net.toml")
+    with vespad_on(Tmux(work), vespad, "sub/net.toml") as t:
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, f"{way}: the main menu")
         if way == "removed":
             os.rmdir(sub)
@@ -581,10 +547,7 @@ def save_failure_case(vespad, work, way, why):
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu again, the run going on")
         t.send("x")
         t.wait_text(lambda r: r[24] == KEY_BAR, "the key bar back")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
 
 def process_alive(pid):
@@ -631,14 +594,9 @@ def resume_after_signals(vespad, work):
                 check_equal(t.wait_status(), 128 + signo, f"{name}: the status")
         finally:
             t.kill_server()
-        t = tmux_at_home(work, f"{k}-resume")
-        try:
-            start_on_file(t, vespad, "--resume")
+        with vespad_on(tmux_at_home(work, f"{k}-resume"), vespad, "--resume") as t:
             t.wait_screen(built, f"{name}: the resumed network", cursor=MAIN_CURSOR)
-            t.send("q")
-            check_terminal_given_back(t, t.wait_status(), 0)
-        finally:
-            t.kill_server()
+            quit_and_check(t)
 
 
 @test("owed_save_at_sigterm")
@@ -648,9 +606,7 @@ def owed_save_at_sigterm(vespad, work):
     stderr names the session, which holds the load point."""
     sub = os.path.join(work, "sub")
     os.mkdir(sub)
-    t = Tmux(work)
-    try:
-        start_on_file(t, vespad, "sub/net.toml")
+    with vespad_on(Tmux(work), vespad, "sub/net.toml") as t:
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
         os.rmdir(sub)
         t.type("L11\r50\r0\r")
@@ -664,8 +620,6 @@ def owed_save_at_sigterm(vespad, work):
         said = (f"vespad: not saved to sub/net.toml (No such file or directory); kept in {kept[0]}"
                 " (vespad --sessions)")
         t.wait_text(lambda r: said in "".join(r), "the word on stderr of where the work is")
-    finally:
-        t.kill_server()
     check(not os.path.exists(os.path.join(sub, "net.toml")), "FILE written at the signal")
     check_equal(read_file(kept[0]), kept_before, "the session after the signal")
     status, out, err = run(vespad, work, "--csv", kept[0])
@@ -688,9 +642,7 @@ def owed_save_kept_in_session(vespad, work):
                 "a file in the directory's place refused")
     sub = os.path.join(work, "sub")
     os.mkdir(sub)
-    t = Tmux(work)
-    try:
-        start_on_file(t, vespad, "sub/net.toml")
+    with vespad_on(Tmux(work), vespad, "sub/net.toml") as t:
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
         os.rmdir(sub)
         t.type("L11\r50\r0\r")
@@ -704,8 +656,6 @@ def owed_save_kept_in_session(vespad, work):
         said = (f"vespad: not saved to sub/net.toml (No such file or directory); kept in {kept[0]}"
                 " (vespad --sessions)")
         t.wait_text(lambda r: said in "".join(r), "the word on stderr of where the work is")
-    finally:
-        t.kill_server()
     status, out, err = run(vespad, work, "--csv", kept[0])
     check_equal(out.decode().split("\r\n")[1].split(",")[:3], ["1", "1.000", "50.00"],
                 "the load point in the session file")
@@ -716,16 +666,11 @@ def owed_save_kept_in_session(vespad, work):
     # Resumed, the owed save is tried again: the directory back, FILE is
     # written at once and the session has done its job.
     os.mkdir(sub)
-    t = tmux_at_home(work, "resume")
-    try:
-        start_on_file(t, vespad, "--resume")
+    with vespad_on(tmux_at_home(work, "resume"), vespad, "--resume") as t:
         t.wait_text(lambda r: r[1].endswith("/sub/net.toml") and r[23] == MAIN_PROMPT,
                     "the resumed owed save, named on row 2")
         wait_for("FILE written", lambda: os.path.exists(os.path.join(sub, "net.toml")))
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
     status, out, err = run(vespad, work, "--csv", "sub/net.toml")
     check_equal(out.decode().split("\r\n")[1].split(",")[:3], ["1", "1.000", "50.00"],
                 "the load point in FILE")

@@ -3,7 +3,7 @@ efficiency it then shows, the network file keeping the Q, and the same
 figures printed and in the CSV."""
 
 from harness import *  # noqa: F401,F403
-from cases_files import run, start_on_file, write
+from cases_files import run, write
 
 # A 50 to 50 ohm tee of 90 degrees (arms +50, -50, +50 ohms) at 1 kW.
 TEE = """# vespad network
@@ -45,9 +45,7 @@ def row_with(rows, head):
 @test("parts_q_on_the_details_page")
 def parts_q_on_the_details_page(vespad, work):
     path = write(work, "tee.toml", TEE)
-    t = Tmux(work)
-    try:
-        start_on_file(t, vespad, "tee.toml")
+    with vespad_on(Tmux(work), vespad, "tee.toml") as t:
         t.wait_text(lambda r: r[1] == "tee.toml" and r[23] == MAIN_PROMPT, "the network")
         t.send("F3")
         t.wait_text(lambda r: r[0].startswith("DETAILS   Z0") and "Q Q" in r[24],
@@ -84,10 +82,7 @@ def parts_q_on_the_details_page(vespad, work):
         check("q_inductor = 200" in text and "q_capacitor = 2000" in text,
               f"the Q values in the network file:\n{text}")
         check("modulation_peak_pct" not in text, f"the refused peak is not kept:\n{text}")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
     status, out, err = run(vespad, work, "--print", "--page=details", "tee.toml")
     check_equal((status, err), (0, ""), "--print --page=details: status and stderr")

@@ -8,7 +8,7 @@ import os
 import stat
 
 from harness import *  # noqa: F401,F403
-from cases_files import run, sessions_dir, sessions_in, start_on_file, tmux_at_home
+from cases_files import run, sessions_dir, sessions_in, tmux_at_home
 from cases_sessions import enter_load, load_row, wait_said
 
 NOBODY = 65534
@@ -23,6 +23,16 @@ def open_folder(work):
     os.chmod(folder, 0o777)
     return xdg, folder
 
+
+
+def a_plain_run_with_a_load(vespad, work, folder, what):
+    """A run with no FILE in work/folder (its session in work's home): a
+    load point of 50 ohms entered, then Q; `what` names its status, 0."""
+    with vespad_on(tmux_at_home(work, folder), vespad) as t:
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "a plain run")
+        enter_load(t, 50, "a load point")
+        t.send("q")
+        check_equal(t.wait_status(), 0, what)
 
 @test("planted_session_never_taken", needs_tmux=False)
 def planted_session_never_taken(vespad, work):
@@ -77,8 +87,7 @@ def unusable_sessions_folder_keeps_work_elsewhere(vespad, work):
     standing = "KEPT IN ~/.local/state/vespad/sessions (vespad --sessions says why)"
     t = tmux_at_home(work, "plain")
     t.env["XDG_STATE_HOME"] = xdg
-    try:
-        t.start_vespad(vespad)
+    with vespad_on(t, vespad):
         t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24] == standing,
                     "the standing word before any key")
         enter_load(t, 50, "a load point")
@@ -91,23 +100,18 @@ def unusable_sessions_folder_keeps_work_elsewhere(vespad, work):
         check_equal(t.wait_status(), 0, "the status: the work is kept")
         wait_said(t, f"vespad: kept in {kept} ({folder}: others may write to it (mode 0777))",
                   "stderr says where the work is, and why there")
-    finally:
-        t.kill_server()
     env = {"XDG_STATE_HOME": xdg}
     status, out, err = run(vespad, work, "--sessions", env=env)
     check(status == 0 and out.decode().startswith("1  ") and out.decode().endswith(f"  {kept}\n"),
           f"--sessions lists it with its path: {status} {out!r} {err!r}")
     t = tmux_at_home(work, "again")
     t.env["XDG_STATE_HOME"] = xdg
-    try:
-        start_on_file(t, vespad, "--resume")
+    with vespad_on(t, vespad, "--resume"):
         t.wait_text(lambda r: r[19] == load_row(1, 50), "--resume brings it back")
         t.send("x")  # past the start's notice
         t.wait_text(lambda r: r[24] == standing, "and says where it is kept")
         t.send("q")
         check_equal(t.wait_status(), 0, "the resumed run's status")
-    finally:
-        t.kill_server()
 
 
 @test("work_kept_nowhere_fails")
@@ -128,8 +132,7 @@ def work_kept_nowhere_fails(vespad, work):
                 "--sessions names every place and its reason")
     t = tmux_at_home(work, "plain")
     t.env["XDG_STATE_HOME"] = blocker
-    try:
-        t.start_vespad(vespad)
+    with vespad_on(t, vespad):
         t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24] == (
                     "NOT KEPT: no folder for sessions can be used (vespad --sessions says why)"),
                     "the word before any key")
@@ -140,8 +143,6 @@ def work_kept_nowhere_fails(vespad, work):
         t.send("q")
         check_equal(t.wait_status(), 1, "the status of a run whose work is lost")
         wait_said(t, "the changes of this run are lost", "stderr says what is lost")
-    finally:
-        t.kill_server()
 
 
 @test("resume_into_new_file")
@@ -149,15 +150,7 @@ def resume_into_new_file(vespad, work):
     """--resume FILE writes the session's work into the new FILE at once and
     keeps it there; the session goes. FILE that exists, and a session owing
     a save to another file, are refused, nothing written."""
-    t = tmux_at_home(work, "first")
-    try:
-        t.start_vespad(vespad)
-        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "a plain run")
-        enter_load(t, 50, "a load point")
-        t.send("q")
-        check_equal(t.wait_status(), 0, "the plain run's status")
-    finally:
-        t.kill_server()
+    a_plain_run_with_a_load(vespad, work, "first", "the plain run's status")
     (session,) = sessions_in(work)
 
     existing = os.path.join(work, "old.toml")
@@ -169,9 +162,7 @@ def resume_into_new_file(vespad, work):
                 "--resume over a file that exists")
     check_equal(read_file(existing), b"format = 1\n", "the file that exists")
 
-    t = tmux_at_home(work, "second")
-    try:
-        start_on_file(t, vespad, "--resume=1 tower.toml")
+    with vespad_on(tmux_at_home(work, "second"), vespad, "--resume=1 tower.toml") as t:
         t.wait_text(lambda r: r[1].startswith("tower.toml") and r[19] == load_row(1, 50)
                     and r[23] == MAIN_PROMPT, "the session's work under its new name")
         status, out, err = run(vespad, t.workdir, "--csv", "tower.toml")
@@ -183,8 +174,6 @@ def resume_into_new_file(vespad, work):
                     "a second load point")
         t.send("q")
         check_equal(t.wait_status(), 0, "the status")
-    finally:
-        t.kill_server()
     status, out, err = run(vespad, os.path.join(work, "second"), "--csv", "tower.toml")
     check_equal([row.split(",")[:3] for row in out.decode().split("\r\n")[1:3]],
                 [["1", "1.000", "50.00"], ["2", "1.000", "60.00"]], "both load points in FILE")
@@ -212,15 +201,7 @@ def future_dated_sessions_prune_nothing_of_the_present(vespad, work):
     for k in range(30):
         with open(os.path.join(d, f"20990101T0000{k:02}.000Z-{200 + k}.toml"), "w") as f:
             f.write("format = 1\nz0 = 75.0\n")
-    t = tmux_at_home(work, "plain")
-    try:
-        t.start_vespad(vespad)
-        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "a plain run")
-        enter_load(t, 50, "a load point")
-        t.send("q")
-        check_equal(t.wait_status(), 0, "the run's status")
-    finally:
-        t.kill_server()
+    a_plain_run_with_a_load(vespad, work, "plain", "the run's status")
     mine = [p for p in sessions_in(work) if b"50.0" in read_file(p)]
     check_equal(len(mine), 1, "the run's session")
     check_equal(stat.S_IMODE(os.stat(mine[0]).st_mode), 0o600, "its mode")

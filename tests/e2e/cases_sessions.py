@@ -10,7 +10,7 @@ import signal
 import subprocess
 
 from harness import *  # noqa: F401,F403
-from cases_files import run, sessions_dir, sessions_in, start_on_file, tmux_at_home
+from cases_files import run, sessions_dir, sessions_in, tmux_at_home
 
 LIST_LINE = re.compile(r"(\d+)  (\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC)  (.*)")
 
@@ -43,15 +43,10 @@ def listed(vespad, work):
 
 
 def resume_shows(vespad, work, name, arg, r_ohms):
-    t = tmux_at_home(work, name)
-    try:
-        start_on_file(t, vespad, arg)
+    with vespad_on(tmux_at_home(work, name), vespad, arg) as t:
         t.wait_text(lambda r: r[19] == load_row(1, r_ohms) and r[23] == MAIN_PROMPT,
                     f"{arg} brings back R = {r_ohms}")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
 
 @test("sessions_one_per_run")
@@ -109,16 +104,11 @@ def sessions_one_per_run(vespad, work):
         resume_shows(vespad, work, f"resume-{n}", f"--resume={n}", r_ohms)
     got = set()
     for n in (1, 2):
-        t = tmux_at_home(work, f"resume-{n}")
-        try:
-            start_on_file(t, vespad, f"--resume={n}")
+        with vespad_on(tmux_at_home(work, f"resume-{n}"), vespad, f"--resume={n}") as t:
             row = t.wait_text(lambda r: r[19] in (load_row(1, 33), load_row(1, 44))
                               and r[23] == MAIN_PROMPT, f"--resume={n}")[19]
             got.add(33 if row == load_row(1, 33) else 44)
-            t.send("q")
-            check_terminal_given_back(t, t.wait_status(), 0)
-        finally:
-            t.kill_server()
+            quit_and_check(t)
     check_equal(got, side_by_side, "the two side by side, one each")
     # Plain --resume: the newest.
     newest = 44 if "r = 44.0" in read_text(sessions_in(work)[0]) else 33
@@ -253,16 +243,11 @@ def flock_fails(vespad, work):
     # Where locks work, --resume of it writes FILE and ends the session.
     lines = listed(vespad, work)
     number = next(n for n, line in enumerate(lines, 1) if "owed save of" in line)
-    t = tmux_at_home(work, "resume")
-    try:
-        start_on_file(t, vespad, f"--resume={number}")
+    with vespad_on(tmux_at_home(work, "resume"), vespad, f"--resume={number}") as t:
         t.wait_text(lambda r: r[1].endswith("net.toml") and r[23] == MAIN_PROMPT,
                     "the owed save resumed")
         wait_for("FILE written", lambda: b"77.0" in (read_file(net) or b""))
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
     check(not os.path.exists(kept[0]), "the session has done its job")
 
 
@@ -291,15 +276,10 @@ def resume_keeps_a_file_changed_since(vespad, work):
     theirs = b"format = 1\nlabel = \"theirs\"\n"
     with open(net, "wb") as f:
         f.write(theirs)
-    t = tmux_at_home(work, "resume")
-    try:
-        start_on_file(t, vespad, "--resume")
+    with vespad_on(tmux_at_home(work, "resume"), vespad, "--resume") as t:
         t.wait_text(lambda r: r[19] == load_row(1, 77) and "changed by another program" in r[24],
                     "the work back, and why FILE is not written")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
     check_equal(read_file(net), theirs, "the other program's FILE")
     kept = [p for p in sessions_in(work) if b"77.0" in read_file(p)]
     check_equal(len(kept), 1, "the work still in a session")

@@ -8,7 +8,7 @@ import os
 import shutil
 
 from harness import *  # noqa: F401,F403
-from cases_files import run, start_on_file, tmux_at_home, write
+from cases_files import run, tmux_at_home, write
 from cases_band import NETWORK, SWEEP, site
 
 
@@ -44,9 +44,7 @@ def sweep_kept_values_when_it_is_gone(vespad, work):
     band = [r for r in rows if r.startswith("0.000,1.000000,")]
     check(len(band) == 1 and ",kept," in band[0], f"the band's carrier row: {band!r}")
 
-    t = Tmux(work)
-    try:
-        start_on_file(t, vespad, "net.toml")
+    with vespad_on(Tmux(work), vespad, "net.toml") as t:
         rows = t.wait_text(lambda r: r[23] == MAIN_PROMPT and "[missing]" in r[1],
                            "the network opened, the sweep missing")
         check_equal(rows[1][:39], "net.toml  measured: tower.s1p [missing]", "row 2")
@@ -91,10 +89,7 @@ def sweep_kept_values_when_it_is_gone(vespad, work):
                     "the sweep of that name attached")
         t.send("Enter")
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
     saved = read_text(os.path.join(work, "net.toml"))
     check('measurement = "tower ★−2.s1p"\n' in saved, f"the file names the new sweep: {saved!r}")
 
@@ -140,9 +135,7 @@ def sweep_measured_undone_and_new_file(vespad, work):
     site(work)
     write(work, "plain.toml", "format = 1\nz0 = 50.0\n\n[[load]]\npoint = 1\nfreq_mhz = 1.0\n"
                               "r = 20.0\nx = 5.0\n")
-    t = Tmux(work)
-    try:
-        start_on_file(t, vespad, "--measured sweeps/tower.s1p plain.toml")
+    with vespad_on(Tmux(work), vespad, "--measured sweeps/tower.s1p plain.toml") as t:
         t.wait_text(lambda r: r[1].startswith("plain.toml  measured: tower.s1p") and
                     r[19][:34] == "|    1.000 |    36.00 |     0.00 |", "the sweep attached")
         t.send("C-u")
@@ -162,15 +155,10 @@ def sweep_measured_undone_and_new_file(vespad, work):
         t.wait_text(lambda r: r[20][:34] == "|    1.002 |    30.00 |     4.00 |", "typed R and X")
         t.send("Enter")
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
     check("measurement" not in read_text(os.path.join(work, "plain.toml")), "no sweep saved")
 
-    t = tmux_at_home(work, "second")
-    try:
-        start_on_file(t, vespad, "fresh.toml")
+    with vespad_on(tmux_at_home(work, "second"), vespad, "fresh.toml") as t:
         t.wait_text(lambda r: r[1].rstrip() == "fresh.toml [new]" and r[23] == MAIN_PROMPT,
                     "a FILE not there yet")
         t.send("l", "s")
@@ -179,6 +167,4 @@ def sweep_measured_undone_and_new_file(vespad, work):
         t.wait_text(lambda r: r[1].rstrip() == "fresh.toml", "made by the first save")
         t.send("Enter", "q")
         check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
     check(os.path.exists(os.path.join(work, "second", "fresh.toml")), "the file made")

@@ -5,7 +5,7 @@ page."""
 import os
 
 from harness import *  # noqa: F401,F403
-from cases_files import run, start_on_file, write
+from cases_files import run, write
 
 # A tower of 50 + j(f - 1) 100 ohms as S11 against 50 ohms (MHz, MA), with
 # two samples a calibration left above |S11| = 1 (lines 5 and 8).
@@ -51,19 +51,14 @@ def sweep_left_out_told(vespad, work):
           "(2 left out)" in out.decode().split("\n")[2],
           f"the band page's header counts them: {out.decode().split(chr(10))[2]!r}")
 
-    t = Tmux(work)
-    try:
-        start_on_file(t, vespad, "net.toml")
+    with vespad_on(Tmux(work), vespad, "net.toml") as t:
         # The detail, |S11|, goes where the line would not fit row 25.
         summary = "sweeps/noisy.s1p:5: 2 samples left out; the first at 0.99 MHz: R < 0"
         t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24] == summary,
                     "row 25 names the first and how many")
         t.send("x")
         t.wait_text(lambda r: r[24] == KEY_BAR, "the key bar after a key")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
 
 @test("sweep_analyzer_exports_read_and_said")
@@ -82,16 +77,11 @@ def sweep_analyzer_exports_read_and_said(vespad, work):
     said = "sweeps/dump.csv:1:1: no header row: each row is read as MHz, R and X ohms"
     check_equal((status, err), (0, f"vespad: {said}\n"), "the dump is read and said so")
 
-    t = Tmux(work)
-    try:
-        start_on_file(t, vespad, "net.toml", env={"VESPAD_ARGS": "--measured sweeps/dump.csv net.toml"})
+    with vespad_on(Tmux(work), vespad, "--measured sweeps/dump.csv net.toml") as t:
         t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24] == said, "row 25 says so at open")
         t.send("x")
         t.wait_text(lambda r: r[24] == KEY_BAR, "the key bar after a key")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
 
 @test("sweep_notices_told_before_a_refused_point")

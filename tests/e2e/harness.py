@@ -6,6 +6,7 @@ loads them all and runs the ones named on its command line.
 """
 
 import argparse
+import contextlib
 import errno
 import fcntl
 import os
@@ -196,6 +197,10 @@ read wait
 
 # The same, but vespad replaces the shell: the pane's process is vespad, which
 # is then the session leader that a hang-up reaches first.
+# Runs in the pane like WRAPPER, but gives vespad the arguments in
+# $VESPAD_ARGS (one word each).
+FILE_WRAPPER = WRAPPER.replace("""exec "$0"' "$VESPAD\"""", """exec "$0" "$@"' "$VESPAD" $VESPAD_ARGS""")
+
 EXEC_WRAPPER = r"""
 echo $$ > vespad.pid
 read go
@@ -442,6 +447,36 @@ def check_terminal_given_back(t, status, expected_status):
     rows = t.wait_text(lambda rows: any(f"status={expected_status}" == r for r in rows),
                        "the shell's line after the run")
     check(not any("VESPAD" in r for r in rows), "the data screen is still shown after the run")
+
+
+def start_on_file(t, vespad, args, env=None):
+    """Starts vespad in `t` with `args` (its words apart by blanks: a
+    network file, options); env's VESPAD_ARGS, when given, takes their
+    place."""
+    t.start_vespad(vespad, wrapper=FILE_WRAPPER, env={"VESPAD_ARGS": args, **(env or {})})
+
+
+@contextlib.contextmanager
+def vespad_on(t, vespad, args=None, env=None):
+    """vespad started in the terminal `t` with `args` (as start_on_file;
+    with none, as the harness's wrapper starts it), the terminal's server
+    killed at the end whatever happened:
+    `with vespad_on(Tmux(work), vespad, "net.toml") as t: ...`."""
+    try:
+        if args is None:
+            t.start_vespad(vespad, env=env)
+        else:
+            start_on_file(t, vespad, args, env)
+        yield t
+    finally:
+        t.kill_server()
+
+
+def quit_and_check(t, status=0):
+    """Q at the main menu: the run ends with `status`, and the terminal is
+    given back as it was."""
+    t.send("q")
+    check_terminal_given_back(t, t.wait_status(), status)
 
 
 def start_and_wait(t, vespad, **kw):
