@@ -12,9 +12,9 @@ PartLoad load_of(Complex current, double x, double q) {
   return {a, std::numbers::sqrt2 * a * std::fabs(x), a * a * (q > 0 ? std::fabs(x) / q : 0.0)};
 }
 
-bool has_two_parts(std::span<const LadderElement> elements) {
+bool has_two_parts(std::span<const Part> elements) {
   return std::any_of(elements.begin(), elements.end(),
-                     [](const LadderElement& e) { return e.form != ElementForm::plain; });
+                     [](const Part& e) { return e.two.form != ElementForm::plain; });
 }
 
 }  // namespace
@@ -27,17 +27,16 @@ double rejection_db(std::span<const Arm> arms, Complex z_tower, Complex z_input)
   return 10 * std::log10(available / d.p_input_w);
 }
 
-std::vector<ElementLoads> element_loads(std::span<const LadderElement> elements,
-                                        std::span<const Arm> arms, const TowerDrive& drive,
-                                        double f_mhz, Reactances how) {
+std::vector<ElementLoads> element_loads(std::span<const Part> elements, std::span<const Arm> arms,
+                                        const TowerDrive& drive, double f_mhz, Reactances how) {
   std::vector<ElementLoads> out(elements.size());
   if (drive.unbounded || drive.arms.size() != elements.size() || arms.size() != elements.size())
     return out;
   for (std::size_t k = 0; k < elements.size(); ++k) {
-    const LadderElement& e = elements[k];
+    const Part& e = elements[k];
     const ArmFlow& f = drive.arms[k];
-    if (e.form == ElementForm::plain) {
-      out[k].push_back(load_of(f.current, reactance_at(e.part, f_mhz, how), e.part.q));
+    if (e.two.form == ElementForm::plain) {
+      out[k].push_back(load_of(f.current, reactance_at(e, f_mhz, how), e.q));
       continue;
     }
     PartsFlow pf = parts_flow(e.two, f_mhz, f.current, f.voltage);
@@ -47,7 +46,7 @@ std::vector<ElementLoads> element_loads(std::span<const LadderElement> elements,
   return out;
 }
 
-OtherCarrierFigures other_carrier_figures(std::span<const LadderElement> elements,
+OtherCarrierFigures other_carrier_figures(std::span<const Part> elements,
                                           const OtherStation& station,
                                           const std::function<Complex(double f_mhz)>& z_input,
                                           Reactances how) {
@@ -55,7 +54,7 @@ OtherCarrierFigures other_carrier_figures(std::span<const LadderElement> element
   double f = station.freq_mhz;
   out.freq_mhz = f;
   out.z_tower = station.tower(f);
-  auto rejection_at = [&](std::span<const LadderElement> es, double at) {
+  auto rejection_at = [&](std::span<const Part> es, double at) {
     std::vector<Arm> arms = arms_at(es, at, how);
     return rejection_db(arms, station.tower(at), z_input(at));
   };
@@ -68,9 +67,9 @@ OtherCarrierFigures other_carrier_figures(std::span<const LadderElement> element
   if (has_two_parts(elements)) {
     double worst = 0;
     for (double factor : {1.01, 0.99}) {
-      std::vector<LadderElement> drifted(elements.begin(), elements.end());
-      for (LadderElement& e : drifted)
-        if (e.form != ElementForm::plain) e.two.c_pf *= factor;
+      std::vector<Part> drifted(elements.begin(), elements.end());
+      for (Part& e : drifted)
+        if (e.two.form != ElementForm::plain) e.two.c_pf *= factor;
       double move = rejection_at(drifted, f) - out.rejection_db;
       // An infinite rejection moved by an infinite amount is no number: the
       // drift then costs it all, or nothing where both stay infinite.
@@ -124,8 +123,7 @@ bool carriers_close(double own_mhz, double other_mhz) {
   return apart <= 0.10 * std::fmax(own_mhz, other_mhz) || apart <= 0.120;
 }
 
-double trap_loss_pct(std::span<const LadderElement> elements, Complex z_load, double f_mhz,
-                     Reactances how) {
+double trap_loss_pct(std::span<const Part> elements, Complex z_load, double f_mhz, Reactances how) {
   if (!has_two_parts(elements)) return 0;
   std::vector<Arm> arms = arms_at(elements, f_mhz, how);
   constexpr double kWatt = 1;
@@ -133,7 +131,7 @@ double trap_loss_pct(std::span<const LadderElement> elements, Complex z_load, do
   if (d.unbounded) return 0;
   double lost = 0;
   for (std::size_t k = 0; k < elements.size(); ++k) {
-    if (elements[k].form == ElementForm::plain) continue;
+    if (elements[k].two.form == ElementForm::plain) continue;
     PartsFlow pf = parts_flow(elements[k].two, f_mhz, d.arms[k].current, d.arms[k].voltage);
     lost += pf.loss_l_w + pf.loss_c_w;
   }

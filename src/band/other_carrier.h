@@ -16,7 +16,6 @@
 
 namespace vespad::band {
 
-inline constexpr int kMaxOtherCarriers = 3;
 // The offsets either side of a carrier the rejection is also given at.
 inline constexpr double kRejectionOffsetKhz = 10;
 
@@ -46,9 +45,8 @@ using ElementLoads = std::vector<PartLoad>;
 double rejection_db(std::span<const Arm> arms, Complex z_tower, Complex z_input);
 
 // Each part's load when the ladder carries `drive` (tower side first).
-std::vector<ElementLoads> element_loads(std::span<const LadderElement> elements,
-                                        std::span<const Arm> arms, const TowerDrive& drive,
-                                        double f_mhz, Reactances how);
+std::vector<ElementLoads> element_loads(std::span<const Part> elements, std::span<const Arm> arms,
+                                        const TowerDrive& drive, double f_mhz, Reactances how);
 
 struct OtherCarrierFigures {
   double freq_mhz = 0;
@@ -66,7 +64,7 @@ struct OtherCarrierFigures {
 // `z_input`: this station's input termination as the tower side sees it at
 // a frequency (Z0, through the line when there is one). Every tower
 // resistance must lie above 0.
-OtherCarrierFigures other_carrier_figures(std::span<const LadderElement> elements,
+OtherCarrierFigures other_carrier_figures(std::span<const Part> elements,
                                           const OtherStation& station,
                                           const std::function<Complex(double f_mhz)>& z_input,
                                           Reactances how);
@@ -93,7 +91,6 @@ bool carriers_close(double own_mhz, double other_mhz);
 // The share of the input power the two-part elements lose at the own
 // carrier, in %, with the load `z_load` there (0 without a two-part
 // element; 0 as well when no finite power goes in).
-double trap_loss_pct(std::span<const LadderElement> elements, Complex z_load, double f_mhz,
-                     Reactances how);
+double trap_loss_pct(std::span<const Part> elements, Complex z_load, double f_mhz, Reactances how);
 
 }  // namespace vespad::band

@@ -84,7 +84,7 @@ Targets targets_of(const Problem& problem, bool all_band = false) {
 
 bool lossy(const Problem& problem) {
   return std::any_of(problem.parts.begin(), problem.parts.end(),
-                     [](const Part& p) { return p.q > 0; });
+                     [](const Part& p) { return has_loss(p); });
 }
 
 // A limit ratio (VSWR - 1) / (limit - 1) from |Γ|: 2|Γ| / ((1 - |Γ|)

@@ -99,8 +99,9 @@ void ClassicImpedance::shunt(double react) {
 }
 
 double reactance_at(const ElementValue& e, double freq_mhz, bool follow_frequency) {
-  return reactance_at(Part{true, e.react, e.freq, 0}, freq_mhz,
-                      follow_frequency ? Reactances::as_parts : Reactances::as_entered);
+  if (!follow_frequency) return e.react;
+  // A two-part element is its coil and capacitor at any frequency.
+  return reactance_at(Part{true, e.react, e.freq, 0, e.two}, freq_mhz, Reactances::as_parts);
 }
 
 std::array<PointResult, 4> calc_results(const Model& m) {

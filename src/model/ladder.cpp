@@ -12,12 +12,14 @@ constexpr double kDegrees = kDegreesPerRadian;
 }  // namespace
 
 double reactance_at(const Part& part, double f_mhz, Reactances how) {
+  if (part.two.form != ElementForm::plain) return walked_lossless_impedance(part.two, f_mhz).imag();
   if (how == Reactances::as_entered) return part.react;
   return part.react > 0 ? part.react * (f_mhz / part.freq_mhz)
                         : part.react * (part.freq_mhz / f_mhz);
 }
 
 double loss_resistance(const Part& part, double f_mhz, Reactances how) {
+  if (part.two.form != ElementForm::plain) return walked_impedance(part.two, f_mhz).real();
   return part.q > 0 ? std::fabs(reactance_at(part, f_mhz, how)) / part.q : 0.0;
 }
 

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "model/element_form.h"
 #include "model/mismatch.h"
 
 namespace vespad {
@@ -22,6 +23,10 @@ struct Part {
   double react = 0;     // ohms at freq_mhz: + a coil, - a capacitor; never 0
   double freq_mhz = 0;  // the frequency the reactance was entered for
   double q = 0;         // the part's Q; 0: lossless
+  // A two-part element (form not plain): its coil and capacitor with each
+  // one's Q, always seen as the parts they are at any frequency; `react`
+  // and `q` are then its reactance at freq_mhz and 0.
+  TwoPart two{};
 };
 
 // How a part's reactance is seen at another frequency: as entered (the
@@ -34,9 +39,14 @@ enum class Reactances { as_entered, as_parts };
 double reactance_at(const Part& part, double f_mhz, Reactances how);
 // The series loss resistance |X|/Q at `f_mhz` (0 for a lossless part).
 double loss_resistance(const Part& part, double f_mhz, Reactances how);
+// Whether the part loses power: its Q, or either part's of a two-part one.
+inline bool has_loss(const Part& part) {
+  return part.q > 0 || part.two.q_l > 0 || part.two.q_c > 0;
+}
 // The part's impedance at `f_mhz`: the loss resistance and the reactance,
 // R + jX (R exactly 0 for a lossless part).
 inline Complex part_impedance(const Part& part, double f_mhz, Reactances how) {
+  if (part.two.form != ElementForm::plain) return walked_impedance(part.two, f_mhz);
   double x = reactance_at(part, f_mhz, how);
   return {part.q > 0 ? std::fabs(x) / part.q : 0.0, x};
 }

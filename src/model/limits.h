@@ -42,6 +42,11 @@ inline constexpr Limit kVswrLimit{"VSWR limit", "", 1, 100, true};
 // Real parts: a Q (0 in a file means lossless), the modulation's peak and
 // the margins, in %.
 inline constexpr Limit kQLimit{"Q", "", 1, 1000000};
+// A two-part element's coil and capacitor.
+inline constexpr Limit kCoilLimit{"L", "uH", 0.001, 100000};
+inline constexpr Limit kCapacitorLimit{"C", "pF", 0.01, 10000000};
+// Another station's carrier power at the tower (0 in a file: not known).
+inline constexpr Limit kOtherPowerLimit{"power", "kW", 0.001, 1000};
 // The fit's efficiency floor, in % (0: none).
 inline constexpr Limit kEfficiencyFloorLimit{"efficiency floor", "%", 0, 99.9};
 inline constexpr Limit kModulationLimit{"modulation peak", "%", 0, 300};

@@ -8,9 +8,9 @@ Model draft_model() {
   Model s;
   s.elem_count = network.elem_no;
   for (int j = 1; j <= network.elem_no; ++j)
-    s.elements[static_cast<std::size_t>(j - 1)] = {network.elem_type[j], network.elem_react[j],
-                                                   network.elem_freq[j], network.elem_q[j],
-                                                   network.elem_fixed[j]};
+    s.elements[static_cast<std::size_t>(j - 1)] = {network.elem_type[j],  network.elem_react[j],
+                                                   network.elem_freq[j],  network.elem_q[j],
+                                                   network.elem_fixed[j], network.elem_two[j]};
   for (int p = 1; p <= kLoadPoints; ++p)
     s.loads[static_cast<std::size_t>(p - 1)] = {network.freq[p], network.r[p], network.x[p]};
   s.z0 = network.line_zo;
@@ -29,6 +29,7 @@ void set_draft(const Model& s) {
     network.elem_freq[j] = e.freq;
     network.elem_q[j] = e.q;
     network.elem_fixed[j] = e.fixed;
+    network.elem_two[j] = e.two;
   }
   for (int p = 1; p <= kLoadPoints; ++p) {
     const LoadValue& l = s.loads[static_cast<std::size_t>(p - 1)];

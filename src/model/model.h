@@ -21,6 +21,11 @@ struct ElementValue {
   double freq = 0;      // MHz
   double q = 0;         // its own Q; 0: the network's
   bool fixed = false;   // the fit leaves it as it is
+  // A tank or a resonant branch (form not plain): its coil and capacitor
+  // and each one's own Q (0: the network's for its kind); `react` is then
+  // its lossless reactance at `freq`, what the data screen calculates with,
+  // and `q` is 0.
+  TwoPart two{};
   bool operator==(const ElementValue&) const = default;
 };
 

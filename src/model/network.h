@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/element_form.h"
 #include "model/sweep.h"
 
 namespace vespad {
@@ -27,7 +28,19 @@ inline constexpr int kMaxElements = 6;
 inline constexpr int kLoadPoints = 3;
 
 inline constexpr int kMaxBandOffsets = 6;
+inline constexpr int kMaxOtherCarriers = 3;
 inline constexpr int kLabelMax = 72;
+
+// Another station's carrier on the same tower: its frequency, the tower's
+// impedance there (given, or, without one, from the attached sweep), and
+// that station's carrier power at the tower (0: not known).
+struct OtherCarrierValue {
+  double freq_mhz = 0;
+  bool tower_given = false;  // r and x hold the tower's impedance
+  double r = 0, x = 0;
+  double power_kw = 0;
+  bool operator==(const OtherCarrierValue&) const = default;
+};
 
 // What a model holds beside its tables, the same in the draft (Network)
 // and in the value (Model), so that a setting added here is in both, copied
@@ -71,6 +84,9 @@ struct ModelSettings {
   std::string measurement;
   AttachedSweep sweep;
 
+  // Up to kMaxOtherCarriers other stations on the tower.
+  std::vector<OtherCarrierValue> other_carriers;
+
   bool operator==(const ModelSettings&) const = default;
 };
 
@@ -100,6 +116,9 @@ struct Network : ModelSettings {
   // with the element through insert and delete, and stay through a change.
   double elem_q[7] = {};
   bool elem_fixed[7] = {};
+  // A two-part element's coil and capacitor (form plain for a classic
+  // element); moves with the element like its Q.
+  TwoPart elem_two[7] = {};
 
   bool operator==(const Network&) const = default;
 };

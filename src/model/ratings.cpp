@@ -8,7 +8,7 @@ namespace vespad {
 Ratings compute_ratings(std::span<const Part> parts, std::span<const LoadPointFigure> loads,
                         double z0, Reactances how, const RatingSettings& settings) {
   Ratings out;
-  out.lossy = std::any_of(parts.begin(), parts.end(), [](const Part& p) { return p.q > 0; });
+  out.lossy = std::any_of(parts.begin(), parts.end(), [](const Part& p) { return has_loss(p); });
   out.parts.resize(parts.size());
   double peak = 1 + settings.modulation_peak_pct / 100;
   double v_margin = 1 + settings.margin_voltage_pct / 100;

@@ -93,6 +93,20 @@ ArmImpedance impedance_of(const TwoPart& e, double f_mhz) {
   return e.form == ElementForm::tank ? parallel(l, c) : series(l, c);
 }
 
+Complex walked_impedance(const TwoPart& e, double f_mhz) {
+  constexpr double kOpen = 1e18, kShort = 1e-18;
+  ArmImpedance z = impedance_of(e, f_mhz);
+  if (z.open) return {0, kOpen};
+  if (z.is_short()) return {0, kShort};
+  return z.z;
+}
+
+Complex walked_lossless_impedance(const TwoPart& e, double f_mhz) {
+  TwoPart ideal = e;
+  ideal.q_l = ideal.q_c = 0;
+  return walked_impedance(ideal, f_mhz);
+}
+
 ArmImpedance lossless_impedance_of(const TwoPart& e, double f_mhz) {
   TwoPart ideal = e;
   ideal.q_l = ideal.q_c = 0;
@@ -196,15 +210,15 @@ TowerDrive drive_from_tower(std::span<const Arm> arms, Complex z_input, Complex 
   return out;
 }
 
-Arm arm_at(const LadderElement& e, double f_mhz, Reactances how) {
-  if (e.form != ElementForm::plain) return {e.part.series, impedance_of(e.two, f_mhz)};
-  return {e.part.series, {with_loss(reactance_at(e.part, f_mhz, how), e.part.q)}};
+Arm arm_at(const Part& e, double f_mhz, Reactances how) {
+  if (e.two.form != ElementForm::plain) return {e.series, impedance_of(e.two, f_mhz)};
+  return {e.series, {with_loss(reactance_at(e, f_mhz, how), e.q)}};
 }
 
-std::vector<Arm> arms_at(std::span<const LadderElement> elements, double f_mhz, Reactances how) {
+std::vector<Arm> arms_at(std::span<const Part> elements, double f_mhz, Reactances how) {
   std::vector<Arm> out;
   out.reserve(elements.size());
-  for (const LadderElement& e : elements) out.push_back(arm_at(e, f_mhz, how));
+  for (const Part& e : elements) out.push_back(arm_at(e, f_mhz, how));
   return out;
 }
 

@@ -16,21 +16,10 @@
 #include <span>
 #include <vector>
 
+#include "model/element_form.h"
 #include "model/ladder.h"
 
 namespace vespad {
-
-// What an element is: one coil or capacitor of a given reactance (the
-// classic element), a tank or a resonant branch.
-enum class ElementForm { plain, tank, branch };
-
-struct TwoPart {
-  ElementForm form = ElementForm::tank;  // tank or branch
-  double l_uh = 0;                       // the coil, µH (> 0)
-  double c_pf = 0;                       // the capacitor, pF (> 0)
-  double q_l = 0, q_c = 0;               // each part's Q; 0: lossless
-  bool operator==(const TwoPart&) const = default;
-};
 
 // A coil's reactance 2π f L and a capacitor's -1 / (2π f C), in ohms, from
 // MHz, µH and pF.
@@ -110,19 +99,11 @@ struct TowerDrive {
 TowerDrive drive_from_tower(std::span<const Arm> arms, Complex z_input, Complex e,
                             Complex z_source);
 
-// Any element of the ladder: a classic part (`part`: its reactance, its
-// frequency, its Q; `series` for both kinds) or a two-part element.
-struct LadderElement {
-  Part part;
-  ElementForm form = ElementForm::plain;
-  TwoPart two;  // when form is tank or branch
-};
-
 // The element as an arm at `f_mhz`: a classic part's reactance seen as
 // `how` says, with |X|/Q in series; a two-part element always from its
 // parts (it is a coil and a capacitor at any frequency).
-Arm arm_at(const LadderElement& e, double f_mhz, Reactances how);
-std::vector<Arm> arms_at(std::span<const LadderElement> elements, double f_mhz, Reactances how);
+Arm arm_at(const Part& e, double f_mhz, Reactances how);
+std::vector<Arm> arms_at(std::span<const Part> elements, double f_mhz, Reactances how);
 
 // The ladder driven from its input with `power_w` going in, the load
 // `z_load` at the tower end: the same walk from the other end. Arms in

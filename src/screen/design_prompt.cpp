@@ -190,6 +190,7 @@ void take_network(const design::Network& n) {
     network.elem_freq[j] = used ? network.freq[1] : 0;
     network.elem_q[j] = 0;  // a designed element is a new one
     network.elem_fixed[j] = false;
+    network.elem_two[j] = {};
   }
   show_data_screen(draft_model());
 }

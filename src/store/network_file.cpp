@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "model/limits.h"
+#include "model/two_part.h"
 #include "store/toml_parser.h"
 #include "store/toml_text.h"
 #include "text/cp437.h"
@@ -194,25 +195,134 @@ void read_band_and_parts(const toml::table& doc, Model& s) {
   }
 }
 
+// The kind of an element: "series" or "parallel".
+vespad::integer element_kind(const toml::table& t, const std::string& whose) {
+  const toml::node& kind = require(t, "kind", whose);
+  auto k = kind.as_string();
+  if (k && k->get() == "series") return vespad::ser;
+  if (k && k->get() == "parallel") return vespad::par;
+  throw Refusal{kind.source().begin, whose + "kind must be \"series\" or \"parallel\""};
+}
+
+bool fixed_mark(const toml::table& t, const std::string& whose) {
+  const toml::node* fixed = t.get("fixed");
+  if (!fixed) return false;
+  auto b = fixed->as_boolean();
+  if (!b) throw Refusal{fixed->source().begin, whose + "fixed must be true or false"};
+  return b->get();
+}
+
+// A tank or a resonant branch: its coil, its capacitor, each one's own Q
+// and the frequency its reactance is taken at on the data screen, which
+// must not be its resonance (an open or a short there, no reactance).
+vespad::ElementValue read_two_part(const toml::table& t, const toml::node& form,
+                                   const std::string& whose, bool format2) {
+  refuse_unknown_keys(t, {"kind", "form", "l_uh", "c_pf", "freq_mhz", "q_l", "q_c", "fixed"},
+                      " in a two-part [[element]]");
+  if (!format2)
+    throw Refusal{form.source().begin,
+                  whose + "a tank or a branch needs format = 2 (this file says format = 1)"};
+  vespad::ElementValue e;
+  e.type = element_kind(t, whose);
+  auto f = form.as_string();
+  if (f && f->get() == "tank")
+    e.two.form = vespad::ElementForm::tank;
+  else if (f && f->get() == "branch")
+    e.two.form = vespad::ElementForm::branch;
+  else
+    throw Refusal{form.source().begin, whose + "form must be \"tank\" or \"branch\""};
+  e.two.l_uh = checked_number(require(t, "l_uh", whose), "l_uh", vespad::kCoilLimit, whose);
+  e.two.c_pf = checked_number(require(t, "c_pf", whose), "c_pf", vespad::kCapacitorLimit, whose);
+  const toml::node& freq = require(t, "freq_mhz", whose);
+  e.freq = checked_number(freq, "freq_mhz", vespad::kElemFreqLimit, whose);
+  if (const toml::node* q = t.get("q_l")) e.two.q_l = checked_q(*q, "q_l", whose);
+  if (const toml::node* q = t.get("q_c")) e.two.q_c = checked_q(*q, "q_c", whose);
+  e.fixed = fixed_mark(t, whose);
+  e.react = vespad::walked_lossless_impedance(e.two, e.freq).imag();
+  if (vespad::at_resonance(e.two, e.freq))
+    throw Refusal{freq.source().begin,
+                  whose + "freq_mhz = " + format_number(e.freq) +
+                      " is the element's resonance, where it has no reactance: it must be " +
+                      "another frequency"};
+  return e;
+}
+
+// [[other_carrier]]: up to three, each a frequency, the tower's R and X
+// there (both or neither: neither takes them from the sweep), and the
+// station's power (0 or none: not known).
+void read_other_carriers(const toml::table& doc, Model& s, bool format2) {
+  const toml::node* carriers = doc.get("other_carrier");
+  if (!carriers) return;
+  if (!format2)
+    throw Refusal{carriers->source().begin,
+                  "other_carrier needs format = 2 (this file says format = 1)"};
+  auto array = carriers->as_array();
+  if (!array || !array->is_array_of_tables())
+    throw Refusal{carriers->source().begin, "other_carrier must be tables: [[other_carrier]]"};
+  for (const toml::node& entry : *array) {
+    const toml::table& t = *entry.as_table();
+    if (s.other_carriers.size() == static_cast<std::size_t>(vespad::kMaxOtherCarriers))
+      throw Refusal{t.source().begin,
+                    "a fourth other carrier: a network names at most 3 other carriers"};
+    refuse_unknown_keys(t, {"freq_mhz", "r", "x", "power_kw"}, " in [[other_carrier]]");
+    std::string whose = "other carrier " + std::to_string(s.other_carriers.size() + 1) + ": ";
+    vespad::OtherCarrierValue c;
+    c.freq_mhz =
+        checked_number(require(t, "freq_mhz", whose), "freq_mhz", vespad::kLoadFreqLimit, whose);
+    const toml::node* r = t.get("r");
+    const toml::node* x = t.get("x");
+    if ((r == nullptr) != (x == nullptr))
+      throw Refusal{(r ? r : x)->source().begin,
+                    whose + "r and x come together (neither: the sweep's at its frequency)"};
+    if (r) {
+      c.tower_given = true;
+      c.r = checked_number(*r, "r", vespad::kLoadRLimit, whose);
+      c.x = checked_number(*x, "x", vespad::kLoadXLimit, whose);
+    }
+    if (const toml::node* p = t.get("power_kw")) {
+      std::optional<double> v = number_of(*p);
+      if (!(v && *v == 0))
+        c.power_kw = checked_number(*p, "power_kw", vespad::kOtherPowerLimit, whose);
+    }
+    s.other_carriers.push_back(c);
+  }
+}
+
 void read_document(const toml::table& doc, std::string_view text, Model& s, bool measured_loads) {
-  refuse_unknown_keys(
-      doc,
-      {"format", "label", "z0", "follow_frequency", "power_kw", "band_offsets_khz", "line_degrees",
-       "line_z0", "carrier_limit_vswr", "band_limits_vswr", "q_inductor", "q_capacitor",
-       "modulation_peak_pct", "margin_voltage_pct", "margin_current_pct", "fit_min_efficiency_pct",
-       "measurement", "load", "element"},
-      "");
+  refuse_unknown_keys(doc,
+                      {"format",
+                       "label",
+                       "z0",
+                       "follow_frequency",
+                       "power_kw",
+                       "band_offsets_khz",
+                       "line_degrees",
+                       "line_z0",
+                       "carrier_limit_vswr",
+                       "band_limits_vswr",
+                       "q_inductor",
+                       "q_capacitor",
+                       "modulation_peak_pct",
+                       "margin_voltage_pct",
+                       "margin_current_pct",
+                       "fit_min_efficiency_pct",
+                       "measurement",
+                       "load",
+                       "element",
+                       "other_carrier"},
+                      "");
   const toml::node* format = doc.get("format");
   if (!format) throw Refusal{{1, 1}, "format is missing (format = 1)"};
   auto version = format->as_integer();
-  if (!version) throw Refusal{format->source().begin, "format must be the integer 1"};
+  if (!version) throw Refusal{format->source().begin, "format must be the integer 1 or 2"};
   if (version->get() > kFormat)
     throw Refusal{format->source().begin,
                   "format " + std::to_string(version->get()) +
-                      " is newer than this vespad reads (format 1): a newer vespad wrote it"};
-  if (version->get() != kFormat)
+                      " is newer than this vespad reads (format 2): a newer vespad wrote it"};
+  if (version->get() != 1 && version->get() != kFormat)
     throw Refusal{format->source().begin,
-                  "format " + std::to_string(version->get()) + " is not known (format 1)"};
+                  "format " + std::to_string(version->get()) + " is not known (format 1 or 2)"};
+  const bool format2 = version->get() == kFormat;
 
   if (const toml::node* label = doc.get("label")) {
     auto str = label->as_string();
@@ -288,30 +398,24 @@ void read_document(const toml::table& doc, std::string_view text, Model& s, bool
       const toml::table& t = *entry.as_table();
       if (n == vespad::kMaxElements)
         throw Refusal{t.source().begin, "a seventh element: a network has at most 6 elements"};
-      refuse_unknown_keys(t, {"kind", "x", "freq_mhz", "q", "fixed"}, " in [[element]]");
       std::string whose = "element " + std::to_string(n + 1) + ": ";
-      const toml::node& kind = require(t, "kind", whose);
-      auto k = kind.as_string();
+      if (const toml::node* form = t.get("form")) {
+        s.elements[static_cast<std::size_t>(n++)] = read_two_part(t, *form, whose, format2);
+        continue;
+      }
+      refuse_unknown_keys(t, {"kind", "x", "freq_mhz", "q", "fixed", "form"}, " in [[element]]");
       vespad::ElementValue e;
-      if (k && k->get() == "series")
-        e.type = vespad::ser;
-      else if (k && k->get() == "parallel")
-        e.type = vespad::par;
-      else
-        throw Refusal{kind.source().begin, whose + "kind must be \"series\" or \"parallel\""};
+      e.type = element_kind(t, whose);
       e.react = checked_number(require(t, "x", whose), "x", vespad::kElemReactLimit, whose);
       e.freq =
           checked_number(require(t, "freq_mhz", whose), "freq_mhz", vespad::kElemFreqLimit, whose);
       if (const toml::node* q = t.get("q")) e.q = checked_q(*q, "q", whose);
-      if (const toml::node* fixed = t.get("fixed")) {
-        auto b = fixed->as_boolean();
-        if (!b) throw Refusal{fixed->source().begin, whose + "fixed must be true or false"};
-        e.fixed = b->get();
-      }
+      e.fixed = fixed_mark(t, whose);
       s.elements[static_cast<std::size_t>(n++)] = e;
     }
     s.elem_count = n;
   }
+  read_other_carriers(doc, s, format2);
 }
 
 std::string position_text(const std::string& name, toml::source_position at) {
@@ -590,7 +694,13 @@ bool parse_network(std::string_view text, const std::string& name, Model& out, s
 
 std::string format_network(const Model& s) {
   std::string t = "# vespad network\n";
-  t += "format = " + std::to_string(kFormat) + "\n";
+  // Format 1 unless the network holds what format 1 cannot say: a file of
+  // classic elements reads as it always has, by older vespads too.
+  bool format2 = !s.other_carriers.empty();
+  for (int j = 0; j < s.elem_count; ++j)
+    format2 =
+        format2 || s.elements[static_cast<std::size_t>(j)].two.form != vespad::ElementForm::plain;
+  t += "format = " + std::to_string(format2 ? kFormat : 1) + "\n";
   t += "label = " + quoted(label_to_utf8(s.label)) + "\n";
   t += "z0 = " + format_number(s.z0) + "\n";
   t += std::string("follow_frequency = ") + (s.follow_frequency ? "true" : "false") + "\n";
@@ -639,10 +749,26 @@ std::string format_network(const Model& s) {
     const vespad::ElementValue& e = s.elements[static_cast<std::size_t>(j)];
     t += "\n[[element]]\n";
     t += std::string("kind = \"") + (e.type == vespad::par ? "parallel" : "series") + "\"\n";
+    if (e.two.form != vespad::ElementForm::plain) {
+      t += std::string("form = \"") +
+           (e.two.form == vespad::ElementForm::tank ? "tank" : "branch") + "\"\n";
+      t += "l_uh = " + format_number(e.two.l_uh) + "\n";
+      t += "c_pf = " + format_number(e.two.c_pf) + "\n";
+      t += "freq_mhz = " + format_number(e.freq) + "\n";
+      if (e.two.q_l != 0) t += "q_l = " + format_number(e.two.q_l) + "\n";
+      if (e.two.q_c != 0) t += "q_c = " + format_number(e.two.q_c) + "\n";
+      if (e.fixed) t += "fixed = true\n";
+      continue;
+    }
     t += "x = " + format_number(e.react) + "\n";
     t += "freq_mhz = " + format_number(e.freq) + "\n";
     if (e.q != 0) t += "q = " + format_number(e.q) + "\n";
     if (e.fixed) t += "fixed = true\n";
+  }
+  for (const vespad::OtherCarrierValue& c : s.other_carriers) {
+    t += "\n[[other_carrier]]\nfreq_mhz = " + format_number(c.freq_mhz) + "\n";
+    if (c.tower_given) t += "r = " + format_number(c.r) + "\nx = " + format_number(c.x) + "\n";
+    if (c.power_kw != 0) t += "power_kw = " + format_number(c.power_kw) + "\n";
   }
   return t;
 }

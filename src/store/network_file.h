@@ -18,6 +18,22 @@
 //   kind = "series"           # or "parallel"
 //   x = 40.0                  # ohms at freq_mhz: + inductive, - capacitive
 //   freq_mhz = 1.0
+//
+// Format 2 adds what format 1 cannot say, and is written only then:
+//
+//   [[element]]               # a tank (or form = "branch": in series)
+//   kind = "series"
+//   form = "tank"
+//   l_uh = 20.0               # the coil
+//   c_pf = 1009.66            # the capacitor
+//   freq_mhz = 1.0            # the data screen's frequency for it
+//   q_l = 200.0               # each part's own Q (absent: the network's)
+//
+//   [[other_carrier]]         # up to 3 other stations on the tower
+//   freq_mhz = 1.12
+//   r = 40.0                  # the tower there; absent: from the sweep
+//   x = -20.0
+//   power_kw = 5.0            # absent: not known
 #pragma once
 
 #include <string>
@@ -28,7 +44,9 @@
 
 namespace store {
 
-inline constexpr int kFormat = 1;
+// The newest format this vespad reads and writes; it writes 1 for a network
+// that format 1 can say (no element of two parts, no other carrier).
+inline constexpr int kFormat = 2;
 
 // Reads the text of a network file. On success fills `out` (a model that
 // satisfies check_invariants once applied) and returns true. Otherwise returns

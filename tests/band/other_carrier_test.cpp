@@ -34,27 +34,26 @@ lcx si_plain(const Part& p, long double f) {
   return {p.q > 0 ? std::fabs(x) / p.q : 0.0L, x};
 }
 
-lcx si_element(const LadderElement& e, long double f) {
-  return e.form == ElementForm::plain ? si_plain(e.part, f) : si_two_part(e.two, f);
+lcx si_element(const Part& e, long double f) {
+  return e.two.form == ElementForm::plain ? si_plain(e, f) : si_two_part(e.two, f);
 }
 
 // The worked example: a 20 µH tank of coil Q 200 resonant at 1.120 MHz, and
 // the series capacitor that cancels its reactance at 1.000 MHz, both in
 // series.
 struct Example {
-  std::vector<LadderElement> elements;
+  std::vector<Part> elements;
   long double c_tank = 0, x_cancel = 0;
   Example() {
     long double w = 2 * kPi * 1.12e6L;
     c_tank = 1 / (w * w * 20e-6L) * 1e12L;
     TwoPart ideal{ElementForm::tank, 20, static_cast<double>(c_tank), 0, 0};
     x_cancel = -si_two_part(ideal, 1.0).imag();
-    LadderElement tank, cancel;
-    tank.part.series = true;
-    tank.form = ElementForm::tank;
+    Part tank, cancel;
+    tank.series = true;
     tank.two = ideal;
     tank.two.q_l = 200;
-    cancel.part = {true, static_cast<double>(x_cancel), 1.0, 0};
+    cancel = {true, static_cast<double>(x_cancel), 1.0, 0};
     elements = {tank, cancel};
   }
   lcx pair(long double f) const { return si_element(elements[0], f) + si_element(elements[1], f); }
@@ -118,18 +117,18 @@ TEST(OtherCarrier, FiguresOfRandomLaddersAgreeWithNodalAnalysis) {
   for (int trial = 0; trial < 200; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     double f = log_between(0.5, 5);
-    std::vector<LadderElement> elements;
+    std::vector<Part> elements;
     int n = 1 + static_cast<int>(unit(rng) * 6);
     for (int k = 0; k < n; ++k) {
-      LadderElement e;
-      e.part.series = unit(rng) < 0.5;
+      Part e;
+      e.series = unit(rng) < 0.5;
       if (unit(rng) < 0.4) {
-        e.part.react = (unit(rng) < 0.5 ? 1 : -1) * log_between(5, 2000);
-        e.part.freq_mhz = log_between(0.5, 5);
-        e.part.q = log_between(20, 3000);
+        e.react = (unit(rng) < 0.5 ? 1 : -1) * log_between(5, 2000);
+        e.freq_mhz = log_between(0.5, 5);
+        e.q = log_between(20, 3000);
       } else {
-        e.form = unit(rng) < 0.5 ? ElementForm::tank : ElementForm::branch;
-        e.two = {e.form, log_between(1, 100), log_between(50, 5000), log_between(20, 400),
+        ElementForm form = unit(rng) < 0.5 ? ElementForm::tank : ElementForm::branch;
+        e.two = {form, log_between(1, 100), log_between(50, 5000), log_between(20, 400),
                  unit(rng) < 0.5 ? 0 : log_between(500, 10000)};
       }
       elements.push_back(e);
@@ -138,9 +137,10 @@ TEST(OtherCarrier, FiguresOfRandomLaddersAgreeWithNodalAnalysis) {
     Complex z_in(log_between(10, 300), 100 * unit(rng) - 50);
     auto nodal_arms = [&](double at, long double c_factor) {
       std::vector<test::NodalArm> arms;
-      for (LadderElement e : elements) {
-        if (e.form != ElementForm::plain) e.two.c_pf = static_cast<double>(e.two.c_pf * c_factor);
-        arms.push_back({e.part.series, 1.0L / si_element(e, at)});
+      for (Part e : elements) {
+        if (e.two.form != ElementForm::plain)
+          e.two.c_pf = static_cast<double>(e.two.c_pf * c_factor);
+        arms.push_back({e.series, 1.0L / si_element(e, at)});
       }
       return arms;
     };
@@ -175,15 +175,15 @@ TEST(OtherCarrier, FiguresOfRandomLaddersAgreeWithNodalAnalysis) {
     ASSERT_EQ(fig.loads.size(), elements.size());
     for (std::size_t k = 0; k < elements.size(); ++k) {
       SCOPED_TRACE("element " + std::to_string(k));
-      const LadderElement& e = elements[k];
+      const Part& e = elements[k];
       lcx i = unit_v.current[k] * scale, v = unit_v.across[k] * scale;
       std::vector<std::pair<lcx, lcx>> parts;  // current and impedance of each part
-      if (e.form == ElementForm::plain) {
-        parts.emplace_back(i, si_plain(e.part, f));
+      if (e.two.form == ElementForm::plain) {
+        parts.emplace_back(i, si_plain(e, f));
       } else {
         lcx zl = test::si_coil(e.two.l_uh, e.two.q_l, f);
         lcx zc = test::si_capacitor(e.two.c_pf, e.two.q_c, f);
-        if (e.form == ElementForm::tank) {
+        if (e.two.form == ElementForm::tank) {
           parts.emplace_back(v / zl, zl);
           parts.emplace_back(v / zc, zc);
         } else {
@@ -209,10 +209,9 @@ TEST(OtherCarrier, FiguresOfRandomLaddersAgreeWithNodalAnalysis) {
 
 TEST(OtherCarrier, LosslessTrapAtTheTowerRejectsEverything) {
   long double w = 2 * kPi * 1.12e6L;
-  LadderElement tank;
-  tank.form = ElementForm::tank;
+  Part tank;
   tank.two = {ElementForm::tank, 20, static_cast<double>(1 / (w * w * 20e-6L) * 1e12L), 0, 0};
-  std::vector<LadderElement> elements = {tank};
+  std::vector<Part> elements = {tank};
   OtherStation other{1.12, fifty, 5};
   OtherCarrierFigures fig = other_carrier_figures(elements, other, fifty, Reactances::as_parts);
   EXPECT_TRUE(fig.z_beside.open);
@@ -231,9 +230,9 @@ TEST(OtherCarrier, LosslessTrapAtTheTowerRejectsEverything) {
 
   // A shorted tower (a lossless branch to ground) held at a voltage has no
   // finite figure.
-  LadderElement branch = tank;
-  branch.part.series = false;
-  branch.form = branch.two.form = ElementForm::branch;
+  Part branch = tank;
+  branch.series = false;
+  branch.two.form = ElementForm::branch;
   elements = {branch};
   fig = other_carrier_figures(elements, other, fifty, Reactances::as_parts);
   EXPECT_TRUE(fig.unbounded);

@@ -226,8 +226,8 @@ def bad_files_refused(vespad, work):
         check_equal(os.stat(path).st_mtime_ns, stat_before.st_mtime_ns, f"{name}: the file's time")
         check_equal(sorted(os.listdir(work)), ["bad.toml"], f"{name}: files in the directory")
     # Standard input is named as such.
-    status, out, err = run(vespad, work, "--print", "-", stdin=b"format = 2\n")
-    check_equal((status, err.split(" is newer")[0]), (1, "vespad: <stdin>:1:10: format 2"),
+    status, out, err = run(vespad, work, "--print", "-", stdin=b"format = 3\n")
+    check_equal((status, err.split(" is newer")[0]), (1, "vespad: <stdin>:1:10: format 3"),
                 "a bad file on standard input")
 
 

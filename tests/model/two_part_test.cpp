@@ -138,7 +138,7 @@ TEST(TwoPart, PartsShareTheElementsCurrentOrVoltage) {
 // A random ladder of classic parts and two-part elements, its arms as the
 // program sees them and as admittances from SI units.
 struct RandomLadder {
-  std::vector<LadderElement> elements;
+  std::vector<Part> elements;
   std::vector<test::NodalArm> nodal;
   double f = 1;
 };
@@ -150,26 +150,26 @@ RandomLadder random_ladder(std::mt19937_64& rng) {
   out.f = log_between(0.5, 5);
   int n = 1 + static_cast<int>(unit(rng) * 6);
   for (int k = 0; k < n; ++k) {
-    LadderElement e;
-    e.part.series = unit(rng) < 0.5;
+    Part e;
+    e.series = unit(rng) < 0.5;
     double kind = unit(rng);
     lcx z;
     if (kind < 0.4) {
-      e.part.freq_mhz = log_between(0.5, 5);
-      e.part.react = (unit(rng) < 0.5 ? 1 : -1) * log_between(5, 2000);
-      e.part.q = unit(rng) < 0.3 ? 0 : log_between(20, 3000);
-      long double ratio = static_cast<long double>(out.f) / e.part.freq_mhz;
-      long double x = e.part.react > 0 ? e.part.react * ratio : e.part.react / ratio;
-      z = {e.part.q > 0 ? std::fabs(x) / e.part.q : 0.0L, x};
+      e.freq_mhz = log_between(0.5, 5);
+      e.react = (unit(rng) < 0.5 ? 1 : -1) * log_between(5, 2000);
+      e.q = unit(rng) < 0.3 ? 0 : log_between(20, 3000);
+      long double ratio = static_cast<long double>(out.f) / e.freq_mhz;
+      long double x = e.react > 0 ? e.react * ratio : e.react / ratio;
+      z = {e.q > 0 ? std::fabs(x) / e.q : 0.0L, x};
     } else {
-      e.form = kind < 0.7 ? ElementForm::tank : ElementForm::branch;
-      e.two = {e.form, log_between(1, 100), log_between(50, 5000),
+      ElementForm form = kind < 0.7 ? ElementForm::tank : ElementForm::branch;
+      e.two = {form, log_between(1, 100), log_between(50, 5000),
                unit(rng) < 0.3 ? 0 : log_between(20, 400),
                unit(rng) < 0.5 ? 0 : log_between(500, 10000)};
       z = si_element(e.two, out.f);
     }
     out.elements.push_back(e);
-    out.nodal.push_back({e.part.series, 1.0L / z});
+    out.nodal.push_back({e.series, 1.0L / z});
   }
   return out;
 }

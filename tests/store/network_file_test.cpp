@@ -108,6 +108,32 @@ TEST(NetworkFile, WrittenTextIsTheDocumentedForm) {
             "\n[[element]]\nkind = \"series\"\nx = 40.0\nfreq_mhz = 1.0\n");
 }
 
+// A network holding what format 1 cannot say is written as format 2, with
+// a two-part element's parts in place of its reactance.
+TEST(NetworkFile, TwoPartElementsAndOtherCarriersAreFormatTwo) {
+  Model s;
+  s.elem_count = 1;
+  s.elements[0] = {ser, 0, 1};
+  s.elements[0].two = {vespad::ElementForm::tank, 20, 1009.66, 200, 0};
+  s.elements[0].react = vespad::walked_lossless_impedance(s.elements[0].two, 1).imag();
+  s.other_carriers = {{1.12, true, 40, -20, 5}, {1.5, false, 0, 0, 0}};
+  EXPECT_EQ(store::format_network(s),
+            "# vespad network\n"
+            "format = 2\n"
+            "label = \"\"\n"
+            "z0 = 0.0\n"
+            "follow_frequency = false\n"
+            "power_kw = 1.0\n"
+            "\n[[element]]\nkind = \"series\"\nform = \"tank\"\nl_uh = 20.0\nc_pf = 1009.66\n"
+            "freq_mhz = 1.0\nq_l = 200.0\n"
+            "\n[[other_carrier]]\nfreq_mhz = 1.12\nr = 40.0\nx = -20.0\npower_kw = 5.0\n"
+            "\n[[other_carrier]]\nfreq_mhz = 1.5\n");
+  // Without them again, the same network is format 1.
+  s.other_carriers.clear();
+  s.elements[0] = {ser, 40, 1};
+  EXPECT_EQ(store::format_network(s).find("format = 1\n"), 17U);
+}
+
 TEST(NetworkFile, NumbersAreShortestTomlFloats) {
   struct Case {
     double v;
@@ -213,7 +239,7 @@ TEST(NetworkFile, BadFilesAreRefusedWithLineAndColumn) {
        "net.toml:2:1: unknown key labell (known: format, label, z0, follow_frequency, power_kw, "
        "band_offsets_khz, line_degrees, line_z0, carrier_limit_vswr, band_limits_vswr, "
        "q_inductor, q_capacitor, modulation_peak_pct, margin_voltage_pct, margin_current_pct, "
-       "fit_min_efficiency_pct, measurement, load, element)"},
+       "fit_min_efficiency_pct, measurement, load, element, other_carrier)"},
       {"an offset beyond 100 kHz", "format = 1\nband_offsets_khz = [5, 150]\n",
        "net.toml:2:24: band_offsets_khz = 150.0 is out of range: offset must be above 0 and at "
        "most 100 kHz"},
@@ -308,9 +334,59 @@ TEST(NetworkFile, BadFilesAreRefusedWithLineAndColumn) {
       {"wrong kind", "format = 1\n[[element]]\nkind = \"shunt\"\nx = 1\nfreq_mhz = 1\n",
        "net.toml:3:8: element 1: kind must be \"series\" or \"parallel\""},
       {"load not tables", "format = 1\nload = 3\n", "net.toml:2:8: load must be tables: [[load]]"},
-      {"newer format", "format = 2\n",
-       "net.toml:1:10: format 2 is newer than this vespad reads (format 1): a newer vespad "
+      {"newer format", "format = 3\n",
+       "net.toml:1:10: format 3 is newer than this vespad reads (format 2): a newer vespad "
        "wrote it"},
+      {"format 0", "format = 0\n", "net.toml:1:10: format 0 is not known (format 1 or 2)"},
+      {"tank in format 1",
+       "format = 1\n[[element]]\nkind = \"series\"\nform = \"tank\"\nl_uh = 1\nc_pf = 1\n"
+       "freq_mhz = 1\n",
+       "net.toml:4:8: element 1: a tank or a branch needs format = 2 (this file says format = 1)"},
+      {"unknown form",
+       "format = 2\n[[element]]\nkind = \"series\"\nform = \"trap\"\nl_uh = 1\nc_pf = 1\n"
+       "freq_mhz = 1\n",
+       "net.toml:4:8: element 1: form must be \"tank\" or \"branch\""},
+      {"a reactance beside the parts",
+       "format = 2\n[[element]]\nkind = \"series\"\nform = \"tank\"\nx = 5\n",
+       "net.toml:5:1: unknown key x in a two-part [[element]] (known: kind, form, l_uh, c_pf, "
+       "freq_mhz, q_l, q_c, fixed)"},
+      {"coil of 0",
+       "format = 2\n[[element]]\nkind = \"parallel\"\nform = \"branch\"\nl_uh = 0\nc_pf = 1\n"
+       "freq_mhz = 1\n",
+       "net.toml:5:8: element 1: l_uh = 0.0 is out of range: L must be 0.001 to 100000 uH"},
+      {"capacitor too large",
+       "format = 2\n[[element]]\nkind = \"parallel\"\nform = \"branch\"\nl_uh = 1\n"
+       "c_pf = 1e8\nfreq_mhz = 1\n",
+       "net.toml:6:8: element 1: c_pf = 1e+08 is out of range: C must be 0.01 to 10000000 "
+       "pF"},
+      {"no capacitor",
+       "format = 2\n[[element]]\nkind = \"series\"\nform = \"tank\"\nl_uh = 1\nfreq_mhz = 1\n",
+       "net.toml:2:1: element 1: has no c_pf"},
+      {"part's Q out of range",
+       "format = 2\n[[element]]\nkind = \"series\"\nform = \"tank\"\nl_uh = 1\nc_pf = 1\n"
+       "freq_mhz = 1\nq_l = 0.5\n",
+       "net.toml:8:7: element 1: q_l = 0.5 is out of range: Q must be 1 to 1000000"},
+      // 1 / (2π √(LC)) = 1 MHz for 1 µH and 1e6 / (4π²) pF.
+      {"at its own resonance",
+       "format = 2\n[[element]]\nkind = \"series\"\nform = \"tank\"\nl_uh = 1\n"
+       "c_pf = 25330.295910584444\nfreq_mhz = 1\n",
+       "net.toml:7:12: element 1: freq_mhz = 1.0 is the element's resonance, where it has no "
+       "reactance: it must be another frequency"},
+      {"other carrier in format 1", "format = 1\n[[other_carrier]]\nfreq_mhz = 1\n",
+       "net.toml:2:1: other_carrier needs format = 2 (this file says format = 1)"},
+      {"other carrier with r alone", "format = 2\n[[other_carrier]]\nfreq_mhz = 1\nr = 5\n",
+       "net.toml:4:5: other carrier 1: r and x come together (neither: the sweep's at its "
+       "frequency)"},
+      {"other carrier's frequency", "format = 2\n[[other_carrier]]\nfreq_mhz = 0.4\n",
+       "net.toml:3:12: other carrier 1: freq_mhz = 0.4 is out of range: frequency must be 0.5 to "
+       "500 MHz"},
+      {"other carrier's power", "format = 2\n[[other_carrier]]\nfreq_mhz = 1\npower_kw = -1\n",
+       "net.toml:4:12: other carrier 1: power_kw = -1.0 is out of range: power must be 0.001 to "
+       "1000 kW"},
+      {"a fourth other carrier",
+       "format = 2\n[[other_carrier]]\nfreq_mhz = 1\n[[other_carrier]]\nfreq_mhz = 2\n"
+       "[[other_carrier]]\nfreq_mhz = 3\n[[other_carrier]]\nfreq_mhz = 4\n",
+       "net.toml:8:1: a fourth other carrier: a network names at most 3 other carriers"},
       {"no format", "label = \"x\"\n", "net.toml:1:1: format is missing (format = 1)"},
       {"label too long", "format = 1\nlabel = \"" + std::string(73, 'a') + "\"\n",
        "net.toml:2:9: label is 73 characters long: it must be at most 72 characters"},
@@ -445,7 +521,7 @@ TEST(NetworkFile, MessagesShowControlCharactersEscapedAndLongKeysCut) {
   const std::string kTopKeys =
       "band_offsets_khz, line_degrees, line_z0, carrier_limit_vswr, band_limits_vswr, "
       "q_inductor, q_capacitor, modulation_peak_pct, margin_voltage_pct, margin_current_pct, "
-      "fit_min_efficiency_pct, measurement, load, element)";
+      "fit_min_efficiency_pct, measurement, load, element, other_carrier)";
   struct Case {
     const char* name;
     std::string file_name, text, message;

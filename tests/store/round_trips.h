@@ -7,6 +7,7 @@
 
 #include "model/model.h"
 #include "model/network.h"
+#include "model/two_part.h"
 
 namespace test {
 
@@ -97,6 +98,27 @@ inline std::vector<RoundTrip> round_trips() {
   Model offsets_only = full_network();
   offsets_only.band_limits_vswr = {0, 0, 1.0000001};
   cases.push_back({"offset limits alone, the carrier unlimited", offsets_only});
+
+  // Elements of two parts between classic ones, and other carriers: the
+  // reactance a two-part element is entered with is its parts' at its own
+  // frequency, as the reader works it.
+  Model traps = full_network();
+  auto two_part = [](vespad::integer type, vespad::TwoPart two, double freq) {
+    ElementValue e{type, 0, freq};
+    e.two = two;
+    e.react = vespad::walked_lossless_impedance(two, freq).imag();
+    return e;
+  };
+  traps.elements[1] = two_part(ser, {vespad::ElementForm::tank, 20, 1009.66, 200, 0}, 1);
+  traps.elements[3] = two_part(par, {vespad::ElementForm::branch, 0.001, 1e7, 1, 1e6}, 0.5);
+  traps.elements[3].fixed = true;
+  traps.elements[5] = two_part(par, {vespad::ElementForm::tank, 1e5, 0.01, 0, 1 + 1e-15}, 500);
+  traps.other_carriers = {
+      {1.12, true, 40, -20, 5}, {0.5, false, 0, 0, 0}, {500, true, 0.01, -0.0, 1000}};
+  cases.push_back({"two-part elements and three other carriers", traps});
+  Model carriers = full_network();
+  carriers.other_carriers = {{1.43, false, 0, 0, 0.001}};
+  cases.push_back({"an other carrier alone", carriers});
   return cases;
 }
 
