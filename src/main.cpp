@@ -30,6 +30,7 @@
 #include "screen/measurement.h"
 #include "screen/pages.h"
 #include "screen/session.h"
+#include "screen/site_run.h"
 #include "screen/status_line.h"
 #include "screen/sweep_notices.h"
 #include "store/document.h"
@@ -261,6 +262,44 @@ int batch_check(const vespad::Options& o, const vespad::Model& model) {
   return outcome.status;
 }
 
+// vespad SITE: the array page on the terminal, each network of the site
+// edited with the classic screens.
+void report_end(const vespad::RunEnd& end);
+
+int run_site_file(const vespad::Options& o) {
+  if (o.command == vespad::Command::resume || !o.measured.empty()) {
+    std::fprintf(stderr, "vespad: %s: is a site file; %s goes with a network file\n",
+                 text::escaped(o.file).c_str(),
+                 o.command == vespad::Command::resume ? "--resume" : "--measured");
+    return 2;
+  }
+  vespad::array::Site site;
+  std::string error;
+  if (!store::read_site(o.file, site, error)) {
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
+    return 1;
+  }
+  std::unique_ptr<con::TerminalBackend> terminal = con::TerminalBackend::open(error);
+  if (!terminal) {
+    std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
+    return 1;
+  }
+  terminal->on_signal_end([] { return vespad::run_end_at_signal().line; });
+  con::set_hard_copy_path("vespad-print.txt");
+  int status = 1;
+  bool terminal_gone = false;
+  try {
+    status = vespad::run_site(*terminal, o.file, std::move(site));
+  } catch (const con::InputEnded&) {
+    terminal_gone = true;
+  }
+  con::detach();
+  terminal.reset();
+  vespad::RunEnd end = terminal_gone ? vespad::run_end_at_signal() : vespad::finish_run();
+  report_end(end);
+  return terminal_gone || end.lost ? 1 : status;
+}
+
 // --print, --csv and --check of a site file: its array page, its CSV, its
 // towers against their windows. The commands of one network refuse it.
 int batch_site(const vespad::Options& o, const std::string& text) {
@@ -454,6 +493,15 @@ int main(int argc, char* argv[]) {
     case vespad::Command::run:
     case vespad::Command::resume:
       break;
+  }
+
+  // A site file opens its array page.
+  if (!options.file.empty() && options.file != "-") {
+    std::string text, read_error;
+    struct stat st {};
+    if (::stat(options.file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        store::read_network_text(options.file, text, read_error) && store::is_site_text(text))
+      return run_site_file(options);
   }
 
   // Where the work is kept, settled (and a bad file refused) before the

@@ -9,7 +9,7 @@ namespace vespad {
 const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     // Page 1: what the program is for
     {
-        "  VESPAD  -  CALCULATING RF NETWORKS BY TRIAL AND ERROR            Page 1 of 9  ",
+        "  VESPAD  -  CALCULATING RF NETWORKS BY TRIAL AND ERROR            Page 1 of 10 ",
         "  ============================================================================  ",
         "                                                                                ",
         "  WHAT THE PROGRAM IS FOR                                                       ",
@@ -36,7 +36,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 2: the method
     {
-        "  THE METHOD                                                       Page 2 of 9  ",
+        "  THE METHOD                                                       Page 2 of 10 ",
         "  ============================================================================  ",
         "                                                                                ",
         "  The calculation starts at the load. A load point is the load resistance R and ",
@@ -63,7 +63,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 3: the screen and the menus
     {
-        "  USING THE SCREEN AND THE MENUS                                   Page 3 of 9  ",
+        "  USING THE SCREEN AND THE MENUS                                   Page 3 of 10 ",
         "  The data screen is laid out like a spreadsheet: elements on top, loads and    ",
         "  results below, the menus on row 24. Every choice is one key, the first        ",
         "  letter of the item in <>; an empty Enter leads back to the menu before.       ",
@@ -90,7 +90,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 4: entering and editing elements
     {
-        "  ENTERING AND EDITING ELEMENTS                                    Page 4 of 9  ",
+        "  ENTERING AND EDITING ELEMENTS                                    Page 4 of 10 ",
         "  E on the main menu opens the element sub-menu, whose prompt reads:            ",
         "     <E>nter, <C>hange, <I>nsert, <D>elete ELEMENT, or <ENTER>: < >             ",
         "  E       enters the next element, at the input end of the network.             ",
@@ -117,7 +117,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 5: keeping and resuming the work
     {
-        "  KEEPING AND RESUMING THE WORK                                    Page 5 of 9  ",
+        "  KEEPING AND RESUMING THE WORK                                    Page 5 of 10 ",
         "  ============================================================================  ",
         "  vespad FILE   opens the network file FILE and writes every change back to     ",
         "                it; a FILE not there yet is made at the first change.           ",
@@ -144,7 +144,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 6
     {
-        "  COMMANDS ON FUNCTION KEYS: THE CHART AND THE DETAILS             Page 6 of 9  ",
+        "  COMMANDS ON FUNCTION KEYS: THE CHART AND THE DETAILS             Page 6 of 10 ",
         "  ============================================================================  ",
         "  At the main menu and the element sub-menu (not in the load sub-menu, never    ",
         "  inside a typed value): F1 help, F2 chart, F3 details, F4 tune, F5 follow      ",
@@ -171,7 +171,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 7
     {
-        "  F4 TUNE AND F6 DESIGN                                            Page 7 of 9  ",
+        "  F4 TUNE AND F6 DESIGN                                            Page 7 of 10 ",
         "  F4  TUNE: row 24 becomes the tune line, for example TUNE #3 series 1.234uh:   ",
         "      and the keys; the chosen element's column shows in reverse video (with    ",
         "      a > before its number in a hard copy). Up and Down change the part's      ",
@@ -198,7 +198,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 8
     {
-        "  F5 REACTANCES FOLLOW FREQUENCY; THE THREE PHASES                 Page 8 of 9  ",
+        "  F5 REACTANCES FOLLOW FREQUENCY; THE THREE PHASES                 Page 8 of 10 ",
         "  ============================================================================  ",
         "  Off, the default and the classic calculation: every load point sees each      ",
         "  element's reactance exactly as entered. Right for a network given by its      ",
@@ -225,7 +225,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 9
     {
-        "  THE BAND, MEASURED LOADS AND THE FIT                             Page 9 of 9  ",
+        "  THE BAND, MEASURED LOADS AND THE FIT                             Page 9 of 10 ",
         "  ============================================================================  ",
         "  MEASURED LOADS  vespad --measured SWEEP FILE, or Ctrl+O at the load menu,     ",
         "      attaches a sweep (Touchstone, a two-port's S11, CSV of R and X or of S11; ",
@@ -248,6 +248,33 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "      20 times; F in F4 tune fixes an element. Row 25: the best so far, Esc     ",
         "      stops; Enter keeps, Esc restores. With a Q set, E sets the efficiency     ",
         "      floor (95, or the start's lowest; 0 off) kept at every frequency. --fit.  ",
+        "  Enter, Down arrow or PgDn: next page.  Up arrow or PgUp: back.  Esc: leave.   ",
+    },
+    // Page 10
+    {
+        "  A DIRECTIONAL ARRAY: THE SITE FILE AND THE ARRAY PAGE           Page 10 of 10 ",
+        "  ============================================================================  ",
+        "  vespad SITE opens a site file ([[tower]] tables, vespad(1)): 2 to 6 towers,   ",
+        "  each with its target base current (a ratio and a phase of tower 1's), its     ",
+        "  row of the towers' self and mutual impedances, and its feed: the phasing      ",
+        "  network at the common point, a line, the tuning unit at the tower's base,     ",
+        "  each a network file of its own beside the site file.                          ",
+        "  THE PAGE  each tower's target, what the site as built gives (one exact solve  ",
+        "      of every branch with the towers' coupling), the error and its window      ",
+        "      (ratio 5 %, phase 3 degrees), the drive impedances and powers as built    ",
+        "      and as the targets ask them, the common point at the nominal power and    ",
+        "      at the input power (8 % above it up to 5 kW, 5.3 % beyond).               ",
+        "  KEYS  1 to 6 choose a tower (>). T edits its tuning unit, P its phasing       ",
+        "      network, C the common point network, on the classic screens: the          ",
+        "      network is kept in its own file after every command; Q at the main menu   ",
+        "      goes back to the page. F6 designs the whole site at its operating point:  ",
+        "      each tuning unit matches its drive impedance to the line at the tower's   ",
+        "      phase, each phasing network gives its branch's phase and share, and the   ",
+        "      common point network matches the common point to Z0. Ctrl+U undoes it.    ",
+        "      Ctrl+P prints the page; Q or Esc leaves.                                  ",
+        "  BATCH  --print --page=array SITE, --csv SITE (with each part's sensitivity:   ",
+        "      what 1 % more of it moves each tower's ratio and phase), --check SITE.    ",
+        "                                                                                ",
         "  Up arrow or PgUp: previous page.  Esc: back to the data screen.               ",
     },
 };

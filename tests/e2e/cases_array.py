@@ -1,12 +1,14 @@
-"""A site file on the command line: --check's statuses, the array page,
+"""A site file on the command line (--check's statuses, the array page,
 the CSV and the refusals, with figures worked by hand on towers that do
-not couple (each drive impedance its own self impedance)."""
+not couple, each drive impedance its own self impedance) and on the
+terminal: the array page, the design, a network edited on the classic
+screens, undo."""
 
-import cmath
 import math
+import os
 
 from harness import *  # noqa: F401,F403
-from cases_files import run, write
+from cases_files import run, start_on_file, write
 
 # Two towers of 50 ohms each, no mutual impedance, each fed through a
 # 50-ohm line and nothing else: each base current lags the common point's
@@ -102,3 +104,49 @@ def array_refusals(vespad, work):
     check_equal(status, 1, "a path out of the site's folder")
     check("up.toml:19:10: tower 2: tuning = \"../x.toml\"" in err and "no \"..\"" in err,
           f"refused at the key: {err!r}")
+
+
+ARRAY_PROMPT = "ARRAY  tower <1>-<6>  <T>uning  <P>hasing  <C>ommon  F6 design  <Q>uit: < >"
+
+
+@test("array_page_designs_and_edits_a_site")
+def array_page_designs_and_edits_a_site(vespad, work):
+    write(work, "on.toml", site(125.0))
+    status, printed, _ = run(vespad, work, "--print", "--page=array", "on.toml")
+    check_equal(status, 0, "--print of the site")
+    page = printed.decode().split("\n")
+    t = Tmux(work)
+    try:
+        start_on_file(t, vespad, "on.toml")
+        rows = t.wait_text(lambda r: r[0].startswith("DIRECTIONAL ARRAY") and r[23] == ARRAY_PROMPT,
+                           "the array page opened")
+        check_equal(rows[1], "on.toml", "row 2 names the site file")
+        # The page as --print draws it, tower 1 marked as the one chosen.
+        check_equal([rows[k] for k in range(2, 23) if k != 6], [page[k] for k in range(2, 23) if k != 6],
+                    "the page as --print shows it")
+        check_equal(rows[6], ">" + page[6][1:], "tower 1 chosen")
+        check(rows[22].endswith("OUT OF WINDOW"), f"5 degrees off: {rows[22]!r}")
+        # F6: the site designed at its operating point, every network written.
+        t.send("F6")
+        rows = t.wait_text(lambda r: r[22].endswith("ALL WITHIN WINDOWS"), "the site designed")
+        check(rows[24].startswith("designed at the operating point"), f"row 25: {rows[24]!r}")
+        for name in ("on-common.toml", "on-tower1-tuning.toml", "on-tower2-phasing.toml"):
+            wait_for(name, lambda n=name: read_file(os.path.join(work, n)))
+        check('tuning = "on-tower2-tuning.toml"' in read_file(os.path.join(work, "on.toml")).decode(),
+              "the site file names its networks")
+        # Tower 2's tuning unit on the classic screens, in its own file.
+        t.send("2", "T")
+        t.wait_text(lambda r: r[1] == "on-tower2-tuning.toml" and r[23].startswith("EDIT NETWORK"),
+                    "tower 2's tuning unit on the data screen")
+        t.send("q")
+        rows = t.wait_text(lambda r: r[23] == ARRAY_PROMPT and r[7].startswith(">"),
+                           "back on the array page, tower 2 chosen")
+        # Ctrl+U takes the design back, on disk too.
+        t.send("C-u")
+        t.wait_text(lambda r: r[24] == "undone" and r[22].endswith("OUT OF WINDOW"), "the design undone")
+        wait_for("the site file without its networks",
+                 lambda: "tuning =" not in read_file(os.path.join(work, "on.toml")).decode())
+        t.send("Escape")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()

@@ -1,0 +1,197 @@
+#include "screen/site_run.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "array/site_design.h"
+#include "console/console.h"
+#include "console/key_codes.h"
+#include "console/keyboard.h"
+#include "help/pager.h"
+#include "help/pages.h"
+#include "model/model.h"
+#include "pages/array_page.h"
+#include "screen/data_screen.h"
+#include "screen/main_menu.h"
+#include "screen/session.h"
+#include "screen/status_line.h"
+#include "store/document.h"
+#include "store/site_file.h"
+
+namespace vespad {
+namespace {
+
+constexpr int kPromptRow = 24;
+constexpr int kFirstTowerRow = 7;  // as the array page draws them
+constexpr const char* kArrayKeyBar =
+    "F1 Help  F6 Design  Ctrl+U Undo  Ctrl+R Redo  Ctrl+P Print  Esc Quit";
+
+struct SiteRun {
+  std::string path;
+  array::Site site;
+  std::vector<array::Site> undo, redo;
+  std::size_t tower = 0;  // the tower chosen, from 0
+};
+
+std::string joined(const std::string& folder, const std::string& rel) {
+  return folder == "." ? rel : folder + "/" + rel;
+}
+
+std::string stem_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string stem = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (stem.size() > 5 && stem.compare(stem.size() - 5, 5, ".toml") == 0)
+    stem.resize(stem.size() - 5);
+  return stem;
+}
+
+void draw(const SiteRun& run) {
+  con::Screen& s = con::screen();
+  draw_array_page(s, run.site);
+  // Row 2: the site file's name.
+  set_document_name(run.path);
+  std::vector<std::uint16_t> name = file_name_cells(run.path, con::kCols - 1);
+  for (std::size_t k = 0; k < name.size(); ++k)
+    s.at(static_cast<int>(k) + 1, 2) = con::Cell{name[k], con::kDefaultAttr};
+  s.at(1, kFirstTowerRow + static_cast<int>(run.tower)) = con::Cell{'>', con::kDefaultAttr};
+  con::move_cursor(s, 1, kPromptRow);
+  con::clear_to_eol(s);
+  con::put_text(s, kArrayPrompt);
+  if (notice_showing()) {
+    show_notice_again();
+  } else {
+    con::move_cursor(s, 1, con::kRows);
+    con::clear_to_eol(s);
+    con::put_text(s, kArrayKeyBar);
+  }
+  con::go_to(static_cast<int>(std::strlen(kArrayPrompt)) - 1, kPromptRow);
+}
+
+// Writes the site and its networks; a failure is said on row 25.
+bool save(SiteRun& run) {
+  std::string error;
+  if (store::write_site(run.path, run.site, error)) return true;
+  show_notice("NOT SAVED: " + error);
+  return false;
+}
+
+void change(SiteRun& run, array::Site next, const std::string& what) {
+  if (next == run.site) return;
+  run.undo.push_back(run.site);
+  run.redo.clear();
+  run.site = std::move(next);
+  if (save(run)) show_notice(what);
+}
+
+// Edits one network with the classic screens, in its own file, until the
+// user quits the main menu; a network not yet named is given its file.
+void edit(SiteRun& run, Model& model, std::string& file, const std::string& default_name,
+          const std::string& what) {
+  array::Site before = run.site;
+  if (file.empty()) file = default_name;
+  const std::string full = joined(store::folder_of(run.path), file);
+  std::string error;
+  Model opened;
+  std::unique_ptr<store::Document> doc = store::Document::open(full, opened, error);
+  if (!doc) {
+    run.site = before;
+    show_notice(error);
+    return;
+  }
+  if (!doc->exists()) opened = model;  // a network the site holds, not yet on disk
+  set_draft(opened);
+  begin_session(std::move(doc), full);
+  show_data_screen(opened);
+  show_file_name();
+  show_notice("editing " + what + ": Q at the main menu goes back to the array page");
+  main_menu();
+  RunEnd end = finish_run();
+  model = committed_model();
+  end_session();
+  if (!end.line.empty()) show_notice(end.line);
+  array::Site after = run.site;
+  run.site = before;
+  change(run, after, "kept: " + what);
+}
+
+}  // namespace
+
+int run_site(con::Backend& backend, const std::string& path, array::Site site) {
+  namespace key = con::key;
+  con::attach(backend, &attach_status_line());
+  SiteRun run{path, std::move(site), {}, {}, 0};
+  for (;;) {
+    draw(run);
+    int code = con::read_key();
+    if (code == key::kExtended) {
+      int scan = con::read_key();
+      if (scan == key::kScanF1) {
+        help(kHelpPageOfArray);
+      } else if (scan == key::kScanF6) {
+        array::SiteDesign d = array::design_site(run.site);
+        if (!d.why_not.empty())
+          show_notice("no design: " + d.why_not);
+        else
+          change(run, d.site, "designed at the operating point: Ctrl+U undoes it");
+      } else {
+        beep();
+      }
+      continue;
+    }
+    const std::size_t towers = run.site.towers.size();
+    const std::string stem = stem_of(run.path);
+    const std::string tower = "tower " + std::to_string(run.tower + 1);
+    switch (code) {
+      case 'Q':
+      case 'q':
+      case key::kEsc:
+        con::clear_screen();
+        return 0;
+      case 'T':
+      case 't': {
+        array::Tower& t = run.site.towers[run.tower];
+        edit(run, t.tuning, t.tuning_file,
+             stem + "-tower" + std::to_string(run.tower + 1) + "-tuning.toml",
+             tower + "'s tuning unit");
+        break;
+      }
+      case 'P':
+      case 'p': {
+        array::Tower& t = run.site.towers[run.tower];
+        edit(run, t.phasing, t.phasing_file,
+             stem + "-tower" + std::to_string(run.tower + 1) + "-phasing.toml",
+             tower + "'s phasing network");
+        break;
+      }
+      case 'C':
+      case 'c':
+        edit(run, run.site.common, run.site.common_file, stem + "-common.toml",
+             "the common point network");
+        break;
+      case key::kCtrlU:
+      case key::kCtrlR: {
+        std::vector<array::Site>& from = code == key::kCtrlU ? run.undo : run.redo;
+        std::vector<array::Site>& to = code == key::kCtrlU ? run.redo : run.undo;
+        if (from.empty()) {
+          beep();
+          show_notice(code == key::kCtrlU ? "nothing to undo" : "nothing to redo");
+          break;
+        }
+        to.push_back(run.site);
+        run.site = from.back();
+        from.pop_back();
+        if (save(run)) show_notice(code == key::kCtrlU ? "undone" : "redone");
+        break;
+      }
+      default:
+        if (code >= '1' && code < '1' + static_cast<int>(towers))
+          run.tower = static_cast<std::size_t>(code - '1');
+        else
+          beep();
+        break;
+    }
+  }
+}
+
+}  // namespace vespad
