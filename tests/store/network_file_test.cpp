@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/network.h"
+#include "model/model.h"
 #include "store/round_trips.h"
 #include "text/escape.h"
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "model/model.h"
-#include "model/network.h"
 #include "model/two_part.h"
 
 namespace test {
