@@ -23,8 +23,7 @@ Chain then(const Chain& x, const Chain& y) {
 }
 
 Complex part_z(const Part& p, double f_mhz) {
-  return {loss_resistance(p, f_mhz, Reactances::as_parts),
-          reactance_at(p, f_mhz, Reactances::as_parts)};
+  return part_impedance(p, f_mhz, Reactances::as_parts);
 }
 
 // A network of parts (load side first) from its input to its load.
@@ -278,7 +277,12 @@ std::vector<PartSensitivity> sensitivity(const Site& site) {
       for (int e = 0; e < m.elem_count && e < kMaxElements; ++e) {
         Site changed = site;
         Tower& ct = changed.towers[t];
-        (which == Which::tuning ? ct.tuning : ct.phasing).elements[e].react *= 1.01;
+        ElementValue& part = (which == Which::tuning ? ct.tuning : ct.phasing).elements[e];
+        // A tank or a resonant branch is tuned by its capacitor.
+        if (part.two.form != ElementForm::plain)
+          part.two.c_pf *= 1.01;
+        else
+          part.react *= 1.01;
         Solution s = solve(changed, site.power_w);
         if (!s.why_not.empty()) continue;
         PartSensitivity ps{static_cast<int>(t), which, e, {}, {}};

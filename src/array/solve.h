@@ -90,7 +90,8 @@ struct PartSensitivity {
   Which network = Which::tuning;
   int element = 0;
   // Per tower: how far its ratio (in %) and phase (in degrees) move when
-  // this part's reactance grows by 1 %.
+  // this part's reactance grows by 1 % (a tank's or a resonant branch's
+  // capacitor, by which it is tuned).
   std::vector<double> ratio_pct, phase_deg;
 };
 // Every part of every branch (the common point network moves no tower's

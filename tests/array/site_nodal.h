@@ -30,6 +30,16 @@ struct SiteNodal {
 // network's for its kind).
 inline lc nodal_part_z(const vespad::Model& m, int k, double f) {
   const vespad::ElementValue& e = m.elements[static_cast<std::size_t>(k)];
+  if (e.two.form != vespad::ElementForm::plain) {
+    // A coil and a capacitor from their values: X = 2 pi f L, -1 / (2 pi f C),
+    // each with |X| / Q in series; in parallel (a tank) or in series.
+    const long double w = 2 * std::numbers::pi_v<long double> * f * 1e6L;
+    const long double xl = w * e.two.l_uh * 1e-6L, xc = -1 / (w * e.two.c_pf * 1e-12L);
+    const double ql = e.two.q_l > 0 ? e.two.q_l : m.q_inductor;
+    const double qc = e.two.q_c > 0 ? e.two.q_c : m.q_capacitor;
+    const lc zl(ql > 0 ? xl / ql : 0.0L, xl), zc(qc > 0 ? -xc / qc : 0.0L, xc);
+    return e.two.form == vespad::ElementForm::tank ? zl * zc / (zl + zc) : zl + zc;
+  }
   long double x = e.react > 0 ? e.react * (f / e.freq) : e.react * (e.freq / f);
   double q = e.q > 0 ? e.q : e.react > 0 ? m.q_inductor : m.q_capacitor;
   return {q > 0 ? std::fabs(x) / q : 0.0L, x};

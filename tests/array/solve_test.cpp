@@ -179,6 +179,18 @@ std::vector<std::pair<const char*, Site>> built_sites() {
   b.towers[2].phasing = network({{ser, 70}, {par, -90}, {ser, 70}});
   b.common = network({{par, -100}, {ser, 35}}, 180, 900);
   out.emplace_back("three towers, losses, one returning power", b);
+
+  // A tank in a phasing network and a resonant branch in a tuning unit,
+  // each of a coil and a capacitor with their own losses.
+  Site c = a;
+  Model& phasing = c.towers[1].phasing;
+  phasing.elements[1].two = {ElementForm::tank, 20.0, 1500.0, 150, 0};
+  phasing.elements[1].react = 1;  // what the data screen shows; the parts decide
+  phasing.q_capacitor = 900;
+  Model& tuning = c.towers[0].tuning;
+  tuning.elements[0].two = {ElementForm::branch, 12.0, 3000.0, 0, 700};
+  tuning.q_inductor = 180;
+  out.emplace_back("a tank and a resonant branch", c);
   return out;
 }
 
@@ -246,7 +258,11 @@ TEST(Sensitivity, EachPartChangedByOnePercentAgreesWithTheNodalSolution) {
       Site changed = site;
       Tower& t = changed.towers[static_cast<std::size_t>(ps.tower)];
       Model& m = ps.network == array::Which::tuning ? t.tuning : t.phasing;
-      m.elements[static_cast<std::size_t>(ps.element)].react *= 1.01;
+      ElementValue& e = m.elements[static_cast<std::size_t>(ps.element)];
+      if (e.two.form != ElementForm::plain)
+        e.two.c_pf *= 1.01;  // a two-part element is tuned by its capacitor
+      else
+        e.react *= 1.01;
       test::SiteNodal after = test::site_nodal(changed, site.power_w);
       for (std::size_t k = 0; k < site.towers.size(); ++k) {
         lc r0 = before.base_current[k] / before.base_current[0];
