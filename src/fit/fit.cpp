@@ -173,9 +173,9 @@ class Evaluator {
       v.lowest_eff = std::fmin(v.lowest_eff, e);
     }
     consider(v, u);
-    const double merit = v.worst + kPenalty * shortfall(v);
-    if (!suspended_ && merit < watched_merit_) {
-      watched_merit_ = merit;
+    const double here = v.worst + kPenalty * shortfall(v);
+    if (!suspended_ && here < watched_merit_) {
+      watched_merit_ = here;
       watched_u_.assign(u, u + free_.size());
     }
     if (progress_ && !stopped_ && evaluations_ % 512 == 0 &&
