@@ -15,11 +15,6 @@
 namespace vespad {
 namespace {
 
-// A command that changed the model is one undo step and is saved.
-void done(const std::string& what) {
-  if (!what.empty()) command_done(what);
-}
-
 // A page shown over the data screen. Each change on a page is its own undo
 // step, committed at once. Then row 2 is brought up to date (no step:
 // nothing changed since).
@@ -58,7 +53,7 @@ void run_command_key(int scan_code, Place where) {
       toggle_follow_frequency();
       break;
     case key::kScanF6:
-      done(run_design());
+      run_design();
       break;
     case key::kScanF7:
       page_command(band_page);

@@ -8,10 +8,10 @@
 #include "model/calc.h"
 #include "model/limits.h"
 #include "model/model.h"
-#include "model/network.h"
 #include "screen/data_screen.h"
 #include "screen/elem_display.h"
 #include "screen/fit_prompt.h"
+#include "screen/session.h"
 #include "screen/status_line.h"
 
 namespace vespad {
@@ -133,12 +133,13 @@ double ask_phase(const char* form_name, const PhaseQuestion& q) {
   }
 }
 
-void show_offer(const design::Result& res, std::size_t k) {
+// Offer k of `res`, its values at load point 1's frequency `freq`.
+void show_offer(const design::Result& res, std::size_t k, double freq) {
   std::string text = con::format("DESIGN L %zu/%zu:", k + 1, res.networks.size());
   const design::Network& n = res.networks[k];
   for (std::size_t m = 0; m < n.size(); ++m)
     text += (m ? ", " : " ") + std::string(n[m].type == ser ? "ser " : "par ") +
-            component_value_trimmed(n[m].react, network.freq[1]);  // as its cell shows it
+            component_value_trimmed(n[m].react, freq);  // as its cell shows it
   // The keys, shorter when the values are long.
   const std::string keys = "  \x1b\x1a other  Enter take  Esc cancel";
   text += text.size() + keys.size() <= 79 ? keys : "  \x1b\x1a Enter Esc";
@@ -148,8 +149,8 @@ void show_offer(const design::Result& res, std::size_t k) {
 
 // Checks the taken network by the program's own calculation: a design that
 // rounding kept from Z0 would show a VSWR above 1.00.
-bool matches_z0() {
-  PointResult res = calc_results(draft_model())[1];
+bool matches_z0(const Model& taken) {
+  PointResult res = calc_results(taken)[1];
   return res.has_swr && res.swr < 1.005;
 }
 
@@ -158,17 +159,21 @@ bool matches_z0() {
 // is not the same: for the pi on a reactive load, and where an arm was left
 // out (an ideal short or open, after which the classic phase may leave out
 // the load's angle).
-std::string taken_notice(const char* name, design::PhaseKind kind, double phase) {
+std::string taken_notice(const Model& taken, const char* name, design::PhaseKind kind,
+                         double phase) {
   design::Network n;
-  for (int j = 1; j <= network.elem_no; ++j)
-    n.push_back({network.elem_type[j], network.elem_react[j]});
-  double shift = calc_results(draft_model())[1].del;
-  double current = design::network_phases(network.r[1], network.x[1], n).current;
+  for (int k = 0; k < taken.elem_count; ++k) {
+    const ElementValue& e = taken.elements[static_cast<std::size_t>(k)];
+    n.push_back({e.type, e.react});
+  }
+  const LoadValue& load = taken.loads[0];
+  double shift = calc_results(taken)[1].del;
+  double current = design::network_phases(load.r, load.x, n).current;
   if (n.size() < 3)
     show_notice(
         con::format("%s became an L (a 0-ohm or open arm left out): phase %.2f, current %.2f", name,
                     shift, current));
-  else if (n[0].type == par && network.x[1] != 0)
+  else if (n[0].type == par && load.x != 0)
     show_notice(
         con::format("%s taken: load point 1 matches Z0, phase shift %.2f, current phase %.2f", name,
                     shift, current));
@@ -181,27 +186,32 @@ std::string taken_notice(const char* name, design::PhaseKind kind, double phase)
 
 }  // namespace
 
-void take_network(const design::Network& n) {
-  network.elem_no = static_cast<integer>(n.size());
-  for (int j = 1; j <= kMaxElements; ++j) {
-    bool used = j <= network.elem_no;
-    network.elem_type[j] = used ? n[static_cast<std::size_t>(j - 1)].type : none;
-    network.elem_react[j] = used ? n[static_cast<std::size_t>(j - 1)].react : 0;
-    network.elem_freq[j] = used ? network.freq[1] : 0;
-    network.elem_q[j] = 0;  // a designed element is a new one
-    network.elem_fixed[j] = false;
-    network.elem_two[j] = {};
+void take_network(Model& draft, const design::Network& n) {
+  draft.elem_count = static_cast<int>(n.size());
+  for (int k = 0; k < kMaxElements; ++k) {
+    const bool used = k < draft.elem_count;
+    ElementValue& e = draft.elements[static_cast<std::size_t>(k)];
+    // A designed element is a new one: no Q of its own, not fixed.
+    e = {};
+    if (used)
+      e = {n[static_cast<std::size_t>(k)].type, n[static_cast<std::size_t>(k)].react,
+           draft.loads[0].freq};
   }
-  show_data_screen(draft_model());
+  show_draft(draft);
+  show_data_screen(draft);
 }
 
 std::string run_design() {
-  if (network.line_zo == 0) {
+  // Read only until the one commit at the end (the fit commits its own).
+  const Model& start = committed_model();
+  const double z0 = start.z0;
+  const LoadValue load = start.loads[0];
+  if (z0 == 0) {
     beep();
     show_notice("Design matches load point 1 to Z0: set Z0 first (L, then S)");
     return "";
   }
-  if (network.freq[1] == 0) {
+  if (load.freq == 0) {
     beep();
     show_notice("Design matches load point 1 to Z0: enter load point 1 first (L, then 1)");
     return "";
@@ -214,13 +224,13 @@ std::string run_design() {
   if (form == 'F') return run_fit();
   double phase = 0;
   PhaseQuestion question;
-  if (form == 'P' && network.x[1] != 0) {
+  if (form == 'P' && load.x != 0) {
     if (!ask_phase_kind(question.kind)) {
       clear_prompt_line();
       return "";
     }
     if (question.kind == design::PhaseKind::current)
-      question = current_phase_question(network.r[1], network.x[1]);
+      question = current_phase_question(load.r, load.x);
   }
   if (form != 'L') {
     phase = ask_phase(form == 'T' ? "TEE" : "PI", question);
@@ -229,11 +239,9 @@ std::string run_design() {
       return "";
     }
   }
-  design::Result res =
-      form == 'L' ? design::design_l(network.r[1], network.x[1], network.line_zo)
-      : form == 'T'
-          ? design::design_tee(network.r[1], network.x[1], network.line_zo, phase)
-          : design::design_pi(network.r[1], network.x[1], network.line_zo, phase, question.kind);
+  design::Result res = form == 'L'   ? design::design_l(load.r, load.x, z0)
+                       : form == 'T' ? design::design_tee(load.r, load.x, z0, phase)
+                                     : design::design_pi(load.r, load.x, z0, phase, question.kind);
   bool unusable = false;
   for (const design::Network& n : res.networks)
     for (const design::Part& p : n)
@@ -247,17 +255,18 @@ std::string run_design() {
     return "";
   }
 
-  const Model before = draft_model();
+  // The offers are shown in a draft; the one taken is committed.
+  Model draft = start;
   std::size_t shown = 0;
-  take_network(res.networks[shown]);
+  take_network(draft, res.networks[shown]);
   if (form == 'L') {
     for (;;) {
-      show_offer(res, shown);
+      show_offer(res, shown, load.freq);
       int key = con::read_key();
       if (key == con::key::kEnter) break;
       if (key == con::key::kEsc) {
-        set_draft(before);
-        show_data_screen(draft_model());
+        cancel();
+        show_data_screen(start);
         return "";
       }
       int scan = key == con::key::kExtended ? con::read_key() : -1;
@@ -271,22 +280,26 @@ std::string run_design() {
         beep();
         continue;
       }
-      take_network(res.networks[shown]);
+      take_network(draft, res.networks[shown]);
     }
   }
   clear_prompt_line();
-  if (!matches_z0()) {
-    set_draft(before);
-    show_data_screen(draft_model());
+  if (!matches_z0(draft)) {
+    cancel();
+    show_data_screen(start);
     beep();
     show_notice("This design misses Z0 in the calculation's rounding: try another form");
     return "";
   }
+  std::string what;
   if (form == 'L') {
     show_notice("L network taken: load point 1 matches Z0");
-    return "design an L network";
+    what = "design an L network";
+  } else {
+    what = taken_notice(draft, form == 'T' ? "tee" : "pi", question.kind, phase);
   }
-  return taken_notice(form == 'T' ? "tee" : "pi", question.kind, phase);
+  commit(draft, what);
+  return what;
 }
 
 }  // namespace vespad

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "design/design.h"
+#include "model/model.h"
 
 namespace vespad {
 
-// Puts `n` in place of the network, each element at load point 1's
-// frequency, and redraws the whole data screen with the results and the
-// mode markers. Model and screen; asks nothing.
-void take_network(const design::Network& n);
+// Puts `n` in place of the draft's network, each element at load point 1's
+// frequency, and redraws the whole data screen of the draft with the
+// results and the mode markers. Asks nothing.
+void take_network(Model& draft, const design::Network& n);
 
 // Runs the design command from a menu. Needs Z0 and load point 1 (otherwise
 // the bell and a notice on row 25 saying what to enter). Asks on row 24 for
@@ -28,10 +29,11 @@ void take_network(const design::Network& n);
 // back the network as it was. A tee or pi is taken at once. A design that
 // cannot be made says why on row 25, with the bell, and changes nothing.
 //
-// Returns what was done, for the undo history, when a design was taken
-// ("design an L network", "design a tee, phase shift 45", "design a pi,
-// current phase -90"); an empty text otherwise. The caller records a
-// non-empty text as one undo step.
+// The offers are a draft of the committed model: a design taken is
+// committed, one undo step; one given up is dropped. Returns the name of
+// that step ("design an L network", "design a tee, phase shift 45", "design
+// a pi, current phase -90"); an empty text otherwise. F runs the fit
+// (screen/fit_prompt.h) instead, which commits what it keeps in the same way.
 std::string run_design();
 
 }  // namespace vespad

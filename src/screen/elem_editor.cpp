@@ -144,6 +144,7 @@ int elem_data(Model& draft, int elem_x) {
   e.type = type;
   e.react = react;
   e.freq = frequency;
+  e.two = {};  // a classic entry is a plain coil or capacitor
   show_column(draft, elem_x);
   return ok;
 }

@@ -11,7 +11,6 @@
 #include "fit/nlopt_library.h"
 #include "model/limits.h"
 #include "model/model.h"
-#include "model/network.h"
 #include "nlopt/loader.h"
 #include "screen/data_screen.h"
 #include "screen/session.h"
@@ -30,15 +29,15 @@ void clear_prompt_line() {
 
 // The network's floor as the prompt names it: "default", "off", "90.0%".
 std::string floor_name(double pct) {
-  if (pct == Network::kDefaultFloor) return "default";
+  if (pct == Model::kDefaultFloor) return "default";
   if (pct == 0) return "off";
   return con::format("%.1f%%", pct);
 }
 
-// Asks for the efficiency floor and sets it, one undo step; an empty entry
-// leaves it as it was. A value out of its range rings, says what is
-// allowed and asks again.
-void ask_floor() {
+// Asks for the efficiency floor and sets it in `draft`, committed at once as
+// one undo step; an empty entry leaves it as it was. A value out of its
+// range rings, says what is allowed and asks again.
+void ask_floor(Model& draft) {
   char entry[130];
   for (;;) {
     clear_prompt_line();
@@ -48,7 +47,7 @@ void ask_floor() {
     typed.erase(0, typed.find_first_not_of(' '));
     typed.erase(typed.find_last_not_of(' ') + 1);
     if (typed.empty()) return;
-    double pct = Network::kDefaultFloor;
+    double pct = Model::kDefaultFloor;
     if (typed != "d" && typed != "D") {
       pct = text_to_double(entry);
       if (std::string note = reading_note(entry); !note.empty()) show_notice(note);
@@ -59,19 +58,19 @@ void ask_floor() {
         continue;
       }
     }
-    network.fit_min_efficiency_pct = pct;
-    command_done("fit's efficiency floor " + floor_name(pct));
+    draft.fit_min_efficiency_pct = pct;
+    commit(draft, "fit's efficiency floor " + floor_name(pct));
     return;
   }
 }
 
 // Asks over what to fit: the load points or the band (E sets the
-// efficiency floor first); false when given up.
-bool ask_over(fit::Over& over) {
+// efficiency floor of `draft` first); false when given up.
+bool ask_over(Model& draft, fit::Over& over) {
   for (;;) {
     clear_prompt_line();
     con::put_text(("FIT over <P> the points, <B> the band; <E> efficiency floor (" +
-                   floor_name(network.fit_min_efficiency_pct) + "): ")
+                   floor_name(draft.fit_min_efficiency_pct) + "): ")
                       .c_str());
     int key = con::read_key();
     if (key == con::key::kEnter || key == con::key::kEsc) return false;
@@ -80,7 +79,7 @@ bool ask_over(fit::Over& over) {
       return true;
     }
     if (key == 'e' || key == 'E') {
-      ask_floor();
+      ask_floor(draft);
       continue;
     }
     if (key == con::key::kExtended) con::read_key();  // the scan code
@@ -138,11 +137,12 @@ std::string fit_out_of_reach_text(double floor_pct, double best_pct) {
 
 std::string run_fit() {
   fit::Over over = fit::Over::points;
-  if (!ask_over(over)) {
+  Model draft = committed_model();
+  if (!ask_over(draft, over)) {
     clear_prompt_line();
     return "";
   }
-  fit::Problem problem = fit::problem_of_network(draft_model(), over);
+  fit::Problem problem = fit::problem_of_network(draft, over);
   fit::Refusal why = fit::why_not(problem);
   std::string unloaded;
   const fit::NloptLibrary* lib = nullptr;
@@ -185,9 +185,8 @@ std::string run_fit() {
     return "";
   }
 
-  const Model before = draft_model();
-  set_draft(fit::take_fit(before, result));
-  show_data_screen(draft_model());
+  const Model fitted = fit::take_fit(draft, result);
+  show_data_screen(fitted);
   std::string over_text = fit::over_text(problem);
   std::string summary = fit::result_text(problem, result, "", kWidth);
   show_key_bar(Place::entry);
@@ -201,8 +200,8 @@ std::string run_fit() {
     if (key == con::key::kEnter) break;
     if (key == con::key::kEsc) {
       end_progress();
-      set_draft(before);
-      show_data_screen(draft_model());
+      cancel();
+      show_data_screen(committed_model());
       clear_prompt_line();
       show_notice(kFitCancelled);
       return "";
@@ -213,7 +212,13 @@ std::string run_fit() {
   end_progress();
   clear_prompt_line();
   show_notice(fit::result_text(problem, result, "fitted: ", kWidth));
-  return draft_model() == before ? "" : "fit " + over_text;
+  if (fitted == draft) {
+    cancel();
+    return "";
+  }
+  std::string what = "fit " + over_text;
+  commit(fitted, what);
+  return what;
 }
 
 }  // namespace vespad

@@ -10,9 +10,10 @@
 
 namespace vespad {
 
-// Runs the fit from the design menu. Returns the name of the undo step
-// ("fit over the band (7 frequencies)") when the fitted values were kept,
-// empty when the fit was given up, refused or restored.
+// Runs the fit from the design menu on a draft of the committed model: the
+// fitted values are shown, and Enter commits them. Returns the name of that
+// undo step ("fit over the band (7 frequencies)") when they were kept,
+// empty when the fit was given up, refused or restored (its draft dropped).
 std::string run_fit();
 
 // Row 25's notices of the fit, each within 79 columns at its longest.
