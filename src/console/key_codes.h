@@ -14,6 +14,7 @@ inline constexpr int kEnter = 13;
 inline constexpr int kCtrlO = 15;  // attach a sweep (the load menu)
 inline constexpr int kCtrlP = 16;  // hard copy of the screen
 inline constexpr int kCtrlR = 18;  // redo
+inline constexpr int kCtrlT = 20;  // an element of two parts (the element menu)
 inline constexpr int kCtrlU = 21;  // undo
 inline constexpr int kEsc = 27;
 

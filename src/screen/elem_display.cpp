@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "console/console.h"
 #include "model/cell_format.h"
 #include "model/mismatch.h"
 
@@ -46,10 +47,64 @@ std::string component_value_trimmed(double react, double frequency) {
   return text;
 }
 
+namespace {
+
+// A number in at most `width` characters, with as many significant digits
+// as fit (3 at most), and its unit letter.
+std::string short_number(double v, char unit, std::size_t width) {
+  for (int digits = 3; digits >= 1; --digits) {
+    std::string t = con::format("%.*g%c", digits, v, unit);
+    if (t.size() <= width) return t;
+  }
+  return con::format("%.0e%c", v, unit);
+}
+
+// A tank or a branch: what it is on row 8, its signed reactance at its own
+// frequency on row 9 (what the data screen calculates with), the frequency
+// on row 11 and its coil and capacitor on row 13 ("20u/1.01n").
+void draw_two_part(con::Screen& s, const ElementValue& e, int col) {
+  con::move_cursor(s, col, 8);
+  con::put_text(s, e.two.form == ElementForm::tank ? "-- TANK --" : "- BRANCH -");
+  con::move_cursor(s, col, 9);
+  std::string x = std::fabs(e.react) >= 1e17 ? "OPEN"
+                  : e.react == 0             ? "SHORT"
+                                             : con::format("%+.2f", e.react);
+  if (x.size() > 9) x = con::format("%+.2e", e.react);
+  con::put_text(s, con::format("%9s ", x.c_str()));
+  con::move_cursor(s, col, 11);
+  con::put_text(s, cell_text(CellKind::elem_freq, e.freq));
+  double c = e.two.c_pf;
+  char c_unit = 'p';
+  if (c >= 1000) {
+    c /= 1000;
+    c_unit = 'n';
+  }
+  if (c >= 1000) {
+    c /= 1000;
+    c_unit = 'u';
+  }
+  // The whole cell when it needs it: at least two digits of each.
+  std::string l = short_number(e.two.l_uh, 'u', 5);
+  std::string parts = l + "/" + short_number(c, c_unit, 9 - l.size());
+  if (parts.size() > 10)
+    parts = short_number(e.two.l_uh, 'u', 4) + "/" + short_number(c, c_unit, 5);
+  con::move_cursor(s, col, 13);
+  con::put_text(s, con::format("%10s", parts.substr(0, 10).c_str()));
+}
+
+}  // namespace
+
 void draw_element(con::Screen& s, const Model& model, int k) {
   const ElementValue& e = model.elements[static_cast<std::size_t>(k - 1)];
   int col = first_column(k);
   draw_input_marker(s, model);
+  if (e.two.form != ElementForm::plain) {
+    con::move_cursor(s, col, 7);
+    con::put_text(s, e.type == ser ? "  SERIES  " : " PARALLEL ");
+    draw_two_part(s, e, col);
+    draw_fixed_mark(s, k, e.fixed);
+    return;
+  }
   con::move_cursor(s, col, 7);
   con::put_text(s, e.type == ser ? "  SERIES  " : " PARALLEL ");
   con::move_cursor(s, col, 8);

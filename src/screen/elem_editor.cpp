@@ -14,6 +14,7 @@
 #include "screen/elem_display.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
+#include "screen/two_part_editor.h"
 
 namespace vespad {
 namespace {
@@ -163,6 +164,10 @@ int change_elem(Model& draft) {
   int n = ask_position(con::format("Element to CHANGE number <1 ... %d> : ", draft.elem_count),
                        draft.elem_count);
   if (n == 0) return 0;
+  // A tank or a branch is changed as what it is, never turned into a
+  // classic element by the classic prompts.
+  if (element(draft, n).two.form != ElementForm::plain)
+    return two_part_data(draft, n) == ok ? n : 0;
   return elem_data(draft, n) == ok ? n : 0;
 }
 
@@ -263,6 +268,23 @@ void net_elem() {
         }
         element_done(ins_elem, "insert");
         break;
+      case con::key::kCtrlT: {
+        if (count == kMaxElements) {
+          beep();
+          show_notice("Six elements already: delete one to place a tank or a branch");
+          break;
+        }
+        Model draft = committed_model();
+        const int n = enter_two_part(draft);
+        if (n == 0) {
+          cancel();
+          show_results(committed_model());
+          break;
+        }
+        show_results(draft);
+        commit(draft, con::format("%s two-part element %d", n > count ? "enter" : "insert", n));
+        break;
+      }
       case con::key::kCtrlU:
         undo();
         break;
