@@ -120,28 +120,28 @@ void edit(SiteRun& run, Model& model, std::string& file, const std::string& defa
 int run_site(con::Backend& backend, const std::string& path, array::Site site) {
   namespace key = con::key;
   con::attach(backend, &attach_status_line());
-  SiteRun run{path, std::move(site), {}, {}, 0};
+  SiteRun site_run{path, std::move(site), {}, {}, 0};
   for (;;) {
-    draw(run);
+    draw(site_run);
     int code = con::read_key();
     if (code == key::kExtended) {
       int scan = con::read_key();
       if (scan == key::kScanF1) {
         help(kHelpPageOfArray);
       } else if (scan == key::kScanF6) {
-        array::SiteDesign d = array::design_site(run.site);
+        array::SiteDesign d = array::design_site(site_run.site);
         if (!d.why_not.empty())
           show_notice("no design: " + d.why_not);
         else
-          change(run, d.site, "designed at the operating point: Ctrl+U undoes it");
+          change(site_run, d.site, "designed at the operating point: Ctrl+U undoes it");
       } else {
         beep();
       }
       continue;
     }
-    const std::size_t towers = run.site.towers.size();
-    const std::string stem = stem_of(run.path);
-    const std::string tower = "tower " + std::to_string(run.tower + 1);
+    const std::size_t towers = site_run.site.towers.size();
+    const std::string stem = stem_of(site_run.path);
+    const std::string tower = "tower " + std::to_string(site_run.tower + 1);
     switch (code) {
       case 'Q':
       case 'q':
@@ -150,43 +150,43 @@ int run_site(con::Backend& backend, const std::string& path, array::Site site) {
         return 0;
       case 'T':
       case 't': {
-        array::Tower& t = run.site.towers[run.tower];
-        edit(run, t.tuning, t.tuning_file,
-             stem + "-tower" + std::to_string(run.tower + 1) + "-tuning.toml",
+        array::Tower& t = site_run.site.towers[site_run.tower];
+        edit(site_run, t.tuning, t.tuning_file,
+             stem + "-tower" + std::to_string(site_run.tower + 1) + "-tuning.toml",
              tower + "'s tuning unit");
         break;
       }
       case 'P':
       case 'p': {
-        array::Tower& t = run.site.towers[run.tower];
-        edit(run, t.phasing, t.phasing_file,
-             stem + "-tower" + std::to_string(run.tower + 1) + "-phasing.toml",
+        array::Tower& t = site_run.site.towers[site_run.tower];
+        edit(site_run, t.phasing, t.phasing_file,
+             stem + "-tower" + std::to_string(site_run.tower + 1) + "-phasing.toml",
              tower + "'s phasing network");
         break;
       }
       case 'C':
       case 'c':
-        edit(run, run.site.common, run.site.common_file, stem + "-common.toml",
+        edit(site_run, site_run.site.common, site_run.site.common_file, stem + "-common.toml",
              "the common point network");
         break;
       case key::kCtrlU:
       case key::kCtrlR: {
-        std::vector<array::Site>& from = code == key::kCtrlU ? run.undo : run.redo;
-        std::vector<array::Site>& to = code == key::kCtrlU ? run.redo : run.undo;
+        std::vector<array::Site>& from = code == key::kCtrlU ? site_run.undo : site_run.redo;
+        std::vector<array::Site>& to = code == key::kCtrlU ? site_run.redo : site_run.undo;
         if (from.empty()) {
           beep();
           show_notice(code == key::kCtrlU ? "nothing to undo" : "nothing to redo");
           break;
         }
-        to.push_back(run.site);
-        run.site = from.back();
+        to.push_back(site_run.site);
+        site_run.site = from.back();
         from.pop_back();
-        if (save(run)) show_notice(code == key::kCtrlU ? "undone" : "redone");
+        if (save(site_run)) show_notice(code == key::kCtrlU ? "undone" : "redone");
         break;
       }
       default:
         if (code >= '1' && code < '1' + static_cast<int>(towers))
-          run.tower = static_cast<std::size_t>(code - '1');
+          site_run.tower = static_cast<std::size_t>(code - '1');
         else
           beep();
         break;
