@@ -190,6 +190,14 @@ TEST(SweepForms, AnalyzerCsvGivesTheSameImpedances) {
 }
 
 // Samples equal to kPoints, and the reading notices exactly `said`.
+// Two reads that said the same of what they left out and how they read.
+void expect_same_notices(const Sweep& got, const Sweep& want) {
+  EXPECT_EQ(got.notices, want.notices);
+  EXPECT_EQ(got.reading_notices, want.reading_notices);
+  EXPECT_EQ(got.left_out, want.left_out);
+  EXPECT_EQ(got.first_left_out, want.first_left_out);
+}
+
 void expect_read_as(const Sweep& sweep, const std::vector<std::string>& said) {
   ASSERT_EQ(sweep.samples.size(), kPoints.size());
   for (std::size_t i = 0; i < kPoints.size(); ++i) {
@@ -1018,10 +1026,7 @@ TEST(SweepSource, PiecesReadAsTheWholeText) {
       EXPECT_EQ(error, whole_read ? "" : whole_error);
       EXPECT_EQ(pieces.format, whole.format);
       EXPECT_EQ(pieces.samples, whole.samples);
-      EXPECT_EQ(pieces.notices, whole.notices);
-      EXPECT_EQ(pieces.reading_notices, whole.reading_notices);
-      EXPECT_EQ(pieces.left_out, whole.left_out);
-      EXPECT_EQ(pieces.first_left_out, whole.first_left_out);
+      expect_same_notices(pieces, whole);
     }
   }
 }
@@ -1236,10 +1241,7 @@ TEST(SweepCsvRows, ALaterRowReadsAsTheFirstDoes) {
           s->reading_notices.erase(s->reading_notices.begin());
           s->notices.erase(s->notices.begin());
         }
-      EXPECT_EQ(b.notices, a.notices);
-      EXPECT_EQ(b.reading_notices, a.reading_notices);
-      EXPECT_EQ(b.left_out, a.left_out);
-      EXPECT_EQ(b.first_left_out, a.first_left_out);
+      expect_same_notices(b, a);
     }
 }
 
