@@ -103,8 +103,8 @@ void BM_draw_details_page(benchmark::State& state) {
 BENCHMARK(BM_draw_details_page);
 
 // The details page with and without losses: its three pages drawn, and the
-// whole of `vespad --print --page=details` short of the process (the run on
-// the scripted console, the pages drawn, the hard copy text).
+// whole of `vespad --print --page=details` short of the process (the data
+// screen and the pages drawn from the model, the hard copy text).
 void draw_all_details_pages(benchmark::State& state, bool lossy) {
   const vespad::Model m = network(lossy);
   con::Screen s;
@@ -341,7 +341,7 @@ int table(const char* self) {
         kRepetitions, t / 1e3, base / 1e3, t / base);
   };
   lossy_row("Drawing the details page's three pages", names[6], names[5]);
-  lossy_row("`--print --page=details` on the scripted console", names[8], names[7]);
+  lossy_row("`--print --page=details` drawn from the model", names[8], names[7]);
   return bytes(self);
 }
 
