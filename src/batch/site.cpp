@@ -52,16 +52,20 @@ void parts_rows(std::string& t, const std::string& tower, const char* network,
 }  // namespace
 
 std::string site_print_text(const array::Site& site, const std::string& name) {
-  con::Screen s;
-  draw_array_page(s, site);
   set_document_name(name);
   const std::vector<std::uint16_t> footer =
       text::cells_of_utf8(hard_copy_footer(hard_copy_time()), '?');
-  for (int c = 1; c < con::kCols; ++c) {
-    const auto k = static_cast<std::size_t>(c - 1);
-    s.at(c, con::kRows) = con::Cell{k < footer.size() ? footer[k] : std::uint16_t{' '}};
+  std::string text;
+  for (int page = 1; page <= kArrayPages; ++page) {
+    con::Screen s;
+    draw_array_page(s, site, page);
+    for (int c = 1; c < con::kCols; ++c) {
+      const auto k = static_cast<std::size_t>(c - 1);
+      s.at(c, con::kRows) = con::Cell{k < footer.size() ? footer[k] : std::uint16_t{' '}};
+    }
+    text += con::hard_copy_text(s);
   }
-  return con::hard_copy_text(s);
+  return text;
 }
 
 std::string site_csv_text(const array::Site& site) {

@@ -10,8 +10,8 @@
 
 namespace vespad {
 
-// The array page as Ctrl+P copies it: 25 lines, row 25 the dated footer
-// naming `name`, and a form feed.
+// The array page's pages as Ctrl+P copies each: 25 lines, row 25 the
+// dated footer naming `name`, and a form feed, one page after the other.
 std::string site_print_text(const array::Site& site, const std::string& name);
 
 // The site as CSV (RFC 4180, CRLF, a header row a block, a blank line

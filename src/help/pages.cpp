@@ -271,7 +271,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "      each tuning unit matches its drive impedance to the line at the tower's   ",
         "      phase, each phasing network gives its branch's phase and share, and the   ",
         "      common point network matches the common point to Z0. Ctrl+U undoes it.    ",
-        "      Ctrl+P prints the page; Q or Esc leaves.                                  ",
+        "      PgDn: the parts at the input power, then their sensitivity. Q, Esc: out.  ",
         "  BATCH  --print --page=array SITE, --csv SITE (with each part's sensitivity:   ",
         "      what 1 % more of it moves each tower's ratio and phase), --check SITE.    ",
         "                                                                                ",

@@ -57,12 +57,111 @@ void put_utf8(con::Screen& s, int col, int row, const std::string& utf8, int max
   }
 }
 
+const char* const kPageTitles[kArrayPages] = {"DIRECTIONAL ARRAY",
+                                              "DIRECTIONAL ARRAY: PARTS AT THE INPUT POWER",
+                                              "DIRECTIONAL ARRAY: SENSITIVITY TO EACH PART"};
+
+void draw_heading(con::Screen& s, const array::Site& site, int page) {
+  blank_screen(s);
+  put_at(s, 1, kTitleRow, kPageTitles[page - 1]);
+  const std::string which = "page " + std::to_string(page) + " of " + std::to_string(kArrayPages);
+  put_at(s, con::kCols + 1 - static_cast<int>(which.size()), kTitleRow, which);
+  if (page == 1) put_utf8(s, 20, kTitleRow, site.label, con::kCols - 19 - 12);
+}
+
+std::string part_name(std::size_t tower, const char* network, std::size_t element) {
+  std::string t = tower == 0 ? std::string("common") : "T" + std::to_string(tower) + " " + network;
+  t += " " + std::to_string(element + 1);
+  if (t.size() < 14) t.append(14 - t.size(), ' ');
+  return t;
+}
+
+// Page 2: every part at the input power, a row each, load side first.
+void draw_parts_page(con::Screen& s, const array::Site& site) {
+  draw_heading(s, site, 2);
+  const double input_w = array::input_power_w(site.power_w);
+  put_at(s, 1, kSettingsRow,
+         "at " + trimmed(fit_number(input_w / 1000, 8, 3)) +
+             " kW into the common point (the regulators' input power)");
+  put_at(s, 1, kTargetHeadRow,
+         "PART          KIND       OHMS   AMPS RMS   VOLTS PEAK      KVAR    LOSS W");
+  const array::Solution sol = array::solve(site, input_w);
+  if (!sol.why_not.empty()) {
+    put_at(s, 1, kTargetHeadRow + 2, "The site cannot be solved: " + sol.why_not);
+    return;
+  }
+  int row = kTargetHeadRow + 1;
+  std::size_t left = 0;
+  auto rows = [&](std::size_t tower, const char* network,
+                  const std::vector<array::PartLoad>& parts) {
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      if (row > kTransmitterRow) {
+        ++left;
+        continue;
+      }
+      const array::PartLoad& p = parts[k];
+      const double i = std::abs(p.current);
+      put_at(s, 1, row++,
+             part_name(tower, network, k) + (p.series ? "series  " : "parallel") +
+                 fit_number(p.react, 9, 2) + " " + fit_number(i, 10, 3) + " " +
+                 fit_number(std::sqrt(2.0) * i * std::fabs(p.react), 12, 1) + " " +
+                 fit_number(i * i * std::fabs(p.react) / 1000, 9, 3) + " " +
+                 fit_number(p.loss_w, 9, 2));
+    }
+  };
+  for (std::size_t t = 0; t < sol.towers.size(); ++t) {
+    rows(t + 1, "tuning", sol.towers[t].tuning);
+    rows(t + 1, "phasing", sol.towers[t].phasing);
+  }
+  rows(0, "", sol.common);
+  if (left > 0)
+    put_at(s, 1, kTransmitterRow,
+           "... and " + std::to_string(left + 1) + " parts more: vespad --csv gives them all");
+}
+
+// Page 3: per part, how far each tower's ratio and phase move (tower 1 is
+// the reference and never moves).
+void draw_sensitivity_page(con::Screen& s, const array::Site& site) {
+  draw_heading(s, site, 3);
+  put_at(s, 1, kSettingsRow, "each part's reactance 1 % larger (a tank's or a branch's capacitor)");
+  std::string head = "PART          ";
+  for (std::size_t t = 1; t < site.towers.size(); ++t)
+    head += "  T" + std::to_string(t + 1) + " RATIO %  PHASE";
+  put_at(s, 1, kTargetHeadRow, head);
+  std::vector<array::PartSensitivity> sens = array::sensitivity(site);
+  int row = kTargetHeadRow + 1;
+  std::size_t left = 0;
+  for (const array::PartSensitivity& ps : sens) {
+    if (row > kTransmitterRow) {
+      ++left;
+      continue;
+    }
+    std::string line = part_name(static_cast<std::size_t>(ps.tower) + 1,
+                                 ps.network == array::Which::tuning ? "tuning" : "phasing",
+                                 static_cast<std::size_t>(ps.element));
+    for (std::size_t t = 1; t < ps.ratio_pct.size(); ++t)
+      line +=
+          "  " + signed_figure(ps.ratio_pct[t], 9, 3) + " " + signed_figure(ps.phase_deg[t], 6, 2);
+    put_at(s, 1, row++, line);
+  }
+  if (sens.empty()) put_at(s, 1, row, "No part to change, or the site cannot be solved.");
+  if (left > 0)
+    put_at(s, 1, kTransmitterRow,
+           "... and " + std::to_string(left + 1) + " parts more: vespad --csv gives them all");
+}
+
 }  // namespace
 
-void draw_array_page(con::Screen& s, const array::Site& site) {
-  blank_screen(s);
-  put_at(s, 1, kTitleRow, "DIRECTIONAL ARRAY");
-  put_utf8(s, 20, kTitleRow, site.label, con::kCols - 19);
+void draw_array_page(con::Screen& s, const array::Site& site, int page) {
+  if (page == 2) {
+    draw_parts_page(s, site);
+    return;
+  }
+  if (page == 3) {
+    draw_sensitivity_page(s, site);
+    return;
+  }
+  draw_heading(s, site, 1);
   const double input_w = array::input_power_w(site.power_w);
   put_at(s, 1, kSettingsRow,
          trimmed(fit_number(site.freq_mhz, 8, 3)) + " MHz   nominal " +

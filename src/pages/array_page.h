@@ -5,6 +5,10 @@
 // 20 each tower's drive impedance and power as built beside what the
 // targets ask, rows 22 and 23 the common point and the transmitter's load.
 // Rows 24 and 25 are left blank (the prompt and key rows of a run).
+// Page 2: each part of each network at the regulators' input power (its
+// reactance, current, peak voltage, kvar and loss), as the details page
+// gives them for one network. Page 3: each part's sensitivity, how far a
+// 1 % change of it moves each tower's ratio and phase.
 #pragma once
 
 #include "array/site.h"
@@ -12,6 +16,9 @@
 
 namespace vespad {
 
-void draw_array_page(con::Screen& s, const array::Site& site);
+inline constexpr int kArrayPages = 3;
+
+// Draws page `page` (1 to kArrayPages) of the site into `s`.
+void draw_array_page(con::Screen& s, const array::Site& site, int page = 1);
 
 }  // namespace vespad

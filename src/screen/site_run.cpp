@@ -25,13 +25,14 @@ namespace {
 constexpr int kPromptRow = 24;
 constexpr int kFirstTowerRow = 7;  // as the array page draws them
 constexpr const char* kArrayKeyBar =
-    "F1 Help  F6 Design  Ctrl+U Undo  Ctrl+R Redo  Ctrl+P Print  Esc Quit";
+    "F1 Help  F6 Design  PgDn PgUp Pages  ^U Undo  ^R Redo  ^P Print  Esc Quit";
 
 struct SiteRun {
   std::string path;
   array::Site site;
   std::vector<array::Site> undo, redo;
   std::size_t tower = 0;  // the tower chosen, from 0
+  int page = 1;
 };
 
 std::string joined(const std::string& folder, const std::string& rel) {
@@ -48,13 +49,14 @@ std::string stem_of(const std::string& path) {
 
 void draw(const SiteRun& run) {
   con::Screen& s = con::screen();
-  draw_array_page(s, run.site);
+  draw_array_page(s, run.site, run.page);
   // Row 2: the site file's name.
   set_document_name(run.path);
   std::vector<std::uint16_t> name = file_name_cells(run.path, con::kCols - 1);
   for (std::size_t k = 0; k < name.size(); ++k)
     s.at(static_cast<int>(k) + 1, 2) = con::Cell{name[k], con::kDefaultAttr};
-  s.at(1, kFirstTowerRow + static_cast<int>(run.tower)) = con::Cell{'>', con::kDefaultAttr};
+  if (run.page == 1)
+    s.at(1, kFirstTowerRow + static_cast<int>(run.tower)) = con::Cell{'>', con::kDefaultAttr};
   con::move_cursor(s, 1, kPromptRow);
   con::clear_to_eol(s);
   con::put_text(s, kArrayPrompt);
@@ -120,13 +122,19 @@ void edit(SiteRun& run, Model& model, std::string& file, const std::string& defa
 int run_site(con::Backend& backend, const std::string& path, array::Site site) {
   namespace key = con::key;
   con::attach(backend, &attach_status_line());
-  SiteRun site_run{path, std::move(site), {}, {}, 0};
+  SiteRun site_run{path, std::move(site), {}, {}, 0, 1};
   for (;;) {
     draw(site_run);
     int code = con::read_key();
     if (code == key::kExtended) {
       int scan = con::read_key();
-      if (scan == key::kScanF1) {
+      if (scan == key::kScanPgDn || scan == key::kScanPgUp) {
+        const int next = site_run.page + (scan == key::kScanPgDn ? 1 : -1);
+        if (next < 1 || next > kArrayPages)
+          beep();
+        else
+          site_run.page = next;
+      } else if (scan == key::kScanF1) {
         help(kHelpPageOfArray);
       } else if (scan == key::kScanF6) {
         array::SiteDesign d = array::design_site(site_run.site);

@@ -77,9 +77,10 @@ TEST(SitePrint, TheArrayPageOfADesignedSite) {
   ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
   const std::string text = site_print_text(designed(), "day.toml");
   EXPECT_EQ(text.substr(text.size() - 2), "\n\f");
-  std::vector<std::string> rows = lines_of(text, "\n");
-  ASSERT_EQ(rows.size(), 25u);
-  EXPECT_EQ(rows[0], "DIRECTIONAL ARRAY  Day pattern");
+  std::vector<std::string> all = lines_of(text, "\n");
+  ASSERT_EQ(all.size(), 75u) << "three pages";
+  std::vector<std::string> rows(all.begin(), all.begin() + 25);
+  EXPECT_EQ(rows[0], "DIRECTIONAL ARRAY  Day pattern" + std::string(39, ' ') + "page 1 of 3");
   // Each tower on its target, within its window.
   EXPECT_EQ(rows[6].substr(0, 36), "   1    1.000    0.0    1.000    0.0");
   EXPECT_EQ(rows[7].substr(0, 36), "   2    1.000  -90.0    1.000  -90.0");
@@ -92,6 +93,42 @@ TEST(SitePrint, TheArrayPageOfADesignedSite) {
   EXPECT_NE(rows[22].find("ALL WITHIN WINDOWS"), std::string::npos) << rows[22];
   EXPECT_EQ(rows[24], "vespad " VESPAD_VERSION " \u00b7 day.toml \u00b7 2023-11-14 22:13 UTC");
   ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
+// Pages 2 and 3 of a site one part off its design: each part's current at
+// the input power, and each part's sensitivity, against the nodal solution.
+TEST(SitePrint, PartsAndSensitivityPages) {
+  Site s = designed();
+  s.towers[1].phasing.elements[1].react *= 1.03;
+  std::vector<std::string> all = lines_of(site_print_text(s, "day.toml"), "\n");
+  ASSERT_EQ(all.size(), 75u);
+  // Page 2: tower 1's tuning unit, its parts first, at 5.4 kW.
+  test::SiteNodal at_input = test::site_nodal(s, array::input_power_w(s.power_w));
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE("tuning part " + std::to_string(k + 1));
+    const std::string& row = all[25 + 5 + k];
+    EXPECT_EQ(row.rfind("T1 tuning " + std::to_string(k + 1), 0), 0u) << row;
+    EXPECT_NE(
+        row.find(" " + fixed(3, static_cast<double>(std::abs(at_input.tuning_current[0][k]))) +
+                 " "),
+        std::string::npos)
+        << row;
+  }
+  // Page 3: tower 2's phasing network's shunt arm 1 % larger still.
+  Site more = s;
+  more.towers[1].phasing.elements[1].react *= 1.01;
+  Ratio before = relative(test::site_nodal(s, s.power_w), 1);
+  Ratio after = relative(test::site_nodal(more, s.power_w), 1);
+  const std::string want_ratio = fixed(3, 100 * (after.ratio / before.ratio - 1));
+  const std::string want_phase = fixed(2, after.phase - before.phase);
+  bool found = false;
+  for (std::size_t k = 50 + 5; k < 50 + 23; ++k)
+    if (all[k].rfind("T2 phasing 2", 0) == 0) {
+      found = true;
+      EXPECT_NE(all[k].find(want_ratio), std::string::npos) << all[k] << " against " << want_ratio;
+      EXPECT_NE(all[k].find(want_phase), std::string::npos) << all[k] << " against " << want_phase;
+    }
+  EXPECT_TRUE(found);
 }
 
 // --check: 0 on target; a part changed far enough to leave a window, 1,

@@ -68,7 +68,8 @@ def array_page_and_csv(vespad, work):
                            env={"SOURCE_DATE_EPOCH": "1700000000"})
     check_equal((status, err), (0, ""), "--print --page=array of a site")
     page = out.decode().split("\n")
-    check_equal(page[0], "DIRECTIONAL ARRAY  Uncoupled", "the title and the label")
+    check_equal(page[0], "DIRECTIONAL ARRAY  Uncoupled" + " " * 41 + "page 1 of 3",
+                "the title and the label")
     # At 5 kW into 25 ohms: sqrt(5000/25) A; the input power 8 % above.
     nominal, inp = math.sqrt(5000 / 25), math.sqrt(5400 / 25)
     check_equal(page[21], f"COMMON POINT  25.00 +j0.00 ohms   5000 W: {nominal:.3f} A   "
@@ -134,6 +135,16 @@ def array_page_designs_and_edits_a_site(vespad, work):
             wait_for(name, lambda n=name: read_file(os.path.join(work, n)))
         check('tuning = "on-tower2-tuning.toml"' in read_file(os.path.join(work, "on.toml")).decode(),
               "the site file names its networks")
+        # PgDn: the parts at the input power, then their sensitivity; PgUp back.
+        t.send("PageDown")
+        rows = t.wait_text(lambda r: r[0].startswith("DIRECTIONAL ARRAY: PARTS AT THE INPUT POWER"),
+                           "page 2")
+        check(rows[5].startswith("T1 tuning 1"), f"the first part: {rows[5]!r}")
+        t.send("PageDown")
+        t.wait_text(lambda r: r[0].startswith("DIRECTIONAL ARRAY: SENSITIVITY"), "page 3")
+        t.send("PageUp", "PageUp")
+        t.wait_text(lambda r: r[0].startswith("DIRECTIONAL ARRAY  Uncoupled") and r[6].startswith(">"),
+                    "page 1 again")
         # Tower 2's tuning unit on the classic screens, in its own file.
         t.send("2", "T")
         t.wait_text(lambda r: r[1] == "on-tower2-tuning.toml" and r[23].startswith("EDIT NETWORK"),
