@@ -157,7 +157,11 @@ class Evaluator {
     ++evaluations_;
     Value v;
     for (std::size_t k = 0; k < targets_.f.size(); ++k) {
-      Complex z = input_impedance(work_, targets_.z[k], targets_.f[k], targets_.how);
+      // One walk gives the input and, with losses, the efficiency.
+      double e = 1.0;
+      Complex z = lossy_
+                      ? input_and_efficiency(work_, targets_.z[k], targets_.f[k], targets_.how, e)
+                      : input_impedance(work_, targets_.z[k], targets_.f[k], targets_.how);
       double g;
       if (targets_.limited) {
         if (targets_.line_degrees[k] > 0)
@@ -168,7 +172,6 @@ class Evaluator {
       }
       if (values) values[k] = g;
       v.worst = std::fmax(v.worst, g);
-      double e = lossy_ ? efficiency_ratio(work_, targets_.z[k], targets_.f[k], targets_.how) : 1.0;
       if (effs) effs[k] = e;
       v.lowest_eff = std::fmin(v.lowest_eff, e);
     }

@@ -44,11 +44,19 @@ TwoPort two_port(std::span<const Part> parts, double f_mhz, Reactances how) {
   return out;
 }
 
-double efficiency_ratio(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances how) {
+Complex input_and_efficiency(std::span<const Part> parts, Complex z_load, double f_mhz,
+                             Reactances how, double& efficiency) {
   PowerPassed walk{z_load};
   walk_from_load(parts, f_mhz, how, walk);
-  double eff = walk.ratio;
-  return std::isfinite(eff) && eff >= 0 ? std::fmin(eff, 1.0) : 0;
+  const double eff = walk.ratio;
+  efficiency = std::isfinite(eff) && eff >= 0 ? std::fmin(eff, 1.0) : 0;
+  return walk.z;
+}
+
+double efficiency_ratio(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances how) {
+  double efficiency = 0;
+  input_and_efficiency(parts, z_load, f_mhz, how, efficiency);
+  return efficiency;
 }
 
 double PartFlow::v_peak() const {

@@ -150,6 +150,10 @@ struct PowerPassed {
 // The efficiency from 0 to 1 (PowerPassed's ratio); 0, the worst, where it
 // cannot be told.
 double efficiency_ratio(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances how);
+// Both from one walk: the input impedance (as input_impedance gives it, to
+// the bit) and the efficiency into `efficiency`.
+Complex input_and_efficiency(std::span<const Part> parts, Complex z_load, double f_mhz,
+                             Reactances how, double& efficiency);
 
 // The impedance at every node: [0] the load, [k] after the k-th part, the
 // last one the input. Series: z + (R + jX); parallel: 1 / (1/z + 1/(R + jX)).

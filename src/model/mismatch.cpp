@@ -16,17 +16,6 @@ Complex reflection_of(Complex z, double z0) {
   return (z - z0) / (z + z0);
 }
 
-double reflection_magnitude(Complex z, double z0) {
-  if (!finite(z)) return 1;
-  double scale = std::fmax(std::fabs(z.real()), std::fabs(z.imag()));
-  if (scale > 1e150) {
-    z /= scale;
-    z0 /= scale;
-  }
-  double g = std::abs(z - z0) / std::abs(z + z0);
-  return std::isnan(g) ? 1 : g;
-}
-
 double vswr_of(Complex z, double z0) {
   if (!(z.real() > 0) || !finite(z)) return INFINITY;
   // (|z + z0| + |z - z0|) / (2 √(R z0)), squared: no difference of nearly

@@ -27,7 +27,17 @@ Complex reflection_of(Complex z, double z0);
 // an impedance too large to be finite, and for one so large that its sum
 // and difference with z0 overflow (scaled first, so that 1e308 + j1e308 is
 // the open circuit it nearly is). Never a NaN, which a maximum would drop.
-double reflection_magnitude(Complex z, double z0);
+// Inline: the fit's inner loop calls it at every target of every step.
+inline double reflection_magnitude(Complex z, double z0) {
+  if (!std::isfinite(z.real()) || !std::isfinite(z.imag())) return 1;
+  double scale = std::fmax(std::fabs(z.real()), std::fabs(z.imag()));
+  if (scale > 1e150) {
+    z /= scale;
+    z0 /= scale;
+  }
+  double g = std::abs(z - z0) / std::abs(z + z0);
+  return std::isnan(g) ? 1 : g;
+}
 
 // The VSWR of `z` against z0, without cancellation however great the
 // mismatch: (|z + z0| + |z - z0|)² / (4 R z0), infinite for R <= 0 or an

@@ -141,6 +141,10 @@ TEST(Walker, EveryFigureKeepsItsDigitsOverRandomNetworks) {
     for (std::size_t k = 0; k < nodes.size(); ++k)
       worst_node = std::max(worst_node, error(nodes[k], r.nodes[k], scale));
     EXPECT_EQ(input_impedance(c.parts, c.load, c.f, c.how), nodes.back());
+    // The fit's one walk for both: the same input, to the bit.
+    double eff = -1;
+    EXPECT_EQ(input_and_efficiency(c.parts, c.load, c.f, c.how, eff), nodes.back());
+    EXPECT_EQ(eff, efficiency_ratio(c.parts, c.load, c.f, c.how));
 
     worst_out =
         std::max(worst_out, error(output_impedance(c.parts, z0, c.f, c.how), r.z_out, scale));
