@@ -275,7 +275,8 @@ int run_site_file(const vespad::Options& o) {
   }
   vespad::array::Site site;
   std::string error;
-  if (!store::read_site(o.file, site, error)) {
+  std::unique_ptr<store::SiteHold> hold = store::SiteHold::take(o.file, error);
+  if (!hold || !store::read_site(o.file, site, error)) {
     std::fprintf(stderr, "vespad: %s\n", text::escaped(error).c_str());
     return 1;
   }
@@ -289,7 +290,7 @@ int run_site_file(const vespad::Options& o) {
   int status = 1;
   bool terminal_gone = false;
   try {
-    status = vespad::run_site(*terminal, o.file, std::move(site));
+    status = vespad::run_site(*terminal, o.file, std::move(site), hold.get());
   } catch (const con::InputEnded&) {
     terminal_gone = true;
   }

@@ -33,6 +33,7 @@ struct SiteRun {
   std::vector<array::Site> undo, redo;
   std::size_t tower = 0;  // the tower chosen, from 0
   int page = 1;
+  store::SiteHold* hold = nullptr;
 };
 
 std::string joined(const std::string& folder, const std::string& rel) {
@@ -73,7 +74,7 @@ void draw(const SiteRun& run) {
 // Writes the site and its networks; a failure is said on row 25.
 bool save(SiteRun& run) {
   std::string error;
-  if (store::write_site(run.path, run.site, error)) return true;
+  if (store::write_site(run.path, run.site, error, run.hold)) return true;
   show_notice("NOT SAVED: " + error);
   return false;
 }
@@ -119,10 +120,11 @@ void edit(SiteRun& run, Model& model, std::string& file, const std::string& defa
 
 }  // namespace
 
-int run_site(con::Backend& backend, const std::string& path, array::Site site) {
+int run_site(con::Backend& backend, const std::string& path, array::Site site,
+             store::SiteHold* hold) {
   namespace key = con::key;
   con::attach(backend, &attach_status_line());
-  SiteRun site_run{path, std::move(site), {}, {}, 0, 1};
+  SiteRun site_run{path, std::move(site), {}, {}, 0, 1, hold};
   for (;;) {
     draw(site_run);
     int code = con::read_key();

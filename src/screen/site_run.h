@@ -11,13 +11,16 @@
 
 #include "array/site.h"
 #include "console/backend.h"
+#include "store/site_file.h"
 
 namespace vespad {
 
 // Runs the array page of the site read from `path` until the user quits
 // (Q or Esc); returns the exit status. The console stays attached when the
 // run ends, as run_from leaves it.
-int run_site(con::Backend& backend, const std::string& path, array::Site site);
+// `hold` (null: none) is the site file as this run holds it, locked.
+int run_site(con::Backend& backend, const std::string& path, array::Site site,
+             store::SiteHold* hold = nullptr);
 
 // Row 24's prompt of the array page.
 inline constexpr const char* kArrayPrompt =

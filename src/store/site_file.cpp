@@ -1,6 +1,9 @@
 #include "store/site_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -400,7 +403,30 @@ bool read_site_text(std::string_view text, const std::string& path, const std::s
   return true;
 }
 
-bool write_site(const std::string& path, Site& site, std::string& error) {
+std::unique_ptr<SiteHold> SiteHold::take(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    error = path + " is open in another vespad (" + lock_holder(fd) + ")";
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<SiteHold>(new SiteHold(fd));
+}
+
+SiteHold::~SiteHold() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void SiteHold::replace(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+bool write_site(const std::string& path, Site& site, std::string& error, SiteHold* hold) {
   const std::string folder = folder_of(path);
   std::string stem = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
   if (stem.size() > 5 && stem.compare(stem.size() - 5, 5, ".toml") == 0)
@@ -429,7 +455,20 @@ bool write_site(const std::string& path, Site& site, std::string& error) {
     if (!write_output(joined(folder, file), format_network(*o.model), path, error)) return false;
     *o.file = file;
   }
-  return write_output(path, format_site(site), "", error);
+  if (hold == nullptr) return write_output(path, format_site(site), "", error);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    error = path + ": is a symbolic link now; the site is not written through it";
+    return false;
+  }
+  int locked = -1;
+  std::string why;
+  if (!write_atomically(path, format_site(site), hold->fd(), false, &locked, why)) {
+    error = path + ": " + why;
+    return false;
+  }
+  hold->replace(locked);
+  return true;
 }
 
 }  // namespace store

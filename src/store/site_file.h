@@ -26,6 +26,7 @@
 //   phasing_shape = "tee"
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -67,11 +68,36 @@ bool read_site_text(std::string_view text, const std::string& name, const std::s
 // The folder of the file at `path` ("." for a bare name).
 std::string folder_of(const std::string& path);
 
+// A site file held by a run: open and locked (flock, exclusive) for as
+// long as the run has it, so that a second vespad is refused, as a network
+// file open in a vespad is; a write of the site through it (write_site)
+// keeps the new file locked with no instant unlocked.
+class SiteHold {
+ public:
+  // Null with "PATH is open in another vespad (process 1234 (vespad))" or
+  // why the file cannot be opened. Where the file system cannot lock, the
+  // file is held all the same, unlocked.
+  static std::unique_ptr<SiteHold> take(const std::string& path, std::string& error);
+  ~SiteHold();
+  SiteHold(const SiteHold&) = delete;
+  SiteHold& operator=(const SiteHold&) = delete;
+  int fd() const { return fd_; }
+  // The newly written file's locked descriptor takes the old one's place.
+  void replace(int fd);
+
+ private:
+  explicit SiteHold(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
 // Writes each network of `site` to the file it names (a network not empty
 // that names none is given "SITE-towerN-tuning.toml" and the like, beside
 // the site file), then the site file itself; each atomically and never
 // through a link, as write_output writes. False with "PATH: why" and the
 // files not yet written left as they were.
-bool write_site(const std::string& path, vespad::array::Site& site, std::string& error);
+// With `hold` (the site file held by this run), the site file is written
+// through it, its mode kept and the new file locked at once.
+bool write_site(const std::string& path, vespad::array::Site& site, std::string& error,
+                SiteHold* hold = nullptr);
 
 }  // namespace store

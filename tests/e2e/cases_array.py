@@ -122,6 +122,11 @@ def array_page_designs_and_edits_a_site(vespad, work):
         rows = t.wait_text(lambda r: r[0].startswith("DIRECTIONAL ARRAY") and r[23] == ARRAY_PROMPT,
                            "the array page opened")
         check_equal(rows[1], "on.toml", "row 2 names the site file")
+        # A second vespad on the same site is refused, as on a network file.
+        pid = t.vespad_pid()
+        status, _, err = run(vespad, work, "on.toml")
+        check_equal((status, err), (1, f"vespad: on.toml is open in another vespad (process {pid} (vespad))\n"),
+                    "a second vespad on the open site")
         # The page as --print draws it, tower 1 marked as the one chosen.
         check_equal([rows[k] for k in range(2, 23) if k != 6], [page[k] for k in range(2, 23) if k != 6],
                     "the page as --print shows it")

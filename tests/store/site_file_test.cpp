@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "store/network_file.h"
@@ -222,6 +223,41 @@ TEST_F(SiteOnDisk, WritesEachNetworkThenTheSiteAndNeverThroughALink) {
   EXPECT_FALSE(store::write_site(path("day.toml"), s, error));
   EXPECT_NE(error.find("t2-phasing.toml"), std::string::npos) << error;
   EXPECT_EQ(test::read_bytes(path("victim")), "keep");
+}
+
+}  // namespace
+
+namespace {
+
+// A site held by a run: a second hold is refused, naming this process, and
+// stays refused through a write of the site (the new file locked at once),
+// which keeps the file's mode; once the hold goes, the site may be held.
+TEST_F(SiteOnDisk, AHeldSiteRefusesASecondRunThroughItsWrites) {
+  test::write_bytes(path("day.toml"), kTwoTowers);
+  ASSERT_EQ(::chmod(path("day.toml").c_str(), 0640), 0);
+  std::string error;
+  std::unique_ptr<store::SiteHold> hold = store::SiteHold::take(path("day.toml"), error);
+  ASSERT_TRUE(hold) << error;
+  EXPECT_FALSE(store::SiteHold::take(path("day.toml"), error));
+  EXPECT_NE(error.find("is open in another vespad (process " + std::to_string(::getpid())),
+            std::string::npos)
+      << error;
+  Site s;
+  ASSERT_TRUE(store::parse_site(kTwoTowers, "day.toml", s, error)) << error;
+  s.common_file.clear();
+  s.towers[0].tuning_file.clear();
+  s.towers[1].phasing_file.clear();
+  s.label = "written while held";
+  ASSERT_TRUE(store::write_site(path("day.toml"), s, error, hold.get())) << error;
+  Site back;
+  ASSERT_TRUE(store::read_site(path("day.toml"), back, error)) << error;
+  EXPECT_EQ(back.label, "written while held");
+  struct stat st {};
+  ASSERT_EQ(::stat(path("day.toml").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_FALSE(store::SiteHold::take(path("day.toml"), error)) << "still held after the write";
+  hold.reset();
+  EXPECT_TRUE(store::SiteHold::take(path("day.toml"), error)) << error;
 }
 
 }  // namespace
