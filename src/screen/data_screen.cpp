@@ -7,7 +7,7 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "model/cell_format.h"
-#include "model/network.h"
+#include "model/model.h"
 #include "screen/elem_display.h"
 #include "screen/modes.h"
 #include "screen/results.h"
@@ -111,13 +111,10 @@ void show_data_screen(const Model& model) {
   if (results_need_z0(model)) show_notice(results_need_z0_text(Place::main_menu));
 }
 
-void start_sequence() {
+void start_sequence(const Model& model) {
   beep();
-  network.elem_no = 0;
-  // Start-over also forgets the label: the frame blanks it.
-  network.label[0] = '\0';
   draw_frame(con::screen());
-  draw_mode_markers(con::screen(), draft_model());  // the modes outlast a start-over
+  draw_mode_markers(con::screen(), model);  // the modes outlast a start-over
 }
 
 void recalculate(const Model& model, Place where) {

@@ -30,9 +30,10 @@ void draw_data_screen(con::Screen& s, const Model& model,
 // for a network opened, resumed, undone or designed.
 void show_data_screen(const Model& model);
 
-// Clears the screen, rings, sets elem_no to 0 and draws the frame: what the
-// program does at start and at every start-over.
-void start_sequence();
+// Clears the screen, rings and draws the frame with the mode markers of
+// `model` (a model without elements or label): what the program does at
+// start and at every start-over.
+void start_sequence(const Model& model);
 
 // draw_results of `model` into the console's screen, and when the results
 // cannot show because Z0 is not set (and some load point is not empty),

@@ -87,7 +87,7 @@ void load(Model& draft, std::int16_t n) {
       }
       beep();
       drop_rest_of_paste();
-      show_notice(point_refusal_notice(why));
+      show_notice(point_refusal_notice(draft.sweep, why));
       if (!enter_cell(draft, n, kFreqColumn, &point.freq, kLoadFreqLimit, true,
                       CellKind::load_freq))
         return;

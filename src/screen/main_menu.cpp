@@ -32,14 +32,20 @@ void draw_main_menu_prompt(con::Screen& s) {
 
 namespace {
 
-// S (or Del, whose scan code is an S) starts over; row 25 says what went.
-void tell_start_over_removes() {
+// S (or Del, whose scan code is an S) starts over: the elements and the
+// label go, the rest stays; row 25 says what went. One commit.
+void start_over() {
+  Model draft = committed_model();
   std::string removed;
-  if (network.elem_no > 0)
-    removed = con::format("%d element%s", network.elem_no, network.elem_no == 1 ? "" : "s");
-  if (network.label[0] != '\0') removed += removed.empty() ? "the label" : " and the label";
-  start_sequence();
+  if (draft.elem_count > 0)
+    removed = con::format("%d element%s", draft.elem_count, draft.elem_count == 1 ? "" : "s");
+  if (!draft.label.empty()) removed += removed.empty() ? "the label" : " and the label";
+  draft.elem_count = 0;
+  draft.elements = {};
+  draft.label.clear();
+  start_sequence(draft);
   if (!removed.empty()) show_notice("start over removed " + removed + ": Ctrl+U brings it back");
+  commit(draft, "start over");
 }
 
 }  // namespace
@@ -84,8 +90,7 @@ int main_menu() {
         break;
       case 'S':
       case 's':
-        tell_start_over_removes();
-        command_done("start over");
+        start_over();
         break;
       case key::kCtrlU:
         undo();
@@ -109,7 +114,7 @@ int run_from(con::Backend& backend, bool from_model, const std::function<void()>
   if (from_model)
     show_data_screen(draft_model());
   else
-    start_sequence();
+    start_sequence(draft_model());
   if (after_start) after_start();
   return main_menu();
 }

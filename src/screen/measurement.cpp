@@ -14,7 +14,6 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"
-#include "model/network.h"
 #include "screen/data_screen.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
@@ -52,9 +51,9 @@ std::string ohms_text(double r, double x) {
   return con::format("%.2f %c j%.2f", r, x < 0 ? '-' : '+', x < 0 ? -x : x);
 }
 
-// Its frequency as its cell shows it: 3 decimals.
-std::string point_freq_text(int p) {
-  return con::format("%.3f", network.freq[p]);
+// Load point p's frequency as its cell shows it: 3 decimals.
+std::string point_freq_text(const Model& model, int p) {
+  return con::format("%.3f", model.loads[static_cast<std::size_t>(p - 1)].freq);
 }
 
 // What a notice of a kept load says after why: the mark, and the key.
@@ -82,18 +81,19 @@ std::string reader_notice(const std::string& name, const std::string& why, const
   return notice_text(base ? base_name(name) : escaped, why.substr(escaped.size()) + hint);
 }
 
-// The notices and lines of a sweep opened or attached, for `model` (applied).
-void tell_opened(const std::string& name, const band::Filled& filled, bool compare,
-                 const std::string& file, OpenedMeasurement& opened) {
+// The notices and lines of a sweep opened or attached, for `model` (its
+// load points filled from it).
+void tell_opened(const Model& model, const std::string& name, const band::Filled& filled,
+                 bool compare, const std::string& file, OpenedMeasurement& opened) {
   const std::string base = base_name(name);
   const std::string kept_in = file.empty() || file == "-" ? "kept" : "kept in " + file;
-  if (!network.sweep.why.empty()) {
-    const std::string& why = network.sweep.why;
+  if (!model.sweep.why.empty()) {
+    const std::string& why = model.sweep.why;
     opened.notices.push_back(reader_notice(name, why, kHint, true));
     opened.lines.push_back(why + "; the load points' R and X are those " + kept_in +
                            " (vespad --measured NEW FILE attaches another)");
   } else if (filled.kept > 0) {
-    const std::string at = point_freq_text(filled.first_kept) + " MHz";
+    const std::string at = point_freq_text(model, filled.first_kept) + " MHz";
     opened.notices.push_back(notice_text(base, " does not cover " + at + kHint));
     opened.lines.push_back(
         text::escaped(name) + " does not cover load point " + std::to_string(filled.first_kept) +
@@ -106,7 +106,8 @@ void tell_opened(const std::string& name, const band::Filled& filled, bool compa
     const int p = filled.first_differ;
     const std::string more =
         filled.differ > 1 ? " (and " + std::to_string(filled.differ - 1) + " more)" : "";
-    const std::string now = ohms_text(network.r[p], network.x[p]),
+    const LoadValue& point = model.loads[static_cast<std::size_t>(p - 1)];
+    const std::string now = ohms_text(point.r, point.x),
                       was = ohms_text(filled.was_r, filled.was_x);
     opened.notices.push_back(notice_text(base, " has changed: load point " + std::to_string(p) +
                                                    " is " + now + ", kept " + was + more));
@@ -138,17 +139,12 @@ bool open_measurement(Model& model, const std::string& measured, const std::stri
   model.measurement = absolute;
   model.sweep = std::move(read);
   // Which points the sweep gives is judged on the model as it will be.
-  Model before = draft_model();
-  set_draft(model);
   band::Filled filled;
   const bool filled_all = band::fill_measured_points(model, filled, error);
-  if (filled_all) {
-    set_draft(model);
-    tell_opened(name, filled, measured.empty(), network_path, opened);
-  } else if (measured.empty()) {
+  if (filled_all)
+    tell_opened(model, name, filled, measured.empty(), network_path, opened);
+  else if (measured.empty())
     error += " (vespad --measured NEW FILE attaches another)";
-  }
-  set_draft(before);
   return filled_all;
 }
 
@@ -156,8 +152,8 @@ void read_named_sweep(Model& model) {
   model.sweep = model.measurement.empty() ? AttachedSweep{} : read_attached(model.measurement);
 }
 
-std::string point_refusal_notice(const std::string& why) {
-  return reader_notice(network.sweep.name, why, "; ^O attaches another", true);
+std::string point_refusal_notice(const AttachedSweep& sweep, const std::string& why) {
+  return reader_notice(sweep.name, why, "; ^O attaches another", true);
 }
 
 std::string measurement_marker(const Model& model) {
@@ -274,17 +270,19 @@ void attach_sweep_prompt() {
   con::go_to(1, 24);
   con::clear_eol();
   if (!entered) return;
+  // The attachment is made on a draft of the committed model.
+  Model draft = committed_model();
   if (typed.bytes.empty()) {
-    if (network.measurement.empty()) {
+    if (draft.measurement.empty()) {
       beep();
       show_notice("no sweep is attached: Ctrl+O and its path attach one");
       return;
     }
-    const std::string base = base_name(network.measurement);
-    network.measurement.clear();
-    network.sweep = {};
-    show_data_screen(draft_model());
-    command_done("detach the sweep " + text::pc_text_of_utf8(base, '?'));
+    const std::string base = base_name(draft.measurement);
+    draft.measurement.clear();
+    draft.sweep = {};
+    show_data_screen(draft);
+    commit(draft, "detach the sweep " + text::pc_text_of_utf8(base, '?'));
     return;
   }
   const std::string name = home_expanded(typed.bytes);
@@ -294,27 +292,22 @@ void attach_sweep_prompt() {
     show_notice(reader_notice(name, read.why, "", false));
     return;
   }
-  const Model was = draft_model();
-  Model s = was;
-  s.measurement = store::measurement_for(name, "");
-  s.sweep = read;
-  set_draft(s);  // which points the new sweep gives
-  band::Filled filled;
+  draft.measurement = store::measurement_for(name, "");
+  draft.sweep = read;
+  band::Filled filled;  // which points the new sweep gives
   std::string error;
-  if (!band::fill_measured_points(s, filled, error)) {
+  if (!band::fill_measured_points(draft, filled, error)) {
     // A point with nothing to keep (none is, in a run): as it was.
-    set_draft(was);
     beep();
     show_notice(text::pc_text_of_utf8(error, '?'));
     return;
   }
-  set_draft(s);
-  show_data_screen(draft_model());
-  command_done("attach the sweep " + text::pc_text_of_utf8(base_name(name), '?'));
+  show_data_screen(draft);
+  commit(draft, "attach the sweep " + text::pc_text_of_utf8(base_name(name), '?'));
   // How it was read and what it left out, as at open.
   show_sweep_notices(*read.samples, name);
   OpenedMeasurement opened;
-  tell_opened(name, filled, false, "", opened);
+  tell_opened(committed_model(), name, filled, false, "", opened);
   for (const std::string& n : opened.notices) show_notice(n);
 }
 

@@ -40,14 +40,14 @@ void read_named_sweep(Model& model);
 // empty when the sweep gives every point of `model`.
 std::string measurement_marker(const Model& model);
 
-// Row 25's refusal of a load point the sweep gives no R and X (`why`, the
+// Row 25's refusal of a load point `sweep` gives no R and X (`why`, the
 // sweep's words after its name): the name's last part, the words whole,
 // and that Ctrl+O attaches another sweep.
-std::string point_refusal_notice(const std::string& why);
+std::string point_refusal_notice(const AttachedSweep& sweep, const std::string& why);
 
 // Ctrl+O at the load menu: a path on row 24; an empty one detaches the
-// sweep. One undo step; a sweep that cannot be read changes nothing and row
-// 25 says why.
+// sweep. One commit of a draft, one undo step; a sweep that cannot be read
+// changes nothing and row 25 says why.
 void attach_sweep_prompt();
 
 }  // namespace vespad

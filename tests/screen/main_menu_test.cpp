@@ -142,7 +142,7 @@ TEST(MainMenu, StartOverKeepsLoadsAndZ0ButForgetsTheElements) {
   EXPECT_EQ(vespad::network.elem_no, 0);
   EXPECT_EQ(vespad::network.freq[1], 1);
   EXPECT_EQ(vespad::network.line_zo, 50);
-  EXPECT_EQ(vespad::network.elem_react[1], 25);  // still in its slot, no longer counted
+  EXPECT_EQ(vespad::network.elem_react[1], 0);  // gone from the model; undo brings it back
   // The next calculation uses the stored load and Z0 with no elements.
   test::Run recalc = test::run_program(codes + keys("s"
                                                     "l\r"));

@@ -209,7 +209,10 @@ TEST_F(SessionTest, UndoOfAStartOverBringsTheNetworkBack) {
   std::strcpy(vespad::network.label, "kept");
   vespad::command_done("enter label");
   vespad::Model before = vespad::draft_model();
-  vespad::start_sequence();
+  // A start over as the main menu makes one.
+  vespad::network.elem_no = 0;
+  vespad::network.label[0] = '\0';
+  vespad::start_sequence(vespad::draft_model());
   vespad::command_done("start over");
   EXPECT_EQ(vespad::network.elem_no, 0);
   EXPECT_EQ(row(2), "net.toml") << "row 2 is drawn again after a start over";
