@@ -34,6 +34,12 @@ ClassicLadder classic_ladder(const Model& m) {
     if (e.type != ser && e.type != par) continue;
     integer next = k + 1 < slots ? m.elements[k + 1].type : none;
     out.parts[out.count] = {e.type == ser, e.react, e.freq, 0};
+    // A two-part element follows the frequency as its coil and capacitor,
+    // lossless as the classic calculation is (reactance_at below).
+    if (m.follow_frequency && e.two.form != ElementForm::plain) {
+      out.parts[out.count].two = e.two;
+      out.parts[out.count].two.q_l = out.parts[out.count].two.q_c = 0;
+    }
     out.ends_run[out.count] = next != e.type;
     ++out.count;
   }

@@ -187,3 +187,39 @@ TEST(ClassicCells, TheClassicOverflowsStayOverflows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tank (coil and capacitor in parallel) while the reactances follow the
+// frequency is its two parts at every load point, lossless as the classic
+// calculation is, whatever Q its parts have: the same figures as a plain
+// element of the tank's reactance there, 1 / (1/(2πfL) - 2πfC), worked by
+// hand.
+TEST(ClassicCells, ATankFollowsTheFrequencyAsItsTwoParts) {
+  const double l_uh = 10, c_pf = 1000, pi = 3.14159265358979323846;
+  for (double q : {0.0, 150.0}) {
+    SCOPED_TRACE("Q " + std::to_string(q));
+    Model m;
+    m.follow_frequency = true;
+    m.elem_count = 2;
+    m.elements[0] = {ser, -300, 1.0};
+    m.elements[1] = {par, 0, 1.0};
+    m.elements[1].two = {ElementForm::tank, l_uh, c_pf, q, q};
+    m.z0 = 50;
+    m.loads = {{{1.2, 30, 20}, {1.5, 30, 20}, {0.9, 30, 20}}};
+    // Its reactance at 1 MHz as entered (what the table keeps).
+    double w1 = 2 * pi * 1e6;
+    m.elements[1].react = 1 / (1 / (w1 * l_uh * 1e-6) - w1 * c_pf * 1e-12);
+    const std::array<PointResult, 4> got = calc_results(m);
+    for (std::size_t p = 1; p <= kLoadPoints; ++p) {
+      const double f = m.loads[p - 1].freq, w = 2 * pi * f * 1e6;
+      Model plain = m;
+      plain.follow_frequency = false;
+      plain.elements[0].react = -300 / f;  // the capacitor at f
+      plain.elements[1] = {par, 1 / (1 / (w * l_uh * 1e-6) - w * c_pf * 1e-12), f};
+      EXPECT_EQ(cells(got[p]), cells(old_calc_results(plain)[p])) << "load point " << p;
+    }
+  }
+}
+
+}  // namespace
