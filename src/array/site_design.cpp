@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "design/design.h"
 #include "model/limits.h"
+#include "model/mismatch.h"
 
 namespace vespad::array {
 namespace {
 
-constexpr double kDegrees = 180 / std::numbers::pi;
+constexpr double kDegrees = kDegreesPerRadian;
 // How near 0 a tee's or pi's phase may come: nearer, its shunt arm opens
 // or its series arm vanishes, and the parts grow without bound.
 constexpr double kNearestZeroDeg = 10;

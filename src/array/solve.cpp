@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <utility>
+
+#include "model/mismatch.h"
 
 namespace vespad::array {
 namespace {
 
-constexpr double kDegrees = 180 / std::numbers::pi;
+constexpr double kDegrees = kDegreesPerRadian;
 
 // A two-port's chain matrix: [V1 I1] = [[a b] [c d]] [V2 I2], I2 flowing
 // out of port 2 into what it feeds.

@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include "array/solve.h"
 #include "console/hard_copy.h"
+#include "model/mismatch.h"
 #include "pages/array_page.h"
 #include "screen/status_line.h"
 #include "text/escape.h"
@@ -16,7 +16,7 @@
 namespace vespad {
 namespace {
 
-constexpr double kDeg = 180 / std::numbers::pi;
+constexpr double kDeg = kDegreesPerRadian;
 
 // `v` with `decimals` decimals; a rounding trace is a plain zero; empty
 // when it is not finite.

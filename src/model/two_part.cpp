@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+
+#include "model/mismatch.h"
 
 namespace vespad {
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kTwoPi = 2 * kPi;
 
 Complex with_loss(double x, double q) {
   return {q > 0 ? std::fabs(x) / q : 0.0, x};

@@ -188,7 +188,7 @@ void draw_array_page(con::Screen& s, const array::Site& site, int page) {
         fit_number(tw.phase_deg, 6, 1) + "   " + fit_number(r.ratio, 6, 3) + " " +
         fit_number(r.phase_deg, 6, 1) + "   " + signed_figure(r.ratio_error_pct, 7, 2) + " " +
         signed_figure(r.phase_error_deg, 6, 2) + "  " + fit_number(std::abs(r.base_current), 7, 3) +
-        " " + fit_number(std::arg(r.base_current) * 180 / 3.14159265358979323846, 6, 1);
+        " " + fit_number(std::arg(r.base_current) * 180 / kPi, 6, 1);
     put_at(s, 1, row, line);
     put_at(s, 75, row, r.within ? "ok" : "OUT", r.within ? con::kDefaultAttr : kOutAttr);
   }

@@ -7,3 +7,6 @@
 #include <string>
 
 #include "high/b.h"
+
+// A pi of its own (but not in a comment: 3.14159 here is fine).
+constexpr double kTurn = 2 * 3.14159265358979323846;
