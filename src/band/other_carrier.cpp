@@ -4,6 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "band/from_model.h"
+#include "band/measured.h"
+
 namespace vespad::band {
 namespace {
 
@@ -136,6 +139,94 @@ double trap_loss_pct(std::span<const Part> elements, Complex z_load, double f_mh
     lost += pf.loss_l_w + pf.loss_c_w;
   }
   return 100 * lost / kWatt;
+}
+
+StationsView stations_of(const Model& m) {
+  StationsView out;
+  const LoadValue& p1 = m.loads[0];
+  if (p1.freq == 0) {
+    out.why_not = "No load point 1: its frequency is this station's carrier (L, then 1)";
+    return out;
+  }
+  if (m.z0 == 0) {
+    out.why_not = "No Z0: this station's input is terminated in it (L, then S)";
+    return out;
+  }
+  const double f1 = p1.freq;
+  out.own_mhz = f1;
+  const std::vector<Part> parts = parts_of_network(m);
+  const double z0 = m.z0;
+  const double zc = m.tx_line_z0 > 0 ? m.tx_line_z0 : z0;
+  const double line = m.line_degrees;
+  auto z_input = [z0, zc, line, f1](double f) {
+    return line > 0 ? through_line(Complex(z0, 0), zc, line * (f / f1)) : Complex(z0, 0);
+  };
+  LoadAt own_load = load_model_of_network(m).at(f1);
+  Complex z_load = own_load.has_value() ? own_load.z : Complex(p1.r, p1.x);
+  out.trap_loss_pct = trap_loss_pct(parts, z_load, f1, Reactances::as_parts);
+
+  // This station's carrier: the power into the input.
+  Flow own = flow(parts, z_load, f1, Reactances::as_parts, m.power_kw * 1000);
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const Part& e = parts[k];
+    const PartFlow& pf = own.parts[k];
+    if (e.two.form == ElementForm::plain) {
+      out.parts.push_back(
+          {static_cast<int>(k) + 1, 'X', load_of(pf.current, pf.react, e.q), {}, {}});
+      continue;
+    }
+    PartsFlow f = parts_flow(e.two, f1, pf.current, pf.voltage);
+    out.parts.push_back({static_cast<int>(k) + 1,
+                         'L',
+                         load_of(f.i_l, coil_reactance(e.two.l_uh, f1), e.two.q_l),
+                         {},
+                         {}});
+    out.parts.push_back({static_cast<int>(k) + 1,
+                         'C',
+                         load_of(f.i_c, capacitor_reactance(e.two.c_pf, f1), e.two.q_c),
+                         {},
+                         {}});
+  }
+
+  MeasuredLoad measured = measured_load_of(m.sweep);
+  for (const OtherCarrierValue& c : m.other_carriers) {
+    StationFigures sf;
+    sf.value = c;
+    sf.close = carriers_close(f1, c.freq_mhz);
+    std::optional<Complex> swept = measured ? measured(c.freq_mhz) : std::nullopt;
+    sf.has_tower = c.tower_given || (swept && swept->real() > 0);
+    sf.from_sweep = !c.tower_given && sf.has_tower;
+    if (sf.has_tower) {
+      // The tower near the carrier: the sweep's where it reaches, else the
+      // impedance given (or the carrier's from the sweep) taken as it is.
+      Complex at_carrier = c.tower_given ? Complex(c.r, c.x) : *swept;
+      OtherStation station{c.freq_mhz,
+                           [&measured, c, at_carrier](double f) {
+                             if (c.tower_given || !measured) return at_carrier;
+                             std::optional<Complex> z = measured(f);
+                             return z && z->real() > 0 ? *z : at_carrier;
+                           },
+                           c.power_kw};
+      sf.fig = other_carrier_figures(parts, station, z_input, Reactances::as_parts);
+    }
+    // Each part's load from this carrier, in the rows' order.
+    std::size_t row = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      const std::size_t n = parts[k].two.form == ElementForm::plain ? 1 : 2;
+      for (std::size_t p = 0; p < n; ++p, ++row) {
+        PartLoad load;
+        if (sf.has_tower && sf.fig.has_power && !sf.fig.unbounded && k < sf.fig.loads.size() &&
+            p < sf.fig.loads[k].size())
+          load = sf.fig.loads[k][p];
+        out.parts[row].others.push_back(load);
+      }
+    }
+    out.carriers.push_back(std::move(sf));
+  }
+  RatingSettings settings{m.power_kw, m.modulation_peak_pct, m.margin_voltage_pct,
+                          m.margin_current_pct};
+  for (PartRow& r : out.parts) r.rating = combine_carriers(r.own, r.others, settings);
+  return out;
 }
 
 }  // namespace vespad::band

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "model/model.h"
 #include "model/ratings.h"
 #include "model/two_part.h"
 
@@ -92,5 +93,39 @@ bool carriers_close(double own_mhz, double other_mhz);
 // carrier, in %, with the load `z_load` there (0 without a two-part
 // element; 0 as well when no finite power goes in).
 double trap_loss_pct(std::span<const Part> elements, Complex z_load, double f_mhz, Reactances how);
+
+// ---------------------------------------------------------------------------
+// The model's other stations, as the page shows them.
+
+struct StationFigures {
+  OtherCarrierValue value;
+  bool has_tower = false;  // given, or the sweep covers its frequency
+  bool from_sweep = false;
+  bool close = false;       // carriers_close to this network's own
+  OtherCarrierFigures fig;  // when has_tower
+};
+
+// One part of the ladder: a classic element, or one part of a two-part one.
+struct PartRow {
+  int element = 0;  // 1 to 6
+  char part = 'X';  // 'L', 'C' (of a two-part element) or 'X' (a classic one)
+  PartLoad own;
+  std::vector<PartLoad> others;  // each other carrier's, in order (0: none)
+  CombinedRating rating;
+};
+
+struct StationsView {
+  std::string why_not;  // not empty: no figures, and what to set
+  double own_mhz = 0;
+  double trap_loss_pct = 0;  // the two-part elements' share at the own carrier
+  std::vector<StationFigures> carriers;
+  std::vector<PartRow> parts;
+};
+
+// The other stations of `m` against its own carrier (load point 1's, its
+// load there, the transmitter power), this station's input terminated in Z0
+// (through the line to the transmitter when there is one). Needs load point
+// 1 and Z0; with no other carrier the view has none.
+StationsView stations_of(const Model& m);
 
 }  // namespace vespad::band

@@ -9,7 +9,7 @@ namespace vespad {
 const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     // Page 1: what the program is for
     {
-        "  VESPAD  -  CALCULATING RF NETWORKS BY TRIAL AND ERROR            Page 1 of 10 ",
+        "  VESPAD  -  CALCULATING RF NETWORKS BY TRIAL AND ERROR            Page 1 of 11 ",
         "  ============================================================================  ",
         "                                                                                ",
         "  WHAT THE PROGRAM IS FOR                                                       ",
@@ -36,7 +36,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 2: the method
     {
-        "  THE METHOD                                                       Page 2 of 10 ",
+        "  THE METHOD                                                       Page 2 of 11 ",
         "  ============================================================================  ",
         "                                                                                ",
         "  The calculation starts at the load. A load point is the load resistance R and ",
@@ -63,7 +63,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 3: the screen and the menus
     {
-        "  USING THE SCREEN AND THE MENUS                                   Page 3 of 10 ",
+        "  USING THE SCREEN AND THE MENUS                                   Page 3 of 11 ",
         "  The data screen is laid out like a spreadsheet: elements on top, loads and    ",
         "  results below, the menus on row 24. Every choice is one key, the first        ",
         "  letter of the item in <>; an empty Enter leads back to the menu before.       ",
@@ -90,7 +90,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 4: entering and editing elements
     {
-        "  ENTERING AND EDITING ELEMENTS                                    Page 4 of 10 ",
+        "  ENTERING AND EDITING ELEMENTS                                    Page 4 of 11 ",
         "  E on the main menu opens the element sub-menu, whose prompt reads:            ",
         "     <E>nter, <C>hange, <I>nsert, <D>elete ELEMENT, or <ENTER>: < >             ",
         "  E       enters the next element, at the input end of the network.             ",
@@ -117,7 +117,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 5: keeping and resuming the work
     {
-        "  KEEPING AND RESUMING THE WORK                                    Page 5 of 10 ",
+        "  KEEPING AND RESUMING THE WORK                                    Page 5 of 11 ",
         "  ============================================================================  ",
         "  vespad FILE   opens the network file FILE and writes every change back to     ",
         "                it; a FILE not there yet is made at the first change.           ",
@@ -144,7 +144,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 6
     {
-        "  COMMANDS ON FUNCTION KEYS: THE CHART AND THE DETAILS             Page 6 of 10 ",
+        "  COMMANDS ON FUNCTION KEYS: THE CHART AND THE DETAILS             Page 6 of 11 ",
         "  ============================================================================  ",
         "  At the main menu and the element sub-menu (not in the load sub-menu, never    ",
         "  inside a typed value): F1 help, F2 chart, F3 details, F4 tune, F5 follow      ",
@@ -171,7 +171,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 7
     {
-        "  F4 TUNE AND F6 DESIGN                                            Page 7 of 10 ",
+        "  F4 TUNE AND F6 DESIGN                                            Page 7 of 11 ",
         "  F4  TUNE: row 24 becomes the tune line, for example TUNE #3 series 1.234uh:   ",
         "      and the keys; the chosen element's column shows in reverse video (with    ",
         "      a > before its number in a hard copy). Up and Down change the part's      ",
@@ -198,7 +198,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 8
     {
-        "  F5 REACTANCES FOLLOW FREQUENCY; THE THREE PHASES                 Page 8 of 10 ",
+        "  F5 REACTANCES FOLLOW FREQUENCY; THE THREE PHASES                 Page 8 of 11 ",
         "  ============================================================================  ",
         "  Off, the default and the classic calculation: every load point sees each      ",
         "  element's reactance exactly as entered. Right for a network given by its      ",
@@ -225,7 +225,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 9
     {
-        "  THE BAND, MEASURED LOADS AND THE FIT                             Page 9 of 10 ",
+        "  THE BAND, MEASURED LOADS AND THE FIT                             Page 9 of 11 ",
         "  ============================================================================  ",
         "  MEASURED LOADS  vespad --measured SWEEP FILE, or Ctrl+O at the load menu,     ",
         "      attaches a sweep (Touchstone, a two-port's S11, CSV of R and X or of S11; ",
@@ -252,7 +252,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     },
     // Page 10
     {
-        "  A DIRECTIONAL ARRAY: THE SITE FILE AND THE ARRAY PAGE           Page 10 of 10 ",
+        "  A DIRECTIONAL ARRAY: THE SITE FILE AND THE ARRAY PAGE           Page 10 of 11 ",
         "  ============================================================================  ",
         "  vespad SITE opens a site file ([[tower]] tables, vespad(1)): 2 to 6 towers,   ",
         "  each with its target base current (a ratio and a phase of tower 1's), its     ",
@@ -274,6 +274,33 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "      PgDn: the parts at the input power, then their sensitivity. Q, Esc: out.  ",
         "  BATCH  --print --page=array SITE, --csv SITE (with each part's sensitivity:   ",
         "      what 1 % more of it moves each tower's ratio and phase), --check SITE.    ",
+        "                                                                                ",
+        "  Enter, Down arrow or PgDn: next page.  Up arrow or PgUp: back.  Esc: leave.   ",
+    },
+    // Page 11
+    {
+        "  TRAPS: ELEMENTS OF TWO PARTS AND THE OTHER STATIONS ON THE TOWERPage 11 of 11 ",
+        "  ============================================================================  ",
+        "  A tower that carries two stations has a trap in each tuning unit: a coil and  ",
+        "  a capacitor together, resonant at the other station's carrier.                ",
+        "  Ctrl+T  at the element sub-menu places one: T a tank (in parallel) or B a     ",
+        "      resonant branch (in series), S or P, L in uH, C in pF, and the frequency  ",
+        "      the data screen takes its reactance at (Enter: load point 1's). Its       ",
+        "      column says TANK or BRANCH, its reactance there, its parts (20u/1.01n);   ",
+        "      C on it asks the same. Each part has the Q of its kind (Q on the details  ",
+        "      page) unless the file gives its own (q_l, q_c); a file holding one is     ",
+        "      written as format 2. The data screen stays lossless; the band and the     ",
+        "      details pages, the fit and the CSV take the two parts with their losses.  ",
+        "  OTHER STATIONS  S on the band page: 1, 2 or 3 names another carrier (0 takes  ",
+        "      it away): its frequency, the tower's R and X there (empty: the sweep's)   ",
+        "      and its power at the tower (empty: unknown). For each: this network seen  ",
+        "      beside the tower (this input in Z0); the rejection (the power reaching    ",
+        "      this input against what a source of the tower's impedance has) there, at  ",
+        "      10 kHz either side, and its move for a 1 % drift of the traps' C; within  ",
+        "      10 % or 120 kHz of this carrier, a warning with the traps' loss here.     ",
+        "      Each part's current and peak voltage from each carrier at its power, and  ",
+        "      its rating for all (volts add, amps in quadrature; o/1/2/3: the most).    ",
+        "                                                                                ",
         "                                                                                ",
         "  Up arrow or PgUp: previous page.  Esc: back to the data screen.               ",
     },

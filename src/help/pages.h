@@ -1,10 +1,10 @@
-// The ten pages of built-in help: 24 lines a page, each line exactly 80
+// The eleven pages of built-in help: 24 lines a page, each line exactly 80
 // printable characters (codes 32 to 126) and a terminating NUL.
 #pragma once
 
 namespace vespad {
 
-inline constexpr int kHelpPages = 10;
+inline constexpr int kHelpPages = 11;
 inline constexpr int kHelpLines = 24;
 inline constexpr int kHelpWidth = 80;
 
@@ -15,5 +15,6 @@ extern const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1];
 inline constexpr int kHelpPageOfChartAndDetails = 5;
 inline constexpr int kHelpPageOfBand = 8;
 inline constexpr int kHelpPageOfArray = 9;
+inline constexpr int kHelpPageOfTraps = 10;
 
 }  // namespace vespad

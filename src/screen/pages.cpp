@@ -20,13 +20,15 @@
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
 #include "pages/page_text.h"
+#include "pages/stations_page.h"
 #include "screen/session.h"
+#include "screen/stations_prompts.h"
 #include "screen/status_line.h"
 
 namespace vespad {
 namespace {
 
-enum class Page { chart, details, band };
+enum class Page { chart, details, band, stations };
 
 constexpr int kPromptRow = 24;
 constexpr int kPowerField = 10;
@@ -45,7 +47,9 @@ namespace {
 std::string key_legend(Page page, int details_page_no) {
   if (page == Page::chart) return "Esc back   F3 details   B band   Ctrl+P hard copy";
   if (page == Page::band)
-    return "Esc back  O offsets  L line  Z line Z0  V limits  F2 chart  F3 details  ^P copy";
+    return "Esc back  O offsets  L line  Z line Z0  V limits  S stations  F2 F3  ^P copy";
+  if (page == Page::stations)
+    return "Esc back  1 2 3 set a carrier (0 removes it)  F7 band  F2 chart  F3 details";
   return details_key_legend(details_page_no);
 }
 
@@ -57,6 +61,8 @@ void draw(Page page, const Model& model, int details_page_no, bool utf8) {
     draw_chart_page(s, draft_model(), utf8);
   else if (page == Page::band)
     draw_band_page(s, draft_model(), utf8);
+  else if (page == Page::stations)
+    draw_stations_page(s, draft_model());
   else
     draw_details_page(s, draft_model(), utf8, details_page_no);
   put_at(s, 1, con::kRows, key_legend(page, details_page_no));
@@ -128,7 +134,9 @@ bool show_pages(Page page, bool utf8, const ChangeDone& done) {
     if (code == con::key::kExtended) {
       int scan = con::read_key();
       if (scan == con::key::kScanF1) {
-        help(page == Page::band ? kHelpPageOfBand : kHelpPageOfChartAndDetails);
+        help(page == Page::stations ? kHelpPageOfTraps
+             : page == Page::band   ? kHelpPageOfBand
+                                    : kHelpPageOfChartAndDetails);
         curoff();  // the help puts back the cells; the page shows no cursor
         continue;
       } else if (scan == con::key::kScanF2) {
@@ -160,6 +168,18 @@ bool show_pages(Page page, bool utf8, const ChangeDone& done) {
     } else if ((code == 'B' || code == 'b') && page != Page::band) {
       page = Page::band;
       draw(page, draft, details_page_no, utf8);
+    } else if (page == Page::band && (code == 'S' || code == 's')) {
+      page = Page::stations;
+      draw(page, draft, details_page_no, utf8);
+    } else if (page == Page::stations && code >= '1' && code <= '3') {
+      // Each carrier set is its own undo step, as the band's settings are.
+      if (ask_other_carrier(draft, code - '0')) {
+        changed = true;
+        if (done) done(draft, con::format("set other carrier %c", code));
+      }
+      curoff();
+      draw(page, draft, details_page_no, utf8);
+      show_notice_again();
     } else if (page == Page::band && code != 0 && std::strchr("OLZVolzv", code) != nullptr) {
       // As on the details page, each change its own undo step, made (and
       // saved) while the page is still shown.

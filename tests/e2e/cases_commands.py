@@ -226,7 +226,7 @@ def commands_band_page_and_help_on_pages(vespad, work):
         band = t.wait_text(lambda r: r[0].startswith("BAND  carrier 1.0000 MHz")
                            and r[24].startswith("Esc back  O offsets"), "the band page by F7")
         t.send("F1")
-        t.wait_text(lambda r: HELP_TITLES["band"] in r[0] and "Page 9 of 10" in r[0],
+        t.wait_text(lambda r: HELP_TITLES["band"] in r[0] and "Page 9 of 11" in r[0],
                     "the help at the band's page")
         t.send("Escape")
         t.wait_screen(band, "the band page again")

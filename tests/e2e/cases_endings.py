@@ -166,6 +166,11 @@ PROMPTS = [
     # Each change on a page is a command of its own: the offsets entered
     # are committed while the page is still shown.
     ("band_page_after_entry", [F2, "BO4.5 9\r"], band_page_after_entry, b"band_offsets_khz = [4.5"),
+    ("stations_page", ["!F7", "S"], lambda rows, cursor: rows[0].startswith("OTHER STATIONS")),
+    ("stations_frequency", ["!F7", "S1"], row24("Other carrier 1 in MHz")),
+    ("stations_tower_r", ["!F7", "S11.5\r"], row24("Tower's R at 1.5 MHz")),
+    ("stations_tower_x", ["!F7", "S11.5\r40\r"], row24("Tower's X at 1.5 MHz")),
+    ("stations_power", ["!F7", "S11.5\r40\r-5\r"], row24("Its power at the tower")),
     ("band_vswr_limit_carrier", ["!F7", "V"], row24("VSWR limit at the carrier")),
     ("band_vswr_limit_offset", ["!F7", "V1.5\r"], row24("VSWR limit at \u00b15 kHz")),
     ("band_page_by_f7_line", ["!F7", "L45\r", "Z"], row24("Line impedance in ohms"),

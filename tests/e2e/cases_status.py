@@ -104,9 +104,9 @@ def status_f1_from_elements(vespad, work):
         before = t.wait_text(lambda r: r[23] == ELEM_PROMPT and r[6].startswith("| Ser/Par  |  SERIES"),
                              "the element sub-menu with one element")
         t.send("F1")
-        t.wait_text(lambda r: "Page 1 of 10" in r[0] and r[24] == HELP_LEGEND_UTF8, "help page 1")
+        t.wait_text(lambda r: "Page 1 of 11" in r[0] and r[24] == HELP_LEGEND_UTF8, "help page 1")
         t.send("PageDown")
-        t.wait_text(lambda r: "Page 2 of 10" in r[0], "help page 2")
+        t.wait_text(lambda r: "Page 2 of 11" in r[0], "help page 2")
         t.send("Escape")
         t.wait_screen(before, "the element sub-menu as it was", cursor=(61, 24))
         # The sub-menu goes on: another element.

@@ -117,7 +117,7 @@ def typeahead(vespad, work):
 
 def help_page_check(locale_legend):
     def probe(rows):
-        return rows[24] == locale_legend and "Page 1 of 10" in rows[0]
+        return rows[24] == locale_legend and "Page 1 of 11" in rows[0]
 
     return probe
 
@@ -139,13 +139,14 @@ def help_and_back(vespad, work):
         t.wait_text(help_page_check(HELP_LEGEND_UTF8), "help page 1 with its legend")
         check_equal(t.info("cursor_flag")["cursor_flag"], "0", "cursor hidden in the help")
         for key, page in (("PageDown", 2), ("Down", 3), ("Enter", 4), ("Enter", 5), ("Enter", 6),
-                          ("Enter", 7), ("Enter", 8), ("Enter", 9), ("Enter", 10), ("Enter", 10), ("Up", 9),
+                          ("Enter", 7), ("Enter", 8), ("Enter", 9), ("Enter", 10), ("Enter", 11), ("Enter", 11),
+                          ("Up", 10), ("Up", 9),
                           ("Up", 8),
                           ("Up", 7), ("PageUp", 6),
                           ("Up", 5), ("Up", 4), ("PageUp", 3), ("Up", 2), ("Up", 1),
                           ("PageUp", 1)):
             t.send(key)
-            t.wait_text(lambda r, p=page: f"Page {p} of 10" in r[0] and r[24] == HELP_LEGEND_UTF8,
+            t.wait_text(lambda r, p=page: f"Page {p} of 11" in r[0] and r[24] == HELP_LEGEND_UTF8,
                         f"help page {page} after {key}")
         t.send("Escape")
         t.wait_screen(before, "the data screen back as it was", cursor=MAIN_CURSOR)

@@ -110,3 +110,113 @@ def two_part_element_entered_undone_and_changed(vespad, work):
                  and 'kind = "parallel"\nform' in read_text(path))
         t.send("Enter")
         quit_and_check(t)
+
+
+# The worked trap between 50-ohm ends: a 20 uH tank of coil Q 200 resonant
+# at 1.120 MHz in series with the capacitor that cancels it at 1.000 MHz,
+# and the other station at 1.120 MHz, 5 kW into a 50-ohm tower.
+L_UH = 20.0
+C_TANK = 1 / ((2 * math.pi * 1.12e6) ** 2 * L_UH * 1e-6) * 1e12
+X_CANCEL = -tank_reactance(L_UH, C_TANK, 1.0)
+STATIONS = f"""# vespad network
+format = 2
+label = "Trap"
+z0 = 50.0
+follow_frequency = false
+power_kw = 1.0
+
+[[load]]
+point = 1
+freq_mhz = 1.0
+r = 50.0
+x = 0.0
+
+[[element]]
+kind = "series"
+form = "tank"
+l_uh = {L_UH!r}
+c_pf = {C_TANK!r}
+freq_mhz = 1.0
+q_l = 200.0
+
+[[element]]
+kind = "series"
+x = {X_CANCEL!r}
+freq_mhz = 1.0
+
+[[other_carrier]]
+freq_mhz = 1.12
+r = 50.0
+x = 0.0
+power_kw = 5.0
+"""
+
+
+def trap_parts(f_mhz):
+    """The tank's coil and capacitor and the pair's impedance at f, by hand:
+    the coil R + jwL with R = wL / 200, the capacitor 1 / jwC, the cancelling
+    capacitor's reactance falling as 1/f."""
+    w = 2 * math.pi * f_mhz * 1e6
+    zl = complex(w * L_UH * 1e-6 / 200, w * L_UH * 1e-6)
+    zc = complex(0, -1 / (w * C_TANK * 1e-12))
+    tank = zl * zc / (zl + zc)
+    return zl, tank, tank + complex(0, X_CANCEL / f_mhz)
+
+
+def rejection_db(f_mhz):
+    """A 50-ohm source into 50 ohms through the pair: 4 * 50 * 50 / |100 + Z|^2
+    of its available power reaches the load."""
+    return 10 * math.log10(abs(100 + trap_parts(f_mhz)[2]) ** 2 / 10000)
+
+
+@test("other_stations_page")
+def other_stations_page(vespad, work):
+    path = write(work, "trap.toml", STATIONS)
+    zl, tank, pair = trap_parts(1.12)
+    beside = pair + 50
+    want_row = (f"{50.0:8.2f} {0.0:8.2f} given {beside.real:8.1f} {beside.imag:8.1f} "
+                f"{rejection_db(1.11):6.1f}{rejection_db(1.12):6.1f}{rejection_db(1.13):6.1f}")
+    # This station's 1 kW: the input current through the tank, the coil's
+    # share of its voltage. The other's 5 kW: 10 A in the tower's 50 ohms, so
+    # 500 V on the node this network hangs on.
+    zl1, tank1, pair1 = trap_parts(1.0)
+    i_own = math.sqrt(1000 / (50 + pair1.real))
+    coil_own = abs(i_own * tank1 / zl1)
+    coil_other = abs(500 / beside * tank / zl)
+    with vespad_on(Tmux(work), vespad, "trap.toml") as t:
+        t.wait_text(lambda r: r[1] == "trap.toml" and r[23] == MAIN_PROMPT, "the network")
+        t.send("F7")
+        t.wait_text(lambda r: r[0].startswith("BAND") and "S stations" in r[24], "the band page")
+        t.type("s")
+        rows = t.wait_text(lambda r: r[0].startswith("OTHER STATIONS ON THE TOWER")
+                           and r[4].startswith(" 1    1.120") and want_row in r[4],
+                           f"carrier 1: {want_row!r}")
+        check(rejection_db(1.12) > 48.9 and rejection_db(1.12) < 49.1, "the worked 49.0 dB")
+        check(rows[8].startswith(" 1 is 120 kHz from this carrier"), rows[8])
+        loss = 100 * pair1.real / (50 + pair1.real)  # 76.6 % reaches the load
+        check(f"the traps lose {loss:.1f} %" in rows[8], f"{loss:.1f} % in {rows[8]!r}")
+        coil = [r for r in rows if r.startswith("1 L ")]
+        check(coil and coil[0][4:11] == f"{coil_own:7.2f}" and coil[0][18:25] == f"{coil_other:7.2f}",
+              f"the coil's {coil_own:.2f} A and {coil_other:.2f} A in {coil!r}")
+        # A second carrier, given at the page's prompts: one undo step.
+        t.type("2")
+        t.wait_text(lambda r: r[23].startswith("Other carrier 2 in MHz, 0.5 to 500 (empty: none)"),
+                    "the new carrier's frequency")
+        t.type("0.4")
+        t.send("Enter")
+        t.wait_text(lambda r: r[24].startswith("frequency must be 0.5 to 500 MHz")
+                    and r[23].startswith("Other carrier 2 in MHz"), "0.4 MHz refused")
+        t.type("1.6")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23].startswith("Tower's R at 1.6 MHz"), "the tower's R")
+        t.send("Enter")  # from the sweep: there is none
+        t.wait_text(lambda r: r[23].startswith("Its power at the tower in kW"), "the power")
+        t.send("Enter")
+        t.wait_text(lambda r: r[5].startswith(" 2    1.600  no tower impedance there"),
+                    "carrier 2 without a tower impedance")
+        wait_for("carrier 2 in the file", lambda: "freq_mhz = 1.6\n" in read_text(path) + "\n")
+        t.send("Escape")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "back at the main menu")
+        t.send("C-u")
+        wait_for("carrier 2 undone", lambda: "1.6" not in read_text(path))
+        quit_and_check(t)

@@ -221,7 +221,7 @@ TEST_F(HardCopy, InTheHelpTheLegendComesBackAtTheNextKey) {
   EXPECT_EQ(row25(noticed), "hard copy appended to " + path_);
   test::Run next = test::run_program(keys("r") + print + extended_key(key::kScanPgDn));
   EXPECT_EQ(next.row(25), help.row(25)) << "the pager's legend";
-  EXPECT_NE(next.row(1).find("Page 2 of 10"), std::string::npos);
+  EXPECT_NE(next.row(1).find("Page 2 of 11"), std::string::npos);
   test::Run back = test::run_program(keys("r") + print + keys("\x1b"));
   EXPECT_EQ(row25(back), kMenuBar);
 }
@@ -350,7 +350,7 @@ TEST(F1, OpensTheHelpFromEveryMenuAndEscReturnsThere) {
     SCOPED_TRACE(c.name);
     test::Run menu = test::run_program(c.at_menu);
     test::Run help = test::run_program(c.at_menu + extended_key(key::kScanF1));
-    EXPECT_NE(help.row(1).find("Page 1 of 10"), std::string::npos);
+    EXPECT_NE(help.row(1).find("Page 1 of 11"), std::string::npos);
     EXPECT_TRUE(help.screen.cursor_hidden());
     test::Run back = test::run_program(c.at_menu + extended_key(key::kScanF1) + keys("\x1b"));
     for (int r = 1; r <= con::kRows; ++r) EXPECT_EQ(back.row(r), menu.row(r)) << "row " << r;
@@ -368,7 +368,7 @@ TEST(F1, OtherExtendedKeysKeepTheirOldMeaningAtTheMainMenu) {
   // PgDn (81, Q) ends the run, Del (83, S) starts over, Ins (82, R) helps.
   EXPECT_TRUE(test::run_program(extended_key(key::kScanPgDn)).ended);
   test::Run ins = test::run_program(extended_key(key::kScanIns));
-  EXPECT_NE(ins.row(1).find("Page 1 of 10"), std::string::npos);
+  EXPECT_NE(ins.row(1).find("Page 1 of 11"), std::string::npos);
   test::Run del = test::run_program(keys("ll") + keys("abc\r\r") + extended_key(key::kScanDel));
   EXPECT_EQ(test::trimmed_row(del.screen, 3), "LABEL:");
 }
