@@ -207,6 +207,7 @@ Solution solve(const Site& site, double power_w) {
     Complex v = t.base_voltage, cur = t.base_current;
     walk_back(tuning[i], f, v, cur, &t.tuning);
     walk_back(site.towers[i].line, v, cur);
+    t.phasing_load = v / cur;
     walk_back(phasing[i], f, v, cur, &t.phasing);
     t.feed_current = cur;
     total_i += cur;

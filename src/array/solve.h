@@ -56,6 +56,9 @@ struct TowerResult {
   double phase_error_deg = 0;             // phase - target, (-180, 180]
   bool within = true;                     // inside both windows
   std::vector<PartLoad> tuning, phasing;  // load side first
+  // The phasing network's load as built: what the line presents to it
+  // (the tuning unit's is the drive impedance).
+  Complex phasing_load;
 };
 
 struct Solution {

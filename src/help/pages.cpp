@@ -270,7 +270,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "      goes back to the page. F6 designs the whole site at its operating point:  ",
         "      each tuning unit matches its drive impedance to the line at the tower's   ",
         "      phase, each phasing network gives its branch's phase and share, and the   ",
-        "      common point network matches the common point to Z0. Ctrl+U undoes it.    ",
+        "      common point network matches it to Z0. Enter takes it, Ctrl+U undoes it.  ",
         "      PgDn: the parts at the input power, then their sensitivity. Q, Esc: out.  ",
         "  BATCH  --print --page=array SITE, --csv SITE (with each part's sensitivity:   ",
         "      what 1 % more of it moves each tower's ratio and phase), --check SITE.    ",

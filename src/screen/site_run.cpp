@@ -10,6 +10,7 @@
 #include "console/keyboard.h"
 #include "help/pager.h"
 #include "help/pages.h"
+#include "model/limits.h"
 #include "model/model.h"
 #include "pages/array_page.h"
 #include "screen/data_screen.h"
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int kPromptRow = 24;
 constexpr int kFirstTowerRow = 7;  // as the array page draws them
+constexpr const char* kDesignPrompt =
+    "DESIGNED  <Enter> takes it, any other key leaves the site as it was: < >";
 constexpr const char* kArrayKeyBar =
     "F1 Help  F6 Design  PgDn PgUp Pages  ^U Undo  ^R Redo  ^P Print  Esc Quit";
 
@@ -87,10 +90,22 @@ void change(SiteRun& run, array::Site next, const std::string& what) {
   if (save(run)) show_notice(what);
 }
 
+// A network's load point 1 as the site as built gives it (the carrier,
+// and the impedance the network works into), where the tables can hold it;
+// otherwise the network's own.
+Model with_load_as_built(Model m, double freq_mhz, Complex load) {
+  if (kLoadFreqLimit.allows(freq_mhz) && kLoadRLimit.allows(load.real()) &&
+      kLoadXLimit.allows(load.imag()))
+    m.loads[0] = {freq_mhz, load.real(), load.imag()};
+  return m;
+}
+
 // Edits one network with the classic screens, in its own file, until the
-// user quits the main menu; a network not yet named is given its file.
+// user quits the main menu; a network not yet named is given its file. Its
+// load point 1 shows the load the site as built gives it (`load`, when
+// `load_known`), which is saved with the network's next change.
 void edit(SiteRun& run, Model& model, std::string& file, const std::string& default_name,
-          const std::string& what) {
+          const std::string& what, bool load_known, Complex load) {
   array::Site before = run.site;
   if (file.empty()) file = default_name;
   const std::string full = joined(store::folder_of(run.path), file);
@@ -103,6 +118,7 @@ void edit(SiteRun& run, Model& model, std::string& file, const std::string& defa
     return;
   }
   if (!doc->exists()) opened = model;  // a network the site holds, not yet on disk
+  if (load_known) opened = with_load_as_built(opened, run.site.freq_mhz, load);
   set_draft(opened);
   begin_session(std::move(doc), full);
   show_data_screen(opened);
@@ -116,6 +132,21 @@ void edit(SiteRun& run, Model& model, std::string& file, const std::string& defa
   array::Site after = run.site;
   run.site = before;
   change(run, after, "kept: " + what);
+}
+
+// Shows the site designed, as the page would with it, and asks: Enter
+// takes it, any other key leaves the site as it was.
+bool offer_taken(SiteRun& run, const array::Site& designed) {
+  SiteRun preview{run.path, designed, {}, {}, run.tower, 1, nullptr};
+  draw(preview);
+  con::Screen& s = con::screen();
+  con::move_cursor(s, 1, kPromptRow);
+  con::clear_to_eol(s);
+  con::put_text(s, kDesignPrompt);
+  con::go_to(static_cast<int>(std::strlen(kDesignPrompt)) - 1, kPromptRow);
+  const int code = con::read_key();
+  if (code == con::key::kExtended) con::read_key();  // a function key's scan code goes too
+  return code == con::key::kEnter;
 }
 
 }  // namespace
@@ -142,14 +173,17 @@ int run_site(con::Backend& backend, const std::string& path, array::Site site,
         array::SiteDesign d = array::design_site(site_run.site);
         if (!d.why_not.empty())
           show_notice("no design: " + d.why_not);
-        else
+        else if (offer_taken(site_run, d.site))
           change(site_run, d.site, "designed at the operating point: Ctrl+U undoes it");
+        else
+          show_notice("design not taken: the site is as it was");
       } else {
         beep();
       }
       continue;
     }
     const std::size_t towers = site_run.site.towers.size();
+    const array::Solution as_built = array::solve(site_run.site, site_run.site.power_w);
     const std::string stem = stem_of(site_run.path);
     const std::string tower = "tower " + std::to_string(site_run.tower + 1);
     switch (code) {
@@ -163,7 +197,8 @@ int run_site(con::Backend& backend, const std::string& path, array::Site site,
         array::Tower& t = site_run.site.towers[site_run.tower];
         edit(site_run, t.tuning, t.tuning_file,
              stem + "-tower" + std::to_string(site_run.tower + 1) + "-tuning.toml",
-             tower + "'s tuning unit");
+             tower + "'s tuning unit", as_built.why_not.empty(),
+             as_built.why_not.empty() ? as_built.towers[site_run.tower].drive : Complex{});
         break;
       }
       case 'P':
@@ -171,13 +206,14 @@ int run_site(con::Backend& backend, const std::string& path, array::Site site,
         array::Tower& t = site_run.site.towers[site_run.tower];
         edit(site_run, t.phasing, t.phasing_file,
              stem + "-tower" + std::to_string(site_run.tower + 1) + "-phasing.toml",
-             tower + "'s phasing network");
+             tower + "'s phasing network", as_built.why_not.empty(),
+             as_built.why_not.empty() ? as_built.towers[site_run.tower].phasing_load : Complex{});
         break;
       }
       case 'C':
       case 'c':
         edit(site_run, site_run.site.common, site_run.site.common_file, stem + "-common.toml",
-             "the common point network");
+             "the common point network", as_built.why_not.empty(), as_built.common_z);
         break;
       case key::kCtrlU:
       case key::kCtrlR: {

@@ -132,9 +132,20 @@ def array_page_designs_and_edits_a_site(vespad, work):
                     "the page as --print shows it")
         check_equal(rows[6], ">" + page[6][1:], "tower 1 chosen")
         check(rows[22].endswith("OUT OF WINDOW"), f"5 degrees off: {rows[22]!r}")
-        # F6: the site designed at its operating point, every network written.
+        # F6 offers the site designed at its operating point; Esc leaves it.
         t.send("F6")
-        rows = t.wait_text(lambda r: r[22].endswith("ALL WITHIN WINDOWS"), "the site designed")
+        t.wait_text(lambda r: r[23].startswith("DESIGNED  <Enter> takes it")
+                    and r[22].endswith("ALL WITHIN WINDOWS"), "the design offered")
+        t.send("Escape")
+        t.wait_text(lambda r: r[24].startswith("design not taken") and r[22].endswith("OUT OF WINDOW"),
+                    "the design left")
+        check("tuning =" not in read_file(os.path.join(work, "on.toml")).decode(), "nothing written")
+        # Enter takes it: every network written.
+        t.send("F6")
+        t.wait_text(lambda r: r[23].startswith("DESIGNED  <Enter> takes it"), "the design offered again")
+        t.send("Enter")
+        rows = t.wait_text(lambda r: r[22].endswith("ALL WITHIN WINDOWS") and r[23] == ARRAY_PROMPT,
+                           "the site designed")
         check(rows[24].startswith("designed at the operating point"), f"row 25: {rows[24]!r}")
         for name in ("on-common.toml", "on-tower1-tuning.toml", "on-tower2-phasing.toml"):
             wait_for(name, lambda n=name: read_file(os.path.join(work, n)))
@@ -152,8 +163,11 @@ def array_page_designs_and_edits_a_site(vespad, work):
                     "page 1 again")
         # Tower 2's tuning unit on the classic screens, in its own file.
         t.send("2", "T")
-        t.wait_text(lambda r: r[1] == "on-tower2-tuning.toml" and r[23].startswith("EDIT NETWORK"),
-                    "tower 2's tuning unit on the data screen")
+        rows = t.wait_text(lambda r: r[1] == "on-tower2-tuning.toml" and r[23].startswith("EDIT NETWORK"),
+                           "tower 2's tuning unit on the data screen")
+        # Its load is the tower's drive impedance as built: 50 ohms.
+        check(rows[19].split("|")[1:4] == ["    1.000 ", "    50.00 ", "     0.00 "],
+              f"load point 1: {rows[19]!r}")
         t.send("q")
         rows = t.wait_text(lambda r: r[23] == ARRAY_PROMPT and r[7].startswith(">"),
                            "back on the array page, tower 2 chosen")
