@@ -233,15 +233,11 @@ def fatal_signals(vespad, work):
         log(sig.name)
         sub = os.path.join(work, sig.name)
         os.mkdir(sub)
-        t = Tmux(sub)
-        try:
-            start_and_wait(t, vespad, env=OWN_CRASH_HANDLERS)
+        with vespad_at_start(Tmux(sub), vespad, env=OWN_CRASH_HANDLERS) as t:
             check_paste_mode_on(pane_log(t), sig.name)
             os.kill(t.vespad_pid(), sig)
             check_terminal_given_back(t, t.wait_status(), 128 + sig)
             check_paste_mode_given_back(pane_log(t), sig.name)
-        finally:
-            t.kill_server()
 
 
 def check_goes_on(t, bells, what):
@@ -255,18 +251,13 @@ def check_goes_on(t, bells, what):
 @test("ignored_signals")
 def ignored_signals(vespad, work):
     # SIGPIPE and SIGXFSZ are ignored, so that a write fails and is handled.
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         bells = 2
         for sig in (signal.SIGXFSZ, signal.SIGPIPE, signal.SIGXFSZ):
             os.kill(t.vespad_pid(), sig)
             bells += 1
             check_goes_on(t, bells, sig.name)
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
 
 @test("signals_ignored_at_start")
@@ -312,9 +303,7 @@ def file_size_limit(vespad, work):
 
 @test("paste_mode")
 def paste_mode(vespad, work):
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         raw = read_file(t.raw_path)
         check(PASTE_ON in raw and raw.find(PASTE_ON) < raw.find(TITLE),
               "bracketed paste is not switched on before the first screen")
@@ -327,11 +316,8 @@ def paste_mode(vespad, work):
                  on_timeout=lambda: f"bells so far: {t.bells()}")
         t.wait_screen(start_screen(), "the screen after the paste", cursor=MAIN_CURSOR)
         check(not os.path.exists(t.path("status")), "a paste ended the run")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
+        quit_and_check(t)
         check_paste_mode_given_back(pane_log(t), "after q")
-    finally:
-        t.kill_server()
 
 
 @test("paste_mode_suspend")

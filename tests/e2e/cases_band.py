@@ -7,7 +7,7 @@ import shutil
 import subprocess
 
 from harness import *  # noqa: F401,F403
-from cases_files import run, write
+from cases_files import network_and_sweep, run, write
 
 # A tower of 36 + 0.10 dk + j0.72 dk ohms (dk in kHz from 1 MHz), as a
 # hand-held analyzer writes it: kHz, Z normalised to 50 ohms, RI.
@@ -34,9 +34,7 @@ freq_mhz = 1.01
 
 
 def site(work):
-    os.makedirs(os.path.join(work, "sweeps"), exist_ok=True)
-    write(work, "sweeps/tower.s1p", SWEEP)
-    write(work, "net.toml", NETWORK)
+    network_and_sweep(work, NETWORK, "tower.s1p", SWEEP)
 
 
 @test("band_measured_point_page_and_print")

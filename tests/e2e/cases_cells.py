@@ -33,9 +33,7 @@ def element_column(rows, kind, xlxc, react, freq, value):
 
 @test("cells_results_blank_without_z0")
 def results_blank_without_z0(vespad, work):
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         t.type("L11\r50\r0\rS50\r\r")
         t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[14].endswith("Z0 =    50.0"),
                     "load point 1 and Z0 set")
@@ -61,18 +59,13 @@ def results_blank_without_z0(vespad, work):
         rows[24] = "results need Z0: Enter, then L and S set it"
         t.wait_screen(rows, "the changed element with blank result cells", cursor=ELEM_CURSOR)
         t.send("Enter")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
 
 @test("cells_wide_value")
 def wide_value(vespad, work):
     # Series -0.1 ohms at 1 MHz is 1591549.4 pF: wider than its cell in pF.
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         t.send("E")
         t.wait_text(lambda r: r[23] == ELEM_PROMPT, "the element sub-menu")
         enter_element(t, "s", "-0.1", "1")
@@ -87,17 +80,12 @@ def wide_value(vespad, work):
         t.wait_screen(parallel, "changed to parallel: cells and borders exact",
                       cursor=ELEM_CURSOR)
         t.send("Enter")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
 
 @test("cells_overflow_refused")
 def overflow_refused(vespad, work):
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         t.type("L1")
         t.wait_text(lambda r: r[19] == "| " + EMPTY_LOAD[2:], "the frequency cell opened")
         t.type("1\r1e400\r")
@@ -112,17 +100,12 @@ def overflow_refused(vespad, work):
                     and r[23].startswith(LOAD_PROMPT), "the load point entered")
         t.send("Enter")
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu again")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
 
 @test("cells_no_leftover_digits")
 def no_leftover_digits(vespad, work):
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         t.type("EEs50\r")
         t.wait_text(lambda r: r[23] == FREQ_PROMPT_50.rstrip(), "the frequency prompt")
         t.type("1234567890\r")
@@ -139,7 +122,4 @@ def no_leftover_digits(vespad, work):
         t.wait_text(lambda r: r[23] == ELEM_PROMPT and r[12].startswith("|  Value   |   7.958uh"),
                     "the element stored")
         t.send("Enter")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)

@@ -18,9 +18,7 @@ def cells(r, point):
 
 @test("entries_unicode_minus_typed_and_pasted")
 def unicode_minus(vespad, work):
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         t.send("L")
         t.wait_text(lambda r: r[23] == LOAD_PROMPT, "the load sub-menu")
         # Typed: the minus sign U+2212, as a typeset page has it.
@@ -44,15 +42,11 @@ def unicode_minus(vespad, work):
                     "X of -7.5 pasted with the figure dash")
         t.type("\rq")
         check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
 
 
 @test("entries_pasted_row")
 def pasted_row(vespad, work):
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         t.send("L")
         t.wait_text(lambda r: r[23] == LOAD_PROMPT, "the load sub-menu")
         # A row of three cells at a load point's frequency fills the point.
@@ -75,5 +69,3 @@ def pasted_row(vespad, work):
                     "the values typed after the refusal")
         t.type("\rq")
         check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()

@@ -41,6 +41,14 @@ freq_mhz = 1.0
 """
 
 
+def network_and_sweep(work, network, sweep_name, sweep):
+    """net.toml holding `network`, and beside it sweeps/`sweep_name` holding
+    `sweep`, the sweep it names from there."""
+    os.makedirs(os.path.join(work, "sweeps"), exist_ok=True)
+    write(work, "sweeps/" + sweep_name, sweep)
+    write(work, "net.toml", network)
+
+
 def env_without_terminal(work):
     env = {k: v for k, v in os.environ.items() if not k.startswith(("TMUX", "LC_"))}
     env.update(LANG="C.UTF-8", TERM="xterm-256color", **own_home_env(work))
@@ -430,9 +438,7 @@ def new_file_and_session_hint(vespad, work):
 @test("resume_after_pgdn")
 def resume_after_pgdn(vespad, work):
     """A run that builds a network and ends by PgDn; --resume shows it again."""
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         t.type("L11\r50\r0\rS50\r\rEEs100\r1\r\r")
         built = t.wait_text(lambda r: r[12].startswith("|  Value   |  15.915uh|")
                             and r[19].startswith("|    1.000 |    50.00 |     0.00 |")
@@ -440,8 +446,6 @@ def resume_after_pgdn(vespad, work):
                             and r[23] == MAIN_PROMPT and r[24] == KEY_BAR, "the network built")
         t.send("PageDown")
         check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
     with vespad_on(tmux_at_home(work, "resume"), vespad, "--resume") as t:
         t.wait_screen(built, "the resumed network", cursor=MAIN_CURSOR)
         quit_and_check(t)
@@ -464,9 +468,7 @@ def file_after_ctrl_c(vespad, work):
 @test("undo_start_over")
 def undo_start_over(vespad, work):
     """Ctrl+U after a start over puts the screen back exactly; Ctrl+R again."""
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         t.type("EEs100\r1\r\r")
         before = t.wait_text(lambda r: r[12].startswith("|  Value   |  15.915uh|")
                              and r[23] == MAIN_PROMPT and r[24] == KEY_BAR, "an element entered")
@@ -478,10 +480,7 @@ def undo_start_over(vespad, work):
                       cursor=MAIN_CURSOR)
         t.send("C-r")
         t.wait_screen(start_screen()[:24] + ["redone: start over"], "the redo", cursor=MAIN_CURSOR)
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
 
 @test("save_failure_notice")

@@ -37,9 +37,7 @@ SPLIT_KEYS = [
 
 @test("slow_link_keys")
 def slow_link_keys(vespad, work):
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         for name, parts in SPLIT_KEYS:
             log(name)
             for i, part in enumerate(parts):
@@ -47,10 +45,7 @@ def slow_link_keys(vespad, work):
                     time.sleep(SLOW_LINK_PAUSE)
                 t.send_bytes(part)
             check_run_goes_on(t, name)
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
 
 # Characters whose bytes, with the eighth bit stripped, would be menu
@@ -67,16 +62,11 @@ def utf8_text_at_the_menu(vespad, work):
         log(f"LANG={locale}")
         sub = os.path.join(work, locale)
         os.mkdir(sub)
-        t = Tmux(sub)
-        try:
-            start_and_wait(t, vespad, env={"LANG": locale, "LC_ALL": locale})
+        with vespad_at_start(Tmux(sub), vespad, env={"LANG": locale, "LC_ALL": locale}) as t:
             for ch in MENU_LETTER_BYTES:
                 t.send_bytes(ch.encode())
                 check_run_goes_on(t, f"{ch!r} in {locale}")
-            t.send("q")
-            check_terminal_given_back(t, t.wait_status(), 0)
-        finally:
-            t.kill_server()
+            quit_and_check(t)
 
 
 @test("hard_copy_size_limit")
@@ -91,9 +81,7 @@ def hard_copy_size_limit(vespad, work):
     page = "\n".join(start_screen()).encode()
     check(len(earlier) < 512 < len(earlier) + len(page),
           "the limit must fall inside the page for the append to fail part way")
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad, preamble="trap '' XFSZ\nulimit -f 1\n")
+    with vespad_at_start(Tmux(work), vespad, preamble="trap '' XFSZ\nulimit -f 1\n") as t:
         t.send("C-p")
         t.wait_bells(3, "Ctrl+P refused")
         check_equal(read_file(out), earlier, "the hard copy file after the failed append")
@@ -102,7 +90,4 @@ def hard_copy_size_limit(vespad, work):
         t.send("C-p")
         t.wait_bells(bells + 1, "Ctrl+P refused again")
         check_equal(read_file(out), earlier, "the hard copy file after a second try")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)

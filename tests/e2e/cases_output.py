@@ -223,9 +223,7 @@ def pages_changed_cells_only(term=None):
         env = {}
         if term:
             env["TERMINFO"] = private_terminal(work, term, PRIVATE_TERMINALS[term])
-        t = Tmux(work, term=term or "tmux-256color")
-        try:
-            start_and_wait(t, vespad, env=env)
+        with vespad_at_start(Tmux(work, term=term or "tmux-256color"), vespad, env=env) as t:
             t.type("L11\r50\r-30\r\rLS50\r\rEES40\r1\r\rEEP-100\r1\r\r")
             t.wait_text(lambda r: r[23] == MAIN_PROMPT and "PARALLEL" in r[6], "two elements")
             check_repaint_shows_the_same(t, "the network entered")
@@ -239,8 +237,6 @@ def pages_changed_cells_only(term=None):
                 check_repaint_shows_the_same(t, what)
             t.send("Q")
             check_equal(t.wait_status(), 0, "exit status")
-        finally:
-            t.kill_server()
 
     return run
 
@@ -278,9 +274,7 @@ def changed_cells_part(part):
         chunks = random_chunks(random.Random(CHANGED_CELLS_SEED), CHANGED_CELLS_STEPS)
         per_part = CHANGED_CELLS_STEPS // CHANGED_CELLS_PARTS
         first = part * per_part
-        t = Tmux(work, term=CHANGED_CELLS_TERMS[part])
-        try:
-            start_and_wait(t, vespad)
+        with vespad_at_start(Tmux(work, term=CHANGED_CELLS_TERMS[part]), vespad) as t:
             for n, chunk in enumerate(chunks[:first]):
                 type_step(t, chunk)
                 t.wait_text(lambda r: r[23] == MAIN_PROMPT and t.cursor() == MAIN_CURSOR,
@@ -294,8 +288,6 @@ def changed_cells_part(part):
                 check_repaint_shows_the_same(t, what)
             t.send("Q")
             check_equal(t.wait_status(), 0, "exit status")
-        finally:
-            t.kill_server()
 
     return run
 
@@ -308,9 +300,7 @@ for _part in range(CHANGED_CELLS_PARTS):
 def same_size_sigwinch(vespad, work):
     # A SIGWINCH that leaves the size as it was sends nothing; a real change
     # of size still repaints.
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         pid = t.vespad_pid()
         time.sleep(0.2)
         before = len(read_file(t.raw_path) or b"")
@@ -325,5 +315,3 @@ def same_size_sigwinch(vespad, work):
         t.wait_screen(start_screen(), "the screen at the top left of 100x30", cursor=MAIN_CURSOR)
         t.send("Q")
         check_equal(t.wait_status(), 0, "exit status")
-    finally:
-        t.kill_server()

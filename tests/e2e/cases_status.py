@@ -35,9 +35,7 @@ def wait_copies(path, n, what):
 def status_refusal_notice(vespad, work):
     # A refused value says on row 25 what is allowed, with the bell, until
     # the next key; then the key bar of the entry is back.
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         t.type("L1")
         t.wait_text(lambda r: r[24] == KEY_BAR_ENTRY, "the entry's key bar in the load cell")
         t.type("600\r")
@@ -56,8 +54,6 @@ def status_refusal_notice(vespad, work):
         t.wait_text(lambda r: r[24] == KEY_BAR, "the key bar after the next key")
         t.send("Q")
         check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
 
 
 @test("status_hard_copy_dated")
@@ -97,9 +93,7 @@ def status_hard_copy_dated(vespad, work):
 @test("status_f1_from_elements")
 def status_f1_from_elements(vespad, work):
     # F1 at the element sub-menu opens the help; Esc returns to that menu.
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         t.type("EEs100\r1\r")
         before = t.wait_text(lambda r: r[23] == ELEM_PROMPT and r[6].startswith("| Ser/Par  |  SERIES"),
                              "the element sub-menu with one element")
@@ -115,8 +109,6 @@ def status_f1_from_elements(vespad, work):
         t.send("Enter")
         t.send("Q")
         check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
 
 
 def z0_cleared_then_element_changed(t):
@@ -134,27 +126,19 @@ def z0_cleared_then_element_changed(t):
 def status_z0_cleared_notice(vespad, work):
     # Z0 cleared, then an element changed: row 25 says results need Z0 and
     # which keys set it from the element sub-menu.
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         z0_cleared_then_element_changed(t)
         t.wait_text(lambda r: r[24] == "results need Z0: Enter, then L and S set it",
                     "the notice that results need Z0")
-    finally:
-        t.kill_server()
 
 
 @test("status_z0_cleared_blanks_results")
 def status_z0_cleared_blanks_results(vespad, work):
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         rows = z0_cleared_then_element_changed(t)
         check_equal(rows[19][33:], "|          |          |          |          |",
                     "the result cells of load point 1 with Z0 cleared")
         check_equal(rows[24], "results need Z0: Enter, then L and S set it", "row 25")
-    finally:
-        t.kill_server()
 
 
 @test("status_label_mu_coil")
@@ -191,28 +175,21 @@ def paste(t, text):
 @test("status_paste_at_main_menu")
 def status_paste_at_main_menu(vespad, work):
     # "50" and a line break: typed, 5 would ring, 0 ring, Enter end the run.
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         paste(t, "50\n")
         t.wait_bells(3, "a paste at the main menu rings once")
         t.wait_screen(start_screen(), "the screen after the paste", cursor=MAIN_CURSOR)
         check(not os.path.exists(t.path("status")), "the paste ended the run")
         t.send("x")
         t.wait_bells(4, "the main menu goes on: x rings")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
 
 @test("status_paste_two_line_label")
 def status_paste_two_line_label(vespad, work):
     # Had the line break ended the label, "1" would start load point 1 again
     # and wipe it.
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         t.type("L11\r50\r0\r")
         point = "|    1.000 |    50.00 |     0.00 |"
         t.wait_text(lambda r: r[19].startswith(point) and r[23].startswith("ENTER/CHANGE Load"),
@@ -232,7 +209,4 @@ def status_paste_two_line_label(vespad, work):
         check(rows[19].startswith(point), f"load point 1 after the label: {rows[19]!r}")
         check_equal(t.bells(), bells, "bells in the label entry")
         t.send("Enter")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)

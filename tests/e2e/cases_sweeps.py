@@ -2,10 +2,8 @@
 row 25 and on standard error by the batch commands, and counted on the band
 page."""
 
-import os
-
 from harness import *  # noqa: F401,F403
-from cases_files import run, write
+from cases_files import network_and_sweep, run, write
 
 # A tower of 50 + j(f - 1) 100 ohms as S11 against 50 ohms (MHz, MA), with
 # two samples a calibration left above |S11| = 1 (lines 5 and 8).
@@ -29,9 +27,7 @@ freq_mhz = 1.0
 
 
 def site(work):
-    os.makedirs(os.path.join(work, "sweeps"), exist_ok=True)
-    write(work, "sweeps/noisy.s1p", SWEEP)
-    write(work, "net.toml", NETWORK)
+    network_and_sweep(work, NETWORK, "noisy.s1p", SWEEP)
 
 
 @test("sweep_left_out_told")

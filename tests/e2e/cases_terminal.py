@@ -19,13 +19,8 @@ def start_80x25(vespad, work):
         log(f"TERM={term}")
         sub = os.path.join(work, term)
         os.mkdir(sub)
-        t = Tmux(sub, 80, 25, term=term)
-        try:
-            start_and_wait(t, vespad)
-            t.send("q")
-            check_terminal_given_back(t, t.wait_status(), 0)
-        finally:
-            t.kill_server()
+        with vespad_at_start(Tmux(sub, 80, 25, term=term), vespad) as t:
+            quit_and_check(t)
 
 
 @test("start_100x30")
@@ -59,9 +54,7 @@ def session_screen():
 
 @test("session")
 def session(vespad, work):
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         t.send("L")
         t.wait_text(lambda r: r[23].startswith(LOAD_PROMPT), "the load sub-menu")
         t.send("1")
@@ -95,24 +88,17 @@ def session(vespad, work):
         t.send("Enter")
         t.wait_screen(session_screen(), "the results of the session", cursor=MAIN_CURSOR)
 
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
 
 @test("typeahead")
 def typeahead(vespad, work):
     # The same session typed in one go, faster than the program can follow.
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         t.type("L11\r50\r0\rS50\r\rEEs100\r1\rEp-100\r1\r\r")
         t.wait_screen(session_screen(), "the results of the session", cursor=MAIN_CURSOR)
         t.send("Enter")
         check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
 
 
 def help_page_check(locale_legend):
@@ -124,9 +110,7 @@ def help_page_check(locale_legend):
 
 @test("help")
 def help_and_back(vespad, work):
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         # Something on the screen besides the frame, so that a restore that
         # redraws the frame alone would show.
         t.type("L1100\r50\r0\r\r")
@@ -153,8 +137,6 @@ def help_and_back(vespad, work):
         check_equal(t.info("cursor_flag")["cursor_flag"], "1", "cursor visible after the help")
         t.send("Q")
         check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
 
 
 @test("ascii_glyphs")
@@ -176,9 +158,7 @@ def ascii_glyphs(vespad, work):
 
 @test("resize")
 def resize(vespad, work):
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         t.resize(60, 20)
 
         def notice(rows):
@@ -208,8 +188,6 @@ def resize(vespad, work):
         check(not os.path.exists(t.path("status")), "vespad ended")
         t.send("Q")
         check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
 
 
 @test("extended_keys")
@@ -217,9 +195,7 @@ def extended_keys(vespad, work):
     # The keys as tmux sends them from a real keyboard. An extended key
     # reaches the main menu as two codes, 0 (not a menu key: the bell and the
     # prompt again) and its scan code, acted on like the letter of that code.
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         t.send("IC")  # Ins: 0, then 82 = R opens the help
         t.wait_text(help_page_check(HELP_LEGEND_UTF8), "help page 1 after Ins")
         t.wait_bells(3, "the 0 of Ins")
@@ -246,17 +222,13 @@ def extended_keys(vespad, work):
         t.send("NPage")  # 0 and 81 = Q: the end
         check_terminal_given_back(t, t.wait_status(), 0)
         check_equal(t.bells(), bells + 3, "bells of End and PgDn")
-    finally:
-        t.kill_server()
 
 
 @test("line_editor_keys")
 def line_editor_keys(vespad, work):
     # Backspace as DEL (what tmux sends for the key) and as Ctrl+H, and the
     # keys the editor drops, in a load point's cells.
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         t.type("L1")
         t.type("129")
         t.send("BSpace")
@@ -280,10 +252,7 @@ def line_editor_keys(vespad, work):
         t.wait_bells(2, "nothing rang in the entry")
         t.send("Enter")
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the main menu")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
 
 UNKNOWN_SEQUENCES = [
@@ -310,9 +279,7 @@ MENU_PASTES = [
 
 @test("unknown_sequences")
 def unknown_sequences(vespad, work):
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         bells = 2
         cases = [(name, data, 0) for name, data in UNKNOWN_SEQUENCES]
         cases += [(name, data, 1) for name, data in MENU_PASTES]
@@ -327,10 +294,7 @@ def unknown_sequences(vespad, work):
             t.wait_bells(bells, f"{name} ({data!r}) then x")
             t.wait_screen(start_screen(), f"the screen unchanged after {name}", cursor=MAIN_CURSOR)
             check(not os.path.exists(t.path("status")), f"vespad ended after {name}")
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
 
 def hard_copies(path):
@@ -424,13 +388,9 @@ def quit_keys(vespad, work):
         log(f"key {key}")
         sub = os.path.join(work, key)
         os.mkdir(sub)
-        t = Tmux(sub)
-        try:
-            start_and_wait(t, vespad)
+        with vespad_at_start(Tmux(sub), vespad) as t:
             t.send(key)
             check_terminal_given_back(t, t.wait_status(), 0)
-        finally:
-            t.kill_server()
 
 
 @test("signals")
@@ -461,24 +421,18 @@ def ctrl_c(vespad, work):
         log(f"{before} {key}")
         sub = os.path.join(work, f"{key}{before}".replace("\\", "bs"))
         os.mkdir(sub)
-        t = Tmux(sub)
-        try:
-            start_and_wait(t, vespad)
+        with vespad_at_start(Tmux(sub), vespad) as t:
             if before:
                 t.type(before)
                 t.wait_text(lambda r: r[19].startswith("| 12 "), "the entry begun")
             t.send(key)
             check_terminal_given_back(t, t.wait_status(), 128 + sig)
-        finally:
-            t.kill_server()
 
 
 @test("ctrl_s")
 def ctrl_s(vespad, work):
     # Ctrl+S is a key, not flow control: the output goes on.
-    t = Tmux(work)
-    try:
-        start_and_wait(t, vespad)
+    with vespad_at_start(Tmux(work), vespad) as t:
         t.send("C-s")  # not a main menu key: the prompt again, with the bell
         t.send("x")
         t.wait_bells(4, "Ctrl+S then x, both rung by the main menu")
@@ -487,10 +441,7 @@ def ctrl_s(vespad, work):
         t.wait_text(help_page_check(HELP_LEGEND_UTF8), "help page 1: the output did not stop")
         t.send("Escape")
         t.wait_screen(start_screen(), "the data screen back", cursor=MAIN_CURSOR)
-        t.send("q")
-        check_terminal_given_back(t, t.wait_status(), 0)
-    finally:
-        t.kill_server()
+        quit_and_check(t)
 
 
 def hang_up(vespad, work, how, wrapper, preamble="", status=None):

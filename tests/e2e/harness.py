@@ -472,6 +472,18 @@ def vespad_on(t, vespad, args=None, env=None):
         t.kill_server()
 
 
+@contextlib.contextmanager
+def vespad_at_start(t, vespad, **kw):
+    """vespad started in the terminal `t` as start_and_wait starts it (the
+    start screen and its bells waited for), the terminal's server killed at
+    the end whatever happened."""
+    try:
+        start_and_wait(t, vespad, **kw)
+        yield t
+    finally:
+        t.kill_server()
+
+
 def quit_and_check(t, status=0):
     """Q at the main menu: the run ends with `status`, and the terminal is
     given back as it was."""
