@@ -136,7 +136,7 @@ void draw_chart_page(con::Screen& s, const Model& m, bool utf8) {
     nodes[p] = node_impedances(m, p);
     // By the VSWR, which tells apart mismatches whose |Γ| both round to 1.
     Mismatch mismatch = mismatch_of(nodes[p].back(), m.z0);
-    if (worst == 0 || mismatch.vswr > worst_vswr) {
+    if (worst == 0 || worse_vswr(mismatch.vswr, worst_vswr)) {
       worst_m = std::abs(mismatch.gamma);
       worst_vswr = mismatch.vswr;
       worst = p;

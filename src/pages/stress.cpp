@@ -95,7 +95,7 @@ NetworkDetails compute_details(const Model& m, bool with_losses) {
     if (m.loads[static_cast<std::size_t>(p - 1)].freq == 0) continue;
     PointDetails& d = out.points[static_cast<std::size_t>(p)] =
         point_details(ratings.points[next++].flow, slots, parts, m.z0);
-    if (d.has_z0 && (out.worst_point == 0 || d.vswr > out.worst_vswr)) {
+    if (d.has_z0 && (out.worst_point == 0 || worse_vswr(d.vswr, out.worst_vswr))) {
       out.worst_point = p;
       out.worst_vswr = d.vswr;
     }
