@@ -8,6 +8,7 @@
 #include "array/solve.h"
 #include "console/hard_copy.h"
 #include "model/mismatch.h"
+#include "model/ratings.h"
 #include "pages/array_page.h"
 #include "screen/status_line.h"
 #include "text/escape.h"
@@ -38,14 +39,24 @@ const char* network_name(array::Which w) {
   return w == array::Which::tuning ? "tuning" : "phasing";
 }
 
+// Each part at the input power, with its ratings for the modulation's
+// peaks by the settings of its own network (as its details page gives
+// them): RMS current at 100 % sine modulation and peak voltage at the
+// positive peak, and each with its margin to order.
 void parts_rows(std::string& t, const std::string& tower, const char* network,
-                const std::vector<array::PartLoad>& parts) {
+                const std::vector<array::PartLoad>& parts, const Model& settings) {
+  const double peak = 1 + settings.modulation_peak_pct / 100;
+  const double v_margin = 1 + settings.margin_voltage_pct / 100;
+  const double i_margin = 1 + settings.margin_current_pct / 100;
   for (std::size_t k = 0; k < parts.size(); ++k) {
     const array::PartLoad& p = parts[k];
     const double i = std::abs(p.current);
+    const double v = std::sqrt(2.0) * i * std::fabs(p.react);
+    const double i_mod = i * kSineModulationCurrent;
     t += row({tower, network, std::to_string(k + 1), p.series ? "series" : "parallel",
-              cell(2, p.react), cell(3, i), cell(1, std::sqrt(2.0) * i * std::fabs(p.react)),
-              cell(3, i * i * std::fabs(p.react) / 1000), cell(2, p.loss_w)});
+              cell(2, p.react), cell(2, p.loss_w), cell(3, i), cell(3, i_mod),
+              cell(3, i_mod * i_margin), cell(1, v), cell(1, v * peak),
+              cell(1, v * peak * v_margin), cell(3, i * i * std::fabs(p.react) / 1000)});
   }
 }
 
@@ -112,15 +123,18 @@ std::string site_csv_text(const array::Site& site) {
               "", ""});
   }
   // Each part at the regulators' input power.
-  t += "\r\n" + row({"tower", "network", "element", "kind", "reactance", "i_rms_a", "v_peak_v",
-                     "kvar", "loss_w"});
+  t +=
+      "\r\n" + row({"tower", "network", "element", "kind", "reactance", "loss_w", "i_rms_a",
+                    "i_rms_mod_a", "i_rating_a", "v_peak_v", "v_peak_mod_v", "v_rating_v", "kvar"});
   const array::Solution at_input = array::solve(site, array::input_power_w(site.power_w));
   if (at_input.why_not.empty()) {
     for (std::size_t k = 0; k < site.towers.size(); ++k) {
-      parts_rows(t, std::to_string(k + 1), "tuning", at_input.towers[k].tuning);
-      parts_rows(t, std::to_string(k + 1), "phasing", at_input.towers[k].phasing);
+      parts_rows(t, std::to_string(k + 1), "tuning", at_input.towers[k].tuning,
+                 site.towers[k].tuning);
+      parts_rows(t, std::to_string(k + 1), "phasing", at_input.towers[k].phasing,
+                 site.towers[k].phasing);
     }
-    parts_rows(t, "", "common", at_input.common);
+    parts_rows(t, "", "common", at_input.common, site.common);
   }
   // Each part's sensitivity: what a 1 % larger reactance does to each
   // tower's ratio and phase.

@@ -185,7 +185,9 @@ TEST(SiteCsv, BlocksAndTheirFigures) {
   ASSERT_EQ(heads.size(), 5u);
   EXPECT_EQ(rows[heads[0]].rfind("tower,target_ratio,target_phase_deg,ratio,phase_deg,", 0), 0u);
   EXPECT_EQ(rows[heads[1]], "tower,drive_r,drive_x,power_w,share_pct,branch_r");
-  EXPECT_EQ(rows[heads[3]], "tower,network,element,kind,reactance,i_rms_a,v_peak_v,kvar,loss_w");
+  EXPECT_EQ(rows[heads[3]],
+            "tower,network,element,kind,reactance,loss_w,i_rms_a,i_rms_mod_a,i_rating_a,v_peak_v,"
+            "v_peak_mod_v,v_rating_v,kvar");
   EXPECT_EQ(rows[heads[4]],
             "tower,network,element,ratio_pct_1,phase_deg_1,ratio_pct_2,phase_deg_2");
 
@@ -212,8 +214,14 @@ TEST(SiteCsv, BlocksAndTheirFigures) {
     std::vector<std::string> f = fields(rows[k]);
     if (f[0] != "1" || f[1] != "tuning") continue;
     const auto e = static_cast<std::size_t>(std::atoi(f[2].c_str()) - 1);
-    EXPECT_NEAR(std::atof(f[5].c_str()),
-                static_cast<double>(std::abs(at_input.tuning_current[0][e])), 0.0006);
+    const double i = static_cast<double>(std::abs(at_input.tuning_current[0][e]));
+    const double x = s.towers[0].tuning.elements[e].react;
+    EXPECT_NEAR(std::atof(f[6].c_str()), i, 0.0006);
+    // The ratings by the network's settings (125 % peaks, margins 40 % and
+    // 20 %): RMS current at 100 % sine modulation, sqrt(1 + 1/2) of the
+    // carrier's; peak voltage at the positive peak, 2.25 times sqrt(2) I X.
+    EXPECT_NEAR(std::atof(f[8].c_str()), i * std::sqrt(1.5) * 1.2, 0.0006);
+    EXPECT_NEAR(std::atof(f[11].c_str()), std::sqrt(2.0) * i * std::fabs(x) * 2.25 * 1.4, 0.06);
     ++seen;
   }
   EXPECT_EQ(seen, s.towers[0].tuning.elem_count);
