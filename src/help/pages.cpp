@@ -300,7 +300,7 @@ const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "      10 % or 120 kHz of this carrier, a warning with the traps' loss here.     ",
         "      Each part's current and peak voltage from each carrier at its power, and  ",
         "      its rating for all (volts add, amps in quadrature; o/1/2/3: the most).    ",
-        "                                                                                ",
+        "  F6, R  a trap for load point 1: (a) tank + series part, (b) branch to ground. ",
         "                                                                                ",
         "  Up arrow or PgUp: previous page.  Esc: back to the data screen.               ",
     },

@@ -13,19 +13,20 @@
 #include "screen/fit_prompt.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
+#include "screen/trap_prompt.h"
 
 namespace vespad {
 namespace {
 
 constexpr const char* kFormPrompt =
-    "DESIGN for load point 1: <L> two elements, <T> tee, <P> pi; <F> fit; <ENTER>: ";
+    "DESIGN for load point 1: <L> two elements, <T> tee, <P> pi, t<R>ap; <F> fit: ";
 
 void clear_prompt_line() {
   con::go_to(1, 24);
   con::clear_eol();
 }
 
-// Asks for the form; 'L', 'T' or 'P', or 0 when the user gave up.
+// Asks for the form; 'L', 'T', 'P', 'F' or 'R', or 0 when the user gave up.
 char ask_form() {
   show_key_bar(Place::entry);  // until the menu's bar comes back
   for (;;) {
@@ -39,7 +40,7 @@ char ask_form() {
       continue;
     }
     char upper = static_cast<char>(key >= 'a' && key <= 'z' ? key - 32 : key);
-    if (upper == 'L' || upper == 'T' || upper == 'P' || upper == 'F') {
+    if (upper == 'L' || upper == 'T' || upper == 'P' || upper == 'F' || upper == 'R') {
       con::put_char(upper);
       return upper;
     }
@@ -222,6 +223,7 @@ std::string run_design() {
     return "";
   }
   if (form == 'F') return run_fit();
+  if (form == 'R') return run_trap_design();
   double phase = 0;
   PhaseQuestion question;
   if (form == 'P' && load.x != 0) {

@@ -220,3 +220,98 @@ def other_stations_page(vespad, work):
         t.send("C-u")
         wait_for("carrier 2 undone", lambda: "1.6" not in read_text(path))
         quit_and_check(t)
+
+
+def five_elements():
+    """NETWORK with four more series elements: one free place left."""
+    more = "".join(f'\n[[element]]\nkind = "series"\nx = {10.0 * k!r}\nfreq_mhz = 1.0\n'
+                   for k in range(1, 5))
+    return NETWORK + more
+
+
+@test("trap_design_offers_inserted_at_the_tower_end")
+def trap_design_offers_inserted_at_the_tower_end(vespad, work):
+    path = write(work, "trap.toml", NETWORK)
+    # Pass 1 MHz, reject 1.12 MHz, 20 uH: by hand the tank's capacitor, its
+    # reactance at 1 MHz and the series capacitor that cancels it, and the
+    # branch's reactance at 1 MHz.
+    w_r, w_p = 2 * math.pi * 1.12e6, 2 * math.pi * 1e6
+    c_pf = 1 / (w_r * w_r * 20e-6) * 1e12
+    x_tank = tank_reactance(20, c_pf, 1.0)
+    c_cancel = 1 / (w_p * x_tank) * 1e12
+    x_branch = w_p * 20e-6 - 1 / (w_p * c_pf * 1e-12)
+    check(abs(c_pf - 1009.66) < 0.005 and abs(x_tank - 619.62) < 0.005
+          and abs(c_cancel - 256.86) < 0.005 and abs(x_branch + 31.97) < 0.005,
+          "the worked figures by hand")
+    with vespad_on(Tmux(work), vespad, "trap.toml") as t:
+        t.wait_text(lambda r: r[1] == "trap.toml" and r[23] == MAIN_PROMPT, "the network")
+        t.send("F6")
+        t.wait_text(lambda r: r[23].startswith("DESIGN for load point 1: <L> two elements")
+                    and "t<R>ap" in r[23], "the design's forms")
+        t.type("r")
+        t.wait_text(lambda r: r[23].startswith("TRAP passes 1 MHz; reject frequency in MHz"),
+                    "the reject frequency")
+        t.type("1.12")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23].startswith("TRAP's coil in uH"), "the coil")
+        t.type("20")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23].startswith("(a) ser tank 20u/1009.7p + ser 256.857pf"),
+                    "offer (a)")
+        t.send("Right")
+        t.wait_text(lambda r: r[23].startswith(f"(b) par branch 20u/1009.7p: {x_branch:+.2f} ohms"),
+                    "offer (b)")
+        t.send("Left")
+        t.wait_text(lambda r: r[23].startswith("(a) ser tank"), "offer (a) again")
+        t.send("Enter")
+        # At the tower end, ahead of the element that was there.
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT and cell(r, 7, 1) == "-- TANK --"
+                    and cell(r, 8, 1).strip() == f"{x_tank:+.2f}"
+                    and cell(r, 12, 2).strip() == f"{c_cancel:.3f}pf"
+                    and cell(r, 12, 3).strip() == "256.859pf" and cell(r, 6, 4).strip() == "",
+                    "the tank and its capacitor as elements 1 and 2")
+        wait_for("the trap in the file", lambda: 'form = "tank"' in read_text(path))
+        t.send("C-u")
+        wait_for("one undo step: the file as it was", lambda: read_file(path) == NETWORK.encode())
+        # The branch, then the offer of the fit, kept as it is.
+        t.send("F6")
+        t.wait_text(lambda r: r[23].startswith("DESIGN for load point 1"), "the design's forms")
+        t.type("r1.12")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23].startswith("TRAP's coil in uH"), "the coil")
+        t.type("20")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23].startswith("(a) ser tank"), "offer (a)")
+        t.send("Right")
+        t.wait_text(lambda r: r[23].startswith("(b) par branch"), "offer (b)")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23].startswith(f"The branch is {x_branch:+.2f} ohms across the tower")
+                    and cell(r, 7, 1) == "- BRANCH -" and cell(r, 6, 1) == " PARALLEL ",
+                    "the branch taken, the fit offered")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24].startswith("Branch taken: it detunes"),
+                    "kept without a fit")
+        quit_and_check(t)
+
+
+@test("trap_design_refused_without_free_places")
+def trap_design_refused_without_free_places(vespad, work):
+    text = five_elements()
+    path = write(work, "trap.toml", text)
+    with vespad_on(Tmux(work), vespad, "trap.toml") as t:
+        t.wait_text(lambda r: r[1] == "trap.toml" and r[23] == MAIN_PROMPT, "the network")
+        t.send("F6")
+        t.wait_text(lambda r: r[23].startswith("DESIGN for load point 1"), "the design's forms")
+        t.type("r1.12")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23].startswith("TRAP's coil in uH"), "the coil")
+        t.type("20")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23].startswith("(a) ser tank"), "offer (a)")
+        t.send("Enter")
+        t.wait_text(lambda r: r[24].startswith("Offer (a) needs 2 free places and the network has 1")
+                    and r[23].startswith("(a) ser tank"), "(a) refused, the offers still shown")
+        t.send("Escape")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "cancelled")
+        check_equal(read_file(path), text.encode(), "the file untouched")
+        quit_and_check(t)
