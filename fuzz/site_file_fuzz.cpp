@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "array/site_design.h"
 #include "array/solve.h"
 #include "store/site_file.h"
 #include "text/escape.h"
@@ -25,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (!vespad::array::site_problem(site).empty()) std::abort();
+  // A text read as a site is one the program tells from a network file.
+  if (!store::is_site_text(text)) std::abort();
   for (const auto& t : site.towers)
     for (const std::string* p : {&t.tuning_file, &t.phasing_file})
       if (!p->empty() && !store::network_path_problem(*p).empty()) std::abort();
@@ -34,5 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!(back == site) || store::format_site(back) != written) std::abort();
   (void)vespad::array::operating_point(site);
   (void)vespad::array::solve(site, site.power_w);
+  (void)vespad::array::design_site(site);
+  (void)vespad::array::sensitivity(site);
   return 0;
 }
