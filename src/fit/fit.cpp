@@ -140,8 +140,19 @@ class Evaluator {
   nlopt_opt* current = nullptr;
 
   void set(const double* u) {
-    for (std::size_t k = 0; k < free_.size(); ++k)
-      work_[free_[k]].react = problem_.parts[free_[k]].react * std::exp(u[k]);
+    for (std::size_t k = 0; k < free_.size(); ++k) {
+      const Part& from = problem_.parts[free_[k]];
+      Part& part = work_[free_[k]];
+      const double s = std::exp(u[k]);
+      part.react = from.react * s;
+      // A tank or a branch keeps its resonance: L times s and C over s
+      // scale its whole impedance by s at every frequency, as the
+      // reactance of a classic element is scaled.
+      if (from.two.form != ElementForm::plain) {
+        part.two.l_uh = from.two.l_uh * s;
+        part.two.c_pf = from.two.c_pf / s;
+      }
+    }
   }
   const std::vector<Part>& parts() const { return work_; }
 

@@ -25,8 +25,15 @@ Problem problem_of_network(const Model& m, Over over) {
 Model take_fit(const Model& m, const Result& result) {
   Model fitted = m;
   for (std::size_t k = 0; k < result.parts.size() && k < static_cast<std::size_t>(m.elem_count);
-       ++k)
-    fitted.elements[k].react = result.parts[k].react;
+       ++k) {
+    ElementValue& e = fitted.elements[k];
+    e.react = result.parts[k].react;
+    // A two-part element's coil and capacitor as fitted; its own Q stay.
+    if (e.two.form != ElementForm::plain) {
+      e.two.l_uh = result.parts[k].two.l_uh;
+      e.two.c_pf = result.parts[k].two.c_pf;
+    }
+  }
   return fitted;
 }
 

@@ -8,6 +8,7 @@
 #include "model/calc.h"
 #include "model/limits.h"
 #include "model/model.h"
+#include "model/two_part.h"
 #include "screen/elem_display.h"
 #include "screen/results.h"
 #include "screen/session.h"
@@ -84,7 +85,8 @@ std::string what_changed(const Model& before, const Model& after) {
 
 void TuneSteps::start(const Model& model) {
   for (int j = 1; j <= kMaxElements; ++j)
-    elements_[j] = {model.elements[static_cast<std::size_t>(j - 1)].react, 0, 0};
+    elements_[j] = {model.elements[static_cast<std::size_t>(j - 1)].react,
+                    model.elements[static_cast<std::size_t>(j - 1)].two.c_pf, 0, 0};
 }
 
 bool TuneSteps::step(Model& model, int j, int small, int large) {
@@ -92,6 +94,19 @@ bool TuneSteps::step(Model& model, int j, int small, int large) {
   Element& e = elements_[j];
   const int s = e.small + small, l = e.large + large;
   double factor = std::pow(kSmall, s) * std::pow(kLarge, l);
+  ElementValue& element = model.elements[static_cast<std::size_t>(j - 1)];
+  if (element.two.form != ElementForm::plain) {
+    TwoPart two = element.two;
+    two.c_pf = s == 0 && l == 0 ? e.start_c_pf : e.start_c_pf * factor;
+    if (!kCapacitorLimit.allows(two.c_pf) || two.c_pf == element.two.c_pf ||
+        at_resonance(two, element.freq))
+      return false;
+    element.two = two;
+    element.react = walked_lossless_impedance(two, element.freq).imag();
+    e.small = s;
+    e.large = l;
+    return true;
+  }
   // X = 2 pi f L grows with L; X = -1 / (2 pi f C) shrinks in size as C grows.
   double react = e.start_react > 0 ? e.start_react * factor : e.start_react / factor;
   if (s == 0 && l == 0) react = e.start_react;
@@ -107,7 +122,9 @@ bool TuneSteps::step(Model& model, int j, int small, int large) {
 
 std::string tune_line_text(const ElementValue& element, int j) {
   // The value as the element's cell shows it.
-  std::string value = component_value_trimmed(element.react, element.freq);
+  std::string value = element.two.form == ElementForm::plain
+                          ? component_value_trimmed(element.react, element.freq)
+                          : con::format("%.5gu/%.6gpf", element.two.l_uh, element.two.c_pf);
   auto head = [&](bool words) {
     const char* kind =
         element.type == ser ? (words ? "series" : "ser") : (words ? "parallel" : "par");

@@ -25,12 +25,16 @@ class TuneSteps {
   // inductance, a capacitive one with the inverse of the capacitance, and the
   // sign never changes. A step whose reactance would leave the element
   // limits (or not change at all) is refused: false, and nothing changes.
+  // A tank or a branch steps its capacitor (the same steps in pF), its
+  // reactance worked from its parts; a step onto its resonance at its own
+  // frequency (no reactance there) is refused.
   // Changes `model` only; draws nothing.
   bool step(Model& model, int j, int small, int large);
 
  private:
   struct Element {
     double start_react = 0;
+    double start_c_pf = 0;  // a two-part element's capacitor
     int small = 0, large = 0;
   };
   Element elements_[kMaxElements + 1]{};

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "fit/from_model.h"
 #include "fit/linked_nlopt.h"
 #include "support/abcd.h"
 
@@ -580,3 +582,75 @@ TEST(FitHeld, NamesTheBoundsThatBindAndNotARidge) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tank at `f` in SI units, with its coil's loss |X|/Q (Q 0: lossless).
+std::complex<long double> si_tank(long double l_uh, long double c_pf, long double f_mhz) {
+  long double w = 2 * 3.14159265358979323846264338327950288L * f_mhz * 1e6L;
+  std::complex<long double> zl(0, w * l_uh * 1e-6L), zc(0, -1 / (w * c_pf * 1e-12L));
+  return zl * zc / (zl + zc);
+}
+
+}  // namespace
+
+// A tank keeps its resonance through the fit: its coil and capacitor scale
+// against each other (L·C as it was, the coil within 1/20 to 20 times), and
+// the match it reaches is the one a walk by hand of the fitted parts gives.
+TEST(Fit, ATankKeepsItsResonanceAndMatchesWithItsCoilAndCapacitor) {
+  const long double l0 = 5, f_reject = 1.12L;
+  const long double c0 = 1 /
+                         std::pow(2 * 3.14159265358979323846264338327950288L * f_reject * 1e6L, 2) /
+                         (l0 * 1e-6L) * 1e12L;
+  fit::Problem p;
+  Part tank{true, static_cast<double>(si_tank(l0, c0, 1.0).imag()), 1.0, 0};
+  tank.two = {ElementForm::tank, static_cast<double>(l0), static_cast<double>(c0), 0, 0};
+  p.parts = {tank, {false, -60, 1.0}};
+  p.fixed = {false, false};
+  p.z0 = 50;
+  p.points = {{1.0, {20, 0}}};
+  p.how = Reactances::as_parts;
+  fit::Result r = fit::fit(p, test::linked_nlopt());
+  ASSERT_EQ(r.parts.size(), 2U);
+  const TwoPart& t = r.parts[0].two;
+  EXPECT_EQ(t.form, ElementForm::tank);
+  EXPECT_NEAR(t.l_uh * t.c_pf, static_cast<double>(l0 * c0), 1e-12 * static_cast<double>(l0 * c0));
+  EXPECT_GE(t.l_uh, static_cast<double>(l0) / 20 * (1 - 1e-12));
+  EXPECT_LE(t.l_uh, static_cast<double>(l0) * 20 * (1 + 1e-12));
+  // 20 ohms, the tank in series, the capacitor across: Γ against 50 ohms.
+  std::complex<long double> z = std::complex<long double>(20, 0) + si_tank(t.l_uh, t.c_pf, 1.0);
+  std::complex<long double> zc(0, r.parts[1].react);
+  z = z * zc / (z + zc);
+  long double g = std::abs((z - 50.0L) / (z + 50.0L));
+  double vswr = static_cast<double>((1 + g) / (1 - g));
+  EXPECT_NEAR(r.worst_after, vswr, 1e-9 * vswr);
+  EXPECT_LT(r.worst_after, 1.001);
+  // The fitted reactance is the fitted parts' at the element's frequency.
+  EXPECT_NEAR(r.parts[0].react, static_cast<double>(si_tank(t.l_uh, t.c_pf, 1.0).imag()),
+              1e-9 * std::fabs(r.parts[0].react));
+}
+
+// Taken into a model, the fitted tank keeps its own Q and the network's
+// stand in for the rest only in the walk, never in the element.
+TEST(Fit, TakenIntoTheModelATankKeepsItsOwnQAndItsResonance) {
+  Model m;
+  m.z0 = 50;
+  m.q_capacitor = 3000;  // the network's, for the capacitor the tank has no Q of its own for
+  m.loads[0] = {1.0, 20, 0};
+  m.elem_count = 2;
+  ElementValue tank{ser, 0, 1.0};
+  tank.two = {ElementForm::tank, 5, 4045.0, 150, 0};
+  tank.react = static_cast<double>(si_tank(5, 4045.0, 1.0).imag());
+  m.elements[0] = tank;
+  m.elements[1] = {par, -60, 1.0};
+  fit::Problem p = fit::problem_of_network(m, fit::Over::points);
+  ASSERT_EQ(p.parts[0].two.q_c, 3000);
+  Model fitted = fit::take_fit(m, fit::fit(p, test::linked_nlopt()));
+  const ElementValue& e = fitted.elements[0];
+  EXPECT_EQ(e.two.q_l, 150);
+  EXPECT_EQ(e.two.q_c, 0) << "the network's Q is not written into the element";
+  EXPECT_NEAR(e.two.l_uh * e.two.c_pf, 5 * 4045.0, 1e-9);
+  EXPECT_NE(e.two.l_uh, 5);
+  EXPECT_NEAR(e.react, static_cast<double>(si_tank(e.two.l_uh, e.two.c_pf, 1.0).imag()),
+              1e-9 * std::fabs(e.react));
+}

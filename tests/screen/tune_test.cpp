@@ -335,3 +335,49 @@ TEST(TuneLine, FitsRow24ForEveryElementAndValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lossless tank's reactance in SI units: jXl jXc / j(Xl + Xc).
+double tank_reactance(double l_uh, double c_pf, double f_mhz) {
+  double w = 2 * M_PI * f_mhz * 1e6;
+  double xl = w * l_uh * 1e-6, xc = -1 / (w * c_pf * 1e-12);
+  return xl * xc / (xl + xc);
+}
+
+}  // namespace
+
+// A tank steps its capacitor; its reactance is its parts' at its own
+// frequency, and the reverse steps bring back the very capacitor it had.
+TEST_F(TuneTest, ATankStepsItsCapacitor) {
+  network.elem_two[1] = {ElementForm::tank, 2.0, 120.0, 0, 0};
+  network.elem_react[1] = tank_reactance(2.0, 120.0, 7.1);
+  struct Case {
+    const char* name;
+    Keys keys;
+    double factor;
+  };
+  const std::vector<Case> cases = {
+      {"Up", extended_key(key::kScanUp), 1.01},
+      {"PgDn", extended_key(key::kScanPgDn), 1 / 1.1},
+      {"Up then Down", extended_key(key::kScanUp) + extended_key(key::kScanDown), 1},
+  };
+  const TwoPart start = network.elem_two[1];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    network.elem_two[1] = start;
+    network.elem_react[1] = tank_reactance(2.0, 120.0, 7.1);
+    std::string what = tune(c.keys + keys("\r"));
+    const TwoPart& now = network.elem_two[1];
+    EXPECT_EQ(now.l_uh, 2.0);
+    if (c.factor == 1) {
+      EXPECT_EQ(now.c_pf, 120.0);
+    } else {
+      EXPECT_NEAR(now.c_pf / 120.0, c.factor, 1e-14);
+    }
+    double want = tank_reactance(2.0, now.c_pf, 7.1);
+    EXPECT_NEAR(network.elem_react[1], want, 1e-9 * std::fabs(want));
+    EXPECT_EQ(bells(), 0);
+    TearDown();
+  }
+}
