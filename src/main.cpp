@@ -549,16 +549,15 @@ int main(int argc, char* argv[]) {
   // nothing, and says where the work is when that is not FILE.
   terminal->on_signal_end([] { return vespad::run_end_at_signal().line; });
   con::set_hard_copy_path("vespad-print.txt");
-  if (plan.from_model) vespad::set_draft(plan.model);
+  const vespad::Model start = plan.from_model ? plan.model : vespad::Model{};
   int status = 1;
   bool terminal_gone = false;
   try {
-    status = vespad::run_from(*terminal, plan.from_model, [&] {
-      vespad::begin_session(std::move(plan.keeping));
+    status = vespad::run_from(*terminal, plan.from_model ? &start : nullptr, [&] {
+      vespad::begin_session(std::move(plan.keeping), start);
       if (!options.measured.empty()) {
-        vespad::set_draft(measured_model);
-        vespad::show_data_screen(vespad::draft_model());
-        vespad::command_done("attach the measurement");
+        vespad::show_data_screen(measured_model);
+        vespad::commit(measured_model, "attach the measurement");
       }
       vespad::show_file_name();
       if (const vespad::AttachedSweep& sweep = vespad::committed_model().sweep; sweep.attached())

@@ -110,11 +110,16 @@ int run(con::Backend& backend) {
 
 int run_from(con::Backend& backend, bool from_model, const std::function<void()>& after_start) {
   if (!from_model) reset_model();
+  const Model opened = draft_model();
+  return run_from(backend, from_model ? &opened : nullptr, after_start);
+}
+
+int run_from(con::Backend& backend, const Model* opened, const std::function<void()>& after_start) {
   con::attach(backend, &attach_status_line());
-  if (from_model)
-    show_data_screen(draft_model());
+  if (opened)
+    show_data_screen(*opened);
   else
-    start_sequence(draft_model());
+    start_sequence(Model{});
   if (after_start) after_start();
   return main_menu();
 }

@@ -5,6 +5,7 @@
 
 #include "console/backend.h"
 #include "console/screen.h"
+#include "model/model.h"
 
 namespace vespad {
 
@@ -13,14 +14,17 @@ namespace vespad {
 // through when the keys stop for good.
 int run(con::Backend& backend);
 
-// Runs the program on `backend` like run(), but from the model as it stands
-// (a network opened or resumed: the data screen with its results, no bell)
-// when `from_model`, and calls `after_start` once the first screen is drawn
+// Runs the program on `backend` like run(), but from the model the tables
+// hold (a network opened or resumed: the data screen with its results, no
+// bell) when `from_model`, and calls `after_start` once the first screen is drawn
 // (the file's name on row 2, a notice on row 25), before the main menu.
 // The console stays attached when the run ends, by return or by InputEnded,
 // with the screen as the run left it: the caller reads what it needs and
 // calls con::detach() before `backend` goes.
 int run_from(con::Backend& backend, bool from_model, const std::function<void()>& after_start);
+// The same from `opened` (null: a fresh start, the empty model), which
+// `after_start` then begins the session with.
+int run_from(con::Backend& backend, const Model* opened, const std::function<void()>& after_start);
 
 // The main menu loop; returns the exit status when the user ends the run.
 int main_menu();

@@ -58,13 +58,13 @@ void draw(Page page, const Model& model, int details_page_no, bool utf8) {
   show_draft(model);
   con::Screen& s = con::screen();
   if (page == Page::chart)
-    draw_chart_page(s, draft_model(), utf8);
+    draw_chart_page(s, model, utf8);
   else if (page == Page::band)
-    draw_band_page(s, draft_model(), utf8);
+    draw_band_page(s, model, utf8);
   else if (page == Page::stations)
-    draw_stations_page(s, draft_model());
+    draw_stations_page(s, model);
   else
-    draw_details_page(s, draft_model(), utf8, details_page_no);
+    draw_details_page(s, model, utf8, details_page_no);
   put_at(s, 1, con::kRows, key_legend(page, details_page_no));
 }
 

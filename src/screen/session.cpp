@@ -177,6 +177,10 @@ void put_back(const Model& model) {
 }  // namespace
 
 void begin_session(Keeping keeping) {
+  begin_session(std::move(keeping), draft_model());
+}
+
+void begin_session(Keeping keeping, const Model& start) {
   g_session = Session{};
   Session& s = g_session;
   s.file = std::move(keeping.file);
@@ -192,7 +196,8 @@ void begin_session(Keeping keeping) {
   // A file only read: the work goes to a session from the first change.
   if (s.file && s.file->read_only() && s.divert_cause.empty())
     s.divert_cause = refusal_cause(store::Refusal::read_only, s.shown_name);
-  s.start = s.current = draft_model();
+  s.start = s.current = start;
+  show_draft(start);
   // The hard copy's row 25 names the file row 2 shows.
   set_document_name(s.shown_name.empty() ? "no file" : s.shown_name);
   set_standing_notice(standing_at_rest());
@@ -205,12 +210,17 @@ void begin_session(Keeping keeping) {
 }
 
 void begin_session(std::unique_ptr<store::Document> doc, const std::string& shown_name,
-                   const std::string& why) {
+                   const Model& start, const std::string& why) {
   Keeping k;
   k.file = std::move(doc);
   k.shown_name = shown_name;
   k.why_not_kept = why;
-  begin_session(std::move(k));
+  begin_session(std::move(k), start);
+}
+
+void begin_session(std::unique_ptr<store::Document> doc, const std::string& shown_name,
+                   const std::string& why) {
+  begin_session(std::move(doc), shown_name, draft_model(), why);
 }
 
 std::string kept_in_session_text(const std::string& cause, int width) {
@@ -470,7 +480,7 @@ std::vector<std::uint16_t> session_file_row(const Model& model) {
 }
 
 void show_file_name() {
-  const Model model = draft_model();
+  const Model& model = session().current;
   draw_file_row(con::screen(), model, session_file_row(model));
 }
 

@@ -47,10 +47,15 @@ struct Keeping {
   bool save_at_start = false;
 };
 
-// Starts keeping the work of this run as `keeping` says. The model as it
-// stands now is the first state undo can go back to.
-void begin_session(Keeping keeping);
+// Starts keeping the work of this run as `keeping` says, `start` the
+// committed model and the first state undo can go back to.
+void begin_session(Keeping keeping, const Model& start);
 // The same for a FILE's document alone (null: nothing is kept, for `why`).
+void begin_session(std::unique_ptr<store::Document> doc, const std::string& shown_name,
+                   const Model& start, const std::string& why = {});
+// For tests that set the tables up as a command would: the same, from the
+// model the tables hold.
+void begin_session(Keeping keeping);
 void begin_session(std::unique_ptr<store::Document> doc, const std::string& shown_name,
                    const std::string& why = {});
 

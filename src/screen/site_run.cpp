@@ -119,8 +119,7 @@ void edit(SiteRun& run, Model& model, std::string& file, const std::string& defa
   }
   if (!doc->exists()) opened = model;  // a network the site holds, not yet on disk
   if (load_known) opened = with_load_as_built(opened, run.site.freq_mhz, load);
-  set_draft(opened);
-  begin_session(std::move(doc), full);
+  begin_session(std::move(doc), full, opened);
   show_data_screen(opened);
   show_file_name();
   show_notice("editing " + what + ": Q at the main menu goes back to the array page");
