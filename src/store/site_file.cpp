@@ -417,16 +417,44 @@ std::unique_ptr<SiteHold> SiteHold::take(const std::string& path, std::string& e
   return std::unique_ptr<SiteHold>(new SiteHold(fd));
 }
 
+SiteHold::SiteHold(int fd) : fd_(fd) {
+  remember();
+}
+
 SiteHold::~SiteHold() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+void SiteHold::remember() {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return;
+  dev_ = st.st_dev;
+  ino_ = st.st_ino;
+  size_ = st.st_size;
+  mtime_ns_ = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
 void SiteHold::replace(int fd) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
+  remember();
+}
+
+bool SiteHold::changed(const std::string& path) const {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return true;
+  const long long mtime =
+      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return st.st_dev != dev_ || st.st_ino != ino_ || st.st_size != size_ || mtime != mtime_ns_;
 }
 
 bool write_site(const std::string& path, Site& site, std::string& error, SiteHold* hold) {
+  if (hold != nullptr && hold->changed(path)) {
+    error = path +
+            ": was changed by another program since this run read it; the site is not "
+            "written (nor its networks)";
+    return false;
+  }
   const std::string folder = folder_of(path);
   std::string stem = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
   if (stem.size() > 5 && stem.compare(stem.size() - 5, 5, ".toml") == 0)

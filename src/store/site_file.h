@@ -84,10 +84,17 @@ class SiteHold {
   int fd() const { return fd_; }
   // The newly written file's locked descriptor takes the old one's place.
   void replace(int fd);
+  // Whether the file at `path` is no longer the one this run read or last
+  // wrote (another file put in its place, or this one written to by another
+  // program: its device, inode, size or modification time changed).
+  bool changed(const std::string& path) const;
 
  private:
-  explicit SiteHold(int fd) : fd_(fd) {}
+  explicit SiteHold(int fd);
+  void remember();
   int fd_ = -1;
+  unsigned long long dev_ = 0, ino_ = 0;
+  long long size_ = 0, mtime_ns_ = 0;
 };
 
 // Writes each network of `site` to the file it names (a network not empty
@@ -96,7 +103,8 @@ class SiteHold {
 // through a link, as write_output writes. False with "PATH: why" and the
 // files not yet written left as they were.
 // With `hold` (the site file held by this run), the site file is written
-// through it, its mode kept and the new file locked at once.
+// through it, its mode kept and the new file locked at once; a site file
+// another program changed since is not overwritten (nor any network).
 bool write_site(const std::string& path, vespad::array::Site& site, std::string& error,
                 SiteHold* hold = nullptr);
 

@@ -256,6 +256,15 @@ TEST_F(SiteOnDisk, AHeldSiteRefusesASecondRunThroughItsWrites) {
   ASSERT_EQ(::stat(path("day.toml").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_FALSE(store::SiteHold::take(path("day.toml"), error)) << "still held after the write";
+  // Another program writes the site meanwhile: it is not overwritten, nor
+  // is any network written.
+  const std::string theirs = test::read_bytes(path("day.toml")) + "# edited elsewhere\n";
+  test::write_bytes(path("day.toml"), theirs);
+  s.common = tee(10);
+  EXPECT_FALSE(store::write_site(path("day.toml"), s, error, hold.get()));
+  EXPECT_NE(error.find("was changed by another program"), std::string::npos) << error;
+  EXPECT_EQ(test::read_bytes(path("day.toml")), theirs);
+  EXPECT_FALSE(fs::exists(path("day-common.toml")));
   hold.reset();
   EXPECT_TRUE(store::SiteHold::take(path("day.toml"), error)) << error;
 }
