@@ -63,7 +63,8 @@ void draw(const SiteRun& run) {
     s.at(1, kFirstTowerRow + static_cast<int>(run.tower)) = con::Cell{'>', con::kDefaultAttr};
   con::move_cursor(s, 1, kPromptRow);
   con::clear_to_eol(s);
-  con::put_text(s, kArrayPrompt);
+  const std::string prompt = array_prompt(run.site.towers.size());
+  con::put_text(s, prompt);
   if (notice_showing()) {
     show_notice_again();
   } else {
@@ -71,7 +72,7 @@ void draw(const SiteRun& run) {
     con::clear_to_eol(s);
     con::put_text(s, kArrayKeyBar);
   }
-  con::go_to(static_cast<int>(std::strlen(kArrayPrompt)) - 1, kPromptRow);
+  con::go_to(static_cast<int>(prompt.size()) - 1, kPromptRow);
 }
 
 // Writes the site and its networks; a failure is said on row 25.
@@ -149,6 +150,11 @@ bool offer_taken(SiteRun& run, const array::Site& designed) {
 }
 
 }  // namespace
+
+std::string array_prompt(std::size_t towers) {
+  return "ARRAY  tower <1>-<" + std::to_string(towers) +
+         ">  <T>uning  <P>hasing  <C>ommon  F6 design  <Q>uit: < >";
+}
 
 int run_site(con::Backend& backend, const std::string& path, array::Site site,
              store::SiteHold* hold) {
@@ -230,10 +236,13 @@ int run_site(con::Backend& backend, const std::string& path, array::Site site,
         break;
       }
       default:
-        if (code >= '1' && code < '1' + static_cast<int>(towers))
+        if (code >= '1' && code < '1' + static_cast<int>(towers)) {
           site_run.tower = static_cast<std::size_t>(code - '1');
-        else
+        } else {
           beep();
+          show_notice("the site's towers are 1 to " + std::to_string(towers) +
+                      "; T, P and C edit the chosen one's networks, F6 designs the site");
+        }
         break;
     }
   }

@@ -22,8 +22,8 @@ namespace vespad {
 int run_site(con::Backend& backend, const std::string& path, array::Site site,
              store::SiteHold* hold = nullptr);
 
-// Row 24's prompt of the array page.
-inline constexpr const char* kArrayPrompt =
-    "ARRAY  tower <1>-<6>  <T>uning  <P>hasing  <C>ommon  F6 design  <Q>uit: < >";
+// Row 24's prompt of the array page for a site of `towers` towers:
+// "ARRAY  tower <1>-<N>  <T>uning  <P>hasing  <C>ommon  F6 design  <Q>uit: < >".
+std::string array_prompt(std::size_t towers);
 
 }  // namespace vespad

@@ -107,7 +107,7 @@ def array_refusals(vespad, work):
           f"refused at the key: {err!r}")
 
 
-ARRAY_PROMPT = "ARRAY  tower <1>-<6>  <T>uning  <P>hasing  <C>ommon  F6 design  <Q>uit: < >"
+ARRAY_PROMPT = "ARRAY  tower <1>-<2>  <T>uning  <P>hasing  <C>ommon  F6 design  <Q>uit: < >"
 
 
 @test("array_page_designs_and_edits_a_site")
@@ -151,6 +151,9 @@ def array_page_designs_and_edits_a_site(vespad, work):
             wait_for(name, lambda n=name: read_file(os.path.join(work, n)))
         check('tuning = "on-tower2-tuning.toml"' in read_file(os.path.join(work, "on.toml")).decode(),
               "the site file names its networks")
+        # A tower the site does not have: the bell, and what there is.
+        t.send("3")
+        t.wait_text(lambda r: r[24].startswith("the site's towers are 1 to 2;"), "tower 3 refused")
         # PgDn: the parts at the input power, then their sensitivity; PgUp back.
         t.send("PageDown")
         rows = t.wait_text(lambda r: r[0].startswith("DIRECTIONAL ARRAY: PARTS AT THE INPUT POWER"),
