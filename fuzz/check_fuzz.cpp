@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // file kept them (and the name, text from outside, reaches the reason).
   model.sweep = {};
   if (!model.measurement.empty()) {
-    model.sweep.why = model.measurement + ": No such file or directory";
-    model.sweep.absent = true;
+    model.sweep.why = outcome::Error::at(outcome::ErrorCode::not_found, model.measurement,
+                                         ": No such file or directory");
   }
   vespad::CheckOutcome out = vespad::check_band(model, "fuzz.toml");
   if (out.status < 0 || out.status > 2) std::abort();

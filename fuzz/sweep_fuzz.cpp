@@ -49,7 +49,7 @@ class PieceSource : public measure::SweepSource {
     given_ += n;
     return static_cast<long>(n);
   }
-  std::string failure() const override { return "fuzz.s1p: failed"; }
+  std::string failure() const override { return "failed"; }
 
  private:
   std::string_view text_;

@@ -426,8 +426,7 @@ void find_session_places(vespad::StartRequest& request) {
     request.session_dirs.push_back(p.dir);
   }
   // None could be used: the first one's reason is not the whole story.
-  if (request.sessions_dir.empty() && request.places_passed_over.size() > 1)
-    request.sessions_error = vespad::kNoSessionPlace;
+  if (vespad::no_session_place(request)) request.sessions_error = vespad::kNoSessionPlace;
 }
 
 // --sessions: the list, newest first, from every usable place; each place

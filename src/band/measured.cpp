@@ -39,42 +39,32 @@ MeasuredLoad measured_load_of(const AttachedSweep& attached) {
   };
 }
 
-bool measured_load(const AttachedSweep& attached, double freq_mhz, double& r, double& x,
-                   std::string& error) {
+outcome::Expected<measure::Impedance> measured_load(const AttachedSweep& attached,
+                                                    double freq_mhz) {
   const measure::Sweep* sweep = attached.samples.get();
   if (!sweep) {
-    error = attached.why.empty() ? "no measurement is attached" : attached.why;
-    return false;
+    if (attached.missing()) return attached.why;
+    return outcome::Error{outcome::ErrorCode::not_found, "no measurement is attached"};
   }
-  const outcome::Expected<measure::Impedance> at =
-      measure::impedance_at(*sweep, attached.name, freq_mhz);
-  if (!at) {
-    error = at.error().text;
-    return false;
-  }
-  const measure::Impedance z = *at;
+  outcome::Expected<measure::Impedance> at = measure::impedance_at(*sweep, attached.name, freq_mhz);
+  if (!at) return at;
   // The load table holds what a typed load point may: a sweep's R or X
   // beyond that is refused, not cut.
-  for (auto [value, limit] : {std::pair{z.r, &kLoadRLimit}, std::pair{z.x, &kLoadXLimit}}) {
-    if (!limit->allows(value)) {
-      error = text::escaped(attached.name) + ": at " + measure::shown_number(freq_mhz) +
-              " MHz the sweep's " + limit->name + " is " + measure::shown_number(value) + ": " +
-              limit->describe();
-      return false;
-    }
+  for (auto [value, limit] : {std::pair{at->r, &kLoadRLimit}, std::pair{at->x, &kLoadXLimit}}) {
+    if (!limit->allows(value))
+      return outcome::Error::at(outcome::ErrorCode::out_of_range, text::escaped(attached.name),
+                                ": at " + measure::shown_number(freq_mhz) + " MHz the sweep's " +
+                                    limit->name + " is " + measure::shown_number(value) + ": " +
+                                    limit->describe());
   }
-  r = z.r;
-  x = z.x;
-  return true;
+  return at;
 }
 
 bool point_kept(const Model& m, int p) {
   if (m.measurement.empty() || p < 1 || p > kLoadPoints) return false;
   const double freq = m.loads[static_cast<std::size_t>(p - 1)].freq;
   if (freq == 0) return false;
-  double sweep_r = 0, sweep_x = 0;
-  std::string error;
-  return !measured_load(m.sweep, freq, sweep_r, sweep_x, error);
+  return !measured_load(m.sweep, freq);
 }
 
 int first_kept_point(const Model& m) {
@@ -83,14 +73,14 @@ int first_kept_point(const Model& m) {
   return 0;
 }
 
-bool fill_measured_points(Model& s, Filled& filled, std::string& error) {
-  filled = {};
+outcome::Expected<Filled> fill_measured_points(Model& s) {
+  Filled filled;
   for (int p = 1; p <= kLoadPoints; ++p) {
     LoadValue& l = s.loads[static_cast<std::size_t>(p - 1)];
     if (l.freq == 0) continue;
-    double sweep_r = 0, sweep_x = 0;
-    std::string why;
-    if (measured_load(s.sweep, l.freq, sweep_r, sweep_x, why)) {
+    const outcome::Expected<measure::Impedance> z = measured_load(s.sweep, l.freq);
+    if (z) {
+      const double sweep_r = z->r, sweep_x = z->x;
       // R is never 0 in a load point: 0 is none kept (a file of an earlier
       // vespad, or one given --measured).
       if (l.r != 0 && !(same_ohms(l.r, sweep_r) && same_ohms(l.x, sweep_x)) &&
@@ -104,17 +94,14 @@ bool fill_measured_points(Model& s, Filled& filled, std::string& error) {
       continue;
     }
     if (l.r == 0) {
-      error = why + "; load point " + std::to_string(p) + " has no R and X kept in the file";
-      return false;
+      const outcome::Error& why = z.error();
+      return outcome::Error::at(why.code, why.where,
+                                std::string(why.after_where()) + "; load point " +
+                                    std::to_string(p) + " has no R and X kept in the file");
     }
     if (filled.kept++ == 0) filled.first_kept = p;
   }
-  return true;
-}
-
-bool fill_measured_points(Model& s, std::string& error) {
-  Filled filled;
-  return fill_measured_points(s, filled, error);
+  return filled;
 }
 
 }  // namespace vespad::band

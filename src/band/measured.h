@@ -10,6 +10,7 @@
 #include "measure/sweep.h"
 #include "model/model.h"
 #include "model/sweep.h"
+#include "text/error.h"
 
 namespace vespad::band {
 
@@ -17,13 +18,14 @@ namespace vespad::band {
 // without samples.
 MeasuredLoad measured_load_of(const AttachedSweep& attached);
 
-// R and X of a load point at `freq_mhz` from the sweep `attached`. False
-// with "SWEEP: F MHz is outside the sweep (LOW to HIGH MHz)" outside it, why
-// the sweep could not be read where it is missing ("no measurement is
-// attached" where none is named), or the limit a typed R or X has when the
-// sweep's value lies beyond it.
-bool measured_load(const AttachedSweep& attached, double freq_mhz, double& r, double& x,
-                   std::string& error);
+// R and X of a load point at `freq_mhz` from the sweep `attached`, or the
+// error at the sweep's name: out_of_range, "SWEEP: F MHz is outside the
+// sweep (LOW to HIGH MHz)", or the limit a typed R or X has when the
+// sweep's value lies beyond it; why the sweep could not be read where it
+// is missing (not_found, "no measurement is attached", where none is
+// named).
+outcome::Expected<measure::Impedance> measured_load(const AttachedSweep& attached,
+                                                    double freq_mhz);
 
 // Whether load point `p` (1 to 3) of `m` keeps the R and X the file kept:
 // the model names a measurement, the point is not empty, and the model's
@@ -40,11 +42,11 @@ struct Filled {
 };
 
 // Gives every load point of `s` that has a frequency the R and X of the
-// sweep `s` has attached; a point the sweep gives no value (it is missing, or does not reach
-// the point) keeps the R and X it has, as the file kept them. False where
-// such a point has none to keep (a file of an earlier vespad), with the
-// sweep's refusal and that.
-bool fill_measured_points(Model& s, Filled& filled, std::string& error);
-bool fill_measured_points(Model& s, std::string& error);
+// sweep `s` has attached; a point the sweep gives no value (it is missing,
+// or does not reach the point) keeps the R and X it has, as the file kept
+// them. What it found, or, where such a point has none to keep (a file of
+// an earlier vespad), the sweep's refusal followed by that, at the sweep's
+// name and of its kind.
+outcome::Expected<Filled> fill_measured_points(Model& s);
 
 }  // namespace vespad::band

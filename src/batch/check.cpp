@@ -147,10 +147,10 @@ CheckOutcome check_band(const Model& model, const std::string& name) {
   } else {
     // Every limit holds on the loads the file kept, but the sweep that
     // would say is missing, or does not reach there: no pass on that.
-    const std::string& why = model.sweep.why;
+    const outcome::Error& why = model.sweep.why;
     out.status = 2;
     out.why_not = "no measured value at " + offset_text(first_kept->offset_khz) +
-                  (why.empty() ? ", outside the sweep" : " (" + text::escaped(why) + ")") +
+                  (why ? " (" + text::escaped(why.text) + ")" : ", outside the sweep") +
                   "; on the loads the file kept every limit holds";
     t += "cannot say: " + out.why_not + "\n";
   }

@@ -37,6 +37,7 @@ SweepFormat format_of(detail::Lines& lines) {
 // The sweep of the lines, or a refusal thrown.
 Sweep read_lines(detail::Lines& lines, std::string_view name) {
   Sweep sweep;
+  sweep.shown_name = text::escaped(name);
   const std::string_view start = lines.start(kBom.size());
   if (start.size() >= 2 &&
       ((start[0] == '\xFF' && start[1] == '\xFE') || (start[0] == '\xFE' && start[1] == '\xFF')))
@@ -59,10 +60,9 @@ Sweep read_lines(detail::Lines& lines, std::string_view name) {
 }
 
 outcome::Error refusal_error(std::string_view name, const detail::Refusal& refusal) {
-  std::string where = text::escaped(name);
-  std::string line = where + ":" + std::to_string(refusal.line) + ":" +
-                     std::to_string(refusal.column) + ": " + refusal.what;
-  return {outcome::ErrorCode::invalid, std::move(where), std::move(line)};
+  return outcome::Error::at(outcome::ErrorCode::invalid, text::escaped(name),
+                            ":" + std::to_string(refusal.line) + ":" +
+                                std::to_string(refusal.column) + ": " + refusal.what);
 }
 
 }  // namespace
@@ -88,7 +88,8 @@ outcome::Expected<Sweep> read_sweep(SweepSource& source, std::size_t size_hint,
   } catch (const detail::Refusal& refusal) {
     return refusal_error(name, refusal);
   } catch (const detail::SourceFailure&) {
-    return outcome::Error{outcome::ErrorCode::io, text::escaped(name), source.failure()};
+    const std::string why = source.failure();
+    return outcome::Error::at(outcome::ErrorCode::io, text::escaped(name), ": " + why, why);
   }
 }
 
@@ -96,12 +97,11 @@ outcome::Expected<Impedance> impedance_at(const Sweep& sweep, std::string_view n
                                           double freq_mhz) {
   const std::vector<Sample>& s = sweep.samples;
   if (s.empty() || !(freq_mhz >= s.front().freq_mhz && freq_mhz <= s.back().freq_mhz)) {
-    std::string where = text::escaped(name);
-    std::string line = where + ": " + shown_number(freq_mhz) + " MHz is outside the sweep";
+    std::string after = ": " + shown_number(freq_mhz) + " MHz is outside the sweep";
     if (!s.empty())
-      line += " (" + shown_number(s.front().freq_mhz) + " to " + shown_number(s.back().freq_mhz) +
-              " MHz)";
-    return outcome::Error{outcome::ErrorCode::out_of_range, std::move(where), std::move(line)};
+      after += " (" + shown_number(s.front().freq_mhz) + " to " + shown_number(s.back().freq_mhz) +
+               " MHz)";
+    return outcome::Error::at(outcome::ErrorCode::out_of_range, text::escaped(name), after);
   }
   auto above = std::lower_bound(s.begin(), s.end(), freq_mhz,
                                 [](const Sample& a, double f) { return a.freq_mhz < f; });

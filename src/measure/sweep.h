@@ -124,7 +124,8 @@ class SweepSource {
   // Up to `size` more bytes into `into`: how many, 0 at the end, or -1 when
   // reading failed.
   virtual long read(char* into, std::size_t size) = 0;
-  // After a failed read: the message, "NAME: why".
+  // After a failed read: why, in the system's words ("Input/output
+  // error"); the refusal puts the sweep's name before it.
   virtual std::string failure() const = 0;
 };
 

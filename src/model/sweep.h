@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "text/error.h"
+
 namespace vespad {
 
 enum class SweepFormat { touchstone1, touchstone2, analyzer_csv };
@@ -46,6 +48,9 @@ struct Sweep {
   // ignored, a unit or a column's meaning taken, a port ignored), each also
   // in `notices`: they are few, and each is shown at open.
   std::vector<std::string> reading_notices;
+  // The sweep's name as those notices show it, which begins each of them
+  // (so a screen that names the sweep its own way knows the words after it).
+  std::string shown_name;
   std::size_t left_out = 0;     // samples left out, all of them
   SweepLeftOut first_left_out;  // when left_out > 0
 };
@@ -56,17 +61,18 @@ struct Sweep {
 struct AttachedSweep {
   std::shared_ptr<const Sweep> samples;  // null: none, or it could not be read
   std::string name;                      // as the user gave it, for messages (attached only)
-  std::string why;                       // why it could not be read; empty otherwise
-  bool absent = false;                   // for that: it is not there at all
+  outcome::Error why;                    // why it could not be read; none otherwise
 
   bool attached() const { return samples != nullptr; }
-  bool missing() const { return !why.empty(); }
+  bool missing() const { return static_cast<bool>(why); }
+  // Of a sweep that could not be read: it is not there at all.
+  bool absent() const { return why.code == outcome::ErrorCode::not_found; }
 };
 
 // Two attachments are the same when their samples are (however they were
 // named: the model's path names the file), or when neither has samples and
-// both are missing, or absent, alike. So a sweep read again from an
-// unchanged file is no change to the model.
+// both are missing, or absent, alike (whatever the words). So a sweep read
+// again from an unchanged file is no change to the model.
 bool operator==(const AttachedSweep& a, const AttachedSweep& b);
 
 }  // namespace vespad

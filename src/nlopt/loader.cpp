@@ -2,9 +2,32 @@
 
 #include <dlfcn.h>
 
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace vespad::nlopt {
+namespace {
+
+// The dynamic loader's refusal of `library_name` as an error at its name.
+// Its words ("NAME: cannot open shared object file: No such file or
+// directory") name the library first, as they are kept; the last of their
+// parts after ": " is the system's reason, which a narrow place shows
+// alone. Words of another form follow the name.
+outcome::Error refusal(const std::string& library_name, const char* said) {
+  const std::string_view words = said != nullptr ? said : "";
+  std::string after;
+  if (words.empty())
+    after = ": cannot be loaded";
+  else if (words.starts_with(library_name + ": "))
+    after = words.substr(library_name.size());
+  else
+    after = ": " + std::string(words);
+  std::string cause = after.substr(after.rfind(": ") + 2);
+  return outcome::Error::at(outcome::ErrorCode::not_found, library_name, after, std::move(cause));
+}
+
+}  // namespace
 
 const char* soname() {
   return VESPAD_NLOPT_SONAME;
@@ -15,10 +38,7 @@ outcome::Expected<fit::NloptLibrary> load(const char* library_name) {
   // function shows here, not in the middle of a fit.
   void* handle = ::dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    const char* error = ::dlerror();
-    return outcome::Error{
-        outcome::ErrorCode::not_found, library_name,
-        error != nullptr ? error : std::string(library_name) + ": cannot be loaded"};
+    return refusal(library_name, ::dlerror());
   }
   fit::NloptLibrary found;
   const char* missing = nullptr;
@@ -48,8 +68,8 @@ outcome::Expected<fit::NloptLibrary> load(const char* library_name) {
   resolve(found.srand, "nlopt_srand");
   if (missing != nullptr) {
     ::dlclose(handle);
-    return outcome::Error{outcome::ErrorCode::invalid, library_name,
-                          std::string(library_name) + " has no " + missing};
+    return outcome::Error::at(outcome::ErrorCode::invalid, library_name,
+                              std::string(" has no ") + missing);
   }
   return found;  // the handle stays open for the run: its functions are in use
 }

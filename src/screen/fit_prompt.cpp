@@ -91,7 +91,7 @@ constexpr std::size_t kWidth = con::kCols - 1;  // row 25 is never written past 
 
 }  // namespace
 
-std::string fit_refusal_text(fit::Refusal why, const std::string& unloaded) {
+std::string fit_refusal_text(fit::Refusal why, const outcome::Error& unloaded) {
   switch (why) {
     case fit::Refusal::none:
       break;
@@ -110,12 +110,10 @@ std::string fit_refusal_text(fit::Refusal why, const std::string& unloaded) {
     case fit::Refusal::no_limited_load:
       return "Fit over the band's limits: no limited frequency has a load";
     case fit::Refusal::nlopt_unloadable: {
-      // The loader's reason ends with what went wrong ("No such file or
-      // directory"), after the library's name: that end fits on row 25.
-      const std::size_t last = unloaded.rfind(": ");
+      // The system's reason ("No such file or directory") fits on row 25
+      // where the loader's whole line may not.
       std::string head = "Fit: NLopt (" + std::string(nlopt::soname()) + ") cannot be loaded: ";
-      std::string reason =
-          text::escaped(last == std::string::npos ? unloaded : unloaded.substr(last + 2));
+      std::string reason = text::escaped(unloaded.cause.empty() ? unloaded.text : unloaded.cause);
       if (head.size() + reason.size() > kWidth)
         reason = std::string(text::first_chars(reason, kWidth - head.size() - 3)) + "...";
       return head + reason;
@@ -144,7 +142,7 @@ std::string run_fit() {
   }
   fit::Problem problem = fit::problem_of_network(draft, over);
   fit::Refusal why = fit::why_not(problem);
-  std::string unloaded;
+  outcome::Error unloaded;
   const fit::NloptLibrary* lib = nullptr;
   if (why == fit::Refusal::none) {
     const outcome::Expected<const fit::NloptLibrary*> loaded = nlopt::library();
@@ -152,7 +150,7 @@ std::string run_fit() {
       lib = *loaded;
     } else {
       why = fit::Refusal::nlopt_unloadable;
-      unloaded = loaded.error().text;
+      unloaded = loaded.error();
     }
   }
   if (why != fit::Refusal::none) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fit/fit.h"
+#include "text/error.h"
 
 namespace vespad {
 
@@ -18,8 +19,9 @@ std::string run_fit();
 
 // Row 25's notices of the fit, each within 79 columns at its longest.
 // Why a network cannot be fitted, and what to do; for
-// fit::Refusal::nlopt_unloadable, `unloaded` is the loader's reason.
-std::string fit_refusal_text(fit::Refusal why, const std::string& unloaded = {});
+// fit::Refusal::nlopt_unloadable, `unloaded` is the loader's refusal, of
+// which row 25 shows the system's reason (its cause) where it has one.
+std::string fit_refusal_text(fit::Refusal why, const outcome::Error& unloaded = {});
 // The best so far while the fit runs: the worst VSWR, or with limits the
 // largest limit ratio.
 std::string fit_progress_text(double best, bool limited = false);

@@ -52,7 +52,8 @@ std::string passed_over(const StartRequest& req) {
 // the run's work goes to a session.
 std::string place_standing(const StartRequest& req) {
   if (req.sessions_error.empty()) return {};
-  return sessions_place_text(req.sessions_dir, req.sessions_error);
+  return sessions_place_text(req.sessions_dir, req.sessions_error,
+                             no_session_place(req) ? PlaceReasons::several : PlaceReasons::one);
 }
 
 std::unique_ptr<store::SessionFile> own_session(const StartRequest& req, const std::string& owed) {
@@ -186,7 +187,8 @@ StartPlan plan_resume(const StartRequest& req) {
 
 }  // namespace
 
-std::string sessions_place_text(const std::string& dir, const std::string& why, int width) {
+std::string sessions_place_text(const std::string& dir, const std::string& why,
+                                PlaceReasons reasons, int width) {
   const char* home = std::getenv("HOME");
   std::string h = home && home[0] == '/' && home[1] != '\0' ? home : "";
   while (h.size() > 1 && h.back() == '/') h.pop_back();
@@ -203,7 +205,7 @@ std::string sessions_place_text(const std::string& dir, const std::string& why, 
   std::string text = (dir.empty() ? "NOT KEPT: " : "KEPT IN " + tilde(dir) + ": ") + tilde(why);
   if (width < 20) width = 20;
   auto w = static_cast<std::size_t>(width);
-  if (text.size() <= w && why != kNoSessionPlace) return text;
+  if (text.size() <= w && reasons == PlaceReasons::one) return text;
   // The reason does not fit whole, or is many: what it means, and where to
   // read it.
   std::string shorter =
@@ -240,7 +242,9 @@ StartPlan plan_start(const StartRequest& req) {
   p.keeping.session = own_session(req, "");
   p.keeping.why_not_kept = req.sessions_error;
   p.keeping.notice = kept_sessions_notice(dirs_of(req));
-  if (p.keeping.session) p.keeping.standing = place_standing(req);
+  // Said from the start: where the work goes instead, or that it is kept
+  // nowhere.
+  if (p.keeping.session || req.sessions_dir.empty()) p.keeping.standing = place_standing(req);
   return p;
 }
 

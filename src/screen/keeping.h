@@ -63,16 +63,27 @@ StartPlan plan_start(const StartRequest& request);
 // The start notice of a plain run for the sessions in `dirs`.
 std::string kept_sessions_notice(const std::vector<std::string>& dirs);
 
+// Whether the reason a place for sessions was passed over is one place's,
+// or kNoSessionPlace, which stands for several (--sessions gives them).
+enum class PlaceReasons { one, several };
+
 // Row 25's standing text of a run whose work goes to a session in `dir`
 // because the first place cannot be used (`why`), or, with `dir` empty,
 // whose work is kept nowhere: "KEPT IN ~/.vespad/sessions: why" or
 // "NOT KEPT: why", the home shown as ~; where the reason does not fit in
 // `width` bytes, "(vespad --sessions says why)" stands in for it, as it
-// follows kNoSessionPlace always.
-std::string sessions_place_text(const std::string& dir, const std::string& why, int width = 79);
+// follows several reasons always.
+std::string sessions_place_text(const std::string& dir, const std::string& why,
+                                PlaceReasons reasons = PlaceReasons::one, int width = 79);
 
 // The reason of a run whose every place for sessions was passed over (each
 // for a reason of its own, which --sessions gives).
 inline constexpr const char* kNoSessionPlace = "no folder for sessions can be used";
+
+// Whether no place for sessions could be used, more than one having been
+// tried: `sessions_error` then says kNoSessionPlace.
+inline bool no_session_place(const StartRequest& request) {
+  return request.sessions_dir.empty() && request.places_passed_over.size() > 1;
+}
 
 }  // namespace vespad

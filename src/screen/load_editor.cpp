@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"
+#include "measure/sweep.h"
 #include "model/calc.h"
 #include "model/cell_format.h"
 #include "model/limits.h"
@@ -79,15 +80,17 @@ void load(Model& draft, std::int16_t n) {
     // A measured load point is its frequency: R and X come from the sweep,
     // and a frequency outside it is asked again.
     for (;;) {
-      std::string why;
-      if (band::measured_load(draft.sweep, point.freq, point.r, point.x, why)) {
+      const outcome::Expected<measure::Impedance> z = band::measured_load(draft.sweep, point.freq);
+      if (z) {
+        point.r = z->r;
+        point.x = z->x;
         show_load_cell(kRColumn, row, CellKind::load_r, point.r);
         show_load_cell(kXColumn, row, CellKind::load_x, point.x);
         return;
       }
       beep();
       drop_rest_of_paste();
-      show_notice(point_refusal_notice(draft.sweep, why));
+      show_notice(point_refusal_notice(draft.sweep, z.error()));
       if (!enter_cell(draft, n, kFreqColumn, &point.freq, kLoadFreqLimit, true,
                       CellKind::load_freq))
         return;

@@ -1,8 +1,5 @@
 #include "screen/measurement.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -34,14 +31,12 @@ std::string base_name(const std::string& path) {
 // Reads the sweep `name` (as the user gave it): its samples, or why not.
 AttachedSweep read_attached(const std::string& name) {
   AttachedSweep a;
-  struct stat st;
   outcome::Expected<measure::Sweep> read = store::read_sweep_file(name);
   if (read) {
     a.samples = std::make_shared<const measure::Sweep>(std::move(read).value());
     a.name = name;
   } else {
-    a.why = read.error().text;
-    a.absent = ::lstat(name.c_str(), &st) != 0 && errno == ENOENT;
+    a.why = read.error();
   }
   return a;
 }
@@ -72,13 +67,13 @@ std::string notice_text(const std::string& base, const std::string& rest_utf8) {
 
 // The reader's refusal of the sweep `name` for row 25: its words after the
 // name (": No such file or directory", ":3:6: what") whole, after the name
-// (or its last part alone, `base`), shortened from the left to leave them
-// room, then `hint`.
-std::string reader_notice(const std::string& name, const std::string& why, const std::string& hint,
-                          bool base) {
-  const std::string escaped = text::escaped(name);
-  if (why.compare(0, escaped.size(), escaped) != 0) return notice_text("", why + hint);
-  return notice_text(base ? base_name(name) : escaped, why.substr(escaped.size()) + hint);
+// as the refusal shows it (or the name's last part alone, `base`),
+// shortened from the left to leave them room, then `hint`. A refusal at no
+// sweep's name is shown whole.
+std::string reader_notice(const std::string& name, const outcome::Error& why,
+                          const std::string& hint, bool base) {
+  if (why.where.empty()) return notice_text("", why.text + hint);
+  return notice_text(base ? base_name(name) : why.where, std::string(why.after_where()) + hint);
 }
 
 // The notices and lines of a sweep opened or attached, for `model` (its
@@ -87,10 +82,9 @@ void tell_opened(const Model& model, const std::string& name, const band::Filled
                  bool compare, const std::string& file, OpenedMeasurement& opened) {
   const std::string base = base_name(name);
   const std::string kept_in = file.empty() || file == "-" ? "kept" : "kept in " + file;
-  if (!model.sweep.why.empty()) {
-    const std::string& why = model.sweep.why;
+  if (const outcome::Error& why = model.sweep.why) {
     opened.notices.push_back(reader_notice(name, why, kHint, true));
-    opened.lines.push_back(why + "; the load points' R and X are those " + kept_in +
+    opened.lines.push_back(why.text + "; the load points' R and X are those " + kept_in +
                            " (vespad --measured NEW FILE attaches another)");
   } else if (filled.kept > 0) {
     const std::string at = point_freq_text(model, filled.first_kept) + " MHz";
@@ -133,32 +127,33 @@ bool open_measurement(Model& model, const std::string& measured, const std::stri
   const std::string absolute = store::measurement_for(name, "");
   AttachedSweep read = read_attached(name);
   if (!read.attached() && !measured.empty()) {
-    error = read.why;
+    error = read.why.text;
     return false;
   }
   model.measurement = absolute;
   model.sweep = std::move(read);
   // Which points the sweep gives is judged on the model as it will be.
-  band::Filled filled;
-  const bool filled_all = band::fill_measured_points(model, filled, error);
-  if (filled_all)
-    tell_opened(model, name, filled, measured.empty(), network_path, opened);
-  else if (measured.empty())
-    error += " (vespad --measured NEW FILE attaches another)";
-  return filled_all;
+  const outcome::Expected<band::Filled> filled = band::fill_measured_points(model);
+  if (filled) {
+    tell_opened(model, name, *filled, measured.empty(), network_path, opened);
+  } else {
+    error = filled.error().text;
+    if (measured.empty()) error += " (vespad --measured NEW FILE attaches another)";
+  }
+  return filled.has_value();
 }
 
 void read_named_sweep(Model& model) {
   model.sweep = model.measurement.empty() ? AttachedSweep{} : read_attached(model.measurement);
 }
 
-std::string point_refusal_notice(const AttachedSweep& sweep, const std::string& why) {
+std::string point_refusal_notice(const AttachedSweep& sweep, const outcome::Error& why) {
   return reader_notice(sweep.name, why, "; ^O attaches another", true);
 }
 
 std::string measurement_marker(const Model& model) {
   if (model.measurement.empty()) return {};
-  if (model.sweep.missing()) return model.sweep.absent ? " [missing]" : " [unreadable]";
+  if (model.sweep.missing()) return model.sweep.absent() ? " [missing]" : " [unreadable]";
   if (int p = band::first_kept_point(model); p != 0)
     return " [does not cover " +
            con::format("%.3f", model.loads[static_cast<std::size_t>(p - 1)].freq) + " MHz]";
@@ -294,12 +289,12 @@ void attach_sweep_prompt() {
   }
   draft.measurement = store::measurement_for(name, "");
   draft.sweep = read;
-  band::Filled filled;  // which points the new sweep gives
-  std::string error;
-  if (!band::fill_measured_points(draft, filled, error)) {
+  // Which points the new sweep gives.
+  const outcome::Expected<band::Filled> filled = band::fill_measured_points(draft);
+  if (!filled) {
     // A point with nothing to keep (none is, in a run): as it was.
     beep();
-    show_notice(text::pc_text_of_utf8(error, '?'));
+    show_notice(text::pc_text_of_utf8(filled.error().text, '?'));
     return;
   }
   show_data_screen(draft);
@@ -307,7 +302,7 @@ void attach_sweep_prompt() {
   // How it was read and what it left out, as at open.
   show_sweep_notices(*read.samples, name);
   OpenedMeasurement opened;
-  tell_opened(committed_model(), name, filled, false, "", opened);
+  tell_opened(committed_model(), name, *filled, false, "", opened);
   for (const std::string& n : opened.notices) show_notice(n);
 }
 

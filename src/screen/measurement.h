@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/model.h"
+#include "text/error.h"
 
 namespace vespad {
 
@@ -40,10 +41,10 @@ void read_named_sweep(Model& model);
 // empty when the sweep gives every point of `model`.
 std::string measurement_marker(const Model& model);
 
-// Row 25's refusal of a load point `sweep` gives no R and X (`why`, the
-// sweep's words after its name): the name's last part, the words whole,
-// and that Ctrl+O attaches another sweep.
-std::string point_refusal_notice(const AttachedSweep& sweep, const std::string& why);
+// Row 25's refusal of a load point `sweep` gives no R and X (`why`, at the
+// sweep's name): the name's last part, the words after it whole, and that
+// Ctrl+O attaches another sweep.
+std::string point_refusal_notice(const AttachedSweep& sweep, const outcome::Error& why);
 
 // Ctrl+O at the load menu: a path on row 24; an empty one detaches the
 // sweep. One commit of a draft, one undo step; a sweep that cannot be read

@@ -21,6 +21,13 @@ std::string dir_of(const std::string& path) {
   return dir.empty() ? "." : dir.string();
 }
 
+// Whether an open of `path` that failed with `err` failed because nothing
+// is there at all: a symbolic link whose file is gone is there, unreadable.
+bool absent(const std::string& path, int err) {
+  struct stat st;
+  return err == ENOENT && ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 std::filesystem::path absolute_of(const std::string& path) {
   std::error_code ec;
   std::filesystem::path a = std::filesystem::absolute(path, ec);
@@ -36,8 +43,7 @@ namespace {
 // what is there is.
 class FileSource : public measure::SweepSource {
  public:
-  FileSource(int fd, std::string name, std::size_t size)
-      : fd_(fd), name_(std::move(name)), left_(size) {}
+  FileSource(int fd, std::size_t size) : fd_(fd), left_(size) {}
   long read(char* into, std::size_t size) override {
     while (left_ > 0) {
       const ssize_t n = ::read(fd_, into, std::min(size, left_));
@@ -52,11 +58,10 @@ class FileSource : public measure::SweepSource {
     }
     return 0;
   }
-  std::string failure() const override { return name_ + ": " + std::strerror(error_); }
+  std::string failure() const override { return std::strerror(error_); }
 
  private:
   int fd_;
-  std::string name_;
   std::size_t left_;
   int error_ = 0;
 };
@@ -70,20 +75,21 @@ outcome::Expected<measure::Sweep> read_sweep_file(const std::string& path) {
   if (fd < 0 || ::fstat(fd, &st) != 0) {
     const int err = errno;
     if (fd >= 0) ::close(fd);
-    return outcome::Error{err == ENOENT ? outcome::ErrorCode::not_found : outcome::ErrorCode::io,
-                          name, name + ": " + std::strerror(err)};
+    return outcome::Error::at(
+        absent(path, err) ? outcome::ErrorCode::not_found : outcome::ErrorCode::io, name,
+        std::string(": ") + std::strerror(err), std::strerror(err));
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    return outcome::Error{outcome::ErrorCode::invalid, name, name + ": not a regular file"};
+    return outcome::Error::at(outcome::ErrorCode::invalid, name, ": not a regular file");
   }
   if (static_cast<std::size_t>(st.st_size) > measure::kMaxSweepBytes) {
     ::close(fd);
-    return outcome::Error{outcome::ErrorCode::invalid, name,
-                          name + ": larger than 64 MiB: not a sweep this program reads"};
+    return outcome::Error::at(outcome::ErrorCode::invalid, name,
+                              ": larger than 64 MiB: not a sweep this program reads");
   }
   // Read in pieces as it is parsed: the whole text is never held.
-  FileSource source(fd, name, static_cast<std::size_t>(st.st_size));
+  FileSource source(fd, static_cast<std::size_t>(st.st_size));
   outcome::Expected<measure::Sweep> read =
       measure::read_sweep(source, static_cast<std::size_t>(st.st_size), path);
   ::close(fd);

@@ -7,8 +7,10 @@
 // it.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -27,15 +29,36 @@ enum class ErrorCode {
 
 struct Error {
   ErrorCode code = ErrorCode::none;
-  std::string where;  // the file or place it is about, when there is one
-  std::string text;   // one line, no "vespad: " before it
+  // The file or place it is about, as messages show it (escaped), when
+  // there is one; `text` then begins with it.
+  std::string where;
+  std::string text;  // one line, no "vespad: " before it
+  // The system's own words for what failed at the bottom ("No such file or
+  // directory"), when `text` ends with them: a place too narrow for the
+  // whole line shows these. Empty when there are none.
+  std::string cause;
 
   Error() = default;
+  // An error about no place of its own, or whose line names it as it likes.
   Error(ErrorCode c, std::string t) : code(c), text(std::move(t)) {}
-  Error(ErrorCode c, std::string w, std::string t)
-      : code(c), where(std::move(w)), text(std::move(t)) {}
+  // An error at `where`: its line is `where` and then `after` (": No such
+  // file or directory", ":3:6: not a number"), so the words after the place
+  // are known without reading the line.
+  static Error at(ErrorCode c, std::string where, std::string_view after, std::string cause = {}) {
+    Error e(c, where + std::string(after));
+    e.where = std::move(where);
+    e.cause = std::move(cause);
+    return e;
+  }
   // Whether this is a failure: an Error made by default says none.
   explicit operator bool() const { return code != ErrorCode::none; }
+  // The line after its place, for a message that names the place in its
+  // own way (a sweep's name shortened on row 25); the whole line when it
+  // has no place.
+  std::string_view after_where() const {
+    const std::string_view line(text);
+    return line.substr(std::min(where.size(), line.size()));
+  }
 };
 
 // A value of type T, or the Error that stopped it. Made from either;

@@ -194,10 +194,11 @@ TEST(BandFigures, ADetachedSweepGivesNoLoadPoint) {
   std::string error;
   ASSERT_TRUE(test::read_into(
       sweep, error, measure::read_sweep("# MHz Z RI R 1\n0.99 30 -10\n1.01 40 10\n", "t.s1p")));
-  double r = 0, x = 0;
-  EXPECT_TRUE(band::measured_load(test::attached(sweep, "t.s1p"), 1.0, r, x, error)) << error;
-  EXPECT_FALSE(band::measured_load(AttachedSweep{}, 1.0, r, x, error));
-  EXPECT_EQ(error, "no measurement is attached");
+  EXPECT_TRUE(band::measured_load(test::attached(sweep, "t.s1p"), 1.0));
+  const outcome::Expected<measure::Impedance> none = band::measured_load(AttachedSweep{}, 1.0);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().code, outcome::ErrorCode::not_found);
+  EXPECT_EQ(none.error().text, "no measurement is attached");
 }
 
 TEST(BandFigures, ALoadWithoutResistanceBetweenThePointsIsNoLoad) {

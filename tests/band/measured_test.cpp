@@ -29,8 +29,7 @@ TEST(Measured, LoadPointsAndTheBandTakeTheSweep) {
   s.sweep = test::attached(two_samples(), "t.s1p");
   s.loads[0] = {1.0, 0, 0};
   s.loads[2] = {1.005, 0, 0};
-  std::string error;
-  ASSERT_TRUE(band::fill_measured_points(s, error)) << error;
+  ASSERT_TRUE(band::fill_measured_points(s));
   EXPECT_DOUBLE_EQ(s.loads[0].r, 35);  // halfway between 30 and 40
   EXPECT_DOUBLE_EQ(s.loads[0].x, 0);
   EXPECT_NEAR(s.loads[2].r, 37.5, 1e-12);
@@ -43,15 +42,21 @@ TEST(Measured, LoadPointsAndTheBandTakeTheSweep) {
   Model outside;
   outside.sweep = s.sweep;
   outside.loads[1] = {1.02, 0, 0};
-  EXPECT_FALSE(band::fill_measured_points(outside, error));
-  EXPECT_EQ(error,
+  const outcome::Expected<band::Filled> refused = band::fill_measured_points(outside);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, outcome::ErrorCode::out_of_range);
+  EXPECT_EQ(refused.error().where, "t.s1p");
+  EXPECT_EQ(refused.error().text,
             "t.s1p: 1.02 MHz is outside the sweep (0.99 to 1.01 MHz); load point 2 has no R and "
             "X kept in the file");
   // The sweep is the model's own: one without it has none to give.
   Model none = outside;
   none.sweep = {};
-  EXPECT_FALSE(band::fill_measured_points(none, error));
-  EXPECT_EQ(error, "no measurement is attached; load point 2 has no R and X kept in the file");
+  const outcome::Expected<band::Filled> nothing = band::fill_measured_points(none);
+  ASSERT_FALSE(nothing);
+  EXPECT_EQ(nothing.error().where, "");
+  EXPECT_EQ(nothing.error().text,
+            "no measurement is attached; load point 2 has no R and X kept in the file");
 }
 
 // The R and X a file kept stand in where the sweep gives none: a sweep
@@ -65,9 +70,9 @@ TEST(Measured, KeptRAndXStandInWhereTheSweepGivesNone) {
   s.loads[1] = {1.005, 37.5, 5};  // inside, and as kept: no change told
   s.loads[2] = {1.05, 40, 7};     // outside: kept
   s.sweep = test::attached(two_samples(), "t.s1p");
-  band::Filled filled;
-  std::string error;
-  ASSERT_TRUE(band::fill_measured_points(s, filled, error)) << error;
+  outcome::Expected<band::Filled> found = band::fill_measured_points(s);
+  ASSERT_TRUE(found) << found.error().text;
+  band::Filled filled = *found;
   EXPECT_EQ(s.loads[0], (LoadValue{1.0, 35, 0}));
   EXPECT_EQ(s.loads[2], (LoadValue{1.05, 40, 7})) << "kept as it was";
   EXPECT_EQ(filled.kept, 1);
@@ -93,17 +98,23 @@ TEST(Measured, KeptRAndXStandInWhereTheSweepGivesNone) {
 
   // Missing: every point keeps its R and X, and the band is the points'.
   Model again = s;
-  again.sweep = test::missing("t.s1p: No such file or directory");
+  again.sweep = test::missing("t.s1p", ": No such file or directory");
   const Model before = again;
-  ASSERT_TRUE(band::fill_measured_points(again, filled, error)) << error;
+  found = band::fill_measured_points(again);
+  ASSERT_TRUE(found) << found.error().text;
+  filled = *found;
   EXPECT_EQ(again, before);
   EXPECT_EQ(filled.kept, 3);
   EXPECT_EQ(band::first_kept_point(again), 1);
   EXPECT_EQ(band::load_model_of_network(again).at(1.0).from, band::LoadFrom::kept);
   again.loads[0].r = 0;
-  EXPECT_FALSE(band::fill_measured_points(again, filled, error));
-  EXPECT_EQ(error,
+  found = band::fill_measured_points(again);
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.error().code, outcome::ErrorCode::not_found) << "the sweep's own kind";
+  EXPECT_EQ(found.error().text,
             "t.s1p: No such file or directory; load point 1 has no R and X kept in the file");
+  EXPECT_EQ(found.error().after_where(),
+            ": No such file or directory; load point 1 has no R and X kept in the file");
 
   // No measurement named: nothing is kept, whatever is attached.
   again.measurement.clear();
@@ -117,9 +128,14 @@ TEST(Measured, ASweepValueBeyondALoadLimitIsRefusedNotCut) {
   std::string error;
   ASSERT_TRUE(test::read_into(
       s, error, measure::read_sweep("# MHz Z RI R 1\n1 0.001 5\n2 0.001 6\n", "low.s1p")));
-  double r = 0, x = 0;
-  EXPECT_FALSE(band::measured_load(test::attached(s, "low.s1p"), 1.5, r, x, error));
-  EXPECT_EQ(error, "low.s1p: at 1.5 MHz the sweep's R is 0.001: R must be 0.01 to 10000 ohms");
+  const outcome::Expected<measure::Impedance> z =
+      band::measured_load(test::attached(s, "low.s1p"), 1.5);
+  ASSERT_FALSE(z);
+  EXPECT_EQ(z.error().code, outcome::ErrorCode::out_of_range);
+  EXPECT_EQ(z.error().text,
+            "low.s1p: at 1.5 MHz the sweep's R is 0.001: R must be 0.01 to 10000 ohms");
+  EXPECT_EQ(z.error().after_where(),
+            ": at 1.5 MHz the sweep's R is 0.001: R must be 0.01 to 10000 ohms");
 }
 
 }  // namespace

@@ -77,8 +77,9 @@ TEST(Check, TheTableAndTheVerdictByHand) {
 TEST(Check, AJudgementOnKeptLoadsSaysSo) {
   Model s = falling_load();
   s.measurement = "gone.s1p";
-  s.sweep.why = "gone.s1p: No such file or directory";  // the model's sweep, missing
-  s.sweep.absent = true;
+  // The model's sweep, missing.
+  s.sweep.why =
+      outcome::Error::at(outcome::ErrorCode::not_found, "gone.s1p", ": No such file or directory");
   vespad::CheckOutcome c = vespad::check_band(s, "net.toml");
   EXPECT_EQ(c.status, 1);
   std::vector<std::string> lines = lines_of(c.table);
@@ -105,7 +106,8 @@ TEST(Check, AJudgementOnKeptLoadsSaysSo) {
 
   // The sweep's name is text from outside: no control character of it
   // reaches standard output.
-  s.sweep.why = "\x1b]52;c;eA==\x07.s1p: No such file or directory";
+  s.sweep.why = outcome::Error::at(outcome::ErrorCode::not_found, "\x1b]52;c;eA==\x07.s1p",
+                                   ": No such file or directory");
   c = vespad::check_band(s, "net.toml");
   EXPECT_EQ(c.why_not.find('\x1b'), std::string::npos) << c.why_not;
   EXPECT_NE(c.why_not.find("\\u001B]52;c;eA==\\u0007.s1p"), std::string::npos) << c.why_not;

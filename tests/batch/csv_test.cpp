@@ -279,8 +279,8 @@ TEST(Csv, AKeptLoadBeyondTheKeptPointsIsAlsoExtrapolated) {
     s.z0 = 50;
     if (c.kept) {
       s.measurement = "gone.s1p";
-      s.sweep.why = "gone.s1p: No such file or directory";
-      s.sweep.absent = true;
+      s.sweep.why = outcome::Error::at(outcome::ErrorCode::not_found, "gone.s1p",
+                                       ": No such file or directory");
     }
     const std::vector<Rows> blocks = blocks_of(vespad::csv_text(s));
     const Rows* band = band_block(blocks);

@@ -107,11 +107,13 @@ std::vector<std::pair<std::string, std::pair<Model, std::string>>> printed_netwo
   measured.measurement = "site/tower 2.s1p";
   auto sweep = std::make_shared<Sweep>();
   sweep->samples = {{0.9, 40, 5}, {1.2, 60, 15}, {1.6, 45, -20}};
-  measured.sweep = {sweep, measured.measurement, "", false};
+  measured.sweep = {sweep, measured.measurement, {}};
   measured.loads = {LoadValue{1, 45, 8}, LoadValue{1.5, 50, -5}, LoadValue{2.25, 30, 2}};
   cases.push_back({"a measured load, one point kept", {measured, "tower.toml"}});
   Model missing = measured;
-  missing.sweep = {nullptr, "", "site/tower 2.s1p: No such file or directory", true};
+  missing.sweep = {nullptr, "",
+                   outcome::Error::at(outcome::ErrorCode::not_found, "site/tower 2.s1p",
+                                      ": No such file or directory")};
   cases.push_back({"its sweep missing", {missing, "tower.toml"}});
   Model following = measured;
   following.follow_frequency = true;

@@ -968,7 +968,7 @@ class PieceSource : public measure::SweepSource {
     given_ += n;
     return static_cast<long>(n);
   }
-  std::string failure() const override { return "piece: Input/output error"; }
+  std::string failure() const override { return "Input/output error"; }
 
  private:
   std::string_view text_;
@@ -1048,7 +1048,9 @@ TEST(SweepRefusals, AreErrorsOfTheirKindAtTheSweepsName) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code, outcome::ErrorCode::io);
   EXPECT_EQ(failed.error().where, "p.s1p");
-  EXPECT_EQ(failed.error().text, "piece: Input/output error");
+  EXPECT_EQ(failed.error().text, "p.s1p: Input/output error");
+  EXPECT_EQ(failed.error().after_where(), ": Input/output error");
+  EXPECT_EQ(failed.error().cause, "Input/output error");
 
   const outcome::Expected<Sweep> good = measure::read_sweep(text, "p.s1p");
   ASSERT_TRUE(good) << good.error().text;
@@ -1064,7 +1066,7 @@ TEST(SweepSource, AFailedReadAndATextTooLargeAreRefused) {
     sweep.samples = {{9, 9, 9}};
     std::string error;
     EXPECT_FALSE(test::read_into(sweep, error, measure::read_sweep(source, text.size(), "p.s1p")));
-    EXPECT_EQ(error, "piece: Input/output error");
+    EXPECT_EQ(error, "p.s1p: Input/output error");
     EXPECT_EQ(sweep.samples, (std::vector<Sample>{{9, 9, 9}}));
   }
   // A source that goes on past the most read (a file that grew).

@@ -41,7 +41,11 @@ const Change kChanges[] = {
     {"margin_voltage_pct", [] { network.margin_voltage_pct = 0; }},
     {"margin_current_pct", [] { network.margin_current_pct = 0; }},
     {"measurement", [] { network.measurement = "sweep.s1p"; }},
-    {"sweep", [] { network.sweep.why = "sweep.s1p: No such file or directory"; }},
+    {"sweep",
+     [] {
+       network.sweep.why = outcome::Error::at(outcome::ErrorCode::not_found, "sweep.s1p",
+                                              ": No such file or directory");
+     }},
 };
 
 TEST(NetworkTest, EachNameIsTheNetworksMemberAndResetRestoresItWhole) {

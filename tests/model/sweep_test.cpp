@@ -31,10 +31,12 @@ AttachedSweep attached(std::shared_ptr<const Sweep> samples, const std::string& 
   return a;
 }
 
-AttachedSweep missing(const std::string& why, bool absent) {
+// A sweep that could not be read: at `where`, the words after it, and
+// whether it is not there at all.
+AttachedSweep missing(const std::string& where, const std::string& after, bool absent) {
   AttachedSweep a;
-  a.why = why;
-  a.absent = absent;
+  a.why = outcome::Error::at(absent ? outcome::ErrorCode::not_found : outcome::ErrorCode::invalid,
+                             where, after);
   return a;
 }
 
@@ -62,11 +64,15 @@ TEST(AttachedSweepTest, TheSameSamplesAreTheSameSweep) {
        attached(sweep_of({{0.99, 30, -10}, {1.01, 40, 10}}, SweepFormat::analyzer_csv), "t.s1p"),
        false},
       {"a sweep and none", attached(two, "t.s1p"), {}, false},
-      {"a sweep and a missing one", attached(two, "t.s1p"), missing("t.s1p: gone", true), false},
-      {"missing and none", missing("t.s1p: gone", true), {}, false},
-      {"missing twice", missing("t.s1p: gone", true), missing("/site/t.s1p: gone", true), true},
-      {"absent and unreadable", missing("t.s1p: gone", true),
-       missing("t.s1p:3:6: not a number", false), false},
+      {"a sweep and a missing one", attached(two, "t.s1p"), missing("t.s1p", ": gone", true),
+       false},
+      {"missing and none", missing("t.s1p", ": gone", true), {}, false},
+      {"missing twice", missing("t.s1p", ": gone", true), missing("/site/t.s1p", ": gone", true),
+       true},
+      {"absent and unreadable", missing("t.s1p", ": gone", true),
+       missing("t.s1p", ":3:6: not a number", false), false},
+      {"unreadable twice, otherwise", missing("t.s1p", ":3:6: not a number", false),
+       missing("t.s1p", ": not a regular file", false), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -69,6 +69,17 @@ TEST(NloptLoader, ALibraryThatWillNotDoIsRefusedWithItsReason) {
     EXPECT_EQ(lib.error().code, c.code);
     EXPECT_EQ(lib.error().where, c.soname);
     EXPECT_NE(lib.error().text.find(c.said), std::string::npos) << lib.error().text;
+    EXPECT_EQ(lib.error().text.substr(0, lib.error().where.size()), c.soname);
+    // The dynamic loader's last words are the system's reason, which row 25
+    // shows alone; a library that is not NLopt has none.
+    if (c.code == outcome::ErrorCode::not_found) {
+      ASSERT_FALSE(lib.error().cause.empty());
+      EXPECT_EQ(lib.error().text.substr(lib.error().text.size() - lib.error().cause.size() - 2),
+                ": " + lib.error().cause);
+      EXPECT_EQ(lib.error().cause.find(": "), std::string::npos) << lib.error().cause;
+    } else {
+      EXPECT_EQ(lib.error().cause, "");
+    }
   }
 }
 

@@ -133,7 +133,7 @@ TEST(BandPage, TheHeaderCountsTheSamplesLeftOut) {
 TEST(BandPage, AMissingSweepIsNamedByItsCharacters) {
   vespad::Model m = pages_test::tower_model();
   m.measurement = "sweeps/g\xc3\xb3ne.s1p";
-  m.sweep = test::missing("sweeps/g\xc3\xb3ne.s1p: No such file or directory");
+  m.sweep = test::missing("sweeps/g\xc3\xb3ne.s1p", ": No such file or directory");
   con::Screen s;
   draw_band_page(s, m, false);
   m.sweep = {};
@@ -147,7 +147,7 @@ TEST(BandPage, AMissingSweepIsNamedByItsCharacters) {
 TEST(BandPage, AKeptLoadBeyondTheKeptPointsIsMarkedSo) {
   vespad::Model m = pages_test::falling_load_model();
   m.measurement = "gone.s1p";
-  m.sweep = test::missing("gone.s1p: No such file or directory");
+  m.sweep = test::missing("gone.s1p", ": No such file or directory");
   con::Screen s;
   draw_band_page(s, m, false);
   m.sweep = {};

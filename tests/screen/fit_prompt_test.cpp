@@ -13,6 +13,7 @@
 #include "console/scripted_backend.h"
 #include "fit/from_model.h"
 #include "model/model.h"
+#include "nlopt/loader.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
@@ -222,10 +223,13 @@ TEST(FitPrompt, EveryNoticeFitsRow25AtItsLongest) {
       {"progress, a ratio", fit_progress_text(99.9999, true)},
       {"progress, a huge ratio", fit_progress_text(1e150, true)},
       {"NLopt, a long reason",
-       fit_refusal_text(fit::Refusal::nlopt_unloadable, "libnlopt.so.0: " + std::string(200, 'x'))},
+       fit_refusal_text(fit::Refusal::nlopt_unloadable,
+                        outcome::Error::at(outcome::ErrorCode::not_found, "libnlopt.so.0",
+                                           ": " + std::string(200, 'x'), std::string(200, 'x')))},
   };
-  const char* const loader_reason =
-      "libnlopt.so.0: cannot open shared object file: No such file or directory";
+  const outcome::Error loader_reason = outcome::Error::at(
+      outcome::ErrorCode::not_found, "libnlopt.so.0",
+      ": cannot open shared object file: No such file or directory", "No such file or directory");
   for (fit::Refusal why :
        {fit::Refusal::no_elements, fit::Refusal::no_z0, fit::Refusal::no_load_point,
         fit::Refusal::no_carrier, fit::Refusal::all_fixed, fit::Refusal::no_band,
@@ -249,6 +253,35 @@ TEST(FitPrompt, EveryNoticeFitsRow25AtItsLongest) {
             "VSWR 12346->100.0, ratio 54321->100.0, eff 100.0->100.0%, 6 held");
   EXPECT_EQ(fit::result_text(band, lossless, "fitted: ", 79),
             "fitted: worst VSWR >1e5 -> inf over the band (0 frequencies)");
+}
+
+// NLopt that will not load: row 25 gives the system's reason where the
+// loader's words end with one, else the loader's words whole; the library
+// it would load is named once, as the build found it.
+TEST(FitPrompt, AnUnloadableNloptIsRefusedWithTheLoadersReason) {
+  const std::string head = "Fit: NLopt (" + std::string(nlopt::soname()) + ") cannot be loaded: ";
+  struct Case {
+    const char* name;
+    outcome::Error unloaded;
+    std::string shown;
+  } cases[] = {
+      {"not there",
+       outcome::Error::at(outcome::ErrorCode::not_found, "libnlopt.so.0",
+                          ": cannot open shared object file: No such file or directory",
+                          "No such file or directory"),
+       "No such file or directory"},
+      {"not NLopt",
+       outcome::Error::at(outcome::ErrorCode::invalid, "libnlopt.so.0", " has no nlopt_create"),
+       "libnlopt.so.0 has no nlopt_create"},
+      {"a control character in the reason",
+       outcome::Error::at(outcome::ErrorCode::not_found, "libnlopt.so.0", ": bad\x1b[2J",
+                          "bad\x1b[2J"),
+       "bad\\u001B[2J"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fit_refusal_text(fit::Refusal::nlopt_unloadable, c.unloaded), head + c.shown);
+  }
 }
 
 }  // namespace

@@ -386,11 +386,48 @@ TEST_F(KeepingTest, APlacePassedOverIsSaidStandingFromTheStart) {
   EXPECT_EQ(vespad::plan_start(r).keeping.standing, "");
 }
 
+// No place for sessions can be used: the run says so standing from the
+// start, one place's reason whole, several by where to read them.
+TEST_F(KeepingTest, NoPlaceForSessionsIsSaidStandingFromTheStart) {
+  HomeIs home(root);
+  struct Case {
+    const char* name;
+    std::vector<std::string> passed_over;
+    std::string why, standing;
+  } cases[] = {
+      {"one place",
+       {"~/xdg: not a directory"},
+       root + "/xdg: not a directory",
+       "NOT KEPT: ~/xdg: not a directory"},
+      {"several",
+       {"~/xdg: not a directory", "~/.vespad: not a directory"},
+       vespad::kNoSessionPlace,
+       "NOT KEPT: no folder for sessions can be used (vespad --sessions says why)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vespad::StartRequest r = request();
+    r.sessions_dir.clear();
+    r.session_dirs.clear();
+    r.places_passed_over = c.passed_over;
+    r.sessions_error = c.why;
+    vespad::StartPlan plan = vespad::plan_start(r);
+    ASSERT_EQ(plan.status, 0) << plan.error;
+    EXPECT_EQ(plan.keeping.session, nullptr);
+    EXPECT_EQ(plan.keeping.standing, c.standing);
+    begin(plan);
+    vespad::show_key_bar(vespad::Place::main_menu);
+    EXPECT_EQ(row(25), c.standing);
+    vespad::end_session();
+  }
+}
+
 TEST(SessionsPlaceText, TheHomeAsTildeAndCutToTheRow) {
   HomeIs home("/home/u");
   struct Case {
     const char* name;
     std::string dir, why, text;
+    vespad::PlaceReasons reasons = vespad::PlaceReasons::one;
   } cases[] = {
       {"kept elsewhere", "/home/u/.vespad/sessions", "/x/sessions: belongs to another user",
        "KEPT IN ~/.vespad/sessions: /x/sessions: belongs to another user"},
@@ -404,13 +441,17 @@ TEST(SessionsPlaceText, TheHomeAsTildeAndCutToTheRow) {
       {"not kept, too long", "", "/home/u/" + std::string(80, 'x') + ": gone",
        "NOT KEPT: no folder for sessions can be used (vespad --sessions says why)"},
       {"no place could be used: each has its reason", "", vespad::kNoSessionPlace,
-       "NOT KEPT: no folder for sessions can be used (vespad --sessions says why)"},
+       "NOT KEPT: no folder for sessions can be used (vespad --sessions says why)",
+       vespad::PlaceReasons::several},
+      // The same words as one place's reason: it is that place's, whole.
+      {"one place's reason in those words", "", vespad::kNoSessionPlace,
+       "NOT KEPT: no folder for sessions can be used"},
       {"a place too long even so", "/home/u/" + std::string(80, 'y'), "gone",
        "KEPT IN ~/" + std::string(66, 'y') + "..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string text = vespad::sessions_place_text(c.dir, c.why);
+    std::string text = vespad::sessions_place_text(c.dir, c.why, c.reasons);
     EXPECT_EQ(text, c.text);
     EXPECT_LE(text.size(), 79u);
   }

@@ -337,6 +337,7 @@ TEST_F(MeasurementTest, APathThatGivesNoSweepChangesNothing) {
 // network opens with the R and X the file kept, each marked k, row 2 and
 // row 25 saying why, and the band taking them where the sweep has none.
 TEST_F(MeasurementTest, AMissingOrNarrowerSweepLeavesTheKeptValues) {
+  fs::create_symlink(dir + "/nowhere.s1p", dir + "/link.s1p");
   struct Case {
     const char* name;
     std::string measurement;  // relative to the network file in dir
@@ -351,6 +352,13 @@ TEST_F(MeasurementTest, AMissingOrNarrowerSweepLeavesTheKeptValues) {
            dir + "/net.toml (vespad --measured NEW FILE attaches another)",
        true, true},
       {"not a sweep", "bad.s1p", "measured: bad.s1p [unreadable]", "bad.s1p:3:", "", true, true},
+      // A link whose file is gone is there: it cannot be read, it is not
+      // missing, though the system's words are the same.
+      {"a link to nothing", "link.s1p", "measured: link.s1p [unreadable]",
+       "link.s1p: No such file or directory; kept R and X (k); L, ^O attaches one",
+       dir + "/link.s1p: No such file or directory; the load points' R and X are those kept in " +
+           dir + "/net.toml (vespad --measured NEW FILE attaches another)",
+       true, true},
       {"narrower", "narrow.s1p", "measured: narrow.s1p [does not cover 0.990 MHz]",
        "narrow.s1p does not cover 0.990 MHz; kept R and X (k); L, ^O attaches one",
        dir + "/narrow.s1p does not cover load point 1 (0.990 MHz): its R and X are those kept " +

@@ -62,17 +62,36 @@ TEST(SweepFile, ANetworkFileReachedByALinkNamesItsSweepFromWhereItIs) {
 }
 
 // A file that is missing, or not a regular file, is refused as such: its
-// kind, where, and the line that says it.
+// kind, where, the line that says it, and the system's words alone where
+// they end it. A link whose file is gone is there (unreadable), not missing.
 TEST(SweepFile, ASweepThatIsNotARegularFileIsRefused) {
-  const outcome::Expected<measure::Sweep> missing = store::read_sweep_file("/nonexistent/t.s1p");
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().code, outcome::ErrorCode::not_found);
-  EXPECT_EQ(missing.error().where, "/nonexistent/t.s1p");
-  EXPECT_EQ(missing.error().text, "/nonexistent/t.s1p: No such file or directory");
-  const outcome::Expected<measure::Sweep> dir = store::read_sweep_file("/tmp");
-  ASSERT_FALSE(dir);
-  EXPECT_EQ(dir.error().code, outcome::ErrorCode::invalid);
-  EXPECT_EQ(dir.error().text, "/tmp: not a regular file");
+  char tmpl[] = "/tmp/vespad-sweep-file-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::filesystem::create_symlink(dir + "/nowhere.s1p", dir + "/link.s1p");
+  struct Case {
+    const char* name;
+    std::string path;
+    outcome::ErrorCode code;
+    std::string after, cause;
+  } cases[] = {
+      {"missing", "/nonexistent/t.s1p", outcome::ErrorCode::not_found,
+       ": No such file or directory", "No such file or directory"},
+      {"a link to nothing", dir + "/link.s1p", outcome::ErrorCode::io,
+       ": No such file or directory", "No such file or directory"},
+      {"a directory", "/tmp", outcome::ErrorCode::invalid, ": not a regular file", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const outcome::Expected<measure::Sweep> read = store::read_sweep_file(c.path);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().code, c.code);
+    EXPECT_EQ(read.error().where, c.path);
+    EXPECT_EQ(read.error().text, c.path + c.after);
+    EXPECT_EQ(read.error().after_where(), c.after);
+    EXPECT_EQ(read.error().cause, c.cause);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // A file larger than the pieces it is read in reads as its text does.

@@ -25,12 +25,15 @@ inline bool read_into(measure::Sweep& out, std::string& error,
 
 // `sweep` attached as a model holds it, named `name` as the user gave it.
 inline vespad::AttachedSweep attached(measure::Sweep sweep, const std::string& name) {
-  return {std::make_shared<const measure::Sweep>(std::move(sweep)), name, "", false};
+  return {std::make_shared<const measure::Sweep>(std::move(sweep)), name, {}};
 }
 
-// The sweep a model names that could not be read, and why.
-inline vespad::AttachedSweep missing(const std::string& why) {
-  return {nullptr, "", why, false};
+// The sweep `where` a model names that could not be read, and why: the
+// words after its name (": No such file or directory"), of the kind `code`
+// (not_found: it is not there at all).
+inline vespad::AttachedSweep missing(const std::string& where, const std::string& after,
+                                     outcome::ErrorCode code = outcome::ErrorCode::not_found) {
+  return {nullptr, "", outcome::Error::at(code, where, after)};
 }
 
 }  // namespace test

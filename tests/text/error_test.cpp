@@ -16,7 +16,7 @@ using outcome::ErrorCode;
 using outcome::Expected;
 
 Expected<std::vector<int>> parsed(bool ok) {
-  if (!ok) return Error{ErrorCode::invalid, "a.s1p", "a.s1p: line 3: not a number"};
+  if (!ok) return Error::at(ErrorCode::invalid, "a.s1p", ": line 3: not a number");
   return std::vector<int>{1, 2, 3};
 }
 
@@ -25,9 +25,45 @@ TEST(Error, SaysWhetherItIsAFailure) {
   const Error e{ErrorCode::lock_held, "in use by vespad (pid 12)"};
   EXPECT_TRUE(e);
   EXPECT_EQ(e.where, "");
-  const Error at{ErrorCode::io, "/tmp/x", "/tmp/x: Permission denied"};
-  EXPECT_EQ(at.where, "/tmp/x");
-  EXPECT_EQ(at.text, "/tmp/x: Permission denied");
+}
+
+// An error at a place is its line with the place first; the words after
+// the place come back without reading the line, so a message that names the
+// place its own way (shortened, its last part) keeps the rest whole.
+TEST(Error, AtAPlaceKeepsTheWordsAfterIt) {
+  struct Case {
+    const char* name;
+    Error error;
+    const char* where;
+    const char* text;
+    const char* after;
+    const char* cause;
+  } cases[] = {
+      {"a system's reason",
+       Error::at(ErrorCode::io, "/tmp/x", ": Permission denied", "Permission denied"), "/tmp/x",
+       "/tmp/x: Permission denied", ": Permission denied", "Permission denied"},
+      {"a line and column", Error::at(ErrorCode::invalid, "a.s1p", ":3:6: not a number"), "a.s1p",
+       "a.s1p:3:6: not a number", ":3:6: not a number", ""},
+      // A place that is also how its words begin ("x: x: ...") is cut once.
+      {"a place its words repeat", Error::at(ErrorCode::io, "x", ": x: gone"), "x", "x: x: gone",
+       ": x: gone", ""},
+      {"no place", Error{ErrorCode::not_found, "no measurement is attached"}, "",
+       "no measurement is attached", "no measurement is attached", ""},
+      {"an empty place", Error::at(ErrorCode::not_found, "", "nothing there"), "", "nothing there",
+       "nothing there", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.error.where, c.where);
+    EXPECT_EQ(c.error.text, c.text);
+    EXPECT_EQ(c.error.after_where(), c.after);
+    EXPECT_EQ(c.error.cause, c.cause);
+  }
+  // A place set by hand beyond its line gives nothing after it, never a
+  // read past the line's end.
+  Error odd{ErrorCode::io, "short"};
+  odd.where = "a place longer than its line";
+  EXPECT_EQ(odd.after_where(), "");
 }
 
 TEST(Expected, HoldsTheValueOrTheError) {
@@ -44,6 +80,7 @@ TEST(Expected, HoldsTheValueOrTheError) {
   EXPECT_EQ(bad.error().code, ErrorCode::invalid);
   EXPECT_EQ(bad.error().where, "a.s1p");
   EXPECT_EQ(bad.error().text, "a.s1p: line 3: not a number");
+  EXPECT_EQ(bad.error().after_where(), ": line 3: not a number");
   EXPECT_EQ(bad.value_or(std::vector<int>{9}), std::vector<int>{9});
 }
 
