@@ -57,7 +57,9 @@ inline Complex part_impedance(const Part& part, double f_mhz, Reactances how) {
 // from the load (part 0 first) or from the input (the last part first).
 // A visitor has `series(z_part)` and `shunt(z_part)`; the walker calls
 // one of them for each part and keeps nothing of its own, so the walk's
-// state is the visitor's, held in registers for the small ones below.
+// state is the visitor's alone: inlined, a small visitor's state stays in
+// registers but across the complex divisions' calls, and complex values
+// pass whole.
 
 template <class Visitor>
 inline void walk_from_load(std::span<const Part> parts, double f_mhz, Reactances how,
@@ -103,11 +105,11 @@ struct NodeImpedances {
 // The other visitor: the ladder as a two-port in ABCD (chain) form,
 // [V1; I1] = [A B; C D] [V2; I2], port 1 the input and port 2 the load's
 // side, I2 flowing into the load. Walked from the load, each element's
-// matrix multiplies from the left. Its entries grow as products of the
-// reactances and cancel in what follows from them (a part in 10^8 lost
-// over a network of resonant pairs), so the figures the program shows come
-// from the running impedance; the two-port is for what needs the matrix
-// itself.
+// matrix multiplies from the left. Its entries are sums of products of the
+// reactances, which cancel where parts resonate and in what follows from
+// them, so the figures the program shows come from the running impedance;
+// the two-port is for what needs the matrix itself (tests/model hold both
+// to first principles over random networks).
 struct TwoPort {
   Complex a{1, 0}, b{0, 0}, c{0, 0}, d{1, 0};
   void series(Complex z_part) {  // [1 Z; 0 1] [A B; C D]
