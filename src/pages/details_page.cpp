@@ -1,5 +1,6 @@
 #include "pages/details_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "band/from_model.h"
 #include "console/console.h"
 #include "model/calc.h"
+#include "model/two_part.h"
 #include "pages/page_text.h"
 #include "pages/part_value.h"
 #include "pages/stress.h"
@@ -84,7 +86,8 @@ void draw_heading(con::Screen& s, const Model& m, const NetworkDetails& d, int p
   if (m.z0 != 0) title += "   Z0 = " + trimmed(fit_number(m.z0, 7, 1)) + " ohms";
   title += "   " + power_text(d.power_kw) + " into the input";
   put_at(s, 1, kTitleRow, title);
-  const std::string which = "page " + std::to_string(page) + " of " + std::to_string(kDetailsPages);
+  const std::string which =
+      "page " + std::to_string(page) + " of " + std::to_string(details_pages(m));
   put_at(s, con::kCols + 1 - static_cast<int>(which.size()), kTitleRow, which);
   std::string text = m.label;
   if (m.follow_frequency) {
@@ -348,12 +351,69 @@ void draw_third_page(con::Screen& s, const Model& m, const NetworkDetails& d) {
          "The data screen and the chart stay lossless; this page and page 2 do not.");
 }
 
+// Page 4: each tank's and branch's coil and capacitor, a row each, and at
+// each point its current, peak voltage and loss.
+void draw_fourth_page(con::Screen& s, const Model& m, const NetworkDetails& d, bool utf8) {
+  draw_heading(s, m, d, 4, "PART");
+  for (int p = 1; p <= kLoadPoints; ++p)
+    if (d.points[static_cast<std::size_t>(p)].computed)
+      put_at(s, details_column(p), kFirstLossRow, "I rms A  V peak     W");
+  const auto stress = two_part_stress(m);
+  const std::vector<TwoPartStress>* any = nullptr;
+  for (int p = 1; p <= kLoadPoints && any == nullptr; ++p)
+    if (!stress[static_cast<std::size_t>(p)].empty()) any = &stress[static_cast<std::size_t>(p)];
+  if (any == nullptr) {
+    put_at(s, 1, kFirstLossRow + 1, "No tank or branch, or no load point yet.");
+    return;
+  }
+  int row = kFirstLossRow + 1;
+  for (std::size_t k = 0; k < any->size() && row + 1 <= kLossNoteRow; ++k, row += 2) {
+    const TwoPartStress& e = (*any)[k];
+    const double f = m.elements[static_cast<std::size_t>(e.slot - 1)].freq;
+    const char* form = e.two.form == ElementForm::tank ? " tank " : " branch ";
+    for (int part = 0; part < 2; ++part) {
+      double x = part == 0 ? coil_reactance(e.two.l_uh, f) : capacitor_reactance(e.two.c_pf, f);
+      PartValue v = part_value(x, f);
+      std::string unit = v.unit;
+      if (unit[0] == 'u') unit[0] = glyph(kMicro, utf8);
+      std::string name = std::to_string(e.slot) + form + (part == 0 ? "L" : "C");
+      name += std::string(static_cast<std::size_t>(std::max(1, 9 - static_cast<int>(name.size()))),
+                          ' ');
+      put_at(s, 1, row + part, name + trimmed(v.text) + unit);
+    }
+    for (int p = 1; p <= kLoadPoints; ++p) {
+      const auto& at = stress[static_cast<std::size_t>(p)];
+      if (k >= at.size()) continue;
+      int col = details_column(p);
+      for (int part = 0; part < 2; ++part) {
+        const PartStress& ps = part == 0 ? at[k].coil : at[k].capacitor;
+        put_at(
+            s, col, row + part,
+            fit_number(ps.i_rms, 7, 3) + fit_number(ps.v_peak, 8, 0) + fit_number(ps.loss_w, 6, 1));
+      }
+    }
+  }
+  put_at(s, 1, kLossNoteRow,
+         "Each part of a tank (in parallel) or a branch (in series) at the power into the");
+  put_at(s, 1, kLossNoteRow + 1,
+         "input: its RMS current, the peak voltage of its reactance, its loss (|X|/Q).");
+}
+
 }  // namespace
+
+int details_pages(const Model& m) {
+  for (int j = 0; j < m.elem_count; ++j)
+    if (m.elements[static_cast<std::size_t>(j)].two.form != ElementForm::plain)
+      return kDetailsPages + 1;
+  return kDetailsPages;
+}
 
 void draw_details_page(con::Screen& s, const Model& m, bool utf8, int page) {
   blank_screen(s);
   NetworkDetails d = compute_details(m);
-  if (page == 3)
+  if (page == 4)
+    draw_fourth_page(s, m, d, utf8);
+  else if (page == 3)
     draw_third_page(s, m, d);
   else if (page == 2)
     draw_second_page(s, m, d, utf8);

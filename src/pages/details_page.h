@@ -6,7 +6,9 @@
 // each element's ratings for the modulation's peaks (rows 8 to 15) and each
 // point's efficiency, loss and currents (rows 16 to 20). Page 3: the loss of
 // every element at each point. With a Q set the figures include the parts'
-// losses and the title says so.
+// losses and the title says so. Page 4, where the network holds a tank or
+// a resonant branch: each one's coil and capacitor, their values, RMS
+// currents, peak voltages and losses at each point.
 #pragma once
 
 #include "console/screen.h"
@@ -20,6 +22,9 @@ namespace vespad {
 // shows the PC's glyphs (Γ, °, µ) as themselves; otherwise the page holds
 // their ASCII stand-ins (G, o, u).
 inline constexpr int kDetailsPages = 3;
+// The pages of `m`'s details: kDetailsPages, and a fourth of each part of
+// its tanks and branches where it holds one.
+int details_pages(const Model& m);
 void draw_details_page(con::Screen& s, const Model& m, bool utf8 = true, int page = 1);
 
 // The columns of the layout: the row headings, then one column of 21 for

@@ -1,10 +1,12 @@
 #include "pages/stress.h"
 
 #include <cmath>
+#include <numbers>
 #include <span>
 
 #include "band/from_model.h"
 #include "model/ladder.h"
+#include "model/two_part.h"
 
 namespace vespad {
 namespace {
@@ -80,7 +82,7 @@ NetworkDetails compute_details(const Model& m, bool with_losses) {
     if (type == ser || type == par) slots.push_back(j);
   }
   if (!with_losses)
-    for (Part& part : parts) part.q = 0;
+    for (Part& part : parts) part.q = part.two.q_l = part.two.q_c = 0;
   std::vector<LoadPointFigure> loads;
   for (const LoadValue& l : m.loads)
     if (l.freq != 0) loads.push_back({l.freq, {l.r, l.x}});
@@ -103,6 +105,34 @@ NetworkDetails compute_details(const Model& m, bool with_losses) {
       auto slot = static_cast<std::size_t>(s.slot);
       out.max_i_rms[slot] = std::fmax(out.max_i_rms[slot], s.i_rms);
       out.max_v_peak[slot] = std::fmax(out.max_v_peak[slot], s.v_peak);
+    }
+  }
+  return out;
+}
+
+std::array<std::vector<TwoPartStress>, kLoadPoints + 1> two_part_stress(const Model& m) {
+  std::array<std::vector<TwoPartStress>, kLoadPoints + 1> out{};
+  const std::vector<Part> parts = band::parts_of_network(m);
+  std::vector<int> slots;
+  for (int j = 1; j <= m.elem_count; ++j) {
+    const integer type = m.elements[static_cast<std::size_t>(j - 1)].type;
+    if (type == ser || type == par) slots.push_back(j);
+  }
+  const Reactances how = m.follow_frequency ? Reactances::as_parts : Reactances::as_entered;
+  for (int p = 1; p <= kLoadPoints; ++p) {
+    const LoadValue& l = m.loads[static_cast<std::size_t>(p - 1)];
+    if (l.freq == 0) continue;
+    Flow f = flow(parts, {l.r, l.x}, l.freq, how, m.power_kw * 1000);
+    for (std::size_t k = 0; k < parts.size() && k < slots.size(); ++k) {
+      const TwoPart& two = parts[k].two;
+      if (two.form == ElementForm::plain) continue;
+      PartsFlow pf = parts_flow(two, l.freq, f.parts[k].current, f.parts[k].voltage);
+      auto stress = [](Complex i, double x, double loss) {
+        return PartStress{std::abs(i), std::numbers::sqrt2 * std::abs(i) * std::fabs(x), loss};
+      };
+      out[static_cast<std::size_t>(p)].push_back(
+          {slots[k], two, stress(pf.i_l, coil_reactance(two.l_uh, l.freq), pf.loss_l_w),
+           stress(pf.i_c, capacitor_reactance(two.c_pf, l.freq), pf.loss_c_w)});
     }
   }
   return out;

@@ -62,6 +62,21 @@ struct NetworkDetails {
   std::vector<PartRating> ratings;
 };
 
+// A tank's or a branch's two parts at one load point: each one's RMS
+// current, the peak voltage across its reactance and its loss.
+struct PartStress {
+  double i_rms = 0, v_peak = 0, loss_w = 0;
+};
+struct TwoPartStress {
+  int slot = 0;  // element slot, 1 to elem_no
+  TwoPart two;   // its parts, with the Q each is walked with
+  PartStress coil, capacitor;
+};
+// For each load point ([1] to [3]; an empty one has none) the two-part
+// elements of `m`, load side first, carrying the transmitter's power as
+// the details page has it.
+std::array<std::vector<TwoPartStress>, kLoadPoints + 1> two_part_stress(const Model& m);
+
 // Computes everything from the elements and load points of `m`, its Z0,
 // power_kw, Q values and ratings' settings. with_losses false: as if no Q
 // were set (the data screen's lossless network).

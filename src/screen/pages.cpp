@@ -36,8 +36,8 @@ constexpr int kValueField = 10;
 
 }  // namespace
 
-std::string details_key_legend(int page_no) {
-  std::string turn = page_no == 1 ? "PgDn" : page_no == kDetailsPages ? "PgUp" : "PgUp PgDn";
+std::string details_key_legend(int page_no, int pages) {
+  std::string turn = page_no == 1 ? "PgDn" : page_no == pages ? "PgUp" : "PgUp PgDn";
   return "Esc  P power  Q Q  E element Q  M peak  V I margins  " + turn + "  F2 chart  B band";
 }
 
@@ -50,7 +50,7 @@ std::string key_legend(Page page, int details_page_no) {
     return "Esc back  O offsets  L line  Z line Z0  V limits  S stations  F2 F3  ^P copy";
   if (page == Page::stations)
     return "Esc back  1 2 3 set a carrier (0 removes it)  F7 band  F2 chart  F3 details";
-  return details_key_legend(details_page_no);
+  return details_key_legend(details_page_no, details_pages(draft_model()));
 }
 
 // Draws `page` of `model` (the page's draft) and its key legend.
@@ -149,7 +149,7 @@ bool show_pages(Page page, bool utf8, const ChangeDone& done) {
       } else if (page == Page::details &&
                  (scan == con::key::kScanPgDn || scan == con::key::kScanPgUp)) {
         int next = details_page_no + (scan == con::key::kScanPgDn ? 1 : -1);
-        if (next < 1 || next > kDetailsPages) continue;  // no page beyond: as a pager
+        if (next < 1 || next > details_pages(draft)) continue;  // no page beyond: as a pager
         details_page_no = next;
       } else {
         continue;

@@ -17,6 +17,7 @@
 
 #include "model/limits.h"
 #include "model/model.h"
+#include "pages/details_page.h"
 
 namespace vespad {
 
@@ -39,7 +40,7 @@ bool details_page(bool utf8, const ChangeDone& done = {});
 bool band_page(bool utf8, const ChangeDone& done = {});
 
 // Row 25 of the details page `page_no`: its keys, at most 80 columns.
-std::string details_key_legend(int page_no);
+std::string details_key_legend(int page_no, int pages = kDetailsPages);
 
 // The power prompt of the details page, on row 24: asks until the text is
 // empty (the power stays) or a power within 0.001 to 1000 kW (the draft's

@@ -315,3 +315,25 @@ def trap_design_refused_without_free_places(vespad, work):
         t.wait_text(lambda r: r[23] == MAIN_PROMPT, "cancelled")
         check_equal(read_file(path), text.encode(), "the file untouched")
         quit_and_check(t)
+
+
+@test("details_fourth_page_of_a_tank")
+def details_fourth_page_of_a_tank(vespad, work):
+    write(work, "trap.toml", STATIONS)
+    zl, tank, pair = trap_parts(1.0)
+    i_in = math.sqrt(1000 / (50 + pair.real))
+    coil = abs(i_in * tank / zl)
+    loss = coil * coil * zl.real
+    with vespad_on(Tmux(work), vespad, "trap.toml") as t:
+        t.wait_text(lambda r: r[1] == "trap.toml" and r[23] == MAIN_PROMPT, "the network")
+        t.send("F3")
+        t.wait_text(lambda r: r[0].endswith("page 1 of 4"), "four details pages")
+        t.send("PageDown", "PageDown", "PageDown")
+        want = f"{coil:7.3f}{math.sqrt(2) * coil * zl.imag:8.0f}{loss:6.1f}"
+        t.wait_text(lambda r: r[0].endswith("page 4 of 4") and r[4].startswith("1 tank L 20.000")
+                    and r[4][17:38] == want and r[5].startswith("1 tank C"),
+                    f"the coil's {want!r}")
+        t.send("PageDown")  # no page beyond
+        t.send("Escape")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "back at the main menu")
+        quit_and_check(t)
