@@ -439,25 +439,6 @@ std::string description_text(std::string_view d) {
          text::escaped(d.substr(close + 1));
 }
 
-// A string as a TOML basic string: quotes, backslashes and control codes escaped.
-std::string quoted(const std::string& utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20 || u == 0x7F) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04X", u);
-      out += esc;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 }  // namespace
 
 std::string label_to_utf8(const std::string& cp437) {
@@ -701,7 +682,7 @@ std::string format_network(const Model& s) {
     format2 =
         format2 || s.elements[static_cast<std::size_t>(j)].two.form != vespad::ElementForm::plain;
   t += "format = " + std::to_string(format2 ? kFormat : 1) + "\n";
-  t += "label = " + quoted(label_to_utf8(s.label)) + "\n";
+  t += "label = " + toml_string(label_to_utf8(s.label)) + "\n";
   t += "z0 = " + format_number(s.z0) + "\n";
   t += std::string("follow_frequency = ") + (s.follow_frequency ? "true" : "false") + "\n";
   t += "power_kw = " + format_number(s.power_kw) + "\n";
@@ -733,7 +714,7 @@ std::string format_network(const Model& s) {
   optional_number("margin_current_pct", s.margin_current_pct, defaults.margin_current_pct);
   optional_number("fit_min_efficiency_pct", s.fit_min_efficiency_pct,
                   defaults.fit_min_efficiency_pct);
-  if (!s.measurement.empty()) t += "measurement = " + quoted(s.measurement) + "\n";
+  if (!s.measurement.empty()) t += "measurement = " + toml_string(s.measurement) + "\n";
   for (int p = 0; p < vespad::kLoadPoints; ++p) {
     const vespad::LoadValue& l = s.loads[static_cast<std::size_t>(p)];
     if (l.freq == 0) continue;
@@ -799,7 +780,21 @@ std::string toml_description_text(std::string_view description) {
 }
 
 std::string toml_string(const std::string& utf8) {
-  return quoted(utf8);
+  std::string out = "\"";
+  for (char c : utf8) {
+    auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20 || u == 0x7F) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04X", u);
+      out += esc;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
 }
 
 }  // namespace store

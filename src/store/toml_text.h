@@ -17,8 +17,10 @@ bool toml_text_admitted(std::string_view text, const std::string& name, std::str
 std::string toml_position_text(const std::string& name, unsigned line, unsigned column);
 // The parser's description of an error, escaped and its quoted part cut.
 std::string toml_description_text(std::string_view description);
-// A string as a TOML basic string: quotes, backslashes and control codes
-// escaped.
+// `utf8` as a TOML basic string, the one way every file of the program
+// writes a string: between double quotes, a quote and a backslash after a
+// backslash, control codes (below 0x20, and 0x7F) as \uXXXX, every other
+// byte as it is (so UTF-8 stays UTF-8, and a parser reads `utf8` back).
 std::string toml_string(const std::string& utf8);
 
 }  // namespace store
