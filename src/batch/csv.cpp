@@ -11,6 +11,7 @@
 #include "band/measured.h"
 #include "console/console.h"
 #include "model/calc.h"
+#include "model/two_part.h"
 #include "pages/part_value.h"
 #include "pages/stress.h"
 #include "store/network_file.h"
@@ -72,6 +73,14 @@ std::string q_cell(double q) {
 
 // Each element present as a part: its value, the Q it is worked with, and
 // its loss and ratings, each the largest over the load points.
+// "series", "parallel"; a two-part element adds its form: "series tank".
+std::string kind_text(const ElementValue& e) {
+  std::string kind = e.type == par ? "parallel" : "series";
+  if (e.two.form == ElementForm::tank) kind += " tank";
+  if (e.two.form == ElementForm::branch) kind += " branch";
+  return kind;
+}
+
 std::string parts_block(const Model& m, const NetworkDetails& d) {
   std::string t =
       "\r\nelement,kind,value,unit,q,loss_w,i_rms_a,i_rms_mod_a,i_rating_a,v_peak_v,v_peak_mod_v,"
@@ -83,12 +92,14 @@ std::string parts_block(const Model& m, const NetworkDetails& d) {
     if (e.type != ser && e.type != par) continue;
     PartValue part = part_value(e.react, e.freq);
     PartRating rating = k < d.ratings.size() ? d.ratings[k] : PartRating{};
-    t += std::to_string(j) + "," + (e.type == par ? "parallel" : "series") + "," +
-         cell(part.decimals, part.value) + "," + part.unit + "," + q_cell(parts[k].q) + "," +
-         cell(1, rating.loss_w) + "," + cell(3, rating.i_rms) + "," + cell(3, rating.i_rms_mod) +
-         "," + cell(3, rating.i_rating) + "," + cell(1, rating.v_peak) + "," +
-         cell(1, rating.v_peak_mod) + "," + cell(1, rating.v_rating) + "," + cell(3, rating.kvar) +
-         "\r\n";
+    // A tank or a branch as a whole: its parts are in the element block.
+    const bool two = e.two.form != ElementForm::plain;
+    t += std::to_string(j) + "," + kind_text(e) + "," +
+         (two ? std::string(",") : cell(part.decimals, part.value) + "," + part.unit) + "," +
+         (two ? std::string() : q_cell(parts[k].q)) + "," + cell(1, rating.loss_w) + "," +
+         cell(3, rating.i_rms) + "," + cell(3, rating.i_rms_mod) + "," + cell(3, rating.i_rating) +
+         "," + cell(1, rating.v_peak) + "," + cell(1, rating.v_peak_mod) + "," +
+         cell(1, rating.v_rating) + "," + cell(3, rating.kvar) + "\r\n";
     ++k;
   }
   return t;
@@ -196,10 +207,16 @@ std::string csv_text(const Model& m) {
   t += "\r\nelement,kind,x_ohms,freq_mhz,value,unit\r\n";
   for (int j = 1; j <= m.elem_count; ++j) {
     const ElementValue& e = m.elements[static_cast<std::size_t>(j - 1)];
-    PartValue part = part_value(e.react, e.freq);
-    t += std::to_string(j) + "," + (e.type == par ? "parallel" : "series") + "," +
-         cell(2, e.react) + "," + cell(3, e.freq) + "," + cell(part.decimals, part.value) + "," +
-         part.unit + "\r\n";
+    // A tank or a branch: a row for its coil and one for its capacitor,
+    // each with the element's reactance at its frequency.
+    std::vector<double> reacts{e.react};
+    if (e.two.form != ElementForm::plain)
+      reacts = {coil_reactance(e.two.l_uh, e.freq), capacitor_reactance(e.two.c_pf, e.freq)};
+    for (double x : reacts) {
+      PartValue part = part_value(x, e.freq);
+      t += std::to_string(j) + "," + kind_text(e) + "," + cell(2, e.react) + "," + cell(3, e.freq) +
+           "," + cell(part.decimals, part.value) + "," + part.unit + "\r\n";
+    }
   }
   // The details page's nodes and stress: node 0 is the load, node k the
   // impedance after element k, whose current and voltage share its row.

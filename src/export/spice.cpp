@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/mismatch.h"
+#include "model/two_part.h"
 
 namespace vespad::exports {
 namespace {
@@ -56,7 +57,7 @@ bool spice_text(const Subject& s, bool deck, std::string& out, std::string& erro
     return false;
   }
   bool lossy = false;
-  for (const Part& p : s.parts) lossy = lossy || p.q > 0;
+  for (const Part& p : s.parts) lossy = lossy || has_loss(p);
   const double f0 = s.carrier_mhz;
   if ((lossy || deck) && !(f0 > 0)) {
     error = std::string(deck ? "the deck runs at the carrier"
@@ -77,6 +78,41 @@ bool spice_text(const Subject& s, bool deck, std::string& out, std::string& erro
   for (std::size_t k = 0; k < s.parts.size(); ++k) {
     const Part& p = s.parts[k];
     const std::string j = std::to_string(s.element_of[k]);
+    if (p.two.form != ElementForm::plain) {
+      // A tank's coil and capacitor side by side between the nodes; a
+      // branch's one after the other through a node of its own. Each
+      // part's loss is a resistance in series with it, valued at the carrier.
+      std::string far = p.series ? (--series_left == 0 ? "in" : "n" + j) : "0";
+      const bool tank = p.two.form == ElementForm::tank;
+      const std::string mid = "m" + j;
+      struct Piece {
+        char kind;
+        double value, q, x_carrier;
+        std::string from, to;
+      };
+      const Piece pieces[2] = {{'L', p.two.l_uh * 1e-6, p.two.q_l, coil_reactance(p.two.l_uh, f0),
+                                node, tank ? far : mid},
+                               {'C', p.two.c_pf * 1e-12, p.two.q_c,
+                                capacitor_reactance(p.two.c_pf, f0), tank ? node : mid, far}};
+      body.add(std::string("* element ") + j + ": a " + (tank ? "tank" : "resonant branch") +
+               ", its coil and capacitor " + (tank ? "in parallel" : "in series"));
+      for (const Piece& piece : pieces) {
+        const std::string what =
+            "element " + j + ": its " + (piece.kind == 'L' ? "inductance" : "capacitance");
+        if (!holdable(piece.value, what, piece.kind == 'L' ? "H" : "F", error)) return false;
+        double loss = piece.q > 0 ? std::fabs(piece.x_carrier) / piece.q : 0;
+        if (loss > 0 &&
+            !holdable(loss, "element " + j + ": a part's loss resistance", "ohms", error))
+          return false;
+        std::string between = loss > 0 ? "e" + j + piece.kind : piece.to;
+        body.add(std::string(1, piece.kind) + j + " " + piece.from + " " + between + " " +
+                 number_text(piece.value));
+        if (loss > 0)
+          body.add("R" + j + piece.kind + " " + between + " " + piece.to + " " + number_text(loss));
+      }
+      if (p.series) node = far;
+      continue;
+    }
     const bool coil = p.react > 0;
     const double value = coil ? p.react / omega(p.freq_mhz) : 1 / (omega(p.freq_mhz) * -p.react);
     if (!holdable(value, "element " + j + ": its " + (coil ? "inductance" : "capacitance"),

@@ -198,9 +198,20 @@ namespace {
 std::string q_text(const Subject& s) {
   std::string out;
   for (std::size_t k = 0; k < s.parts.size(); ++k) {
-    if (!(s.parts[k].q > 0)) continue;
+    const Part& p = s.parts[k];
+    const std::string element = "element " + std::to_string(s.element_of[k]);
+    if (p.two.form != ElementForm::plain) {
+      // A tank's or a branch's coil and capacitor, each with its own.
+      for (auto [part, q] : {std::pair{" coil", p.two.q_l}, std::pair{" capacitor", p.two.q_c}}) {
+        if (!(q > 0)) continue;
+        if (!out.empty()) out += ", ";
+        out += element + part + " Q " + number_text(q);
+      }
+      continue;
+    }
+    if (!(p.q > 0)) continue;
     if (!out.empty()) out += ", ";
-    out += "element " + std::to_string(s.element_of[k]) + " Q " + number_text(s.parts[k].q);
+    out += element + " Q " + number_text(p.q);
   }
   return out;
 }

@@ -13,6 +13,7 @@
 #include "band/measured.h"
 #include "measure/sweep.h"
 #include "model/model.h"
+#include "model/two_part.h"
 #include "pages/band_fixture.h"
 #include "pages/fixture.h"
 #include "support/abcd.h"
@@ -152,6 +153,30 @@ TEST(Csv, PartsInTheirUnits) {
     EXPECT_EQ(field(b[1][1], 4), row.value);
     EXPECT_EQ(field(b[1][1], 5), row.unit);
   }
+}
+
+// A tank or a branch is a row for its coil and one for its capacitor, each
+// in its unit, under the element's kind and its reactance there; its
+// ratings as a whole leave the part's value to those rows.
+TEST(Csv, ATanksCoilAndCapacitorAreRowsOfTheirOwn) {
+  vespad::Model m = pages_test::network_model({{true, 40}}, {{1, 50, 0}}, 50);
+  m.elements[0].two = {vespad::ElementForm::tank, 20, 1009.66, 200, 0};
+  m.elements[0].react = vespad::walked_lossless_impedance(m.elements[0].two, 1).imag();
+  std::vector<Rows> b = blocks_of(vespad::csv_text(m));
+  ASSERT_GE(b.size(), 2U);
+  ASSERT_EQ(b[1].size(), 3U);
+  // wL and 1 / (wC) at 1 MHz, in parallel: Xl Xc / (Xc - Xl).
+  const double w = 2 * M_PI * 1e6, xl = w * 20e-6, xc = 1 / (w * 1009.66e-12);
+  for (const std::string& row : {b[1][1], b[1][2]}) {
+    EXPECT_EQ(field(row, 1), "series tank");
+    EXPECT_NEAR(std::stod(field(row, 2)), xl * xc / (xc - xl), 0.005);
+  }
+  EXPECT_EQ(field(b[1][1], 4) + field(b[1][1], 5), "20.000uH");
+  EXPECT_EQ(field(b[1][2], 4) + field(b[1][2], 5), "1009.7pF");
+  const std::string csv = vespad::csv_text(m);
+  std::size_t parts = csv.find("element,kind,value,unit,q,");
+  ASSERT_NE(parts, std::string::npos);
+  EXPECT_EQ(csv.substr(csv.find("\r\n", parts) + 2, 17), "1,series tank,,,,");
 }
 
 // The blocks scripts read keep their places; the network's own settings

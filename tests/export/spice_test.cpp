@@ -22,6 +22,7 @@
 #include "band/measured.h"
 #include "fixture.h"
 #include "model/ladder.h"
+#include "model/two_part.h"
 #include "support/files.h"
 #include "support/sweep_read.h"
 
@@ -476,3 +477,58 @@ TEST(SpiceDeck, NgspiceGivesTheInputImpedanceAtTheCarrier) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tank in series (its coil of Q 150), a branch across (its capacitor of
+// Q 2500) and a classic coil, around a 1 MHz carrier.
+vespad::Model trap_model() {
+  vespad::Model m;
+  m.z0 = 50;
+  m.loads[0] = {1.0, 35, -12};
+  m.elem_count = 3;
+  vespad::ElementValue tank{ser, 0, 1.0};
+  tank.two = {ElementForm::tank, 20, 1009.66, 150, 0};
+  tank.react = walked_lossless_impedance(tank.two, 1.0).imag();
+  vespad::ElementValue branch{par, 0, 1.0};
+  branch.two = {ElementForm::branch, 12, 3000, 0, 2500};
+  branch.react = walked_lossless_impedance(branch.two, 1.0).imag();
+  m.elements[0] = tank;
+  m.elements[1] = branch;
+  m.elements[2] = {ser, 80, 1.0};
+  return m;
+}
+
+}  // namespace
+
+// Each part of a tank or a branch is an L or a C of its own, its loss a
+// resistance in series with it; solved by the test's nodal reader, the
+// subcircuit gives the input impedance worked by hand from L, C and Q.
+TEST(SpiceSubcircuit, ATankAndABranchAreTheirCoilsAndCapacitors) {
+  exports::Subject s = exports::subject_of_network(trap_model(), "trap.toml");
+  std::string text = written(s, false);
+  Netlist net = parsed(text, false);
+  EXPECT_NE(text.find("element 1 coil Q 150, element 2 capacitor Q 2500"), std::string::npos)
+      << text;
+  std::vector<Netlist::Element> all = expanded(net, "in", "out");
+  const long double w = 2 * std::numbers::pi_v<long double> * 1e6L;
+  all.push_back({'r', "out", "l1", 35});
+  all.push_back({'c', "l1", "0", 1 / (w * 12)});
+  lcx got = solve(all, "in", 1e6L);
+  // By hand: the coil R + jwL with R = wL / Q, the capacitor 1 / jwC.
+  auto coil = [&](long double uh, long double q) {
+    long double x = w * uh * 1e-6L;
+    return lcx(q > 0 ? x / q : 0, x);
+  };
+  auto cap = [&](long double pf, long double q) {
+    long double x = -1 / (w * pf * 1e-12L);
+    return lcx(q > 0 ? -x / q : 0, x);
+  };
+  lcx z(35, -12);
+  lcx zl = coil(20, 150), zc = cap(1009.66, 0);
+  z += zl * zc / (zl + zc);
+  lcx branch = coil(12, 0) + cap(3000, 2500);
+  z = z * branch / (z + branch);
+  z += lcx(0, 80);
+  EXPECT_LE(std::abs(got - z), 1e-9L * std::abs(z)) << got << " against " << z;
+}
