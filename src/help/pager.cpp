@@ -1,7 +1,6 @@
 #include "help/pager.h"
 
 #include "console/console.h"
-#include "console/cursor.h"
 #include "console/key_codes.h"
 #include "help/pages.h"
 
@@ -9,6 +8,7 @@ namespace vespad {
 namespace {
 
 constexpr int kLastPage = kHelpPages - 1;
+constexpr unsigned kHideBit = 0x20;
 
 // The key legend of row 25; codes 25 and 24 are the PC's down and up arrows.
 constexpr char kLegend[] =
@@ -19,50 +19,41 @@ constexpr char kLegend[] =
     "> <Pg Up> <Esc> ";
 static_assert(sizeof kLegend - 1 == 45);
 
+int clamped(int pg) {
+  return pg < 0 ? 0 : pg > kLastPage ? kLastPage : pg;
+}
+
 }  // namespace
 
-void page(int pg) {
-  con::clear_screen();
-  curoff();
+HelpTurn help_key(int page, int code) {
+  namespace key = con::key;
+  switch (code) {
+    case key::kEnter:
+    case key::kScanDown:  // or P
+    case key::kScanPgDn:  // or Q
+      return {HelpTurn::Kind::turned, clamped(page + 1)};
+    case key::kScanUp:    // or H
+    case key::kScanPgUp:  // or I
+      return {HelpTurn::Kind::turned, clamped(page - 1)};
+    case key::kEsc:
+      return {HelpTurn::Kind::leave, page};
+    default:
+      return {HelpTurn::Kind::ignored, page};
+  }
+}
+
+void draw_help_page(con::Screen& s, int pg) {
+  con::clear_window(s);
+  s.shape_start = static_cast<std::uint8_t>(s.shape_start | kHideBit);
   // Each line is 80 characters wide, so writing it carries the cursor to the
   // start of the next row by the wrap alone; written as text, never as a
   // format, since a help line may hold a percent sign.
-  for (const auto& text : pgm_info_msg[pg]) con::put_text(text);
-  con::put_text(kLegend);
+  for (const auto& text : pgm_info_msg[clamped(pg)]) con::put_text(s, text);
+  con::put_text(s, kLegend);
 }
 
-void help(int first) {
-  int pg = first < 0 ? 0 : first > kLastPage ? kLastPage : first;
-  con::set_window(1, 1, con::kCols, con::kRows);
-  // The whole cell, code and attribute: a code of 256 and up (a braille dot,
-  // a letter of a file name the PC lacks) would not survive two bytes a cell.
-  const auto saved = con::screen().cells;
-  page(pg);
-  namespace key = con::key;
-  for (;;) {
-    int ch = con::read_key();
-    // An extended key: its scan code stands for it.
-    if (ch == key::kExtended) ch = con::read_key();
-    switch (ch) {
-      case key::kEnter:
-      case key::kScanDown:  // or P
-      case key::kScanPgDn:  // or Q
-        if (++pg > kLastPage) pg = kLastPage;
-        page(pg);
-        break;
-      case key::kScanUp:    // or H
-      case key::kScanPgUp:  // or I
-        if (--pg < 0) pg = 0;
-        page(pg);
-        break;
-      case key::kEsc:
-        curon();
-        con::screen().cells = saved;
-        return;
-      default:
-        break;
-    }
-  }
+void page(int pg) {
+  draw_help_page(con::screen(), pg);
 }
 
 }  // namespace vespad

@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 #include "console/key_codes.h"
-#include "help/pager.h"
+#include "screen/help_screen.h"
 #include "model/model.h"
 #include "screen/design_prompt.h"
 #include "screen/modes.h"

@@ -1,16 +1,19 @@
 #include "screen/main_menu.h"
 
+#include <memory>
+
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"
-#include "help/pager.h"
 #include "model/calc.h"
 #include "model/network.h"
 #include "screen/commands.h"
 #include "screen/data_screen.h"
 #include "screen/elem_display.h"
 #include "screen/elem_editor.h"
+#include "screen/help_screen.h"
 #include "screen/load_editor.h"
+#include "screen/loop.h"
 #include "screen/modes.h"
 #include "screen/results.h"
 #include "screen/session.h"
@@ -50,58 +53,56 @@ void start_over() {
 
 }  // namespace
 
-int main_menu() {
-  namespace key = con::key;
-  int pending = -1;
-  for (;;) {
-    beep();
-    draw_main_menu_prompt(con::screen());
-    show_key_bar(Place::main_menu);
-    con::go_to(74, 24);
-    int code = pending >= 0 ? pending : con::read_key();
-    pending = -1;
-    if (code == key::kExtended) {
-      // The 0 rings as it always has (the prompt comes round again) and the
-      // scan code then acts as a key, unless it is F1 to F7.
-      int scan = con::read_key();
-      if (is_command_key(scan))
-        run_command_key(scan, Place::main_menu);
-      else
-        pending = scan;
-      continue;
-    }
-    switch (code) {
-      case key::kEnter:
-      case 'Q':
-      case 'q':
-        con::clear_screen();
-        return 0;
-      case 'E':
-      case 'e':
-        net_elem();
-        break;
-      case 'L':
-      case 'l':
-        net_load();
-        break;
-      case 'R':
-      case 'r':
-        help();
-        break;
-      case 'S':
-      case 's':
-        start_over();
-        break;
-      case key::kCtrlU:
-        undo();
-        break;
-      case key::kCtrlR:
-        redo();
-        break;
-      default:
-        break;
-    }
+MainMenu::MainMenu() = default;
+
+void MainMenu::render(con::Screen& s, const Model& /*model*/) {
+  draw_main_menu_prompt(s);
+  show_key_bar(Place::main_menu);
+  con::move_cursor(s, 74, 24);
+}
+
+Action MainMenu::on_key(Key key, const Model& /*model*/) {
+  namespace k = con::key;
+  if (key.extended) {
+    // The 0 rang as it always has (the prompt comes round again) and the
+    // scan code then acts as a key, unless it is F1 to F7.
+    if (is_command_key(key.code))
+      return act::Run{[scan = key.code] { run_command_key(scan, Place::main_menu); }};
+    return act::Again{key.code};
   }
+  switch (key.code) {
+    case k::kEnter:
+    case 'Q':
+    case 'q':
+      return act::Close{};
+    case 'E':
+    case 'e':
+      return act::Run{net_elem};
+    case 'L':
+    case 'l':
+      return act::Run{net_load};
+    case 'R':
+    case 'r':
+      return act::Open{std::make_unique<HelpScreen>()};
+    case 'S':
+    case 's':
+      return act::Run{start_over};
+    case k::kCtrlU:
+      return act::Run{[] { undo(); }};
+    case k::kCtrlR:
+      return act::Run{[] { redo(); }};
+    default:
+      return act::Stay{true};
+  }
+}
+
+void MainMenu::closed(con::Screen& s) {
+  con::clear_window(s);
+}
+
+int main_menu() {
+  run_components(std::make_unique<MainMenu>());
+  return 0;
 }
 
 int run(con::Backend& backend) {

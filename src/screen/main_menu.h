@@ -6,6 +6,7 @@
 #include "console/backend.h"
 #include "console/screen.h"
 #include "model/model.h"
+#include "screen/component.h"
 
 namespace vespad {
 
@@ -26,7 +27,20 @@ int run_from(con::Backend& backend, bool from_model, const std::function<void()>
 // `after_start` then begins the session with.
 int run_from(con::Backend& backend, const Model* opened, const std::function<void()>& after_start);
 
-// The main menu loop; returns the exit status when the user ends the run.
+// The main menu: its prompt on row 24 with the bell each time it comes
+// round, the key bar on row 25; E and L open the element and load
+// sub-menus, R the help, S starts over, Ctrl+U and Ctrl+R undo and redo,
+// F1 to F7 run their commands, Enter or Q closes it (the screen cleared).
+class MainMenu : public Component {
+ public:
+  MainMenu();
+  void render(con::Screen& s, const Model& model) override;
+  bool rings() const override { return true; }
+  Action on_key(Key key, const Model& model) override;
+  void closed(con::Screen& s) override;
+};
+
+// Runs the main menu until the user ends the run; returns the exit status.
 int main_menu();
 // Its prompt on row 24 of `s` (the row cleared first), the cursor after it.
 void draw_main_menu_prompt(con::Screen& s);

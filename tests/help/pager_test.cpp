@@ -5,19 +5,14 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/scripted_backend.h"
 #include "help/page_checks.h"
 #include "help/pages.h"
-#include "support/key_script.h"
 
 namespace {
 
-using con::extended_key;
-using con::keys;
-using con::operator+;
 using help_test::expect_page;
-
-constexpr int kDown = 80;  // the scan code of the down arrow
 
 // Called on its own, over a screen of every character and colour, with a
 // small text window set: the pages take the whole screen and every cell comes
@@ -42,30 +37,6 @@ class PagerOnItsOwn : public ::testing::Test {
   decltype(con::Screen::cells) saved_{};
 };
 
-TEST_F(PagerOnItsOwn, PutsBackEveryCellWithItsAttribute) {
-  backend_.add(keys("\r") + extended_key(kDown) + keys("\x1b"));
-  vespad::help();
-  const con::Screen& s = con::screen();
-  EXPECT_TRUE(s.cells == saved_);
-  EXPECT_EQ(s.window, con::Window{});  // left at the whole screen
-  EXPECT_FALSE(s.cursor_hidden());
-  EXPECT_EQ(s.shape_start, 6);
-  EXPECT_EQ(s.shape_end, 7);
-  EXPECT_EQ(backend_.keys_left(), 0u);
-  EXPECT_EQ(backend_.bells(), 0);
-}
-
-TEST_F(PagerOnItsOwn, DrawsThePagesOverTheWholeScreen) {
-  // No Esc: the keys run out while page 3 is shown.
-  backend_.add(keys("QQ"));
-  EXPECT_THROW(vespad::help(), con::InputEnded);
-  expect_page(con::screen(), 2);
-  // Written in the console's own colours, none of the old screen's left.
-  int other_attrs = 0;
-  for (const con::Cell& cell : con::screen().cells) other_attrs += cell.attr != con::screen().attr;
-  EXPECT_EQ(other_attrs, 0);
-}
-
 // page() on its own: each call hides the cursor and keeps its shape, however
 // often it runs.
 TEST_F(PagerOnItsOwn, EachPageKeepsTheCursorHiddenWithItsShape) {
@@ -76,6 +47,39 @@ TEST_F(PagerOnItsOwn, EachPageKeepsTheCursorHiddenWithItsShape) {
     expect_page(con::screen(), pg);
     EXPECT_EQ(con::screen().shape_start, 38);
     EXPECT_EQ(con::screen().shape_end, 7);
+  }
+}
+
+// The keys that turn the pages, at the first page, one inside and the
+// last: a key code and a scan code alike (P is the down arrow's).
+TEST(HelpKey, TurnsWithinThePagesAndLeavesAtEsc) {
+  namespace key = con::key;
+  using Kind = vespad::HelpTurn::Kind;
+  constexpr int kLast = vespad::kHelpPages - 1;
+  struct Case {
+    const char* name;
+    int page, code;
+    Kind kind;
+    int to;
+  };
+  const Case cases[] = {
+      {"Enter on the first", 0, key::kEnter, Kind::turned, 1},
+      {"down on the first", 0, key::kScanDown, Kind::turned, 1},
+      {"PgDn inside", 4, key::kScanPgDn, Kind::turned, 5},
+      {"Enter on the last stays", kLast, key::kEnter, Kind::turned, kLast},
+      {"up inside", 4, key::kScanUp, Kind::turned, 3},
+      {"PgUp on the first stays", 0, key::kScanPgUp, Kind::turned, 0},
+      {"up on the last", kLast, key::kScanUp, Kind::turned, kLast - 1},
+      {"Esc", 3, key::kEsc, Kind::leave, 3},
+      {"a letter", 3, 'x', Kind::ignored, 3},
+      {"Home", 3, key::kScanHome, Kind::ignored, 3},
+      {"space", 0, ' ', Kind::ignored, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vespad::HelpTurn turn = vespad::help_key(c.page, c.code);
+    EXPECT_EQ(turn.kind, c.kind);
+    EXPECT_EQ(turn.page, c.to);
   }
 }
 
