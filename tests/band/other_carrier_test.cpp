@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/arm_nodal.h"
+#include "support/sweep_read.h"
 
 namespace {
 
@@ -286,3 +287,100 @@ TEST(OtherCarrier, CarriersCloseWithinTenPercentOr120Khz) {
 }
 
 }  // namespace
+
+namespace {
+
+measure::Sweep tower_sweep() {
+  // The tower from 1.10 to 1.14 MHz: 40 + j(f - 1.12) 2000 ohms, linear.
+  measure::Sweep s;
+  std::string error;
+  EXPECT_TRUE(test::read_into(
+      s, error,
+      measure::read_sweep("# MHz Z RI R 1\n1.10 40 -40\n1.12 40 0\n1.14 40 40\n", "tower.s1p")))
+      << error;
+  return s;
+}
+
+}  // namespace
+
+// The model's other stations: the tower's impedance given or from the
+// sweep (none where the sweep does not reach), this station's own load on
+// each part at its power, and the ratings of every carrier together,
+// against the worked trap by hand.
+TEST(OtherCarrier, TheModelsStationsAgainstTheWorkedTrap) {
+  Example ex;
+  Model m;
+  m.z0 = 50;
+  m.power_kw = 2;
+  m.loads[0] = {1.0, 50, 0};
+  m.elem_count = 2;
+  ElementValue tank{ser, 0, 1.0};
+  tank.two = ex.elements[0].two;
+  tank.react = walked_lossless_impedance(tank.two, 1.0).imag();
+  m.elements[0] = tank;
+  m.elements[1] = {ser, ex.elements[1].react, 1.0};
+  m.sweep = test::attached(tower_sweep(), "tower.s1p");
+  m.other_carriers = {{1.12, true, 50, 0, 5}, {1.13, false, 0, 0, 1}, {1.6, false, 0, 0, 0}};
+
+  StationsView v = stations_of(m);
+  ASSERT_TRUE(v.why_not.empty()) << v.why_not;
+  ASSERT_EQ(v.carriers.size(), 3U);
+  // Given: 50 ohms; from the sweep at 1.13 MHz: 40 + j20; beyond it: none.
+  EXPECT_TRUE(v.carriers[0].has_tower && !v.carriers[0].from_sweep);
+  EXPECT_TRUE(v.carriers[1].has_tower && v.carriers[1].from_sweep);
+  EXPECT_NEAR(std::abs(v.carriers[1].fig.z_tower - Complex(40, 20)), 0, 1e-9);
+  EXPECT_FALSE(v.carriers[2].has_tower);
+  // 120 kHz apart is close; 130 kHz, above 10 % of 1.13 MHz, is not.
+  EXPECT_TRUE(v.carriers[0].close && !v.carriers[1].close && !v.carriers[2].close);
+
+  // The rejection from a 40 + j20 source into 50 ohms through the pair:
+  // 4 R_s 50 / |Z_s + Z + 50|^2 of what it has available.
+  lcx zs(40, 20);
+  double hand =
+      static_cast<double>(10 * std::log10(std::norm(zs + ex.pair(1.13) + 50.0L) / (4 * 40 * 50)));
+  EXPECT_NEAR(v.carriers[1].fig.rejection_db, hand, 1e-9);
+
+  // Rows: the tank's coil and capacitor, then the classic capacitor.
+  ASSERT_EQ(v.parts.size(), 3U);
+  EXPECT_EQ(v.parts[0].part, 'L');
+  EXPECT_EQ(v.parts[1].part, 'C');
+  EXPECT_EQ(v.parts[2].part, 'X');
+  // This station's 2 kW at 1 MHz: the input current through the tank.
+  lcx zl = test::si_coil(20, 200, 1), zc = test::si_capacitor(ex.c_tank, 0, 1);
+  lcx z_tank = zl * zc / (zl + zc);
+  long double i_in = std::sqrt(2000 / (50 + ex.pair(1.0).real()));
+  long double i_coil = std::abs(i_in * z_tank / zl);
+  EXPECT_NEAR(v.parts[0].own.i_rms, static_cast<double>(i_coil),
+              1e-9 * static_cast<double>(i_coil));
+  EXPECT_NEAR(v.parts[2].own.i_rms, static_cast<double>(i_in), 1e-9 * static_cast<double>(i_in));
+  // The other carriers' loads: the first at 5 kW, the second at 1 kW, the
+  // third none (no tower impedance).
+  ASSERT_EQ(v.parts[0].others.size(), 3U);
+  long double node = std::sqrt(5000.0L / 50) * 50;  // volts on the tower node
+  lcx z_reject = ex.pair(1.12);
+  lcx zl2 = test::si_coil(20, 200, 1.12), zc2 = test::si_capacitor(ex.c_tank, 0, 1.12);
+  lcx tank2 = zl2 * zc2 / (zl2 + zc2);
+  long double coil_other = std::abs(node / (z_reject + 50.0L) * tank2 / zl2);
+  EXPECT_NEAR(v.parts[0].others[0].i_rms, static_cast<double>(coil_other),
+              1e-9 * static_cast<double>(coil_other));
+  EXPECT_GT(v.parts[0].others[1].i_rms, 0);
+  EXPECT_EQ(v.parts[0].others[2].i_rms, 0);
+  // The coil's rating: its peak voltages at the modulation's peak added,
+  // its currents at 100 % modulation in quadrature, then the margins.
+  const PartRow& r = v.parts[0];
+  double v_sum = 2.25 * (r.own.v_peak + r.others[0].v_peak + r.others[1].v_peak);
+  EXPECT_NEAR(r.rating.v_rating, 1.4 * v_sum, 1e-9 * v_sum);
+  double i_sq = 1.5 * (std::pow(r.own.i_rms, 2) + std::pow(r.others[0].i_rms, 2) +
+                       std::pow(r.others[1].i_rms, 2));
+  EXPECT_NEAR(r.rating.i_rating, 1.2 * std::sqrt(i_sq), 1e-9 * std::sqrt(i_sq));
+  // The traps' loss at 1 MHz: the pair's R over the whole.
+  EXPECT_NEAR(v.trap_loss_pct,
+              static_cast<double>(100 * ex.pair(1.0).real() / (50 + ex.pair(1.0).real())), 1e-9);
+
+  Model no_z0 = m;
+  no_z0.z0 = 0;
+  EXPECT_NE(stations_of(no_z0).why_not.find("Z0"), std::string::npos);
+  Model no_point = m;
+  no_point.loads[0] = {};
+  EXPECT_NE(stations_of(no_point).why_not.find("load point 1"), std::string::npos);
+}
