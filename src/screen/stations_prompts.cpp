@@ -64,11 +64,12 @@ bool ask_other_carrier(Model& draft, int k) {
     return true;
   }
   c.freq_mhz = f;
-  double r = 0, x = 0;
+  double r = 0;
   if (ask_value(con::format("Tower's R at %.6g MHz in ohms (empty: the sweep's): ", f), kLoadRLimit,
                 false, r)) {
     c.tower_given = true;
     c.r = r;
+    double x = 0;
     if (!ask_value(con::format("Tower's X at %.6g MHz in ohms (empty: 0): ", f), kLoadXLimit, true,
                    x))
       x = 0;

@@ -75,9 +75,9 @@ std::string parts_text(const design::TrapElement& t) {
 std::string offer_text(const design::TrapDesign& d, int which, double pass_mhz) {
   std::string text;
   if (which == 0) {
-    const design::TrapElement& cancel = d.tank.elements[1];
+    const design::TrapElement& partner = d.tank.elements[1];
     text = "(a) ser tank " + parts_text(d.tank.elements[0]) + " + ser " +
-           component_value_trimmed(cancel.react, cancel.freq_mhz) + ": 0 ohms at the pass";
+           component_value_trimmed(partner.react, partner.freq_mhz) + ": 0 ohms at the pass";
   } else {
     text = "(b) par branch " + parts_text(d.branch.elements[0]) +
            con::format(": %+.2f ohms at %.4g MHz", d.branch.x_at_pass, pass_mhz);

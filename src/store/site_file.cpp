@@ -404,17 +404,17 @@ bool read_site_text(std::string_view text, const std::string& path, const std::s
 }
 
 std::unique_ptr<SiteHold> SiteHold::take(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const int opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (opened < 0) {
     error = path + ": " + std::strerror(errno);
     return nullptr;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    error = path + " is open in another vespad (" + lock_holder(fd) + ")";
-    ::close(fd);
+  if (::flock(opened, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    error = path + " is open in another vespad (" + lock_holder(opened) + ")";
+    ::close(opened);
     return nullptr;
   }
-  return std::unique_ptr<SiteHold>(new SiteHold(fd));
+  return std::unique_ptr<SiteHold>(new SiteHold(opened));
 }
 
 SiteHold::SiteHold(int fd) : fd_(fd) {
