@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <span>
@@ -122,6 +123,10 @@ class Evaluator {
   }
 
   std::size_t free_count() const { return free_.size(); }
+  // The part of search variable d, and whether that of d + 1 is the part
+  // next to it (no fixed part between).
+  const Part& free_part(std::size_t d) const { return problem_.parts[free_[d]]; }
+  bool next_to(std::size_t d) const { return d + 1 < free_.size() && free_[d + 1] == free_[d] + 1; }
   std::size_t target_count() const { return targets_.f.size(); }
   long evaluations() const { return evaluations_; }
   bool stopped() const { return stopped_; }
@@ -500,12 +505,77 @@ double merit(const Evaluator& eval, const Evaluator::Value& v) {
   return v.worst + kPenalty * eval.shortfall(v);
 }
 
+// The runs of free parts of one kind side by side (all series or all
+// parallel, no fixed part between) with a coil and a capacitor among them,
+// as [first, last] search variables: a run near resonance is one part of a
+// huge or a tiny reactance, and lossy, within a valley far too narrow for
+// a spread of samples to find.
+std::vector<std::pair<std::size_t, std::size_t>> resonant_runs(const Evaluator& eval,
+                                                               std::size_t n) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (std::size_t d = 0; d < n;) {
+    std::size_t last = d;
+    bool both = false;
+    while (eval.next_to(last) && eval.free_part(last + 1).series == eval.free_part(d).series) {
+      ++last;
+      both = both || (eval.free_part(last).react > 0) != (eval.free_part(d).react > 0);
+    }
+    if (both) runs.emplace_back(d, last);
+    d = last + 1;
+  }
+  return runs;
+}
+
+// How often a run is brought near resonance in the second spread, and the
+// smallest share of the run's reactance (or susceptance) left over.
+constexpr double kNearResonance = 0.7;
+const double kLeastShare = std::log(1e-3);
+
+// Brings the run [first, last] of u near resonance: the part `pick` (or,
+// where that would take it past its bounds, the next of the run) takes the
+// value that leaves `share` of the others' total reactance (series) or
+// susceptance (parallel), of either sign.
+void near_resonance(const Evaluator& eval, std::vector<double>& u, std::size_t first,
+                    std::size_t last, std::size_t pick, double share) {
+  const bool series = eval.free_part(first).series;
+  auto value = [&](std::size_t j) {
+    const double x = eval.free_part(j).react * std::exp(u[j]);
+    return series ? x : -1 / x;
+  };
+  double total = 0;
+  for (std::size_t j = first; j <= last; ++j) total += value(j);
+  const std::size_t count = last - first + 1;
+  for (std::size_t t = 0; t < count; ++t) {
+    const std::size_t j = first + (pick + t) % count;
+    const double want = -(total - value(j)) * (1 - share);
+    const double ratio = (series ? want : -1 / want) / eval.free_part(j).react;
+    if (!(ratio > 0) || std::fabs(std::log(ratio)) > kBound) continue;
+    u[j] = std::log(ratio);
+    return;
+  }
+}
+
 std::vector<std::vector<double>> spread_starts(Evaluator& eval, std::size_t n, int samples,
                                                std::size_t keep) {
   std::vector<std::pair<double, std::vector<double>>> tried;
   std::vector<double> u(n);
-  for (int k = 1; k <= samples && !eval.stopped(); ++k) {
+  // A second spread as large where a coil and a capacitor sit side by side,
+  // their runs brought near resonance, drawn by a fixed generator.
+  const std::vector<std::pair<std::size_t, std::size_t>> runs = resonant_runs(eval, n);
+  std::uint64_t state = 29;
+  auto uniform = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) * 0x1.0p-53;
+  };
+  const int all = runs.empty() ? samples : 2 * samples;
+  for (int k = 1; k <= all && !eval.stopped(); ++k) {
     for (std::size_t d = 0; d < n; ++d) u[d] = -kBound + 2 * kBound * halton(k, kPrimes[d % 8]);
+    for (const auto& [first, last] : runs) {
+      if (k <= samples || uniform() >= kNearResonance) continue;
+      const double share = std::exp(kLeastShare * uniform()) * (uniform() < 0.5 ? 1 : -1);
+      const auto pick = static_cast<std::size_t>(uniform() * static_cast<double>(last - first + 1));
+      near_resonance(eval, u, first, last, pick, share);
+    }
     tried.emplace_back(merit(eval, eval.evaluate(u.data(), nullptr, nullptr)), u);
   }
   std::stable_sort(tried.begin(), tried.end(),

@@ -7,7 +7,9 @@
 // a problem in, a result out.
 //
 // The search, in ln(X/X0): the present values and the best of a
-// low-discrepancy spread of starts (Halton's sequence, fixed); from each, a
+// low-discrepancy spread of starts (Halton's sequence, fixed), and where a
+// coil and a capacitor sit side by side of one kind, as many again with
+// them brought near resonance (a fixed generator); from each, a
 // short subplex descent (NLopt) on a smooth bound of the worst value (its
 // p-norm) plus a penalty for efficiency below the floor, since subplex
 // takes no constraints; the best ends polished by SLSQP on the epigraph of

@@ -514,9 +514,15 @@ def found_misses():
     # optimum (1.4644) is a ridge of equal figures along a flat curved
     # valley floor, which one polish of 200 steps does not go down to its
     # end (1.4673).
+    # Five lossy elements as entered over two points, no floor, a shunt
+    # coil and capacitor side by side: the optimum (1.0024) takes them to
+    # near resonance at about 1 ohm each, a lossy tank in a valley far too
+    # narrow for a spread of samples (1.0060 where it was missed).
     return [(problem_of_file("lossy_flat_valley.toml", "points",
                              "six lossy elements on a flat valley floor"),
-             {"before": 115.5, "reference": 1.4644})]
+             {"before": 115.5, "reference": 1.4644}),
+            (problem_of_file("lossy_tank.toml", "points", "a lossy tank near resonance"),
+             {"before": 68.94, "reference": 1.0024})]
 
 
 def random_problem(rng, index):
