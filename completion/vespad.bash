@@ -10,7 +10,7 @@ _vespad() {
 
   case $prev in
     --page)
-      mapfile -t COMPREPLY < <(compgen -W 'data chart details band array' -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W 'data chart details band stations array' -- "$cur")
       return
       ;;
     --fit)

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vespad [--measured SWEEP] [FILE] | --resume[=N] [FILE] | --sessions | "
-    "--print [--page=data|chart|details|band|array] [-o OUT] FILE | --csv [-o OUT] FILE | "
+    "--print [--page=data|chart|details|band|stations|array] [-o OUT] FILE | --csv [-o OUT] FILE | "
     "--fit[=points|band] [-o OUT] FILE | "
     "--s2p [--with-line] [--freq=START:STOP:COUNT] [-o OUT] FILE | "
     "--s1p [--freq=START:STOP:COUNT] [-o OUT] FILE | --spice[=subckt|deck] [-o OUT] FILE | "
@@ -214,8 +214,8 @@ int parse_options(int argc, char* argv[], Options& out, std::string& error) {
       o.command != Command::spice)
     return usage("--output goes with --fit, --print, --csv, --s2p, --s1p or --spice");
   if (o.command == Command::print && o.page != "data" && o.page != "chart" && o.page != "details" &&
-      o.page != "band" && o.page != "array")
-    return usage("--page must be data, chart, details, band or array, not " + o.page);
+      o.page != "band" && o.page != "stations" && o.page != "array")
+    return usage("--page must be data, chart, details, band, stations or array, not " + o.page);
   if (!o.measured.empty() && o.command != Command::run && o.command != Command::print &&
       o.command != Command::csv && o.command != Command::fit && o.command != Command::s2p &&
       o.command != Command::s1p && o.command != Command::spice && o.command != Command::check)
@@ -243,8 +243,8 @@ std::string help_text() {
          "  --sessions          list the sessions, newest first, with their paths\n"
          "  --print FILE        write the hard copy of FILE's network to standard output\n"
          "                      (FILE - is standard input; options and FILE in any order)\n"
-         "  --page=PAGE         with --print: data (the default), chart, details or band;\n"
-         "                      array, the page of a site file\n"
+         "  --page=PAGE         with --print: data (the default), chart, details, band or\n"
+         "                      stations (the other stations); array, a site file's page\n"
          "  --csv FILE          write FILE's load points and elements as CSV\n"
          "  --measured SWEEP    attach the analyzer sweep SWEEP (Touchstone .s1p or CSV):\n"
          "                      the load points take R and X from it; with FILE it is\n"

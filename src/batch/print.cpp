@@ -8,6 +8,7 @@
 #include "pages/band_page.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
+#include "pages/stations_page.h"
 #include "screen/data_screen.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
@@ -28,6 +29,7 @@ void add_pages_to_print() {
                  [](con::Screen& s, const Model& m) { draw_chart_page(s, m, con::utf8_locale()); });
   add_print_page("band",
                  [](con::Screen& s, const Model& m) { draw_band_page(s, m, con::utf8_locale()); });
+  add_print_page("stations", [](con::Screen& s, const Model& m) { draw_stations_page(s, m); });
   // Every details page, one hard copy after the other.
   for (int n = 1; n <= kDetailsPages; ++n)
     add_print_page("details", [n](con::Screen& s, const Model& m) {

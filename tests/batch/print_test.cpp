@@ -22,6 +22,7 @@
 #include "pages/band_page.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
+#include "pages/stations_page.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
 #include "store/network_file.h"
@@ -70,6 +71,7 @@ class CopyingBackend : public con::Backend {
       };
       copy("chart", [&](con::Screen& s) { draw_chart_page(s, model_, utf8); });
       copy("band", [&](con::Screen& s) { draw_band_page(s, model_, utf8); });
+      copy("stations", [&](con::Screen& s) { draw_stations_page(s, model_); });
       for (int n = 1; n <= kDetailsPages; ++n)
         copy("details", [&](con::Screen& s) { draw_details_page(s, model_, utf8, n); });
       con::screen() = data;
@@ -139,7 +141,7 @@ TEST(Print, EveryPageIsWhatCtrlPCopiesInARunOfTheFile) {
     SCOPED_TRACE(what);
     const auto& [model, name] = c;
     const std::map<std::string, std::string> copies = copies_in_a_run(model, name);
-    for (const char* page : {"data", "chart", "band", "details"}) {
+    for (const char* page : {"data", "chart", "band", "details", "stations"}) {
       SCOPED_TRACE(page);
       ASSERT_EQ(copies.count(page), 1U);
       EXPECT_EQ(print_text(model, name, page), copies.at(page));

@@ -53,7 +53,7 @@ expect "$options" "vespad --" vespad --
 expect "--page= --print " "vespad --p" vespad --p
 expect "--version " "vespad --v" vespad --v
 expect "-h " "vespad -h" vespad -h
-expect "array band chart data details " "vespad --page=" vespad --page =
+expect "array band chart data details stations " "vespad --page=" vespad --page =
 expect "chart " "vespad --page=c" vespad --page = c
 expect "data details " "vespad --print --page d" vespad --print --page d
 expect "band " "vespad --fit=b" vespad --fit = b
