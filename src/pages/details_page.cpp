@@ -64,6 +64,10 @@ std::string element_name(const ElementStress& e) {
 // first point's.
 std::string element_part_name(const Model& m, const ElementStress& e, bool utf8) {
   const ElementValue& element = m.elements[static_cast<std::size_t>(e.slot - 1)];
+  // A tank or a branch is two parts: page 4 gives each one's value.
+  if (element.two.form != ElementForm::plain)
+    return std::to_string(e.slot) + (e.series ? " ser " : " par ") +
+           (element.two.form == ElementForm::tank ? "tank" : "branch");
   PartValue part = part_value(element.react, element.freq);
   std::string unit = part.unit;
   if (unit[0] == 'u') unit[0] = glyph(kMicro, utf8);
