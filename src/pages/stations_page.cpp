@@ -64,23 +64,27 @@ void draw_carriers(con::Screen& s, const band::StationsView& v) {
   }
 }
 
+// The columns: the part in 4, this carrier's current and peak voltage in
+// 7 each, then each other carrier's alike; the rating from column 62.
+constexpr int kOwnCol = 5, kCarrierWidth = 14, kRatedCol = 62;
+
 void draw_parts(con::Screen& s, const band::StationsView& v) {
-  std::string head = "EL      OWN";
-  std::string unit = "     I A   V PEAK";
-  for (std::size_t k = 0; k < v.carriers.size(); ++k) {
-    head += con::format("        #%d    ", static_cast<int>(k) + 1);
-    unit += "   I A  V PEAK";
-  }
-  head += std::string(static_cast<std::size_t>(63 - static_cast<int>(head.size()) > 0
-                                                   ? 63 - static_cast<int>(head.size())
-                                                   : 1),
-                      ' ') +
-          "RATED  MOST";
   put_at(s, 1, kPartsRow - 1,
          "EACH PART FROM EACH CARRIER AT ITS POWER, AND RATED FOR ALL OF THEM TOGETHER");
-  put_at(s, 1, kPartsRow, head);
-  put_at(s, 1, kPartsRow + 1, unit);
-  put_at(s, 60, kPartsRow + 1, "   I A  V PEAK V/I");
+  put_at(s, 1, kPartsRow, "EL");
+  auto heads = [&](int col, const std::string& name) {
+    put_at(s, col + 6, kPartsRow, name);
+    put_at(s, col + 5, kPartsRow + 1, "I A");
+    put_at(s, col + 9, kPartsRow + 1, "V PEAK");
+  };
+  heads(kOwnCol - 1, "OWN");
+  for (std::size_t k = 0; k < v.carriers.size(); ++k)
+    heads(kOwnCol - 1 + kCarrierWidth * (static_cast<int>(k) + 1),
+          con::format("#%d", static_cast<int>(k) + 1));
+  put_at(s, kRatedCol + 3, kPartsRow, "RATED");
+  put_at(s, kRatedCol + 3, kPartsRow + 1, "I A  V PEAK");
+  put_at(s, kRatedCol + 15, kPartsRow, "MOST");
+  put_at(s, kRatedCol + 15, kPartsRow + 1, "V/I");
   int row = kPartsRow + 2;
   for (const band::PartRow& r : v.parts) {
     if (row > kLastRow) break;
@@ -89,7 +93,7 @@ void draw_parts(con::Screen& s, const band::StationsView& v) {
     for (const band::PartLoad& o : r.others)
       line += fit_number(o.i_rms, 7, 2) + fit_number(o.v_peak, 7, 0);
     put_at(s, 1, row, line);
-    put_at(s, 60, row,
+    put_at(s, kRatedCol, row,
            fit_number(r.rating.i_rating, 6, 2) + fit_number(r.rating.v_rating, 8, 0) + " " +
                who(r.rating.dominant_v) + "/" + who(r.rating.dominant_i));
     ++row;
