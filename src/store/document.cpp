@@ -29,6 +29,18 @@ std::string reason(int err) {
   return std::strerror(err);
 }
 
+// The system's refusal `err` as an error of its kind, in the system's
+// words: a name already taken, a file system that cannot lock, or any other
+// failure.
+outcome::Error system_error(int err) {
+  const ErrorCode code = err == EEXIST                        ? ErrorCode::exists
+                         : err == ENOLCK || err == EOPNOTSUPP ? ErrorCode::lock_unsupported
+                                                              : ErrorCode::io;
+  outcome::Error e{code, reason(err)};
+  e.cause = e.text;
+  return e;
+}
+
 struct Fd {
   int fd = -1;
   explicit Fd(int f = -1) : fd(f) {}
@@ -168,9 +180,10 @@ std::string backup_header(std::string_view data) {
 
 // Writes `data` into a new private file named for `temp_base` in `dir` and
 // puts it at `path`; see write_atomically.
-bool place_new_file(const std::string& path, const std::string& dir, const std::string& temp_base,
-                    std::string_view data, mode_t mode, const struct stat* owner,
-                    bool must_not_exist, int* locked_fd, std::string& error) {
+outcome::Expected<void> place_new_file(const std::string& path, const std::string& dir,
+                                       const std::string& temp_base, std::string_view data,
+                                       mode_t mode, const struct stat* owner, bool must_not_exist,
+                                       int* locked_fd) {
   // A name of our own in the same directory (rename works only within one
   // file system); O_EXCL refuses whatever already sits there, a planted
   // symbolic link included. Created 0600 whatever the umask, so no other
@@ -182,19 +195,12 @@ bool place_new_file(const std::string& path, const std::string& dir, const std::
     temp = (dir == "/" ? "" : dir) + "/" + temp_prefix(temp_base) + std::to_string(::getpid()) +
            "." + std::to_string(counter++) + ".tmp";
     out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out.fd < 0 && errno != EEXIST) {
-      error = reason(errno);
-      return false;
-    }
+    if (out.fd < 0 && errno != EEXIST) return system_error(errno);
   }
-  if (out.fd < 0) {
-    error = "no temporary file could be made";
-    return false;
-  }
-  auto fail = [&](int err) {
+  if (out.fd < 0) return outcome::Error{ErrorCode::io, "no temporary file could be made"};
+  auto fail = [&](int err) -> outcome::Expected<void> {
     ::unlink(temp.c_str());
-    error = reason(err);
-    return false;
+    return system_error(err);
   };
   if (locked_fd && ::flock(out.fd, LOCK_EX | LOCK_NB) != 0) return fail(errno);
   if (!write_all(out.fd, data)) return fail(errno);
@@ -225,12 +231,12 @@ bool place_new_file(const std::string& path, const std::string& dir, const std::
   Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (d.fd < 0 || ::fsync(d.fd) != 0) {
     // The new contents are in place; only their durability is in doubt.
-    error = reason(errno);
+    const int err = errno;
     if (locked_fd) *locked_fd = out.release();
-    return false;
+    return system_error(err);
   }
   if (locked_fd) *locked_fd = out.release();
-  return true;
+  return {};
 }
 
 // Writes `data` over the open file from its start, cuts it to that length
@@ -325,18 +331,15 @@ bool settle_backup(const std::string& path, const std::string& text, std::string
 
 }  // namespace
 
-bool write_atomically(const std::string& path, std::string_view data, int mode_of_fd,
-                      bool must_not_exist, int* locked_fd, std::string& error) {
+outcome::Expected<void> write_atomically(const std::string& path, std::string_view data,
+                                         int mode_of_fd, bool must_not_exist, int* locked_fd) {
   std::string dir, base;
   split_path(path, dir, base);
-  if (base.empty()) {
-    error = "not a file name";
-    return false;
-  }
+  if (base.empty()) return outcome::Error{ErrorCode::invalid, "not a file name"};
   struct stat old;
   bool have_old = mode_of_fd >= 0 && ::fstat(mode_of_fd, &old) == 0;
   return place_new_file(path, dir, base, data, have_old ? old.st_mode : new_file_mode(),
-                        have_old ? &old : nullptr, must_not_exist, locked_fd, error);
+                        have_old ? &old : nullptr, must_not_exist, locked_fd);
 }
 
 bool read_network_text(const std::string& path, std::string& text, std::string& error) {
@@ -580,8 +583,10 @@ bool Document::save(const vespad::Model& model, std::string& error) {
   }
   // Where the file system cannot lock, the new file is not locked either.
   int locked = -1;
-  bool ok =
-      write_atomically(path_, data, fd_, must_not_exist, lock_problem_ ? nullptr : &locked, error);
+  const outcome::Expected<void> written =
+      write_atomically(path_, data, fd_, must_not_exist, lock_problem_ ? nullptr : &locked);
+  const bool ok = written.has_value();
+  if (!ok) error = written.error().text;
   if (ok && lock_problem_) {
     // Nothing locked to hand back: the new file as it is at the path now.
     locked = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -591,7 +596,7 @@ bool Document::save(const vespad::Model& model, std::string& error) {
     fd_ = locked;
     remember(fd_, data);
   }
-  if (!ok && must_not_exist && error == reason(EEXIST)) {
+  if (!ok && must_not_exist && written.error().code == ErrorCode::exists) {
     refusal_text_ = "a file of that name appeared meanwhile; it is not overwritten";
     return refuse(Refusal::changed, error);
   }
@@ -633,12 +638,13 @@ bool Document::save_in_place(std::string_view data, std::string& error) {
   // The backup is the file's own: its owner (when root writes), group and
   // mode, so that whoever may read the file may read the only whole copy
   // that a kill between the write and the cut leaves.
-  if (!place_new_file(backup, dir, base, backup_header(data) + old, st.st_mode & 0777, &st, false,
-                      nullptr, error)) {
+  if (const outcome::Expected<void> backed_up = place_new_file(
+          backup, dir, base, backup_header(data) + old, st.st_mode & 0777, &st, false, nullptr);
+      !backed_up) {
     // Renamed into place but not synced, it would stop every later save:
     // there was no backup before, so none is left.
     ::unlink(backup.c_str());
-    error = "no backup could be made (" + error + "); the file is not rewritten";
+    error = "no backup could be made (" + backed_up.error().text + "); the file is not rewritten";
     return false;
   }
   if (!rewrite(out.fd, data)) {
@@ -707,16 +713,17 @@ bool write_output(const std::string& path, std::string_view data, const std::str
     // A new file is locked before it takes the path, so that no instant
     // passes with it there and unlocked; the lock goes once it is written.
     int locked = -1;
-    const bool ok =
-        write_atomically(path, data, fd.fd, fd.fd < 0, lockable ? &locked : nullptr, error);
+    const outcome::Expected<void> written =
+        write_atomically(path, data, fd.fd, fd.fd < 0, lockable ? &locked : nullptr);
     if (locked >= 0) ::close(locked);
-    if (ok) return true;
-    if (fd.fd < 0 && error == reason(EEXIST)) continue;  // one appeared meanwhile: look again
-    if (lockable && (error == reason(ENOLCK) || error == reason(EOPNOTSUPP))) {
+    if (written) return true;
+    const ErrorCode code = written.error().code;
+    if (fd.fd < 0 && code == ErrorCode::exists) continue;  // one appeared meanwhile: look again
+    if (lockable && code == ErrorCode::lock_unsupported) {
       lockable = false;
       continue;
     }
-    return failed(error);
+    return failed(written.error().text);
   }
   return failed("keeps being replaced; try again");
 }

@@ -29,11 +29,13 @@ inline constexpr std::size_t kMaxFileBytes = 1 << 20;
 // `must_not_exist`, an existing path is left alone and the write fails.
 // With `locked_fd`, the new file is locked (flock, exclusive) before the
 // rename and its descriptor handed back, so no instant passes with the path
-// unlocked. False with a one-line reason in `error` ("No space left on
-// device") on any failure; the path is then as it was and no temporary file
-// is left behind.
-bool write_atomically(const std::string& path, std::string_view data, int mode_of_fd,
-                      bool must_not_exist, int* locked_fd, std::string& error);
+// unlocked. Done, or the error in the system's words ("No space left on
+// device"), of its kind: exists where `must_not_exist` found the path
+// taken, lock_unsupported where the file system cannot lock, io for any
+// other failure; the path is then as it was and no temporary file is left
+// behind.
+outcome::Expected<void> write_atomically(const std::string& path, std::string_view data,
+                                         int mode_of_fd, bool must_not_exist, int* locked_fd);
 
 // Writes `data` to the file at `path`, the output a batch command was
 // given (--output): atomically, as write_atomically does, under the lock a

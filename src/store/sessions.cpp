@@ -740,7 +740,6 @@ SessionFile::~SessionFile() {
 
 bool SessionFile::save(const vespad::Model& model, Error& error) {
   std::string text = session_text(model, owed_file_, owed_stamp_);
-  std::string why;
   if (!on_disk_) {
     // The directory is made with the first session in it, private; one
     // that others may write (or in one they may) is never used.
@@ -756,13 +755,14 @@ bool SessionFile::save(const vespad::Model& model, Error& error) {
   }
   int locked = -1;
   // Locked, the new file takes the lock before it takes the name.
-  bool ok = write_atomically(path_, text, fd_, false, lock_problem_ ? nullptr : &locked, why);
+  const outcome::Expected<void> written =
+      write_atomically(path_, text, fd_, false, lock_problem_ ? nullptr : &locked);
   if (locked >= 0) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = locked;
   }
-  if (!ok) error = {ErrorCode::io, why};
-  return ok;
+  if (!written) error = {ErrorCode::io, written.error().text};
+  return written.has_value();
 }
 
 bool SessionFile::place_first(const std::string& text, int& locked, Error& error) {

@@ -490,9 +490,10 @@ bool write_site(const std::string& path, Site& site, std::string& error, SiteHol
     return false;
   }
   int locked = -1;
-  std::string why;
-  if (!write_atomically(path, format_site(site), hold->fd(), false, &locked, why)) {
-    error = path + ": " + why;
+  if (const outcome::Expected<void> written =
+          write_atomically(path, format_site(site), hold->fd(), false, &locked);
+      !written) {
+    error = path + ": " + written.error().text;
     return false;
   }
   hold->replace(locked);

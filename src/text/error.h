@@ -24,6 +24,7 @@ enum class ErrorCode {
   not_found,         // nothing of that name, or no such session
   invalid,           // the contents are not what they must be
   out_of_range,      // a value beyond what there is (a frequency outside a sweep)
+  exists,            // something is there where nothing may be (a file appeared)
   io,                // any other failure of the system
 };
 
@@ -113,6 +114,29 @@ class Expected {
   }
 
   std::variant<T, Error> held_;
+};
+
+// Work that gives nothing but may fail: done (made by default), or the
+// Error that stopped it.
+template <>
+class Expected<void> {
+ public:
+  Expected() = default;
+  // cppcheck-suppress noExplicitConstructor
+  Expected(Error error) : error_(std::move(error)) {
+    if (error_.code == ErrorCode::none) std::abort();
+  }
+
+  bool has_value() const { return error_.code == ErrorCode::none; }
+  explicit operator bool() const { return has_value(); }
+
+  const Error& error() const {
+    if (has_value()) std::abort();
+    return error_;
+  }
+
+ private:
+  Error error_;
 };
 
 }  // namespace outcome

@@ -183,6 +183,48 @@ TEST_F(DocumentTest, FileThatAppearsMeanwhileIsNotOverwritten) {
   EXPECT_EQ(read_bytes(file), "someone else's\n");
 }
 
+// An atomic write that fails says of what kind, for the caller to decide
+// by: the name taken where none may be, a file system that cannot lock, or
+// another failure; the path is then as it was.
+TEST_F(DocumentTest, AnAtomicWriteThatFailsSaysOfWhatKind) {
+  const std::string taken = path("taken.toml");
+  write_bytes(taken, "old");
+  struct Case {
+    const char* name;
+    std::string path;
+    bool must_not_exist, lock, no_locks;
+    store::ErrorCode code;
+    std::string text;
+  } cases[] = {
+      {"the name taken", taken, true, false, false, store::ErrorCode::exists, "File exists"},
+      {"no lock to be had", taken, false, true, true, store::ErrorCode::lock_unsupported,
+       "No locks available"},
+      {"no such folder", path("gone/net.toml"), false, false, false, store::ErrorCode::io,
+       "No such file or directory"},
+      {"not a file name", path("") + "/", false, false, false, store::ErrorCode::invalid,
+       "not a file name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int locked = -1;
+    std::optional<test::FlockFails> no_locks;
+    if (c.no_locks) no_locks.emplace();
+    const outcome::Expected<void> written =
+        store::write_atomically(c.path, "new", -1, c.must_not_exist, c.lock ? &locked : nullptr);
+    no_locks.reset();
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, c.code);
+    EXPECT_EQ(written.error().text, c.text);
+    EXPECT_EQ(locked, -1);
+    EXPECT_EQ(read_bytes(taken), "old");
+  }
+  int locked = -1;
+  EXPECT_TRUE(store::write_atomically(taken, "new", -1, false, &locked));
+  EXPECT_GE(locked, 0) << "locked before it took the name";
+  if (locked >= 0) ::close(locked);
+  EXPECT_EQ(read_bytes(taken), "new");
+}
+
 // Where flock is refused (ENOLCK on a network file system), the file is
 // read all the same and the document says it is not locked; its saves then
 // need no lock either.
@@ -858,9 +900,8 @@ TEST_F(DocumentTest, KillNineLeavesTheOldOrTheNewVersion) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      std::string error;
       for (unsigned k = 0;; ++k)
-        store::write_atomically(file, versions[k % 2], -1, false, nullptr, error);
+        (void)store::write_atomically(file, versions[k % 2], -1, false, nullptr);
     }
     ::usleep(static_cast<useconds_t>(pause_us(random)));
     ::kill(child, SIGKILL);

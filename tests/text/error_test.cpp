@@ -102,6 +102,17 @@ TEST(Expected, AnEmptyValueIsStillAValue) {
   EXPECT_EQ(empty.value(), "");
 }
 
+// Work that gives nothing: done by default, or the error that stopped it.
+TEST(Expected, OfNothingIsDoneOrAnError) {
+  const Expected<void> done;
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(done.has_value());
+  const Expected<void> failed = Error::at(ErrorCode::exists, "net.toml", ": File exists");
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(failed.error().code, ErrorCode::exists);
+  EXPECT_EQ(failed.error().text, "net.toml: File exists");
+}
+
 TEST(ExpectedDeathTest, ReadingTheWrongSideEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const Expected<int> bad = Error{ErrorCode::io, "disk full"};
@@ -110,6 +121,8 @@ TEST(ExpectedDeathTest, ReadingTheWrongSideEndsTheProgram) {
   EXPECT_DEATH((void)good.error(), "");
   // An error that says none is no reason at all.
   EXPECT_DEATH((void)Expected<int>(Error{}), "");
+  EXPECT_DEATH((void)Expected<void>().error(), "");
+  EXPECT_DEATH((void)Expected<void>(Error{}), "");
 }
 
 }  // namespace
