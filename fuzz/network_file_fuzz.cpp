@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text::escaped(error) != error) std::abort();  // a C1 code or a stray byte
     return 0;
   }
+  if (!vespad::check_invariants(model).empty()) std::abort();
   vespad::set_draft(model);
-  if (!vespad::check_invariants().empty()) std::abort();
   if (!(vespad::draft_model() == model)) std::abort();  // the label fits label[]
   std::string written = store::format_network(model);
   vespad::Model back;

@@ -366,7 +366,7 @@ class FuzzBackend : public con::Backend {
     if (expected_ != Menu::none && menu != expected_)
       fail("menus", "a menu's prompt was not recognised where it is due", s);
     if (menu != Menu::none) {
-      std::string broken = vespad::check_invariants();
+      std::string broken = vespad::check_invariants(vespad::committed_model());
       if (!broken.empty()) fail("invariant", broken, s);
       // Every command is done or given up when a menu asks again: what a
       // run ending here saves, the last commit, is the model as it stands.

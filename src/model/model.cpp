@@ -1,8 +1,47 @@
 #include "model/model.h"
 
+#include <cmath>
 #include <cstring>
+#include <string>
+
+#include "model/limits.h"
 
 namespace vespad {
+
+std::string check_invariants(const Model& m) {
+  if (m.elem_count < 0 || m.elem_count > kMaxElements)
+    return "element count " + std::to_string(m.elem_count) + " outside 0 to 6";
+  for (int k = 1; k <= kMaxElements; ++k) {
+    const ElementValue& e = m.elements[static_cast<std::size_t>(k - 1)];
+    if (k > m.elem_count) {
+      if (!(e == ElementValue{})) return "element " + std::to_string(k) + " beyond the last";
+      continue;
+    }
+    if (e.type != ser && e.type != par) return "element " + std::to_string(k) + " has no type";
+    if (e.react == 0 || std::isnan(e.react))
+      return "element " + std::to_string(k) + " has reactance 0";
+    if (!(e.freq >= 0.5 && e.freq <= 500))
+      return "element " + std::to_string(k) + " frequency outside 0.5 to 500";
+  }
+  for (int p = 1; p <= kLoadPoints; ++p) {
+    const LoadValue& l = m.loads[static_cast<std::size_t>(p - 1)];
+    const bool empty = l.freq == 0 && l.r == 0 && l.x == 0;
+    const bool complete = l.freq >= 0.5 && l.freq <= 500 && l.r >= 0.01 && l.r <= 10000 &&
+                          l.x >= -10000 && l.x <= 10000;
+    if (!empty && !complete)
+      return "load point " + std::to_string(p) + " neither empty nor complete";
+  }
+  if (!(m.z0 == 0 || (m.z0 > 0 && m.z0 <= 1000))) return "Z0 outside 0 to 1000";
+  if (m.label.size() > static_cast<std::size_t>(kLabelMax)) return "label beyond 72 characters";
+  if (!m.band_limits_vswr.empty() && m.band_limits_vswr.size() != m.band_offsets_khz.size())
+    return std::to_string(m.band_limits_vswr.size()) + " band limits for " +
+           std::to_string(m.band_offsets_khz.size()) + " band offsets";
+  auto limit_ok = [](double v) { return v == 0 || kVswrLimit.allows(v); };
+  if (!limit_ok(m.carrier_limit_vswr)) return "carrier VSWR limit neither 0 nor above 1";
+  for (double v : m.band_limits_vswr)
+    if (!limit_ok(v)) return "band VSWR limit neither 0 nor above 1";
+  return {};
+}
 
 Model draft_model() {
   Model s;

@@ -46,6 +46,15 @@ struct Model : ModelSettings {
   bool operator==(const Model&) const = default;
 };
 
+// The invariants every committed model holds (and every model the
+// calculation is given): 0 to 6 elements, each with a type, a reactance not
+// 0 and a frequency 0.5 to 500 MHz, and nothing beyond the last; each load
+// point empty or complete within its limits; Z0 0 or within its limit; a
+// label of at most 72 characters; one band limit per offset, or none; each
+// VSWR limit 0 or above 1. Empty when they hold, otherwise the first one
+// broken.
+std::string check_invariants(const Model& m);
+
 // The draft (the tables) as a model, as it is now.
 Model draft_model();
 // Puts `s` into the draft (slots beyond its elements emptied). Draws

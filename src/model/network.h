@@ -129,9 +129,7 @@ extern Network network;
 // The whole network as at program start: network = Network{}.
 void reset_model();
 
-// The invariants that hold whenever a menu waits for a key and whenever the
-// calculation runs. Returns an empty text when they hold, otherwise a
-// description of the first one broken.
+// check_invariants (model/model.h) of the tables as a model.
 std::string check_invariants();
 
 }  // namespace vespad
