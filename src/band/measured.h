@@ -24,8 +24,7 @@ MeasuredLoad measured_load_of(const AttachedSweep& attached);
 // sweep's value lies beyond it; why the sweep could not be read where it
 // is missing (not_found, "no measurement is attached", where none is
 // named).
-outcome::Expected<measure::Impedance> measured_load(const AttachedSweep& attached,
-                                                    double freq_mhz);
+outcome::Expected<measure::Impedance> measured_load(const AttachedSweep& attached, double freq_mhz);
 
 // Whether load point `p` (1 to 3) of `m` keeps the R and X the file kept:
 // the model names a measurement, the point is not empty, and the model's

@@ -4,9 +4,9 @@
 
 #include "console/console.h"
 #include "console/key_codes.h"
-#include "screen/help_screen.h"
 #include "model/model.h"
 #include "screen/design_prompt.h"
+#include "screen/help_screen.h"
 #include "screen/modes.h"
 #include "screen/pages.h"
 #include "screen/session.h"
