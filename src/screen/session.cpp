@@ -99,13 +99,16 @@ bool write_session(store::Error& error) {
   // A save owed to FILE goes with FILE as this run last read or wrote it,
   // so that a resume does not write over what another program made since.
   if (s.file && !s.kept->owed_file().empty()) s.kept->set_owed_stamp(s.file->last_known());
-  if (s.kept->save(s.current, error)) return true;
+  outcome::Expected<void> saved = s.kept->save(s.current);
+  if (saved) return true;
+  error = saved.error();
   if (error.code != store::ErrorCode::lock_held) return false;
   std::string owed = s.kept->owed_file();
   s.kept = store::SessionFile::own(s.kept->dir(), store::clock_ms(), ::getpid(), owed,
                                    s.kept->owed_stamp());
-  error = {};
-  return s.kept->save(s.current, error);
+  saved = s.kept->save(s.current);
+  error = saved ? store::Error{} : saved.error();
+  return saved.has_value();
 }
 
 // The same, minding whether the session holds the committed work and why
@@ -126,8 +129,7 @@ void save_if_owed() {
     if (s.file->save(s.current, why)) {
       s.dirty = false;
       // A session that kept the work meanwhile has done its job.
-      store::Error ignored;
-      if (s.kept && s.kept->on_disk()) s.kept->remove(ignored);
+      if (s.kept && s.kept->on_disk()) (void)s.kept->remove();
       report_success(s.shown_name);
       return;
     }
@@ -318,8 +320,7 @@ RunEnd finish_run() {
       std::string why;
       if (s.file->save(s.current, why)) {
         s.dirty = false;
-        store::Error ignored;
-        if (s.kept && s.kept->on_disk()) s.kept->remove(ignored);
+        if (s.kept && s.kept->on_disk()) (void)s.kept->remove();
         s.session_current = false;
         return {};
       }

@@ -738,20 +738,21 @@ SessionFile::~SessionFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool SessionFile::save(const vespad::Model& model, Error& error) {
+outcome::Expected<void> SessionFile::save(const vespad::Model& model) {
   std::string text = session_text(model, owed_file_, owed_stamp_);
   if (!on_disk_) {
     // The directory is made with the first session in it, private; one
     // that others may write (or in one they may) is never used.
+    Error error;
     if (!make_private_dirs(dir_, error) ||
         !own_directory(dir_.substr(0, std::max<std::size_t>(dir_.find_last_of('/'), 1)), error) ||
         !own_directory(dir_, error))
-      return false;
+      return error;
     int locked = -1;
-    if (!place_first(text, locked, error)) return false;
+    if (!place_first(text, locked, error)) return error;
     fd_ = locked;
     on_disk_ = true;
-    return true;
+    return {};
   }
   int locked = -1;
   // Locked, the new file takes the lock before it takes the name.
@@ -761,8 +762,8 @@ bool SessionFile::save(const vespad::Model& model, Error& error) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = locked;
   }
-  if (!written) error = {ErrorCode::io, written.error().text};
-  return written.has_value();
+  if (!written) return Error{ErrorCode::io, written.error().text};
+  return {};
 }
 
 bool SessionFile::place_first(const std::string& text, int& locked, Error& error) {
@@ -814,16 +815,16 @@ bool SessionFile::place_first(const std::string& text, int& locked, Error& error
   return true;
 }
 
-bool SessionFile::remove(Error& error) {
-  if (!on_disk_) return true;
+outcome::Expected<void> SessionFile::remove() {
+  if (!on_disk_) return {};
   if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
-    error = {ErrorCode::io, path_ + ": " + reason(errno)};
-    return false;
+    const std::string why = reason(errno);
+    return Error::at(ErrorCode::io, path_, ": " + why, why);
   }
   on_disk_ = false;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  return true;
+  return {};
 }
 
 }  // namespace store

@@ -149,10 +149,11 @@ class SessionFile {
 
   // Writes `model` atomically (the first save of an own session makes the
   // file, 0600 and locked before it is seen, and the directory when
-  // missing, never over another file). False with the reason.
-  bool save(const vespad::Model& model, Error& error);
+  // missing, never over another file). Done, or why not (lock_held when
+  // another run took the name first).
+  outcome::Expected<void> save(const vespad::Model& model);
   // The session has done its job (its owed save is written): removed.
-  bool remove(Error& error);
+  outcome::Expected<void> remove();
 
   const std::string& path() const { return path_; }
   const std::string& dir() const { return dir_; }

@@ -25,6 +25,12 @@
 
 namespace {
 
+// Work done, or the failure with its words for the assertion's message.
+::testing::AssertionResult done(const outcome::Expected<void>& result) {
+  if (result) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << result.error().text;
+}
+
 namespace fs = std::filesystem;
 
 using test::read_bytes;
@@ -352,9 +358,9 @@ TEST_F(SessionsTest, AnOwnSessionIsMadeAtItsFirstSaveAndLocked) {
   EXPECT_FALSE(own->on_disk());
   EXPECT_TRUE(store::list_sessions(dir).empty()) << "nothing changed, nothing left behind";
   store::Error error;
-  ASSERT_TRUE(own->save(network(50), error)) << error.text;
+  ASSERT_TRUE(done(own->save(network(50))));
   EXPECT_EQ(own->path(), dir + "/20261230T095514.123Z-4242.toml");
-  ASSERT_TRUE(own->save(network(60), error)) << error.text;
+  ASSERT_TRUE(done(own->save(network(60))));
   EXPECT_EQ(read_bytes(own->path()), store::format_network(network(60)));
 
   // No other run takes it while this one holds it; once it ends, one may.
@@ -372,11 +378,11 @@ TEST_F(SessionsTest, AnOwnSessionIsMadeAtItsFirstSaveAndLocked) {
   // A second run of the same process id in the same millisecond gets a
   // name of its own.
   auto twin = store::SessionFile::own(dir, kStart, 4242, "");
-  ASSERT_TRUE(twin->save(network(70), error)) << error.text;
+  ASSERT_TRUE(done(twin->save(network(70))));
   EXPECT_NE(twin->path(), path);
   EXPECT_EQ(read_bytes(path), store::format_network(network(60)));
 
-  ASSERT_TRUE(again->remove(error)) << error.text;
+  ASSERT_TRUE(done(again->remove()));
   EXPECT_FALSE(fs::exists(path));
 }
 
@@ -402,8 +408,8 @@ TEST_F(SessionsTest, WithoutLocksNothingIsLost) {
   test::FlockFails no_locks;
   auto own = store::SessionFile::own(dir, kStart + 1, 4242, "");
   store::Error error;
-  ASSERT_TRUE(own->save(network(50), error)) << error.text;
-  ASSERT_TRUE(own->save(network(60), error)) << error.text;
+  ASSERT_TRUE(done(own->save(network(50))));
+  ASSERT_TRUE(done(own->save(network(60))));
   EXPECT_EQ(read_bytes(own->path()), store::format_network(network(60)));
   EXPECT_EQ(own->lock_problem().code, store::ErrorCode::lock_unsupported);
   EXPECT_EQ(own->lock_problem().text, "sessions cannot be locked (No locks available)");
@@ -436,7 +442,7 @@ TEST_F(SessionsTest, PlacesFollowXdgStateHome) {
   std::string made = store::sessions_dir(store::state_dir(error), error);
   EXPECT_EQ(made, root + "/home/.local/state/vespad/sessions");
   auto own = store::SessionFile::own(made, kStart, 1, "");
-  ASSERT_TRUE(own->save(network(50), error)) << error.text;
+  ASSERT_TRUE(done(own->save(network(50))));
   for (const char* d : {"/home/.local", "/home/.local/state/vespad/sessions"}) {
     SCOPED_TRACE(d);
     struct stat st;
@@ -537,7 +543,7 @@ TEST_F(SessionsTest, AFolderOthersMayWriteIsRefusedBeItReachedByALinkOrNot) {
     if (c.error.empty()) {
       EXPECT_EQ(got, st + "/sessions") << error.text;
       auto own = store::SessionFile::own(got, kStart, 7, "");
-      EXPECT_TRUE(own->save(network(50), error)) << error.text;
+      EXPECT_TRUE(done(own->save(network(50))));
     } else {
       EXPECT_EQ(got, "");
       EXPECT_EQ(error.text, st + c.error);
@@ -548,9 +554,10 @@ TEST_F(SessionsTest, AFolderOthersMayWriteIsRefusedBeItReachedByALinkOrNot) {
   fs::create_directories(dir);
   auto own = store::SessionFile::own(dir, kStart, 7, "");
   fs::permissions(dir, fs::perms::all);
-  store::Error error;
-  EXPECT_FALSE(own->save(network(50), error));
-  EXPECT_EQ(error.text, dir + ": others may write to it (mode 0777)");
+  const outcome::Expected<void> saved = own->save(network(50));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().code, store::ErrorCode::io);
+  EXPECT_EQ(saved.error().text, dir + ": others may write to it (mode 0777)");
   EXPECT_TRUE(fs::is_empty(dir));
 }
 
@@ -668,9 +675,9 @@ TEST_F(SessionsTest, SessionFilesArePrivateWhateverTheUmask) {
   mode_t old_mask = ::umask(0);
   store::Error error;
   auto own = store::SessionFile::own(dir, kStart, 7, "/x/net.toml");
-  ASSERT_TRUE(own->save(network(50), error)) << error.text;
+  ASSERT_TRUE(done(own->save(network(50))));
   EXPECT_EQ(mode_of(own->path()), 0600u);
-  ASSERT_TRUE(own->save(network(60), error)) << error.text;
+  ASSERT_TRUE(done(own->save(network(60))));
   EXPECT_EQ(mode_of(own->path()), 0600u) << "the next save too";
   // One written readable by an earlier version becomes private once taken.
   std::string older = put(-5, store::session_text(network(40), ""));
@@ -679,7 +686,7 @@ TEST_F(SessionsTest, SessionFilesArePrivateWhateverTheUmask) {
   auto taken = store::SessionFile::resume(older, model, error);
   ASSERT_TRUE(taken) << error.text;
   EXPECT_EQ(mode_of(older), 0600u);
-  ASSERT_TRUE(taken->save(network(41), error)) << error.text;
+  ASSERT_TRUE(done(taken->save(network(41))));
   EXPECT_EQ(mode_of(older), 0600u);
   ::umask(old_mask);
 }
@@ -703,7 +710,7 @@ TEST_F(SessionsTest, SessionsNamedInTheFutureDoNotPruneThePresent) {
   const std::int64_t now = kStart;
   store::tidy_sessions(state, dir, 30, now);
   auto first = store::SessionFile::own(dir, now + 100, 4242, "");
-  ASSERT_TRUE(first->save(network(7), error)) << error.text;
+  ASSERT_TRUE(done(first->save(network(7))));
   std::string first_path = first->path();
   first.reset();
   store::tidy_sessions(state, dir, 30, now + 60000);
@@ -744,7 +751,7 @@ TEST_F(SessionsTest, AFirstSaveIsNeverPrunedByARunBeside) {
   store::Error error;
   for (int k = 0; k < 200; ++k) {
     runs.push_back(store::SessionFile::own(dir, kStart + k, 1000 + k, ""));
-    ASSERT_TRUE(runs.back()->save(network(50), error)) << error.text;
+    ASSERT_TRUE(done(runs.back()->save(network(50))));
     ::usleep(200);
     vanished += !fs::exists(runs.back()->path());
   }
