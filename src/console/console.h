@@ -30,7 +30,7 @@ class StatusListener {
   // handed out (once for a whole paste, at its first code): the status line
   // clears a notice at the next key.
   virtual void key_handed_out() {}
-  // Why the line editor (get_kybrd) refused a pasted value.
+  // Why the line editor (read_entry) refused a pasted value.
   virtual void entry_refused(const std::string& /*why*/) {}
   // Ctrl+P is served inside the key fetch, so the program learns of each
   // hard copy through these two. The text of the copy's row 25 (UTF-8, at

@@ -125,7 +125,7 @@ void drop_rest_of_paste() {
   g_dropping_paste = true;
 }
 
-void get_kybrd(char* inputs, std::int16_t limit, PastedText pasted) {
+void read_entry(char* inputs, std::int16_t limit, PastedText pasted) {
   namespace key = con::key;
   std::int16_t i = 0;
   bool done = false;
@@ -175,7 +175,7 @@ void get_data(std::int16_t pos, std::int16_t line, double* data, std::string* ty
   con::put_text("          ");
   con::go_to(pos, line);
   con::put_text("| ");
-  get_kybrd(buffer, 7);
+  read_entry(buffer, 7);
   *data = text_to_double(buffer);
   if (typed) *typed = buffer;
 }

@@ -33,10 +33,10 @@ void beep();
 // With PastedText::whole (an entry that takes a list) a paste is one value:
 // its separators are typed as text, a tab as a blank.
 enum class PastedText { fields, whole };
-void get_kybrd(char* inputs, std::int16_t limit, PastedText pasted = PastedText::fields);
+void read_entry(char* inputs, std::int16_t limit, PastedText pasted = PastedText::fields);
 
 // Drops what is left of the paste being read (until the next paste): the
-// callers of get_kybrd call it when they refuse a value.
+// callers of read_entry call it when they refuse a value.
 void drop_rest_of_paste();
 
 // Blanks the load cell whose left border is at (pos, line), reopens it with

@@ -116,7 +116,7 @@ double ask_phase(const char* form_name, const PhaseQuestion& q) {
   for (;;) {
     clear_prompt_line();
     con::print("%s %s in degrees <%s>: ", form_name, q.name(), q.range().c_str());
-    get_kybrd(entry, 10);
+    read_entry(entry, 10);
     std::string typed(entry);
     if (typed.find_first_not_of(' ') == std::string::npos) {
       beep();

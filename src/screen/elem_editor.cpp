@@ -109,7 +109,7 @@ int elem_data(Model& draft, int elem_x) {
     con::print("ELEMENT #%d ", elem_x);
     con::put_text(type == ser ? "SERIES  " : "PARALLEL ");
     con::put_text("REACTANCE <+ for XL> <- for XC>: ");
-    get_kybrd(typed, 10);
+    read_entry(typed, 10);
     react = text_to_double(typed);
     note_reading(typed);
     if (react == 0) {
@@ -128,7 +128,7 @@ int elem_data(Model& draft, int elem_x) {
     con::go_to(1, 24);
     con::put_text(prompt.c_str());
     con::clear_eol();  // nothing of an earlier, longer line stays in the field
-    get_kybrd(typed, 10);
+    read_entry(typed, 10);
     frequency = text_to_double(typed);
     note_reading(typed);
     if (frequency == 0) {

@@ -42,7 +42,7 @@ void ask_floor(Model& draft) {
   for (;;) {
     clear_prompt_line();
     con::put_text("FIT efficiency floor in % <0 (off) to 99.9, D the default>: ");
-    get_kybrd(entry, 10);
+    read_entry(entry, 10);
     std::string typed(entry);
     typed.erase(0, typed.find_first_not_of(' '));
     typed.erase(typed.find_last_not_of(' ') + 1);

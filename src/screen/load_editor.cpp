@@ -108,7 +108,7 @@ void zo(Model& draft) {
     con::clear_eol();
     con::put_text("Z0 for VSWR calculation: ");
     char typed[11] = {};
-    get_kybrd(typed, 10);
+    read_entry(typed, 10);
     draft.z0 = text_to_double(typed);
     if (std::string note = reading_note(typed); !note.empty()) show_notice(note);
     if (draft.z0 == 0) {

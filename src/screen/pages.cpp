@@ -225,7 +225,7 @@ bool ask_power(Model& draft) {
     con::go_to(1, kPromptRow);
     con::clear_eol();
     con::put_text("Transmitter power in kW, 0.001 to 1000 (empty keeps it): ");
-    get_kybrd(text, kPowerField);
+    read_entry(text, kPowerField);
     if (blank(text)) return false;
     double value = text_to_double(text);
     if (std::string note = reading_note(text); !note.empty()) show_notice(note);
@@ -266,7 +266,7 @@ bool ask_setting(const char* what, const Limit& limit, const char* zero_means, d
     con::go_to(1, kPromptRow);
     con::clear_eol();
     con::put_text(prompt.c_str());
-    get_kybrd(text, kValueField);
+    read_entry(text, kValueField);
     if (blank(text)) return false;
     double v = text_to_double(text);
     if (only_a_number(text) && ((zero_is_none && v == 0) || limit.allows(v))) {
@@ -294,7 +294,7 @@ int ask_element(const Model& model) {
     con::go_to(1, kPromptRow);
     con::clear_eol();
     con::put_text(prompt.c_str());
-    get_kybrd(text, kValueField);
+    read_entry(text, kValueField);
     if (blank(text)) return 0;
     double v = text_to_double(text);
     if (only_a_number(text) && v >= 1 && v <= count && v == std::floor(v))
@@ -314,7 +314,7 @@ std::string ask(const char* prompt, std::int16_t width) {
   con::go_to(1, kPromptRow);
   con::clear_eol();
   con::put_text(prompt);
-  get_kybrd(text, width, PastedText::whole);  // a pasted list stays whole
+  read_entry(text, width, PastedText::whole);  // a pasted list stays whole
   std::string t(text);
   while (!t.empty() && t.back() == ' ') t.pop_back();
   t.erase(0, t.find_first_not_of(' '));

@@ -30,7 +30,7 @@ bool ask_value(const std::string& prompt, const Limit& limit, bool zero_ok, doub
     con::go_to(1, kPromptRow);
     con::clear_eol();
     con::put_text(prompt.c_str());
-    get_kybrd(text, kField);
+    read_entry(text, kField);
     if (blank(text)) return false;
     double v = text_to_double(text);
     if (std::string note = reading_note(text); !note.empty()) show_notice(note);

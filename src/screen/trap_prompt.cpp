@@ -39,7 +39,7 @@ bool ask_value(const std::string& prompt, const Limit& limit, double& out) {
   show_key_bar(Place::entry);
   for (;;) {
     prompt_line(prompt);
-    get_kybrd(text, kField);
+    read_entry(text, kField);
     if (blank(text)) return false;
     double v = text_to_double(text);
     if (std::string note = reading_note(text); !note.empty()) show_notice(note);

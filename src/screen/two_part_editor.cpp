@@ -56,7 +56,7 @@ bool ask_number(const std::string& prompt, const Limit& limit, double current, d
   for (;;) {
     prompt_line(prompt);
     show_key_bar(Place::entry);
-    get_kybrd(typed, 10);
+    read_entry(typed, 10);
     double v = blank(typed) && current > 0 ? current : text_to_double(typed);
     std::string note = reading_note(typed);
     if (!note.empty()) show_notice(note);

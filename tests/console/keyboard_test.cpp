@@ -36,7 +36,7 @@ Entry edit(const std::vector<int>& codes, int limit, int start_col = 20) {
   char buf[130];
   std::memset(buf, 'Z', sizeof buf);
   Entry e;
-  vespad::get_kybrd(buf, static_cast<std::int16_t>(limit));
+  vespad::read_entry(buf, static_cast<std::int16_t>(limit));
   e.terminated = buf[limit] == '\0';
   e.text.assign(buf, static_cast<std::size_t>(limit));
   e.shown = con::screen().row_text(24).substr(static_cast<std::size_t>(start_col - 1));

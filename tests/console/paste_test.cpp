@@ -110,7 +110,7 @@ Entry edit(const std::vector<int>& script) {
   con::go_to(20, 24);
   char buf[130];
   std::memset(buf, 'Z', sizeof buf);
-  vespad::get_kybrd(buf, 7);
+  vespad::read_entry(buf, 7);
   Entry e;
   e.text.assign(buf, 7);
   while (!e.text.empty() && e.text.back() == ' ') e.text.pop_back();
@@ -187,7 +187,7 @@ std::vector<std::string> edit_in_turn(const std::vector<int>& script, int entrie
   std::vector<std::string> texts;
   for (int n = 0; n < entries; ++n) {
     char buf[130];
-    vespad::get_kybrd(buf, 7);
+    vespad::read_entry(buf, 7);
     std::string text = buf;
     while (!text.empty() && text.back() == ' ') text.pop_back();
     texts.push_back(text);
@@ -238,7 +238,7 @@ TEST(LineEditor, AListEntryKeepsAPasteWhole) {
     con::ScriptedBackend backend(c.script);
     con::attach(backend);
     char buf[130];
-    vespad::get_kybrd(buf, 20, vespad::PastedText::whole);
+    vespad::read_entry(buf, 20, vespad::PastedText::whole);
     con::detach();
     std::string text = buf;
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -261,7 +261,7 @@ TEST(LineEditor, APasteAloneLeavesTheEntryWaiting) {
   con::ScriptedBackend backend(paste("7S\r"));
   con::attach(backend);
   char buf[130];
-  EXPECT_THROW(vespad::get_kybrd(buf, 7), con::InputEnded);
+  EXPECT_THROW(vespad::read_entry(buf, 7), con::InputEnded);
   EXPECT_EQ(con::screen().row_text(1).substr(0, 3), "7S ");
   con::detach();
 }
