@@ -30,7 +30,7 @@ constexpr const char* kBlankRow =
 
 }  // namespace
 
-void clr_load(Model& draft, std::int16_t n) {
+void clear_load_point(Model& draft, std::int16_t n) {
   con::go_to(1, n + 19);
   con::put_text(kBlankRow);
   draft.loads[static_cast<std::size_t>(n - 1)] = {};
@@ -54,7 +54,7 @@ bool enter_cell(Model& draft, std::int16_t n, int col, double* data, const Limit
     if (std::string note = reading_note(typed.c_str()); !note.empty()) show_notice(note);
     if (zero_abandons && *data == 0) {
       blank_load_cell(col, row);
-      clr_load(draft, n);
+      clear_load_point(draft, n);
       beep();
       return false;
     }
@@ -69,11 +69,11 @@ bool enter_cell(Model& draft, std::int16_t n, int col, double* data, const Limit
 
 }  // namespace
 
-void load(Model& draft, std::int16_t n) {
+void enter_load_point(Model& draft, std::int16_t n) {
   const int row = n + 19;
   LoadValue& point = draft.loads[static_cast<std::size_t>(n - 1)];
   show_key_bar(Place::entry);
-  clr_load(draft, n);
+  clear_load_point(draft, n);
   if (!enter_cell(draft, n, kFreqColumn, &point.freq, kLoadFreqLimit, true, CellKind::load_freq))
     return;
   if (draft.sweep.attached()) {
@@ -101,7 +101,7 @@ void load(Model& draft, std::int16_t n) {
   enter_cell(draft, n, kXColumn, &point.x, kLoadXLimit, false, CellKind::load_x);
 }
 
-void zo(Model& draft) {
+void enter_z0(Model& draft) {
   show_key_bar(Place::entry);
   for (;;) {
     con::go_to(1, 24);
@@ -226,7 +226,7 @@ void net_load() {
       case '3': {
         auto n = static_cast<std::int16_t>(cmd - '0');
         const LoadValue was = draft.loads[static_cast<std::size_t>(n - 1)];
-        load(draft, n);
+        enter_load_point(draft, n);
         // With its mark, should it keep R and X the sweep lacks.
         draw_load_point(con::screen(), draft, n);
         const bool entered = draft.loads[static_cast<std::size_t>(n - 1)].freq != 0;
@@ -242,7 +242,7 @@ void net_load() {
       case 'S':
       case 's': {
         const double was = draft.z0;
-        zo(draft);
+        enter_z0(draft);
         if (draft.z0 == 0 && was != 0) tell_cleared("Z0", con::format("%.1f", was));
         commit(draft, draft.z0 != 0 ? "set Z0" : "clear Z0");
         break;

@@ -12,9 +12,9 @@ void net_load();
 // The entries, each into a draft of the committed model, which the caller
 // commits: load point i (1 to 3), cleared first; its row blanked and the
 // point emptied; Z0; the label.
-void load(Model& draft, std::int16_t i);
-void clr_load(Model& draft, std::int16_t i);
-void zo(Model& draft);
+void enter_load_point(Model& draft, std::int16_t i);
+void clear_load_point(Model& draft, std::int16_t i);
+void enter_z0(Model& draft);
 void label_entry(Model& draft);
 
 }  // namespace vespad

@@ -29,7 +29,7 @@ struct Reference {
   double r_in, x_in, del, swr;
 };
 
-Reference reference(std::complex<double> z, const std::vector<Element>& network, double zo) {
+Reference reference(std::complex<double> z, const std::vector<Element>& network, double z0) {
   double del_sum = 0;
   for (std::size_t k = 0; k < network.size(); ++k) {
     const Element& e = network[k];
@@ -40,7 +40,7 @@ Reference reference(std::complex<double> z, const std::vector<Element>& network,
     bool run_ends = k + 1 == network.size() || network[k + 1].type != e.type;
     if (run_ends) del_sum += (e.type == ser ? -1 : 1) * std::arg(z) * 180 / M_PI;
   }
-  std::complex<double> zn = (z + std::complex<double>(1e-5, 1e-5)) / zo;
+  std::complex<double> zn = (z + std::complex<double>(1e-5, 1e-5)) / z0;
   double gamma = std::abs((zn - 1.0) / (zn + 1.0));
   return {z.real(), z.imag(), del_sum, (1 + gamma) / (1 - gamma)};
 }

@@ -225,7 +225,7 @@ TEST(LoadMenu, Z0EntryAndDisplay) {
   struct Case {
     const char* name;
     std::string keys;
-    double zo;
+    double z0;
     const char* display;  // row 15 from column 65
     int extra_bells;
   };
@@ -253,7 +253,7 @@ TEST(LoadMenu, Z0EntryAndDisplay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::Run run = test::run_program(keys("ls" + c.keys));
-    EXPECT_EQ(vespad::network.line_zo, c.zo);
+    EXPECT_EQ(vespad::network.line_zo, c.z0);
     EXPECT_FALSE(std::signbit(vespad::network.line_zo)) << "a file would say z0 = -0.0";
     std::string shown = run.row(15).substr(64);
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();

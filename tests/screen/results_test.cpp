@@ -209,7 +209,7 @@ TEST_F(DrawResultsTest, WithoutZ0ResultCellsAreBlanked) {
 TEST_F(DrawResultsTest, TinyAndTheVswrOverflow) {
   struct Case {
     const char* name;
-    double rr, zo;
+    double rr, z0;
     const char* row;
   };
   const Case cases[] = {
@@ -221,7 +221,7 @@ TEST_F(DrawResultsTest, TinyAndTheVswrOverflow) {
     SCOPED_TRACE(c.name);
     con::clear_screen();
     set_load(1, 1, c.rr, 0);
-    network.line_zo = c.zo;
+    network.line_zo = c.z0;
     EXPECT_EQ(results(1), c.row);
   }
 }
