@@ -77,16 +77,19 @@ Walked walk_network(const ClassicLadder& ladder, bool follow_frequency, double l
 
 // The VSWR of (r_in, x_in) against z0 (not 0), by the classic arithmetic:
 // the tiny ohm added to R and X, |Γ| from the normalised impedance's
-// parts (k1 = r - 1, k2 = r + 1).
+// parts.
 double classic_swr(double r_in, double x_in, double z0) {
   const double ri = (r_in + tiny) / z0;
-  const double k1 = ri - 1;
+  const double r_less_1 = ri - 1;
   const double xi = (x_in + tiny) / z0;
-  const double k2 = ri + 1;
-  const double k3 = k1 * k2 + xi * xi;
-  double k4 = k2 * xi - k1 * xi;
-  k4 = std::sqrt(k3 * k3 + k4 * k4) / (k2 * k2 + xi * xi);
-  return std::fabs((1 + k4) / (1 - k4));
+  const double r_plus_1 = ri + 1;
+  // Γ = (z - 1) / (z + 1) times the conjugate of z + 1 over |z + 1|²:
+  // the real and imaginary parts of the numerator, then |Γ|.
+  const double gamma_re = r_less_1 * r_plus_1 + xi * xi;
+  const double gamma_im = r_plus_1 * xi - r_less_1 * xi;
+  const double gamma =
+      std::sqrt(gamma_re * gamma_re + gamma_im * gamma_im) / (r_plus_1 * r_plus_1 + xi * xi);
+  return std::fabs((1 + gamma) / (1 - gamma));
 }
 
 }  // namespace
