@@ -198,7 +198,6 @@ void take_network(Model& draft, const design::Network& n) {
       e = {n[static_cast<std::size_t>(k)].type, n[static_cast<std::size_t>(k)].react,
            draft.loads[0].freq};
   }
-  show_draft(draft);
   show_data_screen(draft);
 }
 

@@ -31,7 +31,6 @@ void draw_mode_markers(con::Screen& s, const Model& model) {
 std::string toggle_follow_frequency() {
   Model draft = committed_model();
   draft.follow_frequency = !draft.follow_frequency;
-  show_draft(draft);
   const con::Screen& s = con::screen();
   int col = s.col, row = s.row;
   draw_results(con::screen(), draft);

@@ -55,7 +55,6 @@ std::string key_legend(Page page, int details_page_no) {
 
 // Draws `page` of `model` (the page's draft) and its key legend.
 void draw(Page page, const Model& model, int details_page_no, bool utf8) {
-  show_draft(model);
   con::Screen& s = con::screen();
   if (page == Page::chart)
     draw_chart_page(s, model, utf8);

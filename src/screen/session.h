@@ -125,11 +125,11 @@ void command_done(const std::string& what);
 // on screen what its draft had changed there.
 void cancel();
 
-// A command works on a draft of its own (a copy of committed_model()) and
-// ends with commit() or cancel(). While it is in progress the data screen,
-// its results and the pages show the draft: the command hands it here
-// before it draws (the drawing and the calculation read the model shown).
-// Draws nothing itself.
+// A command works on a draft of its own (a copy of committed_model()),
+// draws it (the data screen and the pages are drawn from a given model)
+// and ends with commit() or cancel(). The classic tables (model/network.h)
+// follow the committed model: each commit, undo and redo writes them
+// through this, and the tests read and set networks up through them.
 void show_draft(const Model& draft);
 
 // Puts back the model before the last command (after the last undone one),

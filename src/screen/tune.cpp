@@ -180,7 +180,6 @@ std::string run_tune() {
       // The fit (F6, F) leaves a fixed element as it is; row 4 says so.
       bool& fixed = draft.elements[static_cast<std::size_t>(chosen - 1)].fixed;
       fixed = !fixed;
-      show_draft(draft);
       draw_element(con::screen(), draft, chosen);
       mark(chosen, true);
       continue;
@@ -229,7 +228,6 @@ std::string run_tune() {
       beep();
       continue;
     }
-    show_draft(draft);
     redraw_columns_from(draft, chosen);
     mark(chosen, true);
     draw_results(con::screen(), draft);

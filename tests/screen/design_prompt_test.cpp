@@ -151,11 +151,12 @@ TEST_F(DesignPromptTest, TheOfferNamesEachValueAsItsCellShowsIt) {
       EXPECT_THROW(design(keys("L") + k_right), con::InputEnded);
       std::string offer = row(24);
       EXPECT_EQ(offer.find("e+"), std::string::npos) << offer;
-      for (int j = 1; j <= network.elem_no; ++j) {
+      const design::Network shown = design::design_l(c.rr, c.xx, 50).networks[k];
+      for (int j = 1; j <= static_cast<int>(shown.size()); ++j) {
         std::string cell = row(13).substr(static_cast<std::size_t>(11 * j + 1), 10);
         cell.erase(0, cell.find_first_not_of(' '));
-        EXPECT_NE(offer.find((network.elem_type[j] == ser ? "ser " : "par ") + cell),
-                  std::string::npos)
+        const bool series = shown[static_cast<std::size_t>(j - 1)].type == ser;
+        EXPECT_NE(offer.find((series ? "ser " : "par ") + cell), std::string::npos)
             << offer << " / element " << j << ": " << cell;
       }
       EXPECT_NE(offer.find("Esc"), std::string::npos) << offer;
@@ -173,7 +174,13 @@ TEST_F(DesignPromptTest, WhileChoosingTheOfferIsShownAndEscPutsEverythingBack) {
   EXPECT_THROW(design(keys("l") + extended_key(key::kScanRight)), con::InputEnded);
   EXPECT_EQ(row(24).find("DESIGN L 2/4: "), 0u) << row(24);
   EXPECT_EQ(row(20).substr(33, 12), "|     1.00 |");
-  EXPECT_EQ(network.elem_no, static_cast<integer>(design::design_l(20, 35, 50).networks[1].size()));
+  // The second offer's elements in their columns (row 9's reactance cells),
+  // none after them.
+  const int offered = static_cast<int>(design::design_l(20, 35, 50).networks[1].size());
+  for (int j = 1; j <= kMaxElements; ++j)
+    EXPECT_EQ(row(9).substr(static_cast<std::size_t>(11 * j + 1), 10) != std::string(10, ' '),
+              j <= offered)
+        << "column " << j;
   // Left at the first, Right past the last, a letter: the bell; then Esc.
   SetUp();
   std::string what =

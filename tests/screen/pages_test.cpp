@@ -55,11 +55,15 @@ PageRun run_page(bool details, const Keys& k, bool utf8 = true) {
   vespad::show_data_screen(vespad::draft_model());
   con::go_to(70, 24);  // where the main menu's prompt leaves the cursor
   run.before = con::screen();
+  // Each change committed as it is made, as the menus' F-keys do.
+  const vespad::ChangeDone commit = [](const vespad::Model& changed, const std::string& what) {
+    vespad::commit(changed, what);
+  };
   try {
     if (details)
-      vespad::details_page(utf8);
+      vespad::details_page(utf8, commit);
     else
-      vespad::chart_page(utf8);
+      vespad::chart_page(utf8, commit);
     run.returned = true;
   } catch (const con::InputEnded&) {
   }

@@ -221,9 +221,11 @@ TEST_F(TuneTest, OnlyEnterCommitsAndThenOneStep) {
   const Model start = draft_model();
   const Keys steps = extended_key(key::kScanPgUp) + extended_key(key::kScanRight) +
                      extended_key(key::kScanUp) + keys("f");
-  tune_until_keys_end(steps);
+  con::Screen committed_drawn;
+  draw_data_screen(committed_drawn, start, {});
+  const con::Screen s = tune_until_keys_end(steps);
   EXPECT_TRUE(committed_model() == start);
-  EXPECT_FALSE(draft_model() == start) << "the screen shows the draft";
+  EXPECT_NE(s.row_text(9), committed_drawn.row_text(9)) << "the screen shows the draft";
   EXPECT_EQ(undo_steps(), 0);
   SetUp();
   EXPECT_EQ(tune(steps + keys("\x1b")), "");
@@ -311,8 +313,11 @@ TEST_F(TuneTest, TheChosenColumnIsHighlightedAndMarkedForTheHardCopy) {
 TEST_F(TuneTest, ResultsFollowEveryStep) {
   con::Screen s = tune_until_keys_end(extended_key(key::kScanPgUp));
   std::string row20 = s.row_text(20);
-  // The screen shows the results of the network as it is after the step.
-  show_data_screen(draft_model());
+  // The screen shows the results of the network as it is after the step:
+  // as the same step kept by Enter draws them afresh.
+  SetUp();
+  tune(extended_key(key::kScanPgUp) + keys("\r"));
+  show_data_screen(committed_model());
   EXPECT_EQ(row20, con::screen().row_text(20));
   EXPECT_NE(row20, std::string(80, ' '));
 }
