@@ -82,7 +82,6 @@ StartPlan take_session(const StartRequest& req, std::unique_ptr<store::SessionFi
   if (dirs.empty()) return refused(1, "no session is kept: " + req.sessions_error);
   std::vector<store::SessionInfo> list = store::list_sessions(dirs);
   StartPlan p;
-  store::Error error;
   if (req.resume_number > 0) {
     if (list.empty()) return refused(1, "no session is kept in " + where(dirs) + passed_over(req));
     if (static_cast<std::size_t>(req.resume_number) > list.size())
@@ -90,11 +89,14 @@ StartPlan take_session(const StartRequest& req, std::unique_ptr<store::SessionFi
                             (list.size() == 1 ? "is 1" : "are " + std::to_string(list.size())) +
                             " (vespad --sessions lists them)");
     const store::SessionInfo& s = list[static_cast<std::size_t>(req.resume_number - 1)];
-    taken = store::SessionFile::resume(s.path, p.model, error);
-    if (!taken)
+    auto resumed = store::SessionFile::resume(s.path, p.model);
+    if (!resumed) {
+      const store::Error& error = resumed.error();
       return refused(1, error.code == store::ErrorCode::lock_held
                             ? "session " + std::to_string(req.resume_number) + " is " + error.text
                             : error.text);
+    }
+    taken = std::move(*resumed);
     return p;
   }
   int in_use = 0, invalid = 0;
@@ -102,11 +104,14 @@ StartPlan take_session(const StartRequest& req, std::unique_ptr<store::SessionFi
     if (s.in_use) ++in_use;
     if (!s.valid) ++invalid;
     if (s.in_use || !s.valid) continue;
-    taken = store::SessionFile::resume(s.path, p.model, error);
-    if (taken) return p;
+    auto resumed = store::SessionFile::resume(s.path, p.model);
+    if (resumed) {
+      taken = std::move(*resumed);
+      return p;
+    }
     // Taken by another run, or changed, in the meantime: the next one.
-    if (error.code == store::ErrorCode::lock_held) ++in_use;
-    if (error.code == store::ErrorCode::invalid) ++invalid;
+    if (resumed.error().code == store::ErrorCode::lock_held) ++in_use;
+    if (resumed.error().code == store::ErrorCode::invalid) ++invalid;
   }
   if (list.empty()) return refused(1, "no session is kept in " + where(dirs) + passed_over(req));
   std::string why;

@@ -680,51 +680,37 @@ std::unique_ptr<SessionFile> SessionFile::own(const std::string& dir, std::int64
   return s;
 }
 
-std::unique_ptr<SessionFile> SessionFile::resume(const std::string& path, vespad::Model& model,
-                                                 Error& error) {
+outcome::Expected<std::unique_ptr<SessionFile>> SessionFile::resume(const std::string& path,
+                                                                    vespad::Model& model) {
   std::size_t slash = path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::unique_ptr<SessionFile> s(new SessionFile(dir, path));
   Fd fd(open_for_lock(path));
-  if (fd.fd < 0) {
-    error = {errno == ENOENT ? ErrorCode::not_found : ErrorCode::io,
-             name + ": " + (errno == ELOOP ? "a symbolic link" : reason(errno))};
-    return nullptr;
-  }
+  if (fd.fd < 0)
+    return Error{errno == ENOENT ? ErrorCode::not_found : ErrorCode::io,
+                 name + ": " + (errno == ELOOP ? "a symbolic link" : reason(errno))};
   // Another user's file named as a session (planted where others could
   // write) is never taken: its owed save would write over this user's file.
-  if (!owned(fd.fd)) {
-    error = {ErrorCode::invalid, name + ": belongs to another user"};
-    return nullptr;
-  }
+  if (!owned(fd.fd)) return Error{ErrorCode::invalid, name + ": belongs to another user"};
   Error lock;
   if (!lock_exclusive(fd.fd, lock)) {
-    if (lock.code == ErrorCode::lock_held) {
-      error = lock;
-      return nullptr;
-    }
+    if (lock.code == ErrorCode::lock_held) return lock;
     s->lock_problem_ = {ErrorCode::lock_unsupported,
                         "the session cannot be locked (" + lock.text + ")"};
   }
   // A session pruned or taken over meanwhile is gone from its name.
-  if (!still_at(fd.fd, path)) {
-    error = {ErrorCode::not_found, name + ": removed meanwhile"};
-    return nullptr;
-  }
+  if (!still_at(fd.fd, path)) return Error{ErrorCode::not_found, name + ": removed meanwhile"};
   std::string text;
-  if (!read_all(fd.fd, text)) {
-    error = {ErrorCode::io, name + ": " +
-                                (errno == EFBIG ? std::string("larger than 1 MiB: not a session")
-                                                : reason(errno))};
-    return nullptr;
-  }
+  if (!read_all(fd.fd, text))
+    return Error{
+        ErrorCode::io,
+        name + ": " +
+            (errno == EFBIG ? std::string("larger than 1 MiB: not a session") : reason(errno))};
   vespad::Model read;
   std::string why;
-  if (!parse_session(text, path, read, s->owed_file_, why, &s->owed_stamp_)) {
-    error = {ErrorCode::invalid, why};
-    return nullptr;
-  }
+  if (!parse_session(text, path, read, s->owed_file_, why, &s->owed_stamp_))
+    return Error{ErrorCode::invalid, why};
   model = read;
   // Written by an earlier version, it may be readable by others: from now
   // on it is private, as every save keeps the mode it finds.

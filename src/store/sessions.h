@@ -136,12 +136,12 @@ class SessionFile {
                                           const std::string& owed_file,
                                           const std::string& owed_stamp = {});
   // Takes the session at `path` over: locked, read and parsed into `model`.
-  // Null with lock_held ("in use by process 1234 (vespad)"), not_found or
+  // Or the error: lock_held ("in use by process 1234 (vespad)"), not_found or
   // invalid ("NAME:LINE:COLUMN: what"). Where the file system cannot lock,
   // the session is read all the same and lock_problem() says so: the run
   // must then keep its work in a session of its own.
-  static std::unique_ptr<SessionFile> resume(const std::string& path, vespad::Model& model,
-                                             Error& error);
+  static outcome::Expected<std::unique_ptr<SessionFile>> resume(const std::string& path,
+                                                                vespad::Model& model);
 
   ~SessionFile();
   SessionFile(const SessionFile&) = delete;

@@ -25,6 +25,17 @@
 
 namespace {
 
+// The session at `path` taken over, or null with why in `error`.
+std::unique_ptr<store::SessionFile> resumed(const std::string& path, vespad::Model& model,
+                                            store::Error& error) {
+  auto taken = store::SessionFile::resume(path, model);
+  if (!taken) {
+    error = taken.error();
+    return nullptr;
+  }
+  return std::move(*taken);
+}
+
 namespace fs = std::filesystem;
 
 using test::read_bytes;
@@ -196,7 +207,7 @@ TEST_F(KeepingTest, ResumeTakesTheNewestFreeOrTheOneNamed) {
   put(3, "format = 1\nz0 = 5000\n");
   vespad::Model held_model;
   store::Error error;
-  auto held = store::SessionFile::resume(busy, held_model, error);
+  auto held = resumed(busy, held_model, error);
   ASSERT_TRUE(held) << error.text;
 
   plan = vespad::plan_start(r);

@@ -25,6 +25,17 @@
 
 namespace {
 
+// The session at `path` taken over, or null with why in `error`.
+std::unique_ptr<store::SessionFile> resumed(const std::string& path, vespad::Model& model,
+                                            store::Error& error) {
+  auto taken = store::SessionFile::resume(path, model);
+  if (!taken) {
+    error = taken.error();
+    return nullptr;
+  }
+  return std::move(*taken);
+}
+
 // Work done, or the failure with its words for the assertion's message.
 ::testing::AssertionResult done(const outcome::Expected<void>& result) {
   if (result) return ::testing::AssertionSuccess();
@@ -205,7 +216,7 @@ TEST_F(SessionsTest, TheListNewestFirstWithWhatEachHolds) {
   write_bytes(dir + "/notes.txt", "not a session");
   vespad::Model model;
   store::Error error;
-  auto held = store::SessionFile::resume(busy, model, error);
+  auto held = resumed(busy, model, error);
   ASSERT_TRUE(held) << error.text;
 
   std::vector<store::SessionInfo> list = store::list_sessions(dir);
@@ -254,7 +265,7 @@ TEST_F(SessionsTest, TidyingKeepsTheNewestOwedAndInUse) {
   write_bytes(paths[2], "broken");
   vespad::Model model;
   store::Error error;
-  auto held = store::SessionFile::resume(paths[1], model, error);
+  auto held = resumed(paths[1], model, error);
   ASSERT_TRUE(held) << error.text;
   write_bytes(dir + "/notes.txt", "not a session");
 
@@ -365,12 +376,12 @@ TEST_F(SessionsTest, AnOwnSessionIsMadeAtItsFirstSaveAndLocked) {
 
   // No other run takes it while this one holds it; once it ends, one may.
   vespad::Model model;
-  EXPECT_FALSE(store::SessionFile::resume(own->path(), model, error));
+  EXPECT_FALSE(resumed(own->path(), model, error));
   EXPECT_EQ(error.code, store::ErrorCode::lock_held);
   EXPECT_EQ(error.text.rfind("in use by process ", 0), 0u) << error.text;
   std::string path = own->path();
   own.reset();
-  auto again = store::SessionFile::resume(path, model, error);
+  auto again = resumed(path, model, error);
   ASSERT_TRUE(again) << error.text;
   EXPECT_EQ(model, network(60));
   EXPECT_FALSE(again->lock_problem());
@@ -390,14 +401,14 @@ TEST_F(SessionsTest, ResumeRefusesWhatIsNotASession) {
   std::string bad = put(0, "format = 1\nz0 = 5000\n");
   vespad::Model model = network(1);
   store::Error error;
-  EXPECT_FALSE(store::SessionFile::resume(bad, model, error));
+  EXPECT_FALSE(resumed(bad, model, error));
   EXPECT_EQ(error.code, store::ErrorCode::invalid);
   EXPECT_EQ(error.text.rfind(bad + ":2:", 0), 0u) << error.text;
   EXPECT_EQ(model, network(1)) << "the model is left as it was";
-  EXPECT_FALSE(store::SessionFile::resume(dir + "/gone.toml", model, error));
+  EXPECT_FALSE(resumed(dir + "/gone.toml", model, error));
   EXPECT_EQ(error.code, store::ErrorCode::not_found);
   fs::create_symlink(bad, dir + "/link.toml");
-  EXPECT_FALSE(store::SessionFile::resume(dir + "/link.toml", model, error));
+  EXPECT_FALSE(resumed(dir + "/link.toml", model, error));
   EXPECT_EQ(error.text, "link.toml: a symbolic link");
 }
 
@@ -415,7 +426,7 @@ TEST_F(SessionsTest, WithoutLocksNothingIsLost) {
   EXPECT_EQ(own->lock_problem().text, "sessions cannot be locked (No locks available)");
 
   vespad::Model model;
-  auto taken = store::SessionFile::resume(old, model, error);
+  auto taken = resumed(old, model, error);
   ASSERT_TRUE(taken) << error.text;
   EXPECT_EQ(model, network(40));
   EXPECT_EQ(taken->owed_file(), "/x/net.toml");
@@ -610,7 +621,7 @@ TEST_F(SessionsTest, AnotherUsersFolderOrSessionIsNeverTaken) {
   EXPECT_EQ(list[0].path, mine);
   vespad::Model model = network(1);
   store::Error error;
-  EXPECT_FALSE(store::SessionFile::resume(planted, model, error));
+  EXPECT_FALSE(resumed(planted, model, error));
   EXPECT_EQ(error.text, store::session_name(kStart + 3600000, 31337) + ": belongs to another user");
   EXPECT_EQ(model, network(1));
   store::tidy_sessions(state, dir, 0);
@@ -683,7 +694,7 @@ TEST_F(SessionsTest, SessionFilesArePrivateWhateverTheUmask) {
   std::string older = put(-5, store::session_text(network(40), ""));
   ::chmod(older.c_str(), 0644);
   vespad::Model model;
-  auto taken = store::SessionFile::resume(older, model, error);
+  auto taken = resumed(older, model, error);
   ASSERT_TRUE(taken) << error.text;
   EXPECT_EQ(mode_of(older), 0600u);
   ASSERT_TRUE(done(taken->save(network(41))));
@@ -702,7 +713,7 @@ TEST_F(SessionsTest, SessionsNamedInTheFutureDoNotPruneThePresent) {
   }
   vespad::Model model;
   store::Error error;
-  auto held = store::SessionFile::resume(future[29], model, error);
+  auto held = resumed(future[29], model, error);
   ASSERT_TRUE(held) << error.text;
 
   // A run starts (tidying first), makes its session and ends; the next
