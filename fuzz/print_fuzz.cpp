@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // kept them, and row 2 marks it.
   model.sweep = {};
   if (!model.measurement.empty()) {
-    model.sweep.why = model.measurement + ": No such file or directory";
-    model.sweep.absent = true;
+    model.sweep.why = outcome::Error::at(outcome::ErrorCode::not_found, model.measurement,
+                                         ": No such file or directory");
   }
   for (const char* page : {"data", "chart", "band", "details"}) {
     const std::string printed = vespad::print_text(model, kName, page);
