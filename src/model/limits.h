@@ -52,4 +52,45 @@ inline constexpr Limit kEfficiencyFloorLimit{"efficiency floor", "%", 0, 99.9};
 inline constexpr Limit kModulationLimit{"modulation peak", "%", 0, 300};
 inline constexpr Limit kMarginLimit{"margin", "%", 0, 300};
 
+// What a prompt does with an entry beside its limit: each prompt's own
+// rules, one row a prompt (screen/number_prompt.h asks by them). An empty
+// entry reads as 0 unless `empty_keeps`.
+enum class ZeroEntry {
+  is_value,    // 0 is a value like any other, for the limit to allow or refuse
+  ends_entry,  // 0 ends the entry (given up, the point abandoned, the value cleared)
+  means_none,  // 0 means none (or not set) and is taken whatever the limit says
+};
+
+struct EntryRule {
+  const Limit* limit;
+  ZeroEntry zero = ZeroEntry::is_value;
+  bool end_rings = true;      // an entry that 0 ended rings
+  bool empty_keeps = false;   // a blank entry keeps the value as it was
+  bool one_number = false;    // the text must be one number (and blanks); else
+                              // the number it begins with is read, the rest
+                              // ignored and said so when notes_reading
+  bool notes_reading = true;  // row 25 says what of an odd text was read
+};
+
+// An empty or 0 reactance or frequency gives the element up with the bell;
+// 1e400 (beyond a double) is refused and asked again.
+inline constexpr EntryRule kElemReactEntry{&kElemReactLimit, ZeroEntry::ends_entry};
+inline constexpr EntryRule kElemFreqEntry{&kElemFreqLimit, ZeroEntry::ends_entry};
+// An empty load frequency or R abandons the point; an empty X is 0.
+inline constexpr EntryRule kLoadFreqEntry{&kLoadFreqLimit, ZeroEntry::ends_entry};
+inline constexpr EntryRule kLoadREntry{&kLoadRLimit, ZeroEntry::ends_entry};
+inline constexpr EntryRule kLoadXEntry{&kLoadXLimit, ZeroEntry::is_value};
+// An empty or 0 Z0 clears it, with the bell.
+inline constexpr EntryRule kZ0Entry{&kZ0Limit, ZeroEntry::ends_entry};
+// The details page's power: empty keeps it.
+inline constexpr EntryRule kPowerEntry{&kPowerLimit, ZeroEntry::is_value, true, true};
+// The pages' settings: one number, empty keeps it, nothing of an odd text
+// read; a Q and a VSWR limit take 0 for none.
+inline constexpr EntryRule kQEntry{&kQLimit, ZeroEntry::means_none, true, true, true, false};
+inline constexpr EntryRule kVswrEntry{&kVswrLimit, ZeroEntry::means_none, true, true, true, false};
+inline constexpr EntryRule kModulationEntry{
+    &kModulationLimit, ZeroEntry::is_value, true, true, true, false};
+inline constexpr EntryRule kMarginEntry{&kMarginLimit, ZeroEntry::is_value, true, true, true,
+                                        false};
+
 }  // namespace vespad

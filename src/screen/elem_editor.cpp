@@ -12,6 +12,7 @@
 #include "screen/commands.h"
 #include "screen/data_screen.h"
 #include "screen/elem_display.h"
+#include "screen/number_prompt.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
 #include "screen/two_part_editor.h"
@@ -57,13 +58,6 @@ int ask_position(const std::string& prompt, int count) {
   }
 }
 
-// A text typed with more than its number ("1,5") is read as the number; the
-// status line says what was read and what was ignored.
-void note_reading(const char* text) {
-  std::string note = reading_note(text);
-  if (!note.empty()) show_notice(note);
-}
-
 // The frequency prompt, which echoes the reactance: as "%9.3f ohms " unless
 // that would push the prompt and its ten typed characters past column 79 (the
 // cursor would then leave row 24 for the status line) or show a reactance
@@ -102,44 +96,28 @@ int elem_data(Model& draft, int elem_x) {
     beep();
   }
 
-  double react;
-  for (;;) {
+  const NumberAnswer react_entry = ask_number(kElemReactEntry, [&] {
     con::go_to(1, 24);
     con::clear_eol();
     con::print("ELEMENT #%d ", elem_x);
     con::put_text(type == ser ? "SERIES  " : "PARALLEL ");
     con::put_text("REACTANCE <+ for XL> <- for XC>: ");
     read_entry(typed, 10);
-    react = text_to_double(typed);
-    note_reading(typed);
-    if (react == 0) {
-      beep();
-      return not_ok;
-    }
-    if (kElemReactLimit.allows(react)) break;
-    beep();  // beyond the range of a double: asked again
-    drop_rest_of_paste();
-    show_notice(kElemReactLimit.describe());
-  }
+    return std::string(typed);
+  });
+  if (react_entry.kind != NumberAnswer::Kind::value) return not_ok;
+  const double react = react_entry.value;
 
   std::string prompt = frequency_prompt(elem_x, type, react);
-  double frequency;
-  for (;;) {
+  const NumberAnswer freq_entry = ask_number(kElemFreqEntry, [&] {
     con::go_to(1, 24);
     con::put_text(prompt.c_str());
     con::clear_eol();  // nothing of an earlier, longer line stays in the field
     read_entry(typed, 10);
-    frequency = text_to_double(typed);
-    note_reading(typed);
-    if (frequency == 0) {
-      beep();
-      return not_ok;
-    }
-    if (kElemFreqLimit.allows(frequency)) break;
-    beep();
-    drop_rest_of_paste();
-    show_notice(kElemFreqLimit.describe());
-  }
+    return std::string(typed);
+  });
+  if (freq_entry.kind != NumberAnswer::Kind::value) return not_ok;
+  const double frequency = freq_entry.value;
 
   ElementValue& e = element(draft, elem_x);
   e.type = type;

@@ -17,6 +17,7 @@
 #include "screen/commands.h"
 #include "screen/data_screen.h"
 #include "screen/measurement.h"
+#include "screen/number_prompt.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
 
@@ -41,28 +42,26 @@ namespace {
 // The column of each cell of a load point's row.
 constexpr int kFreqColumn = 1, kRColumn = 12, kXColumn = 23;
 
-// Asks the cell at column `col` of load point n's row until `limit` allows
-// its value, then shows it as a cell of `kind`. A refusal rings and says on
-// row 25 what is allowed. A 0 abandons load point n where zero_abandons is
-// set: the draft's point is cleared and false returned.
-bool enter_cell(Model& draft, std::int16_t n, int col, double* data, const Limit& limit,
-                bool zero_abandons, CellKind kind) {
+// Asks the cell at column `col` of load point n's row by `rule` (a
+// refusal rings and says on row 25 what is allowed), then shows it as a
+// cell of `kind`. A 0 that ends the entry abandons load point n: the
+// draft's point is cleared and false returned.
+bool enter_cell(Model& draft, std::int16_t n, int col, double* data, const EntryRule& rule,
+                CellKind kind) {
   const int row = n + 19;
-  for (;;) {
-    std::string typed;
-    get_data(static_cast<std::int16_t>(col), static_cast<std::int16_t>(row), data, &typed);
-    if (std::string note = reading_note(typed.c_str()); !note.empty()) show_notice(note);
-    if (zero_abandons && *data == 0) {
-      blank_load_cell(col, row);
-      clear_load_point(draft, n);
-      beep();
-      return false;
-    }
-    if (limit.allows(*data)) break;
-    beep();
-    drop_rest_of_paste();
-    show_notice(limit.describe());
-  }
+  const NumberAnswer entry = ask_number(
+      rule,
+      [&] {
+        std::string typed;
+        get_data(static_cast<std::int16_t>(col), static_cast<std::int16_t>(row), data, &typed);
+        return typed;
+      },
+      {},
+      [&] {
+        blank_load_cell(col, row);
+        clear_load_point(draft, n);
+      });
+  if (entry.kind != NumberAnswer::Kind::value) return false;
   show_load_cell(col, row, kind, *data);
   return true;
 }
@@ -74,8 +73,7 @@ void enter_load_point(Model& draft, std::int16_t n) {
   LoadValue& point = draft.loads[static_cast<std::size_t>(n - 1)];
   show_key_bar(Place::entry);
   clear_load_point(draft, n);
-  if (!enter_cell(draft, n, kFreqColumn, &point.freq, kLoadFreqLimit, true, CellKind::load_freq))
-    return;
+  if (!enter_cell(draft, n, kFreqColumn, &point.freq, kLoadFreqEntry, CellKind::load_freq)) return;
   if (draft.sweep.attached()) {
     // A measured load point is its frequency: R and X come from the sweep,
     // and a frequency outside it is asked again.
@@ -91,43 +89,32 @@ void enter_load_point(Model& draft, std::int16_t n) {
       beep();
       drop_rest_of_paste();
       show_notice(point_refusal_notice(draft.sweep, z.error()));
-      if (!enter_cell(draft, n, kFreqColumn, &point.freq, kLoadFreqLimit, true,
-                      CellKind::load_freq))
+      if (!enter_cell(draft, n, kFreqColumn, &point.freq, kLoadFreqEntry, CellKind::load_freq))
         return;
     }
   }
-  if (!enter_cell(draft, n, kRColumn, &point.r, kLoadRLimit, true, CellKind::load_r)) return;
-  // 0 is a valid reactance.
-  enter_cell(draft, n, kXColumn, &point.x, kLoadXLimit, false, CellKind::load_x);
+  if (!enter_cell(draft, n, kRColumn, &point.r, kLoadREntry, CellKind::load_r)) return;
+  enter_cell(draft, n, kXColumn, &point.x, kLoadXEntry, CellKind::load_x);  // 0 is a value
 }
 
 void enter_z0(Model& draft) {
   show_key_bar(Place::entry);
-  for (;;) {
-    con::go_to(1, 24);
-    con::clear_eol();
-    con::put_text("Z0 for VSWR calculation: ");
-    char typed[11] = {};
-    read_entry(typed, 10);
-    draft.z0 = text_to_double(typed);
-    if (std::string note = reading_note(typed); !note.empty()) show_notice(note);
-    if (draft.z0 == 0) {
-      draft.z0 = 0;  // a typed -0 clears it as 0 does, and is written so
-      con::go_to(65, 15);
-      con::put_text("             ");
-      beep();
-      for (const LoadValue& point : draft.loads)
-        if (point.freq != 0) {
-          show_notice(results_need_z0_text(Place::loads));
-          break;
-        }
-      return;
-    }
-    if (kZ0Limit.allows(draft.z0)) break;
-    beep();
-    drop_rest_of_paste();
-    show_notice(kZ0Limit.describe());
+  const NumberAnswer entry = ask_number(
+      kZ0Entry, [] { return read_on_prompt_row("Z0 for VSWR calculation: ", 10); }, {},
+      [&draft] {
+        draft.z0 = 0;  // a typed -0 clears it as 0 does, and is written so
+        con::go_to(65, 15);
+        con::put_text("             ");
+      });
+  if (entry.kind != NumberAnswer::Kind::value) {
+    for (const LoadValue& point : draft.loads)
+      if (point.freq != 0) {
+        show_notice(results_need_z0_text(Place::loads));
+        break;
+      }
+    return;
   }
+  draft.z0 = entry.value;
   con::go_to(65, 15);
   con::print("Z0 = %7.1f", draft.z0);
 }

@@ -21,6 +21,7 @@
 #include "pages/page_text.h"
 #include "pages/stations_page.h"
 #include "screen/help_screen.h"
+#include "screen/number_prompt.h"
 #include "screen/session.h"
 #include "screen/stations_prompts.h"
 #include "screen/status_line.h"
@@ -84,30 +85,30 @@ std::string set_on_details_page(int code, Model& draft) {
     case 'P':
       return ask_power(draft) ? "set power" : "";
     case 'Q': {
-      bool changed = ask_setting("Q of every coil", kQLimit, "none", draft.q_inductor);
-      changed = ask_setting("Q of every capacitor", kQLimit, "none", draft.q_capacitor) || changed;
+      bool changed = ask_setting("Q of every coil", kQEntry, "none", draft.q_inductor);
+      changed = ask_setting("Q of every capacitor", kQEntry, "none", draft.q_capacitor) || changed;
       return changed ? "set Q" : "";
     }
     case 'E': {
       int j = ask_element(draft);  // 0 with no element: rings and says why
       if (j == 0) return "";
-      return ask_setting(("Q of element " + std::to_string(j)).c_str(), kQLimit, "the network's",
+      return ask_setting(("Q of element " + std::to_string(j)).c_str(), kQEntry, "the network's",
                          draft.elements[static_cast<std::size_t>(j - 1)].q)
                  ? "set Q of element " + std::to_string(j)
                  : "";
     }
     case 'M':
-      return ask_setting("Modulation's positive peak in %", kModulationLimit, nullptr,
+      return ask_setting("Modulation's positive peak in %", kModulationEntry, nullptr,
                          draft.modulation_peak_pct)
                  ? "set modulation peak"
                  : "";
     case 'V':
-      return ask_setting("Margin on the peak voltage in %", kMarginLimit, nullptr,
+      return ask_setting("Margin on the peak voltage in %", kMarginEntry, nullptr,
                          draft.margin_voltage_pct)
                  ? "set voltage margin"
                  : "";
     case 'I':
-      return ask_setting("Margin on the RMS current in %", kMarginLimit, nullptr,
+      return ask_setting("Margin on the RMS current in %", kMarginEntry, nullptr,
                          draft.margin_current_pct)
                  ? "set current margin"
                  : "";
@@ -218,33 +219,25 @@ bool band_page(bool utf8, const ChangeDone& done) {
 }
 
 bool ask_power(Model& draft) {
-  char text[kPowerField + 1];
   curon();
-  for (;;) {
-    con::go_to(1, kPromptRow);
-    con::clear_eol();
-    con::put_text("Transmitter power in kW, 0.001 to 1000 (empty keeps it): ");
-    read_entry(text, kPowerField);
-    if (blank(text)) return false;
-    double value = text_to_double(text);
-    if (std::string note = reading_note(text); !note.empty()) show_notice(note);
-    if (kPowerLimit.allows(value)) {
-      bool changed = value != draft.power_kw;
-      draft.power_kw = value;
-      return changed;
-    }
-    beep();
-    drop_rest_of_paste();
-    show_notice(kPowerLimit.describe());
-  }
+  const NumberAnswer entry = ask_number(kPowerEntry, [] {
+    return read_on_prompt_row("Transmitter power in kW, 0.001 to 1000 (empty keeps it): ",
+                              kPowerField);
+  });
+  if (entry.kind != NumberAnswer::Kind::value) return false;
+  bool changed = entry.value != draft.power_kw;
+  draft.power_kw = entry.value;
+  return changed;
 }
 
 }  // namespace vespad
 
 namespace vespad {
 
-bool ask_setting(const char* what, const Limit& limit, const char* zero_means, double& value) {
-  char text[kValueField + 1];
+bool ask_setting(const char* what, const EntryRule& rule, const char* zero_means, double& value) {
+  const Limit& limit = *rule.limit;
+  // What 0 means is said only where the rule takes 0 for none.
+  if (rule.zero != ZeroEntry::means_none) zero_means = nullptr;
   const bool zero_is_none = zero_means != nullptr;
   std::string range = limit.low_open
                           ? con::format("above %.10g, at most %.10g", limit.low, limit.high)
@@ -261,22 +254,12 @@ bool ask_setting(const char* what, const Limit& limit, const char* zero_means, d
     prompt += std::string(", 0 ") + zero_means;
   prompt += ": ";
   curon();
-  for (;;) {
-    con::go_to(1, kPromptRow);
-    con::clear_eol();
-    con::put_text(prompt.c_str());
-    read_entry(text, kValueField);
-    if (blank(text)) return false;
-    double v = text_to_double(text);
-    if (only_a_number(text) && ((zero_is_none && v == 0) || limit.allows(v))) {
-      bool changed = v != value;
-      value = v == 0 ? 0.0 : v;
-      return changed;
-    }
-    beep();
-    drop_rest_of_paste();
-    show_notice(refusal);
-  }
+  const NumberAnswer entry = ask_number(
+      rule, [&prompt] { return read_on_prompt_row(prompt, kValueField); }, refusal);
+  if (entry.kind != NumberAnswer::Kind::value) return false;
+  bool changed = entry.value != value;
+  value = entry.value == 0 ? 0.0 : entry.value;  // -0 is 0
+  return changed;
 }
 
 int ask_element(const Model& model) {
@@ -422,7 +405,7 @@ bool ask_line_z0(Model& draft) {
 
 bool ask_vswr_limits(Model& draft) {
   bool changed =
-      ask_setting("VSWR limit at the carrier", kVswrLimit, "none", draft.carrier_limit_vswr);
+      ask_setting("VSWR limit at the carrier", kVswrEntry, "none", draft.carrier_limit_vswr);
   std::vector<double> limits = draft.band_limits_vswr;
   if (limits.empty()) limits.assign(draft.band_offsets_khz.size(), 0);
   // Each offset once, ascending, whatever order the file gave them in.
@@ -436,7 +419,7 @@ bool ask_vswr_limits(Model& draft) {
         now = now > 0 ? std::min(now, limits[k]) : limits[k];
     double v = now;
     std::string what = con::format("VSWR limit at \xf1%g kHz", offset);
-    if (!ask_setting(what.c_str(), kVswrLimit, "none", v)) continue;
+    if (!ask_setting(what.c_str(), kVswrEntry, "none", v)) continue;
     for (std::size_t k = 0; k < limits.size(); ++k)
       if (draft.band_offsets_khz[k] == offset) limits[k] = v;
     changed = true;

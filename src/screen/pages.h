@@ -49,11 +49,12 @@ std::string details_key_legend(int page_no, int pages = kDetailsPages);
 bool ask_power(Model& draft);
 
 // A prompt on row 24 for one setting: "WHAT (now NOW), LOW to HIGH[, 0
-// ZERO_MEANS]: ". Asks until the text is empty (the value stays) or a
-// number within `limit` (or 0, where zero_means names what 0 is); anything
+// ZERO_MEANS]: ". Asks by `rule` (the pages' rows of the limits table)
+// until the text is empty (the value stays) or a number within its limit
+// (or 0, where the rule takes 0 for none and zero_means names it); anything
 // else rings and says on row 25 what is allowed. Returns whether `value`
 // changed.
-bool ask_setting(const char* what, const Limit& limit, const char* zero_means, double& value);
+bool ask_setting(const char* what, const EntryRule& rule, const char* zero_means, double& value);
 // Asks for an element's number, 1 to the model's element count; 0 when the
 // text is empty or there is no element (which rings and says so).
 int ask_element(const Model& model);
