@@ -22,8 +22,8 @@ namespace {
 
 // Six elements, alternating series and parallel with both signs, so every
 // element ends a run and adds a phase term: the most work a network can ask.
-constexpr vespad::integer kTypes[7] = {0,           vespad::ser, vespad::par, vespad::ser,
-                                       vespad::par, vespad::ser, vespad::par};
+constexpr vespad::ElementType kTypes[7] = {0,           vespad::ser, vespad::par, vespad::ser,
+                                           vespad::par, vespad::ser, vespad::par};
 constexpr double kReacts[7] = {0, 25, -100, 40, 150, -60, -300};
 struct Load {
   double f, r, x;

@@ -17,8 +17,8 @@
 namespace vespad::design {
 
 struct Part {
-  integer type = none;  // ser or par
-  double react = 0;     // ohms: + inductive, - capacitive; never 0
+  ElementType type = none;  // ser or par
+  double react = 0;         // ohms: + inductive, - capacitive; never 0
   bool operator==(const Part&) const = default;
 };
 

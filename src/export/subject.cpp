@@ -19,7 +19,7 @@ Subject subject_of_network(const Model& m, std::string name) {
   s.label = text::utf8_of_pc_text(m.label);
   s.parts = band::parts_of_network(m);
   for (int j = 1; j <= m.elem_count; ++j) {
-    const integer type = m.elements[static_cast<std::size_t>(j - 1)].type;
+    const ElementType type = m.elements[static_cast<std::size_t>(j - 1)].type;
     if (type == ser || type == par) s.element_of.push_back(j);
   }
   s.z0 = m.z0;

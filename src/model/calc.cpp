@@ -32,7 +32,7 @@ ClassicLadder classic_ladder(const Model& m) {
   for (std::size_t k = 0; k < slots; ++k) {
     const ElementValue& e = m.elements[k];
     if (e.type != ser && e.type != par) continue;
-    integer next = k + 1 < slots ? m.elements[k + 1].type : none;
+    ElementType next = k + 1 < slots ? m.elements[k + 1].type : none;
     out.parts[out.count] = {e.type == ser, e.react, e.freq, 0};
     // A two-part element follows the frequency as its coil and capacitor,
     // lossless as the classic calculation is (reactance_at below).

@@ -59,7 +59,7 @@ Model draft_model() {
 }
 
 void set_draft(const Model& s) {
-  network.elem_no = static_cast<integer>(s.elem_count);
+  network.elem_no = static_cast<std::int16_t>(s.elem_count);
   for (int j = 1; j <= kMaxElements; ++j) {
     ElementValue e =
         j <= s.elem_count ? s.elements[static_cast<std::size_t>(j - 1)] : ElementValue{};

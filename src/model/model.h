@@ -16,11 +16,11 @@
 namespace vespad {
 
 struct ElementValue {
-  integer type = none;  // ser or par
-  double react = 0;     // ohms at freq: + inductive, - capacitive
-  double freq = 0;      // MHz
-  double q = 0;         // its own Q; 0: the network's
-  bool fixed = false;   // the fit leaves it as it is
+  ElementType type = none;  // ser or par
+  double react = 0;         // ohms at freq: + inductive, - capacitive
+  double freq = 0;          // MHz
+  double q = 0;             // its own Q; 0: the network's
+  bool fixed = false;       // the fit leaves it as it is
   // A tank or a resonant branch (form not plain): its coil and capacitor
   // and each one's own Q (0: the network's for its kind); `react` is then
   // its lossless reactance at `freq`, what the data screen calculates with,

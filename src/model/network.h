@@ -13,16 +13,15 @@
 
 namespace vespad {
 
-using integer = std::int16_t;
-
-// Element type codes.
-inline constexpr integer none = 0;  // no element in this slot
-inline constexpr integer ser = 1;   // series element
-inline constexpr integer par = 2;   // parallel (shunt) element
+// How an element stands in the ladder: its type code.
+using ElementType = std::int16_t;
+inline constexpr ElementType none = 0;  // no element in this slot
+inline constexpr ElementType ser = 1;   // series element
+inline constexpr ElementType par = 2;   // parallel (shunt) element
 
 // Status of an entry the user can cancel.
-inline constexpr integer ok = 0;
-inline constexpr integer not_ok = -1;
+inline constexpr int ok = 0;
+inline constexpr int not_ok = -1;
 
 inline constexpr int kMaxElements = 6;
 inline constexpr int kLoadPoints = 3;
@@ -96,10 +95,10 @@ struct ModelSettings {
 
 struct Network : ModelSettings {
   // Element table: slot 1 next to the load, slot elem_no at the input.
-  integer elem_no = 0;        // 0 to 6
-  integer elem_type[7] = {};  // ser or par for a defined element
-  double elem_react[7] = {};  // ohms, + inductive (XL), - capacitive (XC), never 0
-  double elem_freq[7] = {};   // MHz at which the reactance holds, 0.5 to 500
+  std::int16_t elem_no = 0;       // 0 to 6
+  ElementType elem_type[7] = {};  // ser or par for a defined element
+  double elem_react[7] = {};      // ohms, + inductive (XL), - capacitive (XC), never 0
+  double elem_freq[7] = {};       // MHz at which the reactance holds, 0.5 to 500
 
   // Load table: slots 1 to 3 are load points 1 to 3; freq 0 marks an empty one.
   double freq[5] = {};  // MHz, 0.5 to 500

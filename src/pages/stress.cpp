@@ -78,7 +78,7 @@ NetworkDetails compute_details(const Model& m, bool with_losses) {
   std::vector<Part> parts = band::parts_of_network(m);
   std::vector<int> slots;
   for (int j = 1; j <= m.elem_count; ++j) {
-    const integer type = m.elements[static_cast<std::size_t>(j - 1)].type;
+    const ElementType type = m.elements[static_cast<std::size_t>(j - 1)].type;
     if (type == ser || type == par) slots.push_back(j);
   }
   if (!with_losses)
@@ -115,7 +115,7 @@ std::array<std::vector<TwoPartStress>, kLoadPoints + 1> two_part_stress(const Mo
   const std::vector<Part> parts = band::parts_of_network(m);
   std::vector<int> slots;
   for (int j = 1; j <= m.elem_count; ++j) {
-    const integer type = m.elements[static_cast<std::size_t>(j - 1)].type;
+    const ElementType type = m.elements[static_cast<std::size_t>(j - 1)].type;
     if (type == ser || type == par) slots.push_back(j);
   }
   const Reactances how = m.follow_frequency ? Reactances::as_parts : Reactances::as_entered;

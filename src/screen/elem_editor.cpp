@@ -62,7 +62,7 @@ int ask_position(const std::string& prompt, int count) {
 // that would push the prompt and its ten typed characters past column 79 (the
 // cursor would then leave row 24 for the status line) or show a reactance
 // that is not 0 as 0.000; such a reactance is echoed in e-notation.
-std::string frequency_prompt(int elem_x, integer type, double react) {
+std::string frequency_prompt(int elem_x, ElementType type, double react) {
   std::string head = con::format("ELEMENT #%d ", elem_x) + (type == ser ? "SERIES " : "PARALLEL ");
   std::string tail = std::string(react > 0 ? "XL " : "XC ") + " @ Freq. <.5-500mhz> : ";
   constexpr std::size_t kField = 10;
@@ -77,7 +77,7 @@ std::string frequency_prompt(int elem_x, integer type, double react) {
 // not_ok, the draft as it was.
 int elem_data(Model& draft, int elem_x) {
   char typed[130];
-  integer type;
+  ElementType type;
   show_key_bar(Place::entry);
   for (;;) {
     con::go_to(1, 24);

@@ -196,7 +196,7 @@ void read_band_and_parts(const toml::table& doc, Model& s) {
 }
 
 // The kind of an element: "series" or "parallel".
-vespad::integer element_kind(const toml::table& t, const std::string& whose) {
+vespad::ElementType element_kind(const toml::table& t, const std::string& whose) {
   const toml::node& kind = require(t, "kind", whose);
   auto k = kind.as_string();
   if (k && k->get() == "series") return vespad::ser;

@@ -23,7 +23,7 @@ using test::lc;
 constexpr double kDeg = 180 / std::numbers::pi;
 
 struct El {
-  integer type;
+  ElementType type;
   double react;
   double freq = 1.0;
   double q = 0;

@@ -241,7 +241,7 @@ const double kDegeneratePhases[] = {
 
 struct Form {
   const char* name;
-  integer first, middle;
+  ElementType first, middle;
   design::PhaseKind kind;
 };
 const Form kForms[] = {{"tee", ser, par, design::PhaseKind::classic},
@@ -316,7 +316,7 @@ TEST(DesignTeeAndPi, AnArmThatIsAShortOrAnOpenIsLeftOut) {
     bool tee;
     Load load;
     double phase;
-    std::vector<integer> types;
+    std::vector<ElementType> types;
   };
   const Case cases[] = {
       // tan(alpha) = 0 when cos(phase) = sqrt(Z0 / R): no first series arm.
@@ -337,7 +337,7 @@ TEST(DesignTeeAndPi, AnArmThatIsAShortOrAnOpenIsLeftOut) {
     design::Result res = c.tee ? design::design_tee(c.load.r, c.load.x, kZ0, c.phase)
                                : design::design_pi(c.load.r, c.load.x, kZ0, c.phase);
     ASSERT_EQ(res.networks.size(), 1u) << res.why_not;
-    std::vector<integer> types;
+    std::vector<ElementType> types;
     for (const design::Part& p : res.networks[0]) types.push_back(p.type);
     EXPECT_EQ(types, c.types);
     expect_matched(res.networks[0], c.load);

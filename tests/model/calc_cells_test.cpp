@@ -37,11 +37,11 @@ Walked old_walk_network(const Model& m, double load_r, double load_x, double loa
   const auto count = static_cast<std::size_t>(m.elem_count);
   for (std::size_t k = 0; k < count; ++k) {
     const ElementValue& e = m.elements[k];
-    integer type = e.type;
+    ElementType type = e.type;
     if (type == none) continue;
     double reactance = old_reactance_at(e, load_freq, m.follow_frequency);
     double conductance = std::fabs(1 / reactance);
-    integer next = k + 1 < count ? m.elements[k + 1].type : none;
+    ElementType next = k + 1 < count ? m.elements[k + 1].type : none;
     if (type == ser) {
       x_in = x_in + reactance;
       if (next != ser) del = del - std::atan2(x_in, r_in) * to_degrees;

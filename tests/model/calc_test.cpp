@@ -60,11 +60,11 @@ TEST(CalcResults, AgreesWithComplexArithmeticOnRandomNetworks) {
     Model m;
     std::vector<Element> network;
     for (int k = count(rng); k > 0; --k)
-      network.push_back({static_cast<integer>(type(rng)), reactance()});
+      network.push_back({static_cast<ElementType>(type(rng)), reactance()});
     set_network(m, network);
     // Leftovers above the last element must not matter.
     for (std::size_t k = network.size(); k < kMaxElements; ++k)
-      m.elements[k] = {static_cast<integer>(type(rng)), reactance(), 1, 0, false};
+      m.elements[k] = {static_cast<ElementType>(type(rng)), reactance(), 1, 0, false};
     m.z0 = 50;
     std::complex<double> loads[4];
     for (int p = 1; p <= 3; ++p) {

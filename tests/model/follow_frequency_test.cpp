@@ -17,7 +17,7 @@ using namespace vespad;
 using cplx = std::complex<double>;
 
 struct Element {
-  integer type;
+  ElementType type;
   double react;  // ohms at freq
   double freq;   // MHz
 };

@@ -36,7 +36,7 @@ void expect_part(const PartStress& got, cx current, cx z, const char* what) {
   EXPECT_NEAR(got.loss_w, static_cast<double>(loss), 1e-9 * static_cast<double>(loss) + 1e-12);
 }
 
-ElementValue two_part(integer type, TwoPart two, double f) {
+ElementValue two_part(ElementType type, TwoPart two, double f) {
   ElementValue e{type, 0, f};
   e.two = two;
   e.react = walked_lossless_impedance(two, f).imag();

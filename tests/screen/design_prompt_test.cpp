@@ -78,7 +78,7 @@ TEST_F(DesignPromptTest, TeeAndPiAreTakenWithThePhaseAsked) {
   struct Case {
     const char* name;
     const char* typed;
-    integer first, middle;
+    ElementType first, middle;
     const char* phase_cell;  // columns 46 to 55 of row 20
   };
   const Case cases[] = {

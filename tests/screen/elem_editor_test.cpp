@@ -20,7 +20,7 @@ using con::extended_key;
 using con::keys;
 using con::operator+;
 using Keys = std::vector<int>;
-using vespad::integer;
+using vespad::ElementType;
 
 const char* kMenuPrompt = "<E>nter, <C>hange, <I>nsert, <D>elete ELEMENT, or <ENTER>: < >";
 const char* kMainPrompt =
@@ -92,7 +92,7 @@ std::string results(const test::Run& run) {
 }
 
 struct Slot {
-  integer type;
+  ElementType type;
   double react, freq;
   bool operator==(const Slot&) const = default;
 };
@@ -284,7 +284,7 @@ TEST(ElemEntry, TypeKeys) {
   struct Case {
     const char* name;
     Keys keys;  // at the type prompt
-    integer type;
+    ElementType type;
     int bells;
   };
   // An extended key arrives as 0 and its scan code, and each is a key of its
@@ -762,7 +762,7 @@ struct Value {
 };
 
 struct Elem {
-  integer type;
+  ElementType type;
   Value react, freq;
 };
 
@@ -808,11 +808,12 @@ class SessionMaker {
       return std::nullopt;
     }
     Elem e;
-    static const std::vector<std::pair<Keys, integer>> types = {{keys("s"), vespad::ser},
-                                                                {keys("S"), vespad::ser},
-                                                                {keys("p"), vespad::par},
-                                                                {keys("P"), vespad::par},
-                                                                {extended_key(80), vespad::par}};
+    static const std::vector<std::pair<Keys, ElementType>> types = {
+        {keys("s"), vespad::ser},
+        {keys("S"), vespad::ser},
+        {keys("p"), vespad::par},
+        {keys("P"), vespad::par},
+        {extended_key(80), vespad::par}};
     const auto& t = one_of(types);
     s.keys = s.keys + t.first;
     if (t.first.size() == 2) ++s.bells;  // the extended key's 0

@@ -29,7 +29,7 @@ Model tower_network() {
   Model s;
   s.elem_count = 5;
   const double x[] = {42.43, -42.43, 42.43, 450, -450};
-  const integer t[] = {ser, par, ser, ser, ser};
+  const ElementType t[] = {ser, par, ser, ser, ser};
   for (int k = 0; k < 5; ++k) s.elements[static_cast<std::size_t>(k)] = {t[k], x[k], 1.0};
   auto tower = [](double f) {
     double dk = (f - 1) * 1000;

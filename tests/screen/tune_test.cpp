@@ -57,7 +57,7 @@ class TuneTest : public ::testing::Test {
     end_session();
   }
 
-  static void set_element(int j, integer type, double react, double f) {
+  static void set_element(int j, ElementType type, double react, double f) {
     network.elem_type[j] = type;
     network.elem_react[j] = react;
     network.elem_freq[j] = f;
@@ -324,7 +324,7 @@ TEST_F(TuneTest, ResultsFollowEveryStep) {
 
 TEST(TuneLine, FitsRow24ForEveryElementAndValue) {
   const double reacts[] = {1e-300, 0.001, 1, 12345.678, 1e12, 1e300, -1e-300, -1, -1e300};
-  for (integer type : {ser, par}) {
+  for (ElementType type : {ser, par}) {
     for (double react : reacts) {
       SCOPED_TRACE(std::to_string(type) + " " + std::to_string(react));
       std::string text = tune_line_text({type, react, 0.5}, 6);

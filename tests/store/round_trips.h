@@ -102,7 +102,7 @@ inline std::vector<RoundTrip> round_trips() {
   // reactance a two-part element is entered with is its parts' at its own
   // frequency, as the reader works it.
   Model traps = full_network();
-  auto two_part = [](vespad::integer type, vespad::TwoPart two, double freq) {
+  auto two_part = [](vespad::ElementType type, vespad::TwoPart two, double freq) {
     ElementValue e{type, 0, freq};
     e.two = two;
     e.react = vespad::walked_lossless_impedance(two, freq).imag();

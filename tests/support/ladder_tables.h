@@ -10,13 +10,13 @@
 namespace test {
 
 struct Element {
-  vespad::integer type;
+  vespad::ElementType type;
   double react;
 };
 
 // Elements 1 to n, each at 1 MHz.
 inline void set_network(const std::vector<Element>& network) {
-  vespad::network.elem_no = static_cast<vespad::integer>(network.size());
+  vespad::network.elem_no = static_cast<std::int16_t>(network.size());
   for (std::size_t k = 0; k < network.size(); ++k) {
     vespad::network.elem_type[k + 1] = network[k].type;
     vespad::network.elem_react[k + 1] = network[k].react;
