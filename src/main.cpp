@@ -407,10 +407,9 @@ int batch(const vespad::Options& o) {
 // and `error` says why the first place was passed over (or why there is
 // none at all).
 void find_session_places(vespad::StartRequest& request) {
-  store::Error error;
-  std::vector<store::SessionPlace> places = store::session_places(error);
-  request.sessions_error = error.text;
-  for (const store::SessionPlace& p : places) {
+  const outcome::Expected<std::vector<store::SessionPlace>> places = store::session_places();
+  if (!places) request.sessions_error = places.error().text;
+  for (const store::SessionPlace& p : places.value_or(std::vector<store::SessionPlace>{})) {
     if (!p.why_not.empty()) {
       request.places_passed_over.push_back(p.why_not);
       // Only a place passed over before the one used is worth a word.

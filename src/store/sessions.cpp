@@ -256,7 +256,7 @@ bool still_at(int fd, const std::string& path) {
 // ---------------------------------------------------------------------------
 // Places and names
 
-std::string state_dir(Error& error) {
+outcome::Expected<std::string> state_dir() {
   const char* state = std::getenv("XDG_STATE_HOME");
   // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
   if (state && state[0] == '/') {
@@ -270,33 +270,35 @@ std::string state_dir(Error& error) {
   if (h.empty()) {
     if (struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) h = pw->pw_dir;
   }
-  if (h.empty()) {
-    error = {ErrorCode::io, "no home directory for the sessions"};
-    return {};
-  }
+  if (h.empty()) return Error{ErrorCode::io, "no home directory for the sessions"};
   return h + "/.local/state/vespad";
 }
 
-std::string sessions_dir(const std::string& state, Error& error, bool* readable) {
+outcome::Expected<std::string> sessions_dir(const std::string& state, bool* readable) {
   if (readable) *readable = false;
   std::string dir = state + "/sessions";
+  Error error;
   for (const std::string& d : {state, dir}) {
     bool missing = false;
-    if (!own_directory(d, error, &missing)) return {};
+    if (!own_directory(d, error, &missing)) return error;
     // Made with the first session, private; one that could not be made
     // would lose the work at the first save.
-    if (missing) return can_make(d, error) ? dir : std::string();
+    if (missing) {
+      if (!can_make(d, error)) return error;
+      return dir;
+    }
   }
   // There, it must take the sessions (not closed, nor read-only).
   if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-    error = {ErrorCode::io, dir + ": sessions cannot be written in it (" + reason(errno) + ")"};
+    Error refused{ErrorCode::io,
+                  dir + ": sessions cannot be written in it (" + reason(errno) + ")"};
     if (readable) *readable = ::access(dir.c_str(), R_OK | X_OK) == 0;
-    return {};
+    return refused;
   }
   return dir;
 }
 
-std::vector<SessionPlace> session_places(Error& error) {
+outcome::Expected<std::vector<SessionPlace>> session_places() {
   std::vector<SessionPlace> places;
   bool usable_before = false;
   auto add = [&](const std::string& state, const std::string& dir) {
@@ -313,14 +315,15 @@ std::vector<SessionPlace> session_places(Error& error) {
     // A later place counts only where it is needed, or already holds
     // sessions of an earlier run that needed it.
     if (usable_before && !there) return;
-    Error why;
     SessionPlace p{state, dir, ""};
-    if (sessions_dir(state, why, &p.readable).empty()) p.why_not = why.text;
+    if (const outcome::Expected<std::string> usable = sessions_dir(state, &p.readable); !usable)
+      p.why_not = usable.error().text;
     usable_before = usable_before || p.why_not.empty();
     places.push_back(p);
   };
-  std::string state = state_dir(error);
-  if (state.empty()) return places;
+  const outcome::Expected<std::string> found = state_dir();
+  if (!found) return found.error();
+  const std::string& state = *found;
   add(state, state + "/sessions");
   // state_dir gave XDG_STATE_HOME's, or else the home's default.
   const char* home = std::getenv("HOME");

@@ -28,18 +28,18 @@ namespace store {
 inline constexpr int kSessionsKept = 30;
 
 // $XDG_STATE_HOME/vespad (by default ~/.local/state/vespad): where the
-// single session.toml of earlier versions lies. Empty with the reason when
-// there is no home.
-std::string state_dir(Error& error);
+// single session.toml of earlier versions lies; the error when there is no
+// home.
+outcome::Expected<std::string> state_dir();
 // `state`/sessions. Nothing is made here: the first session made makes it
-// (0700, its parents too). Empty with the reason when it, or `state`, is
-// there but not a directory of this user's that no one else may write
-// (judged by the directory a symbolic link leads to, as opened), or cannot
-// be written, or is not there and cannot be made (the folder above it that
-// is there closed to this user, or read-only). `readable` (when given) is
-// set where the only fault is that it cannot be written: the sessions in it
-// may still be listed and read.
-std::string sessions_dir(const std::string& state, Error& error, bool* readable = nullptr);
+// (0700, its parents too). The directory, or the error where it, or
+// `state`, is there but not a directory of this user's that no one else may
+// write (judged by the directory a symbolic link leads to, as opened), or
+// cannot be written, or is not there and cannot be made (the folder above
+// it that is there closed to this user, or read-only).
+// `readable` (when given) is set where the only fault is that it cannot be
+// written: the sessions in it may still be listed and read.
+outcome::Expected<std::string> sessions_dir(const std::string& state, bool* readable = nullptr);
 
 // A place for sessions: the folder of the legacy session.toml (`state`)
 // and the sessions' folder in it; `why_not` says why it cannot be used
@@ -55,9 +55,9 @@ struct SessionPlace {
 // should neither be usable, ~/.vespad/sessions, a private folder in the
 // home. A place after a usable one is listed only when its folder is there
 // (an earlier run needed it). A run keeps its work in the first usable
-// place; --sessions and --resume look in every usable one. Empty with the
-// reason when there is no home.
-std::vector<SessionPlace> session_places(Error& error);
+// place; --sessions and --resume look in every usable one. The error when
+// there is no home.
+outcome::Expected<std::vector<SessionPlace>> session_places();
 
 // The file name of a session started at `unix_ms` (milliseconds since the
 // epoch, UTC) by process `pid`, and back. parse_session_name refuses any

@@ -25,6 +25,13 @@
 
 namespace {
 
+// A folder found, or "" with why in `error`.
+std::string found(const outcome::Expected<std::string>& got, store::Error& error) {
+  if (got) return *got;
+  error = got.error();
+  return {};
+}
+
 // The session at `path` taken over, or null with why in `error`.
 std::unique_ptr<store::SessionFile> resumed(const std::string& path, vespad::Model& model,
                                             store::Error& error) {
@@ -57,7 +64,7 @@ class KeepingTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     root = tmpl;
     store::Error error;
-    sessions = store::sessions_dir(root + "/state", error);
+    sessions = found(store::sessions_dir(root + "/state"), error);
     ASSERT_NE(sessions, "") << error.text;
     fs::create_directories(sessions);
     vespad::reset_model();

@@ -30,6 +30,13 @@
 
 namespace {
 
+// A folder found, or "" with why in `error`.
+std::string found(const outcome::Expected<std::string>& got, store::Error& error) {
+  if (got) return *got;
+  error = got.error();
+  return {};
+}
+
 namespace fs = std::filesystem;
 
 using test::read_bytes;
@@ -75,7 +82,7 @@ class SessionTest : public ::testing::Test {
     k.file = store::Document::open(file, model, error);
     ASSERT_TRUE(k.file) << error;
     store::Error where;
-    std::string sessions = store::sessions_dir(dir + "/state", where);
+    std::string sessions = found(store::sessions_dir(dir + "/state"), where);
     ASSERT_NE(sessions, "") << where.text;
     k.session = store::SessionFile::own(sessions, 0, 4242, file);
     k.shown_name = "net.toml";

@@ -25,6 +25,13 @@
 
 namespace {
 
+// A folder found, or "" with why in `error`.
+std::string found(const outcome::Expected<std::string>& got, store::Error& error) {
+  if (got) return *got;
+  error = got.error();
+  return {};
+}
+
 // The session at `path` taken over, or null with why in `error`.
 std::unique_ptr<store::SessionFile> resumed(const std::string& path, vespad::Model& model,
                                             store::Error& error) {
@@ -68,7 +75,7 @@ class SessionsTest : public ::testing::Test {
     root = tmpl;
     state = root + "/state/vespad";
     store::Error error;
-    dir = store::sessions_dir(state, error);
+    dir = found(store::sessions_dir(state), error);
     ASSERT_EQ(dir, state + "/sessions") << error.text;
     EXPECT_FALSE(fs::exists(root + "/state")) << "made with the first session only";
     fs::create_directories(dir);
@@ -444,13 +451,13 @@ TEST_F(SessionsTest, PlacesFollowXdgStateHome) {
   store::Error error;
 
   ::setenv("XDG_STATE_HOME", (root + "/xdg").c_str(), 1);
-  EXPECT_EQ(store::state_dir(error), root + "/xdg/vespad");
+  EXPECT_EQ(found(store::state_dir(), error), root + "/xdg/vespad");
   EXPECT_FALSE(fs::exists(root + "/xdg")) << "made only when the sessions are wanted";
   // A relative XDG_STATE_HOME is ignored: the default under HOME applies.
   ::setenv("XDG_STATE_HOME", "relative", 1);
   ::setenv("HOME", (root + "/home").c_str(), 1);
-  EXPECT_EQ(store::state_dir(error), root + "/home/.local/state/vespad");
-  std::string made = store::sessions_dir(store::state_dir(error), error);
+  EXPECT_EQ(found(store::state_dir(), error), root + "/home/.local/state/vespad");
+  std::string made = found(store::sessions_dir(found(store::state_dir(), error)), error);
   EXPECT_EQ(made, root + "/home/.local/state/vespad/sessions");
   auto own = store::SessionFile::own(made, kStart, 1, "");
   ASSERT_TRUE(done(own->save(network(50))));
@@ -463,11 +470,11 @@ TEST_F(SessionsTest, PlacesFollowXdgStateHome) {
 
   // Something not a directory where a directory goes.
   write_bytes(root + "/plain", "");
-  EXPECT_EQ(store::sessions_dir(root + "/plain", error), "");
+  EXPECT_EQ(found(store::sessions_dir(root + "/plain"), error), "");
   EXPECT_EQ(error.text, root + "/plain: not a directory");
   fs::create_directory(root + "/other");
   write_bytes(root + "/other/sessions", "");
-  EXPECT_EQ(store::sessions_dir(root + "/other", error), "");
+  EXPECT_EQ(found(store::sessions_dir(root + "/other"), error), "");
   EXPECT_EQ(error.text, root + "/other/sessions: not a directory");
 
   if (old_state)
@@ -550,7 +557,7 @@ TEST_F(SessionsTest, AFolderOthersMayWriteIsRefusedBeItReachedByALinkOrNot) {
     const std::string st = base + "/state" + std::to_string(n++);
     c.make(st);
     store::Error error;
-    const std::string got = store::sessions_dir(st, error);
+    const std::string got = found(store::sessions_dir(st), error);
     if (c.error.empty()) {
       EXPECT_EQ(got, st + "/sessions") << error.text;
       auto own = store::SessionFile::own(got, kStart, 7, "");
@@ -596,7 +603,7 @@ TEST_F(SessionsTest, AGroupThatIsAnotherUsersPrimaryGroupIsNotPrivate) {
   if (child == 0) {
     store::Error error;
     const bool ok = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 &&
-                    store::sessions_dir(st, error).empty() &&
+                    found(store::sessions_dir(st), error).empty() &&
                     error.text == st + ": others may write to it (mode 0770)";
     ::_exit(ok ? 0 : 1);
   }
@@ -650,7 +657,7 @@ TEST_F(SessionsTest, AnotherUsersFolderOrSessionIsNeverTaken) {
 
   // A folder of another user's, however private, is refused.
   ASSERT_TRUE(give_away(dir));
-  EXPECT_EQ(store::sessions_dir(state, error), "");
+  EXPECT_EQ(found(store::sessions_dir(state), error), "");
   EXPECT_EQ(error.text, dir + ": belongs to another user");
 }
 
@@ -858,9 +865,9 @@ TEST_F(SessionsTest, APlaceThatCannotBeMadeOrWrittenIsPassedOver) {
   auto places_text = [&] {
     EnvIs home_is("HOME", home.c_str());
     EnvIs xdg_is("XDG_STATE_HOME", nullptr);
-    store::Error error;
     std::string out;
-    for (const store::SessionPlace& p : store::session_places(error))
+    for (const store::SessionPlace& p :
+         store::session_places().value_or(std::vector<store::SessionPlace>{}))
       out += p.dir + (p.why_not.empty() ? std::string(" usable") : " | " + p.why_not) +
              (p.readable ? " (its sessions read)" : "") + "\n";
     return out;
@@ -967,8 +974,8 @@ TEST_F(SessionsTest, PlacesInOrderWithAPrivateFallback) {
     fs::create_directories(home);
     c.setup();
     EnvIs xdg_is("XDG_STATE_HOME", c.xdg && std::string(c.xdg) == "xdg" ? xdg.c_str() : c.xdg);
-    store::Error error;
-    std::vector<store::SessionPlace> places = store::session_places(error);
+    std::vector<store::SessionPlace> places =
+        store::session_places().value_or(std::vector<store::SessionPlace>{});
     std::vector<std::pair<std::string, bool>> got;
     for (const store::SessionPlace& p : places) {
       got.emplace_back(p.dir, p.why_not.empty());
