@@ -268,21 +268,13 @@ void restore_rect(int left, int top, int right, int bottom, const std::uint8_t* 
   con::restore_rect(g_console.screen, left, top, right, bottom, buf);
 }
 
-void video_service(VideoRegs& regs) {
-  switch (regs.ah) {
-    case 3:  // read cursor position and shape
-      regs.ch = g_console.screen.shape_start;
-      regs.cl = g_console.screen.shape_end;
-      regs.dh = static_cast<std::uint8_t>(g_console.screen.row - 1);
-      regs.dl = static_cast<std::uint8_t>(g_console.screen.col - 1);
-      break;
-    case 1:  // set cursor shape
-      g_console.screen.shape_start = regs.ch;
-      g_console.screen.shape_end = regs.cl;
-      break;
-    default:
-      break;
-  }
+CursorShape cursor_shape() {
+  return {g_console.screen.shape_start, g_console.screen.shape_end};
+}
+
+void set_cursor_shape(CursorShape shape) {
+  g_console.screen.shape_start = shape.start;
+  g_console.screen.shape_end = shape.end;
 }
 
 void set_hard_copy_path(const std::string& path) {

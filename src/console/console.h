@@ -105,13 +105,13 @@ void set_window(int left, int top, int right, int bottom);
 void save_rect(int left, int top, int right, int bottom, std::uint8_t* buf);
 void restore_rect(int left, int top, int right, int bottom, const std::uint8_t* buf);
 
-// The video service's cursor-shape functions, by register as the PC has them:
-// AH = 3 returns the shape in CH (start line) and CL (end line), AH = 1 sets it
-// from CH and CL. Other functions are not provided and change nothing.
-struct VideoRegs {
-  std::uint8_t ah = 0, al = 0, bh = 0, bl = 0, ch = 0, cl = 0, dh = 0, dl = 0;
+// The text cursor's shape: its start and end scan lines, as the PC keeps
+// them. Bit 0x20 of the start line hides the cursor (Screen::cursor_hidden).
+struct CursorShape {
+  std::uint8_t start = 0, end = 0;
 };
-void video_service(VideoRegs& regs);
+CursorShape cursor_shape();
+void set_cursor_shape(CursorShape shape);
 
 // Whether the locale's character set (LC_CTYPE, as the program set it) is
 // UTF-8: what the terminal backend decides its glyphs by, and the pages

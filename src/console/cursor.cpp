@@ -7,28 +7,21 @@ namespace {
 
 constexpr std::uint8_t kHideBit = 0x20;
 
-// Reads the cursor shape (function 3, page 0) and sets it again (function 1)
-// with only the hide bit of the start line changed.
+// Sets the cursor shape again with only the hide bit of the start line
+// changed.
 void set_hide_bit(bool hidden) {
-  con::VideoRegs regs;
-  regs.ah = 3;
-  regs.bh = 0;
-  con::video_service(regs);
-  std::uint8_t start = regs.ch, end = regs.cl;
-  con::VideoRegs set;
-  set.ah = 1;
-  set.ch = hidden ? static_cast<std::uint8_t>(start | kHideBit)
-                  : static_cast<std::uint8_t>(start & ~kHideBit);
-  set.cl = end;
-  con::video_service(set);
+  con::CursorShape shape = con::cursor_shape();
+  shape.start = hidden ? static_cast<std::uint8_t>(shape.start | kHideBit)
+                       : static_cast<std::uint8_t>(shape.start & ~kHideBit);
+  con::set_cursor_shape(shape);
 }
 
 }  // namespace
 
-void curoff() {
+void hide_cursor() {
   set_hide_bit(true);
 }
-void curon() {
+void show_cursor() {
   set_hide_bit(false);
 }
 

@@ -3,7 +3,7 @@
 
 namespace vespad {
 
-void curoff();  // sets the hide bit of the cursor's start scan line
-void curon();   // clears it
+void hide_cursor();  // sets the hide bit of the cursor's start scan line
+void show_cursor();  // clears it
 
 }  // namespace vespad

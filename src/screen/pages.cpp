@@ -126,7 +126,7 @@ bool show_pages(Page page, bool utf8, const ChangeDone& done) {
   // The details page comes back at the page it was left on (F2, then F3).
   int details_page_no = 1;
   con::set_window(1, 1, con::kCols, con::kRows);
-  curoff();
+  hide_cursor();
   draw(page, draft, details_page_no, utf8);
   for (;;) {
     int code = con::read_key();
@@ -137,7 +137,7 @@ bool show_pages(Page page, bool utf8, const ChangeDone& done) {
         help(page == Page::stations ? kHelpPageOfTraps
              : page == Page::band   ? kHelpPageOfBand
                                     : kHelpPageOfChartAndDetails);
-        curoff();  // the help puts back the cells; the page shows no cursor
+        hide_cursor();  // the help puts back the cells; the page shows no cursor
         continue;
       } else if (scan == con::key::kScanF2) {
         page = Page::chart;
@@ -162,7 +162,7 @@ bool show_pages(Page page, bool utf8, const ChangeDone& done) {
         changed = true;
         if (done) done(draft, what);
       }
-      curoff();
+      hide_cursor();
       draw(page, draft, details_page_no, utf8);
       show_notice_again();  // what an entry read, why it was refused, a failed save
     } else if ((code == 'B' || code == 'b') && page != Page::band) {
@@ -177,7 +177,7 @@ bool show_pages(Page page, bool utf8, const ChangeDone& done) {
         changed = true;
         if (done) done(draft, con::format("set other carrier %c", code));
       }
-      curoff();
+      hide_cursor();
       draw(page, draft, details_page_no, utf8);
       show_notice_again();
     } else if (page == Page::band && code != 0 && std::strchr("OLZVolzv", code) != nullptr) {
@@ -195,7 +195,7 @@ bool show_pages(Page page, bool utf8, const ChangeDone& done) {
                       : key == 'V' ? "set VSWR limits"
                                    : "set line");
       }
-      curoff();
+      hide_cursor();
       draw(page, draft, details_page_no, utf8);
       show_notice_again();  // why an entry was refused
     }
@@ -219,7 +219,7 @@ bool band_page(bool utf8, const ChangeDone& done) {
 }
 
 bool ask_power(Model& draft) {
-  curon();
+  show_cursor();
   const NumberAnswer entry = ask_number(kPowerEntry, [] {
     return read_on_prompt_row("Transmitter power in kW, 0.001 to 1000 (empty keeps it): ",
                               kPowerField);
@@ -253,7 +253,7 @@ bool ask_setting(const char* what, const EntryRule& rule, const char* zero_means
   if (zero_is_none && prompt.size() + std::strlen(zero_means) + 6 <= 69)
     prompt += std::string(", 0 ") + zero_means;
   prompt += ": ";
-  curon();
+  show_cursor();
   const NumberAnswer entry = ask_number(
       rule, [&prompt] { return read_on_prompt_row(prompt, kValueField); }, refusal);
   if (entry.kind != NumberAnswer::Kind::value) return false;
@@ -271,7 +271,7 @@ int ask_element(const Model& model) {
   }
   char text[kValueField + 1];
   std::string prompt = "Element number, 1 to " + std::to_string(count) + " (empty: none): ";
-  curon();
+  show_cursor();
   for (;;) {
     con::go_to(1, kPromptRow);
     con::clear_eol();
@@ -292,7 +292,7 @@ namespace {
 // Reads a text of at most `width` characters after `prompt` on row 24.
 std::string ask(const char* prompt, std::int16_t width) {
   char text[64];
-  curon();
+  show_cursor();
   con::go_to(1, kPromptRow);
   con::clear_eol();
   con::put_text(prompt);

@@ -25,7 +25,7 @@ bool blank(const char* text) {
 // said when it is not.
 bool ask_value(const std::string& prompt, const Limit& limit, bool zero_ok, double& out) {
   char text[kField + 1];
-  curon();
+  show_cursor();
   for (;;) {
     con::go_to(1, kPromptRow);
     con::clear_eol();

@@ -32,11 +32,7 @@ void leave_everything_set(con::ScriptedBackend& backend, Hooks& hooks) {
   con::attach(backend, &hooks);
   con::go_to(10, 5);
   con::put_text("left over");
-  con::VideoRegs regs;
-  regs.ah = 1;
-  regs.ch = 0;
-  regs.cl = 7;
-  con::video_service(regs);
+  con::set_cursor_shape({0, 7});
   con::set_window(2, 2, 40, 10);
   ASSERT_EQ(con::read_text_key().code, 'p');  // inside the paste
   ASSERT_TRUE(con::key_waiting());            // 'w' waits

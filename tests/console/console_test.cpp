@@ -180,17 +180,13 @@ TEST_F(ConsoleTest, CursorShapeHidesAndShowsKeepingTheShape) {
   };
   for (Case c : {Case{6, 7}, Case{0x46, 13}, Case{0x26, 7}}) {
     SCOPED_TRACE(int(c.start));
-    con::VideoRegs set;
-    set.ah = 1;
-    set.ch = c.start;
-    set.cl = c.end;
-    con::video_service(set);
-    vespad::curoff();
-    vespad::curoff();  // twice changes nothing more
+    con::set_cursor_shape({c.start, c.end});
+    vespad::hide_cursor();
+    vespad::hide_cursor();  // twice changes nothing more
     EXPECT_EQ(s().shape_start, c.start | 0x20);
     EXPECT_EQ(s().shape_end, c.end);
     EXPECT_TRUE(s().cursor_hidden());
-    vespad::curon();
+    vespad::show_cursor();
     EXPECT_EQ(s().shape_start, c.start & ~0x20);
     EXPECT_EQ(s().shape_end, c.end);
     EXPECT_FALSE(s().cursor_hidden());
@@ -198,12 +194,10 @@ TEST_F(ConsoleTest, CursorShapeHidesAndShowsKeepingTheShape) {
 }
 
 TEST_F(ConsoleTest, DefaultCursorShapeIsLinesSixToSeven) {
-  con::VideoRegs regs;
-  regs.ah = 3;
-  con::video_service(regs);
-  EXPECT_EQ(regs.ch, 6);
-  EXPECT_EQ(regs.cl, 7);
-  vespad::curoff();
+  const con::CursorShape shape = con::cursor_shape();
+  EXPECT_EQ(shape.start, 6);
+  EXPECT_EQ(shape.end, 7);
+  vespad::hide_cursor();
   EXPECT_EQ(s().shape_start, 38);
 }
 
