@@ -2,7 +2,7 @@
 
 #include "console/console.h"
 #include "console/key_codes.h"
-#include "help/pages.h"
+#include "help/help_pages.h"
 
 namespace vespad {
 namespace {
@@ -48,7 +48,7 @@ void draw_help_page(con::Screen& s, int pg) {
   // Each line is 80 characters wide, so writing it carries the cursor to the
   // start of the next row by the wrap alone; written as text, never as a
   // format, since a help line may hold a percent sign.
-  for (const auto& text : pgm_info_msg[clamped(pg)]) con::put_text(s, text);
+  for (const auto& text : help_page_text[clamped(pg)]) con::put_text(s, text);
   con::put_text(s, kLegend);
 }
 

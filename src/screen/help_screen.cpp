@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "help/help_pages.h"
 #include "help/pager.h"
-#include "help/pages.h"
 #include "screen/loop.h"
 
 namespace vespad {

@@ -12,7 +12,7 @@
 #include "console/cursor.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"
-#include "help/pages.h"
+#include "help/help_pages.h"
 #include "model/limits.h"
 #include "model/model.h"
 #include "pages/band_page.h"

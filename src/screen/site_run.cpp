@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"
-#include "help/pages.h"
+#include "help/help_pages.h"
 #include "model/limits.h"
 #include "model/model.h"
 #include "pages/array_page.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/screen.h"
-#include "help/pages.h"
+#include "help/help_pages.h"
 
 namespace help_test {
 
@@ -25,7 +25,7 @@ inline std::string legend_row() {
 inline void expect_page(const con::Screen& s, int pg) {
   for (int r = 1; r <= vespad::kHelpLines; ++r) {
     SCOPED_TRACE("row " + std::to_string(r));
-    EXPECT_EQ(s.row_text(r), std::string(vespad::pgm_info_msg[pg][r - 1]));
+    EXPECT_EQ(s.row_text(r), std::string(vespad::help_page_text[pg][r - 1]));
   }
   EXPECT_EQ(s.row_text(25), legend_row());
   EXPECT_EQ(s.at(17, 25).ch, 25);
@@ -37,7 +37,7 @@ inline void expect_page(const con::Screen& s, int pg) {
 
 // Whether a line of page pg (0 to kHelpPages - 1) holds `text`.
 inline bool page_holds(int pg, const std::string& text) {
-  for (const auto& line : vespad::pgm_info_msg[pg])
+  for (const auto& line : vespad::help_page_text[pg])
     if (std::string(line).find(text) != std::string::npos) return true;
   return false;
 }

@@ -7,8 +7,8 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/scripted_backend.h"
+#include "help/help_pages.h"
 #include "help/page_checks.h"
-#include "help/pages.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "help/help_pages.h"
 #include "help/page_checks.h"
-#include "help/pages.h"
 #include "support/key_script.h"
 #include "support/run_program.h"
 

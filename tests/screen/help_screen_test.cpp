@@ -9,8 +9,8 @@
 
 #include "console/console.h"
 #include "console/scripted_backend.h"
+#include "help/help_pages.h"
 #include "help/page_checks.h"
-#include "help/pages.h"
 #include "support/key_script.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "console/hard_copy.h"
 #include "console/key_codes.h"
 #include "console/scripted_backend.h"
-#include "help/pages.h"
+#include "help/help_pages.h"
 #include "model/network.h"
 #include "pages/chart_page.h"
 #include "pages/details_page.h"
@@ -347,10 +347,10 @@ TEST(Pages, F1OpensTheHelpAtThePageAboutThePageShown) {
     test::Run page = test::run_program(network + row.open);
     test::Run help = test::run_program(network + row.open + f1);
     for (int ln = 0; ln < vespad::kHelpLines; ++ln)
-      EXPECT_EQ(help.row(ln + 1), vespad::pgm_info_msg[row.help_page][ln]) << "line " << ln + 1;
+      EXPECT_EQ(help.row(ln + 1), vespad::help_page_text[row.help_page][ln]) << "line " << ln + 1;
     // The pager turns from there.
     test::Run next = test::run_program(network + row.open + f1 + extended_key(key::kScanPgUp));
-    EXPECT_EQ(next.row(1), vespad::pgm_info_msg[row.help_page - 1][0]);
+    EXPECT_EQ(next.row(1), vespad::help_page_text[row.help_page - 1][0]);
     test::Run back = test::run_program(network + row.open + f1 + keys("\x1b"));
     EXPECT_EQ(back.screen.cells, page.screen.cells);
     EXPECT_TRUE(back.screen.cursor_hidden());

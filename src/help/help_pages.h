@@ -8,7 +8,7 @@ inline constexpr int kHelpPages = 11;
 inline constexpr int kHelpLines = 24;
 inline constexpr int kHelpWidth = 80;
 
-extern const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1];
+extern const char help_page_text[kHelpPages][kHelpLines][kHelpWidth + 1];
 
 // The pages (from 0) about the pages shown over the data screen, where F1
 // on each of them opens the help.

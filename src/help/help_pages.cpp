@@ -1,12 +1,12 @@
 // The text of the nine help pages: 24 lines a page, every line exactly 80
 // characters, blanks included, so that each fills its row of the screen.
 
-#include "help/pages.h"
+#include "help/help_pages.h"
 
 namespace vespad {
 
 // clang-format off
-const char pgm_info_msg[kHelpPages][kHelpLines][kHelpWidth + 1] = {
+const char help_page_text[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     // Page 1: what the program is for
     {
         "  VESPAD  -  CALCULATING RF NETWORKS BY TRIAL AND ERROR            Page 1 of 11 ",

@@ -1,4 +1,4 @@
-#include "help/pages.h"
+#include "help/help_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,14 @@
 namespace {
 
 using help_test::page_holds;
+using vespad::help_page_text;
 using vespad::kHelpLines;
 using vespad::kHelpPages;
 using vespad::kHelpWidth;
-using vespad::pgm_info_msg;
 
 std::string page_text(int pg) {
   std::string all;
-  for (const auto& line : pgm_info_msg[pg]) all += std::string(line) + "\n";
+  for (const auto& line : help_page_text[pg]) all += std::string(line) + "\n";
   return all;
 }
 
@@ -32,7 +32,7 @@ TEST(HelpPages, EveryLineIsEightyPrintableCharactersAndEndsInNul) {
   for (int pg = 0; pg < kHelpPages; ++pg) {
     for (int ln = 0; ln < kHelpLines; ++ln) {
       SCOPED_TRACE("page " + std::to_string(pg + 1) + ", line " + std::to_string(ln + 1));
-      const char* line = pgm_info_msg[pg][ln];
+      const char* line = help_page_text[pg][ln];
       EXPECT_EQ(line[kHelpWidth], '\0');
       EXPECT_EQ(std::strlen(line), static_cast<std::size_t>(kHelpWidth));
       for (int c = 0; c < kHelpWidth; ++c) {
@@ -46,7 +46,7 @@ TEST(HelpPages, EveryLineIsEightyPrintableCharactersAndEndsInNul) {
 TEST(HelpPages, EachPageShowsItsNumberInItsTitleLine) {
   for (int pg = 0; pg < kHelpPages; ++pg) {
     SCOPED_TRACE("page " + std::to_string(pg + 1));
-    std::string title = pgm_info_msg[pg][0];
+    std::string title = help_page_text[pg][0];
     EXPECT_NE(title.find("Page " + std::to_string(pg + 1) + " of " + std::to_string(kHelpPages)),
               std::string::npos)
         << title;
@@ -57,7 +57,7 @@ TEST(HelpPages, EachPageShowsItsNumberInItsTitleLine) {
 // "The eight pages cover"): each count it gives is the number of pages the
 // table holds, and it gives at least one.
 TEST(HelpPages, TheManualCountsThePagesTheTableHolds) {
-  constexpr std::size_t pages = std::extent_v<decltype(pgm_info_msg)>;
+  constexpr std::size_t pages = std::extent_v<decltype(help_page_text)>;
   const char* const words[] = {"zero",  "one",   "two",  "three", "four",   "five",  "six",
                                "seven", "eight", "nine", "ten",   "eleven", "twelve"};
   ASSERT_LT(pages, std::size(words));
@@ -77,10 +77,10 @@ TEST(HelpPages, TheManualCountsThePagesTheTableHolds) {
 
 // F1 on the pages opens these: their titles are about those pages.
 TEST(HelpPages, ThePagesF1OpensOnThePagesAreAboutThem) {
-  EXPECT_NE(std::string(pgm_info_msg[vespad::kHelpPageOfChartAndDetails][0])
+  EXPECT_NE(std::string(help_page_text[vespad::kHelpPageOfChartAndDetails][0])
                 .find("THE CHART AND THE DETAILS"),
             std::string::npos);
-  EXPECT_NE(std::string(pgm_info_msg[vespad::kHelpPageOfBand][0]).find("THE BAND"),
+  EXPECT_NE(std::string(help_page_text[vespad::kHelpPageOfBand][0]).find("THE BAND"),
             std::string::npos);
 }
 
