@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "band/measured.h"
+#include "band/measured_load.h"
 #include "export/spice.h"
 #include "export/subject.h"
 #include "export/touchstone.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "band/from_model.h"
-#include "band/measured.h"
+#include "band/measured_load.h"
 #include "batch/check.h"
 #include "batch/csv.h"
 #include "batch/print.h"

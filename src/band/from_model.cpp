@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "band/measured.h"
+#include "band/measured_load.h"
 
 namespace vespad::band {
 

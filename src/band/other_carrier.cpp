@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "band/from_model.h"
-#include "band/measured.h"
+#include "band/measured_load.h"
 
 namespace vespad::band {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "band/band.h"
 #include "band/from_model.h"
-#include "band/measured.h"
+#include "band/measured_load.h"
 #include "console/console.h"
 #include "pages/canvas.h"
 #include "pages/chart_page.h"

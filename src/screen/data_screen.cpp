@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "band/measured.h"
+#include "band/measured_load.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "model/cell_format.h"

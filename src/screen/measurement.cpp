@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "band/from_model.h"
-#include "band/measured.h"
+#include "band/measured_load.h"
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"

@@ -11,7 +11,7 @@
 
 #include "band/band.h"
 #include "band/from_model.h"
-#include "band/measured.h"
+#include "band/measured_load.h"
 #include "support/nodal.h"
 #include "support/sweep_read.h"
 

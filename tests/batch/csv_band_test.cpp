@@ -6,7 +6,7 @@
 
 #include "band/band.h"
 #include "band/from_model.h"
-#include "band/measured.h"
+#include "band/measured_load.h"
 #include "batch/csv.h"
 #include "measure/sweep.h"
 #include "model/model.h"

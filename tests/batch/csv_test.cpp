@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "band/from_model.h"
-#include "band/measured.h"
+#include "band/measured_load.h"
 #include "measure/sweep.h"
 #include "model/model.h"
 #include "model/two_part.h"

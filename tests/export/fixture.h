@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "band/from_model.h"
-#include "band/measured.h"
+#include "band/measured_load.h"
 #include "export/subject.h"
 #include "model/model.h"
 #include "reference.h"

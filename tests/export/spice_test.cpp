@@ -19,7 +19,7 @@
 #include <sstream>
 
 #include "band/band.h"
-#include "band/measured.h"
+#include "band/measured_load.h"
 #include "fixture.h"
 #include "model/ladder.h"
 #include "model/two_part.h"

@@ -12,7 +12,7 @@
 #include <random>
 
 #include "band/band.h"
-#include "band/measured.h"
+#include "band/measured_load.h"
 #include "fixture.h"
 #include "measure/sweep.h"
 #include "model/ladder.h"

@@ -11,7 +11,7 @@
 
 #include "band/band.h"
 #include "band/from_model.h"
-#include "band/measured.h"
+#include "band/measured_load.h"
 #include "console/screen.h"
 #include "model/model.h"
 #include "pages/band_fixture.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "band/from_model.h"
-#include "band/measured.h"
+#include "band/measured_load.h"
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/scripted_backend.h"

@@ -1,4 +1,4 @@
-#include "band/measured.h"
+#include "band/measured_load.h"
 
 #include <cmath>
 #include <utility>

@@ -1,6 +1,6 @@
 // A sweep attached to the network: load points take R and X from it, the
 // band's load is the sweep's.
-#include "band/measured.h"
+#include "band/measured_load.h"
 
 #include <gtest/gtest.h>
 
