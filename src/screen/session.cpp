@@ -125,14 +125,15 @@ void save_if_owed() {
   Session& s = session();
   if (!s.dirty) return;
   if (s.file && s.divert_cause.empty()) {
-    std::string why;
-    if (s.file->save(s.current, why)) {
+    const outcome::Expected<void> saved = s.file->save(s.current);
+    if (saved) {
       s.dirty = false;
       // A session that kept the work meanwhile has done its job.
       if (s.kept && s.kept->on_disk()) (void)s.kept->remove();
       report_success(s.shown_name);
       return;
     }
+    const std::string& why = saved.error().text;
     s.file_error = why;
     // FILE changed by another program, or made read-only: it is not
     // written again this run, and the session takes the work. It still owes
@@ -317,14 +318,14 @@ RunEnd finish_run() {
   if (s.dirty) {
     store::Error error;
     if (s.file && s.divert_cause.empty()) {
-      std::string why;
-      if (s.file->save(s.current, why)) {
+      const outcome::Expected<void> saved = s.file->save(s.current);
+      if (saved) {
         s.dirty = false;
         if (s.kept && s.kept->on_disk()) (void)s.kept->remove();
         s.session_current = false;
         return {};
       }
-      s.file_error = why;
+      s.file_error = saved.error().text;
       save_to_session(error);
     } else if (save_to_session(error)) {
       s.dirty = false;

@@ -554,7 +554,14 @@ bool Document::refuse(Refusal why, std::string& error) {
   return false;
 }
 
-bool Document::save(const vespad::Model& model, std::string& error) {
+outcome::Expected<void> Document::save(const vespad::Model& model) {
+  std::string error;
+  if (write_model(model, error)) return {};
+  return outcome::Error{refusal_ != Refusal::none ? ErrorCode::refused : ErrorCode::io,
+                        std::move(error)};
+}
+
+bool Document::write_model(const vespad::Model& model, std::string& error) {
   if (!expected_.empty() && refusal_ == Refusal::none) return refuse(Refusal::changed, error);
   if (refusal_ != Refusal::none || read_only_)
     return refuse(refusal_ != Refusal::none ? refusal_ : Refusal::read_only, error);

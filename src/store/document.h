@@ -113,10 +113,11 @@ class Document {
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
-  // Writes `model` to the file atomically. False with the reason in `error`;
-  // nothing is lost and the next save tries again. A refused save (see
-  // refusal()) stays refused for the rest of the run.
-  bool save(const vespad::Model& model, std::string& error);
+  // Writes `model` to the file atomically. Done, or why not: refused (see
+  // refusal(): read-only, or changed by another program), which stays so
+  // for the rest of the run, or io, after which nothing is lost and the
+  // next save tries again.
+  outcome::Expected<void> save(const vespad::Model& model);
 
   // The file's contents as this run last read or wrote them, as a stamp of
   // one line ("SIZE CHECKSUM", or "absent" before the file exists), for a
@@ -140,6 +141,7 @@ class Document {
 
  private:
   explicit Document(std::string path) : path_(std::move(path)) {}
+  bool write_model(const vespad::Model& model, std::string& error);
   bool refuse(Refusal why, std::string& error);
   bool save_in_place(std::string_view data, std::string& error);
   void remember(int fd, std::string_view contents);

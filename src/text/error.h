@@ -25,6 +25,7 @@ enum class ErrorCode {
   invalid,           // the contents are not what they must be
   out_of_range,      // a value beyond what there is (a frequency outside a sweep)
   exists,            // something is there where nothing may be (a file appeared)
+  refused,           // not this run's to write now (read-only, changed by another program)
   io,                // any other failure of the system
 };
 

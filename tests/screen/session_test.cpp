@@ -720,7 +720,9 @@ TEST_F(SessionTest, RefusedSaveKeepsTheWorkInASessionAndSaysSo) {
       auto resumed = store::Document::open(file, on_disk, error);
       ASSERT_TRUE(resumed) << error;
       resumed->expect(stamp, model);
-      EXPECT_FALSE(resumed->save(model, error)) << "a resume writes over their version";
+      const outcome::Expected<void> over = resumed->save(model);
+      ASSERT_FALSE(over) << "a resume writes over their version";
+      EXPECT_EQ(over.error().code, store::ErrorCode::refused);
       EXPECT_EQ(resumed->refusal(), store::Refusal::changed);
       EXPECT_EQ(read_bytes(file), before);
     }

@@ -30,6 +30,13 @@
 
 namespace {
 
+// Whether a save was done; else its words in `error`.
+bool saved(const outcome::Expected<void>& result, std::string& error) {
+  if (result) return true;
+  error = result.error().text;
+  return false;
+}
+
 namespace fs = std::filesystem;
 
 using test::read_bytes;
@@ -61,7 +68,7 @@ int save_stopped_by_size_limit(const std::string& file, const vespad::Model& mod
     auto doc = store::Document::open(file, opened, error);
     struct rlimit lim = {limit, limit};
     if (!doc || ::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(3);
-    doc->save(model, error);
+    saved(doc->save(model), error);
     ::_exit(4);
   }
   int status = 0;
@@ -91,9 +98,9 @@ TEST_F(DocumentTest, NewFileIsCreatedAtTheFirstSaveWithTheUmasksMode) {
   EXPECT_EQ(model, vespad::Model{}) << "a file not there yet is an empty network";
   EXPECT_FALSE(fs::exists(file));
   mode_t old = ::umask(027);
-  bool saved = doc->save(network(50), error);
+  const bool written = saved(doc->save(network(50)), error);
   ::umask(old);
-  ASSERT_TRUE(saved) << error;
+  ASSERT_TRUE(written) << error;
   struct stat st;
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -111,7 +118,7 @@ TEST_F(DocumentTest, SaveKeepsTheModeAndTheLock) {
   auto doc = store::Document::open(file, model, error);
   ASSERT_TRUE(doc) << error;
   EXPECT_EQ(model, network(50));
-  ASSERT_TRUE(doc->save(network(60), error)) << error;
+  ASSERT_TRUE(saved(doc->save(network(60)), error)) << error;
   struct stat st;
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
@@ -164,10 +171,12 @@ TEST_F(DocumentTest, FailedSaveLosesNothingAndTheNextOneWorks) {
   auto doc = store::Document::open(file, model, error);
   ASSERT_TRUE(doc);
   fs::remove(sub);
-  EXPECT_FALSE(doc->save(network(50), error));
-  EXPECT_EQ(error, "No such file or directory");
+  const outcome::Expected<void> failed = doc->save(network(50));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().code, store::ErrorCode::io) << "tried again at the next save";
+  EXPECT_EQ(failed.error().text, "No such file or directory");
   fs::create_directory(sub);
-  ASSERT_TRUE(doc->save(network(50), error)) << error;
+  ASSERT_TRUE(saved(doc->save(network(50)), error)) << error;
   EXPECT_EQ(read_bytes(file), store::format_network(network(50)));
 }
 
@@ -178,8 +187,11 @@ TEST_F(DocumentTest, FileThatAppearsMeanwhileIsNotOverwritten) {
   auto doc = store::Document::open(file, model, error);
   ASSERT_TRUE(doc);
   write_bytes(file, "someone else's\n");
-  EXPECT_FALSE(doc->save(network(50), error));
-  EXPECT_EQ(error, "a file of that name appeared meanwhile; it is not overwritten");
+  const outcome::Expected<void> refused = doc->save(network(50));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, store::ErrorCode::refused);
+  EXPECT_EQ(doc->refusal(), store::Refusal::changed);
+  EXPECT_EQ(refused.error().text, "a file of that name appeared meanwhile; it is not overwritten");
   EXPECT_EQ(read_bytes(file), "someone else's\n");
 }
 
@@ -240,7 +252,7 @@ TEST_F(DocumentTest, FileSystemWithoutLocksIsReadAndSaysSo) {
     EXPECT_EQ(model, network(50));
     EXPECT_EQ(doc->lock_problem().code, store::ErrorCode::lock_unsupported);
     EXPECT_EQ(doc->lock_problem().text, file + " cannot be locked (No locks available)");
-    EXPECT_TRUE(doc->save(network(60), error)) << error;
+    EXPECT_TRUE(saved(doc->save(network(60)), error)) << error;
   }
   EXPECT_EQ(read_bytes(file), store::format_network(network(60)));
   auto locked = store::Document::open(file, model, error);
@@ -291,18 +303,18 @@ TEST_F(DocumentTest, FileChangedByAnotherProgramIsNeverOverwritten) {
     ASSERT_TRUE(doc) << error;
     // A save of its own first: what this run wrote is what it compares with.
     if (c.exists_at_open) {
-      ASSERT_TRUE(doc->save(network(60), error)) << error;
+      ASSERT_TRUE(saved(doc->save(network(60)), error)) << error;
     }
     EXPECT_EQ(doc->refusal(), store::Refusal::none);
     c.change(file, theirs);
     std::string before = read_bytes(file);
-    EXPECT_FALSE(doc->save(network(70), error));
+    EXPECT_FALSE(saved(doc->save(network(70)), error));
     EXPECT_EQ(doc->refusal(), store::Refusal::changed);
     EXPECT_EQ(error, c.exists_at_open
                          ? "it was changed by another program; it is not overwritten"
                          : "a file of that name appeared meanwhile; it is not overwritten");
     EXPECT_EQ(read_bytes(file), before);
-    EXPECT_FALSE(doc->save(network(70), error)) << "refused for the rest of the run";
+    EXPECT_FALSE(saved(doc->save(network(70)), error)) << "refused for the rest of the run";
     EXPECT_EQ(read_bytes(file), before);
   }
 }
@@ -352,7 +364,7 @@ TEST_F(DocumentTest, ALaterRunExpectingTheFileAsItWasNeverWritesOverAChange) {
       auto earlier = store::Document::open(file, model, error);
       ASSERT_TRUE(earlier) << error;
       if (c.existed) {
-        ASSERT_TRUE(earlier->save(network(60), error)) << error;
+        ASSERT_TRUE(saved(earlier->save(network(60)), error)) << error;
       }
       stamp = earlier->last_known();
       EXPECT_TRUE(store::valid_file_stamp(stamp)) << stamp;
@@ -364,7 +376,7 @@ TEST_F(DocumentTest, ALaterRunExpectingTheFileAsItWasNeverWritesOverAChange) {
     auto later = store::Document::open(file, model, error);
     ASSERT_TRUE(later) << error;
     later->expect(stamp, network(70));
-    EXPECT_EQ(later->save(network(70), error), c.saved) << error;
+    EXPECT_EQ(saved(later->save(network(70)), error), c.saved) << error;
     if (c.saved) {
       EXPECT_EQ(read_bytes(file), store::format_network(network(70)));
     } else {
@@ -395,9 +407,9 @@ TEST_F(DocumentTest, FileRemovedMeanwhileIsMadeAnew) {
   auto doc = store::Document::open(file, model, error);
   ASSERT_TRUE(doc) << error;
   fs::remove(file);
-  ASSERT_TRUE(doc->save(network(60), error)) << error;
+  ASSERT_TRUE(saved(doc->save(network(60)), error)) << error;
   EXPECT_EQ(read_bytes(file), store::format_network(network(60)));
-  ASSERT_TRUE(doc->save(network(70), error)) << error << ": the new file is this run's";
+  ASSERT_TRUE(saved(doc->save(network(70)), error)) << error << ": the new file is this run's";
 }
 
 // The user's write bit decides, read from the mode and the owner as the
@@ -415,7 +427,7 @@ TEST_F(DocumentTest, ReadOnlyFileOpensForReadingAndIsNeverReplaced) {
   ASSERT_TRUE(doc) << error;
   EXPECT_EQ(model, network(50));
   EXPECT_TRUE(doc->read_only());
-  EXPECT_FALSE(doc->save(network(60), error));
+  EXPECT_FALSE(saved(doc->save(network(60)), error));
   EXPECT_EQ(doc->refusal(), store::Refusal::read_only);
   EXPECT_EQ(error, "it is read-only (mode 0444); it is not replaced");
   struct stat after;
@@ -433,7 +445,7 @@ TEST_F(DocumentTest, ReadOnlyFileOpensForReadingAndIsNeverReplaced) {
   ASSERT_TRUE(doc2) << error;
   EXPECT_FALSE(doc2->read_only());
   ::chmod(second.c_str(), 0400);
-  EXPECT_FALSE(doc2->save(network(60), error));
+  EXPECT_FALSE(saved(doc2->save(network(60)), error));
   EXPECT_EQ(doc2->refusal(), store::Refusal::read_only);
   EXPECT_EQ(read_bytes(second), text);
 }
@@ -504,8 +516,9 @@ TEST_F(DocumentTest, LinkedOrForeignFileIsRewrittenInPlace) {
     std::string error;
     auto doc = store::Document::open(file, model, error);
     ASSERT_TRUE(doc) << error;
-    ASSERT_TRUE(doc->save(network(60), error)) << error;
-    ASSERT_TRUE(doc->save(network(70), error)) << error << ": its own write is what it knows";
+    ASSERT_TRUE(saved(doc->save(network(60)), error)) << error;
+    ASSERT_TRUE(saved(doc->save(network(70)), error))
+        << error << ": its own write is what it knows";
     struct stat after;
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -522,7 +535,7 @@ TEST_F(DocumentTest, LinkedOrForeignFileIsRewrittenInPlace) {
     // Changed under the run, it is refused as any file is.
     write_bytes(other_name, "edited through the other name\n");
     if (c.linked) {
-      EXPECT_FALSE(doc->save(network(80), error));
+      EXPECT_FALSE(saved(doc->save(network(80)), error));
       EXPECT_EQ(doc->refusal(), store::Refusal::changed);
     }
   }
@@ -603,7 +616,7 @@ TEST_F(DocumentTest, KillNineDuringARewriteInPlaceLeavesTheFileOrItsBackupWhole)
       auto doc = store::Document::open(file, model, error);
       if (!doc) ::_exit(3);
       for (unsigned k = 1;; ++k)
-        if (!doc->save(versions[k % 2], error)) ::_exit(4);
+        if (!saved(doc->save(versions[k % 2]), error)) ::_exit(4);
     }
     ::usleep(static_cast<useconds_t>(pause_us(random)));
     ::kill(child, SIGKILL);
@@ -738,7 +751,7 @@ TEST_F(DocumentTest, SavePastTheFileSizeLimitFailsAndLeavesNothing) {
       auto doc = store::Document::open(file, model, error);
       struct rlimit lim = {limit, limit};
       if (!doc || ::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(3);
-      if (doc->save(big, error)) ::_exit(4);
+      if (saved(doc->save(big), error)) ::_exit(4);
       (void)!::write(pipe_fds[1], error.data(), error.size());
       ::_exit(0);
     }
@@ -872,7 +885,7 @@ TEST_F(DocumentTest, BackupPlantedByAUserWhoMayNotWriteTheFileIsNoBackup) {
       EXPECT_EQ(model, network(50));
       EXPECT_TRUE(read) << read_error;
       EXPECT_EQ(read_text, text);
-      EXPECT_FALSE(doc->save(network(75), error));
+      EXPECT_FALSE(saved(doc->save(network(75)), error));
       EXPECT_EQ(error, backup + ", another user's (uid " + std::to_string(planter) +
                            ") who may not write the file, is in the way; the file is not "
                            "rewritten");
