@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "band/from_model.h"
 #include "band/measured_load.h"
+#include "band/model_band.h"
 #include "batch/check.h"
 #include "batch/csv.h"
 #include "batch/print.h"
@@ -19,7 +19,7 @@
 #include "export/spice.h"
 #include "export/subject.h"
 #include "export/touchstone.h"
-#include "fit/from_model.h"
+#include "fit/model_fit.h"
 #include "measure/sweep.h"
 #include "model/model.h"
 #include "nlopt/loader.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "band/from_model.h"
 #include "band/measured_load.h"
+#include "band/model_band.h"
 
 namespace vespad::band {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "band/band.h"
-#include "band/from_model.h"
+#include "band/model_band.h"
 #include "text/escape.h"
 
 namespace vespad {

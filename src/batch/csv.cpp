@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "band/band.h"
-#include "band/from_model.h"
 #include "band/measured_load.h"
+#include "band/model_band.h"
 #include "console/console.h"
 #include "model/calc.h"
 #include "model/two_part.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "band/from_model.h"
+#include "band/model_band.h"
 #include "measure/sweep.h"
 #include "model/limits.h"
 #include "text/escape.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "band/from_model.h"
+#include "band/model_band.h"
 #include "pages/canvas.h"
 #include "pages/page_text.h"
 #include "pages/smith.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "band/from_model.h"
+#include "band/model_band.h"
 #include "console/console.h"
 #include "model/calc.h"
 #include "model/two_part.h"

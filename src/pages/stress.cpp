@@ -4,7 +4,7 @@
 #include <numbers>
 #include <span>
 
-#include "band/from_model.h"
+#include "band/model_band.h"
 #include "model/ladder.h"
 #include "model/two_part.h"
 

@@ -7,7 +7,7 @@
 #include "console/conversion.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"
-#include "fit/from_model.h"
+#include "fit/model_fit.h"
 #include "fit/nlopt_library.h"
 #include "model/limits.h"
 #include "model/model.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "band/from_model.h"
 #include "band/measured_load.h"
+#include "band/model_band.h"
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <utility>
 
-#include "band/from_model.h"
 #include "band/measured_load.h"
+#include "band/model_band.h"
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"

@@ -6,7 +6,7 @@
 #include <deque>
 #include <utility>
 
-#include "band/from_model.h"
+#include "band/model_band.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "model/model.h"

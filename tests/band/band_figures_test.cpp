@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "band/band.h"
-#include "band/from_model.h"
 #include "band/measured_load.h"
+#include "band/model_band.h"
 #include "support/nodal.h"
 #include "support/sweep_read.h"
 

@@ -7,7 +7,7 @@
 #include <complex>
 #include <string>
 
-#include "band/from_model.h"
+#include "band/model_band.h"
 #include "model/model.h"
 #include "support/sweep_read.h"
 

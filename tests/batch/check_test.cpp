@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "band/from_model.h"
 #include "band/measured_load.h"
+#include "band/model_band.h"
 #include "measure/sweep.h"
 #include "model/model.h"
 #include "support/sweep_read.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "band/band.h"
-#include "band/from_model.h"
 #include "band/measured_load.h"
+#include "band/model_band.h"
 #include "batch/csv.h"
 #include "measure/sweep.h"
 #include "model/model.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "band/from_model.h"
 #include "band/measured_load.h"
+#include "band/model_band.h"
 #include "measure/sweep.h"
 #include "model/model.h"
 #include "model/two_part.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "band/from_model.h"
 #include "band/measured_load.h"
+#include "band/model_band.h"
 #include "export/subject.h"
 #include "model/model.h"
 #include "reference.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "fit/from_model.h"
 #include "fit/linked_nlopt.h"
+#include "fit/model_fit.h"
 #include "support/abcd.h"
 
 namespace {

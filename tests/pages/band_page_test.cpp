@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "band/band.h"
-#include "band/from_model.h"
 #include "band/measured_load.h"
+#include "band/model_band.h"
 #include "console/screen.h"
 #include "model/model.h"
 #include "pages/band_fixture.h"

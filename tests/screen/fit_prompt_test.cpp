@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/scripted_backend.h"
-#include "fit/from_model.h"
+#include "fit/model_fit.h"
 #include "model/model.h"
 #include "nlopt/loader.h"
 #include "screen/main_menu.h"

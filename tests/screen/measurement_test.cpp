@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "band/from_model.h"
 #include "band/measured_load.h"
+#include "band/model_band.h"
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/scripted_backend.h"

@@ -1,6 +1,6 @@
-#include "fit/from_model.h"
+#include "fit/model_fit.h"
 
-#include "band/from_model.h"
+#include "band/model_band.h"
 
 namespace vespad::fit {
 

@@ -1,4 +1,4 @@
-#include "band/from_model.h"
+#include "band/model_band.h"
 
 #include <algorithm>
 
