@@ -54,7 +54,7 @@ struct Cancel {};
 struct Open {
   std::unique_ptr<Component> next;
 };
-// The component closes; the one under it is rendered again.
+// The component closes; the one under it is uncovered.
 struct Close {};
 // A command not yet a component of its own, run to its end where it
 // stands (it reads its own keys); then the component is rendered again.
@@ -77,9 +77,13 @@ class Component {
   // Once, as it opens over `s` (the screen as the one under it left it):
   // a page keeps what it covers here.
   virtual void opened(con::Screen& /*s*/) {}
-  // Draws it from `model` into `s`: as it opens, after an action that asks
-  // for it and when the one above it closes.
+  // Draws it from `model` into `s`: as it opens and after an action that
+  // asks for it.
   virtual void render(con::Screen& s, const Model& model) = 0;
+  // Once the one above it has closed, before its next key: by default it
+  // is rendered again; a page whose cells the one above put back only
+  // mends what they do not hold (its cursor hidden).
+  virtual void uncovered(con::Screen& s, const Model& model) { render(s, model); }
   // Whether each of its renders comes with the bell (a menu's prompt).
   virtual bool rings() const { return false; }
   // Its answer to `key`, with `model` the committed one.

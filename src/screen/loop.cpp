@@ -32,8 +32,11 @@ class Loop {
       Component& top = *stack_.back();
       if (render_) {
         if (top.rings()) beep();
-        top.render(con::screen(), committed_model());
-        render_ = false;
+        if (uncovered_)
+          top.uncovered(con::screen(), committed_model());
+        else
+          top.render(con::screen(), committed_model());
+        render_ = uncovered_ = false;
       }
       Key key = fed_ ? component_key(*fed_) : read_component_key();
       fed_.reset();
@@ -47,13 +50,14 @@ class Loop {
     next->opened(con::screen());
     stack_.push_back(std::move(next));
     render_ = true;
+    uncovered_ = false;
   }
 
   void close() {
     std::unique_ptr<Component> top = std::move(stack_.back());
     stack_.pop_back();
     top->closed(con::screen());
-    render_ = true;
+    render_ = uncovered_ = true;
   }
 
   void carry_out(Action action) {
@@ -88,6 +92,7 @@ class Loop {
 
   std::vector<std::unique_ptr<Component>> stack_;
   bool render_ = true;
+  bool uncovered_ = false;  // the next render is of one uncovered
   std::optional<int> fed_;
 };
 

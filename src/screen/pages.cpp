@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -20,7 +22,9 @@
 #include "pages/details_page.h"
 #include "pages/page_text.h"
 #include "pages/stations_page.h"
+#include "screen/component.h"
 #include "screen/help_screen.h"
+#include "screen/loop.h"
 #include "screen/number_prompt.h"
 #include "screen/session.h"
 #include "screen/stations_prompts.h"
@@ -54,9 +58,8 @@ std::string key_legend(Page page, int details_page_no) {
   return details_key_legend(details_page_no, details_pages(draft_model()));
 }
 
-// Draws `page` of `model` (the page's draft) and its key legend.
-void draw(Page page, const Model& model, int details_page_no, bool utf8) {
-  con::Screen& s = con::screen();
+// Draws `page` of `model` (the page's draft) and its key legend into `s`.
+void draw(con::Screen& s, Page page, const Model& model, int details_page_no, bool utf8) {
   if (page == Page::chart)
     draw_chart_page(s, model, utf8);
   else if (page == Page::band)
@@ -117,90 +120,143 @@ std::string set_on_details_page(int code, Model& draft) {
   }
 }
 
-bool show_pages(Page page, bool utf8, const ChangeDone& done) {
-  bool changed = false;
-  // What the pages show and their prompts change: the committed model, and
-  // after each change (committed by `done` at once) the model it made.
-  Model draft = committed_model();
-  const con::Screen saved = con::screen();
-  // The details page comes back at the page it was left on (F2, then F3).
-  int details_page_no = 1;
-  con::set_window(1, 1, con::kCols, con::kRows);
-  hide_cursor();
-  draw(page, draft, details_page_no, utf8);
-  for (;;) {
-    int code = con::read_key();
-    if (code == con::key::kEsc) break;
-    if (code == con::key::kExtended) {
-      int scan = con::read_key();
-      if (scan == con::key::kScanF1) {
-        help(page == Page::stations ? kHelpPageOfTraps
-             : page == Page::band   ? kHelpPageOfBand
-                                    : kHelpPageOfChartAndDetails);
-        hide_cursor();  // the help puts back the cells; the page shows no cursor
-        continue;
-      } else if (scan == con::key::kScanF2) {
-        page = Page::chart;
-      } else if (scan == con::key::kScanF3) {
-        page = Page::details;
-      } else if (scan == con::key::kScanF7) {
-        if (page == Page::band) continue;
-        page = Page::band;
-      } else if (page == Page::details &&
-                 (scan == con::key::kScanPgDn || scan == con::key::kScanPgUp)) {
-        int next = details_page_no + (scan == con::key::kScanPgDn ? 1 : -1);
-        if (next < 1 || next > details_pages(draft)) continue;  // no page beyond: as a pager
-        details_page_no = next;
-      } else {
-        continue;
-      }
-      draw(page, draft, details_page_no, utf8);
-    } else if (page == Page::details && std::strchr("PQEMVIpqemvi", code) != nullptr) {
+// The pages as one component: the page shown, the details page's page
+// (it comes back at the page it was left on: F2, then F3) and the draft
+// the pages show and their prompts change: the committed model, and after
+// each change (handed to `done` at once, which commits it) the model it
+// made.
+class PagesScreen : public Component {
+ public:
+  PagesScreen(Page page, bool utf8, ChangeDone done, bool& changed)
+      : page_(page),
+        utf8_(utf8),
+        done_(std::move(done)),
+        changed_(changed),
+        draft_(committed_model()) {}
+
+  void opened(con::Screen& s) override {
+    saved_ = s;
+    s.window = con::Window{};
+    s.col = 1;
+    s.row = 1;
+    hide_cursor_on(s);
+  }
+
+  void render(con::Screen& s, const Model& /*model*/) override {
+    if (after_prompt_) hide_cursor_on(s);
+    draw(s, page_, draft_, details_page_no_, utf8_);
+    // What an entry read, why it was refused, a failed save.
+    if (after_prompt_) show_notice_again();
+  }
+
+  // The help put back the cells; the page shows no cursor.
+  void uncovered(con::Screen& s, const Model& /*model*/) override { hide_cursor_on(s); }
+
+  Action on_key(Key key, const Model& /*model*/) override {
+    namespace k = con::key;
+    after_prompt_ = false;
+    if (key.extended) return on_extended(key.code);
+    const int code = key.code;
+    if (code == k::kEsc) return act::Close{};
+    if (page_ == Page::details && code != 0 && std::strchr("PQEMVIpqemvi", code) != nullptr) {
       // Each change its own undo step, made while the page is still shown.
-      std::string what = set_on_details_page(std::toupper(code), draft);
-      if (!what.empty()) {
-        changed = true;
-        if (done) done(draft, what);
-      }
-      hide_cursor();
-      draw(page, draft, details_page_no, utf8);
-      show_notice_again();  // what an entry read, why it was refused, a failed save
-    } else if ((code == 'B' || code == 'b') && page != Page::band) {
-      page = Page::band;
-      draw(page, draft, details_page_no, utf8);
-    } else if (page == Page::band && (code == 'S' || code == 's')) {
-      page = Page::stations;
-      draw(page, draft, details_page_no, utf8);
-    } else if (page == Page::stations && code >= '1' && code <= '3') {
+      return prompt([this, code] { return set_on_details_page(std::toupper(code), draft_); });
+    }
+    if ((code == 'B' || code == 'b') && page_ != Page::band) return turn_to(Page::band);
+    if (page_ == Page::band && (code == 'S' || code == 's')) return turn_to(Page::stations);
+    if (page_ == Page::stations && code >= '1' && code <= '3') {
       // Each carrier set is its own undo step, as the band's settings are.
-      if (ask_other_carrier(draft, code - '0')) {
-        changed = true;
-        if (done) done(draft, con::format("set other carrier %c", code));
-      }
-      hide_cursor();
-      draw(page, draft, details_page_no, utf8);
-      show_notice_again();
-    } else if (page == Page::band && code != 0 && std::strchr("OLZVolzv", code) != nullptr) {
+      return prompt([this, code] {
+        return ask_other_carrier(draft_, code - '0') ? con::format("set other carrier %c", code)
+                                                     : std::string();
+      });
+    }
+    if (page_ == Page::band && code != 0 && std::strchr("OLZVolzv", code) != nullptr) {
       // As on the details page, each change its own undo step, made (and
       // saved) while the page is still shown.
-      const int key = std::toupper(code);
-      bool set = key == 'O'   ? ask_band_offsets(draft)
-                 : key == 'L' ? ask_line_degrees(draft)
-                 : key == 'Z' ? ask_line_z0(draft)
-                              : ask_vswr_limits(draft);
-      if (set) {
-        changed = true;
-        if (done)
-          done(draft, key == 'O'   ? "set band offsets"
-                      : key == 'V' ? "set VSWR limits"
-                                   : "set line");
+      return prompt([this, code] {
+        const int upper = std::toupper(code);
+        const bool set = upper == 'O'   ? ask_band_offsets(draft_)
+                         : upper == 'L' ? ask_line_degrees(draft_)
+                         : upper == 'Z' ? ask_line_z0(draft_)
+                                        : ask_vswr_limits(draft_);
+        if (!set) return std::string();
+        return std::string(upper == 'O'   ? "set band offsets"
+                           : upper == 'V' ? "set VSWR limits"
+                                          : "set line");
+      });
+    }
+    return act::Stay{false};
+  }
+
+  void closed(con::Screen& s) override { s = saved_; }
+
+ private:
+  static void hide_cursor_on(con::Screen& s) {
+    s.shape_start = static_cast<std::uint8_t>(s.shape_start | 0x20U);
+  }
+
+  Action turn_to(Page page) {
+    page_ = page;
+    return act::Stay{true};
+  }
+
+  Action on_extended(int scan) {
+    namespace k = con::key;
+    switch (scan) {
+      case k::kScanF1:
+        return act::Open{std::make_unique<HelpScreen>(page_ == Page::stations ? kHelpPageOfTraps
+                                                      : page_ == Page::band
+                                                          ? kHelpPageOfBand
+                                                          : kHelpPageOfChartAndDetails)};
+      case k::kScanF2:
+        return turn_to(Page::chart);
+      case k::kScanF3:
+        return turn_to(Page::details);
+      case k::kScanF7:
+        if (page_ == Page::band) return act::Stay{false};
+        return turn_to(Page::band);
+      case k::kScanPgDn:
+      case k::kScanPgUp: {
+        if (page_ != Page::details) return act::Stay{false};
+        const int next = details_page_no_ + (scan == k::kScanPgDn ? 1 : -1);
+        // No page beyond: as a pager.
+        if (next < 1 || next > details_pages(draft_)) return act::Stay{false};
+        details_page_no_ = next;
+        return act::Stay{true};
       }
-      hide_cursor();
-      draw(page, draft, details_page_no, utf8);
-      show_notice_again();  // why an entry was refused
+      default:
+        return act::Stay{false};
     }
   }
-  con::screen() = saved;
+
+  // A prompt of the page, run where it stands on the draft: `ask` names
+  // the change it made (empty: none), which is handed to done_ at once.
+  template <class Ask>
+  Action prompt(Ask ask) {
+    return act::Run{[this, ask] {
+      const std::string what = ask();
+      if (!what.empty()) {
+        changed_ = true;
+        if (done_) done_(draft_, what);
+      }
+      after_prompt_ = true;
+    }};
+  }
+
+  Page page_;
+  bool utf8_;
+  ChangeDone done_;
+  bool& changed_;
+  Model draft_;
+  int details_page_no_ = 1;
+  bool after_prompt_ = false;  // the render after a prompt
+  con::Screen saved_;
+};
+
+bool show_pages(Page page, bool utf8, const ChangeDone& done) {
+  bool changed = false;
+  run_components(std::make_unique<PagesScreen>(page, utf8, done, changed));
   return changed;
 }
 

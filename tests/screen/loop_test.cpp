@@ -118,6 +118,32 @@ TEST_F(LoopTest, OpensOnTopAndComesBackUnderneath) {
   EXPECT_EQ(con::screen().at(1, 1).ch, 'A');
 }
 
+// A page whose cells the one above put back is not drawn again: it is
+// told it was uncovered, and rings as a render would.
+TEST_F(LoopTest, OneUncoveredIsToldSoInsteadOfARender) {
+  class Page : public Probe {
+   public:
+    Page(Log& log, std::deque<Answer> answers)
+        : Probe("P", log, std::move(answers), true), log_(log) {}
+    void uncovered(con::Screen& /*s*/, const vespad::Model& /*model*/) override {
+      log_.push_back("P uncovered");
+    }
+
+   private:
+    Log& log_;
+  };
+  backend_.add(keys("oxz"));
+  Log& log = log_;
+  auto open_b = [&log](Key) -> Action {
+    return act::Open{std::make_unique<Probe>("B", log, std::deque<Probe::Answer>{})};
+  };
+  vespad::run_components(std::make_unique<Page>(log_, std::deque<Probe::Answer>{open_b}));
+  const Log want = {"P opened",  "P render", "P key 111",   "B opened",  "B render",
+                    "B key 120", "B closed", "P uncovered", "P key 122", "P closed"};
+  EXPECT_EQ(log_, want);
+  EXPECT_EQ(backend_.bells(), 2);  // its first render, and its uncovering
+}
+
 // A commit becomes the session's committed model, one undo step, and
 // closes the component or leaves it open; a cancel closes with nothing
 // changed; a command run where it stands is followed by a render.
