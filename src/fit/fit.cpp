@@ -529,6 +529,8 @@ std::vector<std::pair<std::size_t, std::size_t>> resonant_runs(const Evaluator& 
 // How often a run is brought near resonance in the second spread, and the
 // smallest share of the run's reactance (or susceptance) left over.
 constexpr double kNearResonance = 0.7;
+// The share of the starts taken from the spread near resonance: 1 in 4 more.
+constexpr std::size_t kNearShare = 4;
 const double kLeastShare = std::log(1e-3);
 
 // Brings the run [first, last] of u near resonance: the part `pick` (or,
@@ -555,12 +557,54 @@ void near_resonance(const Evaluator& eval, std::vector<double>& u, std::size_t f
   }
 }
 
+// The ends of the ridges through u along its resonant runs: one part of a
+// run at either bound, another of the run taking up the difference so that
+// the run's total reactance (series) or susceptance (parallel) stays. A
+// lossless run is the same all along its ridge; a lossy one loses more or
+// less along it, and the optimum of a lossy ladder often lies at an end,
+// a valley away from where the search found the ridge.
+std::vector<std::vector<double>> ridge_ends(
+    const Evaluator& eval, const std::vector<double>& u,
+    const std::vector<std::pair<std::size_t, std::size_t>>& runs) {
+  std::vector<std::vector<double>> ends;
+  for (const auto& [first, last] : runs) {
+    const bool series = eval.free_part(first).series;
+    auto value = [&](const std::vector<double>& at, std::size_t j) {
+      const double x = eval.free_part(j).react * std::exp(at[j]);
+      return series ? x : -1 / x;
+    };
+    double total = 0;
+    for (std::size_t j = first; j <= last; ++j) total += value(u, j);
+    for (std::size_t j = first; j <= last; ++j) {
+      for (double bound : {-kBound, kBound}) {
+        if (std::fabs(u[j] - bound) < 1e-6) continue;
+        std::vector<double> end = u;
+        end[j] = bound;
+        for (std::size_t i = first; i <= last; ++i) {
+          if (i == j) continue;
+          double rest = 0;
+          for (std::size_t k = first; k <= last; ++k)
+            if (k != i) rest += value(end, k);
+          const double want = total - rest;
+          const double ratio = (series ? want : -1 / want) / eval.free_part(i).react;
+          if (!(ratio > 0) || std::fabs(std::log(ratio)) > kBound) continue;
+          end[i] = std::log(ratio);
+          ends.push_back(end);
+          break;
+        }
+      }
+    }
+  }
+  return ends;
+}
+
 std::vector<std::vector<double>> spread_starts(Evaluator& eval, std::size_t n, int samples,
                                                std::size_t keep) {
-  std::vector<std::pair<double, std::vector<double>>> tried;
+  // The spread over the box, and a second as large where a coil and a
+  // capacitor sit side by side, their runs brought near resonance, drawn by
+  // a fixed generator.
+  std::vector<std::pair<double, std::vector<double>>> plain, near;
   std::vector<double> u(n);
-  // A second spread as large where a coil and a capacitor sit side by side,
-  // their runs brought near resonance, drawn by a fixed generator.
   const std::vector<std::pair<std::size_t, std::size_t>> runs = resonant_runs(eval, n);
   std::uint64_t state = 29;
   auto uniform = [&state] {
@@ -576,21 +620,30 @@ std::vector<std::vector<double>> spread_starts(Evaluator& eval, std::size_t n, i
       const auto pick = static_cast<std::size_t>(uniform() * static_cast<double>(last - first + 1));
       near_resonance(eval, u, first, last, pick, share);
     }
-    tried.emplace_back(merit(eval, eval.evaluate(u.data(), nullptr, nullptr)), u);
+    (k <= samples ? plain : near)
+        .emplace_back(merit(eval, eval.evaluate(u.data(), nullptr, nullptr)), u);
   }
-  std::stable_sort(tried.begin(), tried.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The best of each, far enough apart: those near resonance look better
+  // than most of the box and would crowd out the others' valleys, so they
+  // come in a share of their own.
   std::vector<std::vector<double>> starts{std::vector<double>(n, 0.0)};
-  for (const auto& [value, point] : tried) {
-    if (starts.size() > keep) break;
-    bool apart = true;
-    for (const std::vector<double>& s : starts) {
-      double d2 = 0;
-      for (std::size_t d = 0; d < n; ++d) d2 += (s[d] - point[d]) * (s[d] - point[d]);
-      apart = apart && d2 > 0.25;
+  auto take = [&](std::vector<std::pair<double, std::vector<double>>>& tried, std::size_t count) {
+    std::stable_sort(tried.begin(), tried.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::size_t until = starts.size() + count;
+    for (const auto& [value, point] : tried) {
+      if (starts.size() >= until) break;
+      bool apart = true;
+      for (const std::vector<double>& s : starts) {
+        double d2 = 0;
+        for (std::size_t d = 0; d < n; ++d) d2 += (s[d] - point[d]) * (s[d] - point[d]);
+        apart = apart && d2 > 0.25;
+      }
+      if (apart) starts.push_back(point);
     }
-    if (apart) starts.push_back(point);
-  }
+  };
+  take(plain, keep);
+  take(near, keep / kNearShare);
   return starts;
 }
 
@@ -849,16 +902,42 @@ Result fit(const Problem& problem, const NloptLibrary& nlopt,
   // The best of them taken on down its valley by the subplex descent on
   // the sharpest bound of the worst, then polished again: a match of very
   // high Q lies at the end of a valley too narrow for the first steps.
-  if (!eval.stopped() && !matched()) {
-    std::vector<double> u = eval.best_u();
-    descend(eval, u, 9, 200 * static_cast<int>(n));
-    // Polished again while that gains: on a flat curved valley floor (a
-    // lossy ladder whose optimum is a ridge of equal figures) one polish
-    // runs out of steps well before its end.
+  // Polished again while that gains: on a flat curved valley floor (a
+  // lossy ladder whose optimum is a ridge of equal figures) one polish
+  // runs out of steps well before its end.
+  auto polish_on = [&](std::vector<double>& u) {
     for (int round = 0; round < kPolishRounds && !eval.stopped() && !matched(); ++round) {
       const double before = merit(eval, eval.evaluate(u.data(), nullptr, nullptr));
       polish_sqp(eval, u, kSqpSteps);
       if (!(merit(eval, eval.evaluate(u.data(), nullptr, nullptr)) < before * (1 - 1e-9))) break;
+    }
+  };
+  if (!eval.stopped() && !matched()) {
+    std::vector<double> u = eval.best_u();
+    descend(eval, u, 9, 200 * static_cast<int>(n));
+    polish_on(u);
+  }
+  // The best taken to the ends of each resonant run's ridge, and polished
+  // from there: where the optimum lies against a bound, the search often
+  // finds the valley next to it first.
+  if (!eval.stopped() && !matched()) {
+    const Evaluator::Value was = eval.best();
+    const std::vector<double>& best = eval.best_u();
+    std::vector<std::vector<double>> probes = ridge_ends(eval, best, resonant_runs(eval, n));
+    // And each part that went more than half way to a bound taken to it.
+    for (std::size_t d = 0; d < n; ++d) {
+      if (std::fabs(best[d]) <= kBound / 2 || std::fabs(best[d]) >= kBound - 1e-6) continue;
+      std::vector<double> u = best;
+      u[d] = best[d] > 0 ? kBound : -kBound;
+      probes.push_back(u);
+    }
+    for (std::vector<double> u : probes) {
+      if (eval.stopped() || matched()) break;
+      polish_on(u);
+    }
+    if (eval.best().worst < was.worst) {
+      std::vector<double> u = eval.best_u();
+      polish_on(u);
     }
   }
   // Among values as good, the higher efficiency: raised with the

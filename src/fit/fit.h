@@ -15,9 +15,10 @@
 // takes no constraints; the best ends polished by SLSQP on the epigraph of
 // the squared values, the floor as constraints of its own, each polish
 // going on from the best point it reached, and the best of all polished
-// again while that gains; then, among
-// results within 1e-4 of the best figure, SLSQP raises the lowest
-// efficiency. Only values that meet the floor count as results; a bound
+// again while that gains, then taken to the ends of each such run's ridge
+// (a part at a bound, another keeping the run's total) and polished from
+// there; then, among results within 1e-4 of the best figure, SLSQP raises
+// the lowest efficiency. Only values that meet the floor count as results; a bound
 // that holds the result back is found by COBYLA with that bound let go.
 // Deterministic (NLopt seeded before every fit), and bounded in
 // evaluations.

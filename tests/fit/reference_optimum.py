@@ -522,7 +522,28 @@ def found_misses():
                              "six lossy elements on a flat valley floor"),
              {"before": 115.5, "reference": 1.4644}),
             (problem_of_file("lossy_tank.toml", "points", "a lossy tank near resonance"),
-             {"before": 68.94, "reference": 1.0024})]
+             {"before": 68.94, "reference": 1.0024}),
+            # Six lossy elements as entered over three points, no floor,
+            # three shunt parts side by side: the optimum (1.0374, at 7 %)
+            # takes both capacitors to 1/20 and the coil with them, the
+            # far end of the ridge along which the three keep their total
+            # susceptance (1.136, then 1.045, where it was missed).
+            (problem_of_file("lossy_shunt_run.toml", "points",
+                             "three lossy shunt parts at the end of their ridge"),
+             {"before": 4.427, "reference": 1.0374}),
+            # Five lossless elements over the band, three series parts side
+            # by side: starts near their resonance must not crowd out the
+            # spread's own (1.8939, and 5.211 when they did, where 1.8898
+            # exists).
+            (problem_of_file("series_run.toml", "band", "three series parts side by side"),
+             {"before": 18.31, "reference": 1.8898}),
+            # Five lossy elements over three points, no two side by side, the
+            # default floor under 1 %: the optimum takes the series
+            # capacitor to 20x, a valley beyond the one the search finds
+            # first (1.0176 where 1.0147 exists).
+            (problem_of_file("lossy_against_a_bound.toml", "points",
+                             "a lossy ladder whose optimum lies against a bound"),
+             {"before": 1741.58, "reference": 1.0147})]
 
 
 def random_problem(rng, index):
