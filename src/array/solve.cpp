@@ -23,18 +23,11 @@ Chain then(const Chain& x, const Chain& y) {
           x.c * y.b + x.d * y.d};
 }
 
-Complex part_z(const Part& p, double f_mhz) {
-  return part_impedance(p, f_mhz, Reactances::as_parts);
-}
-
-// A network of parts (load side first) from its input to its load.
+// A network of parts (load side first) from its input to its load: the
+// ladder's own two-port, walked from the load.
 Chain chain_of(const std::vector<Part>& parts, double f_mhz) {
-  Chain out;
-  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-    Complex z = part_z(*it, f_mhz);
-    out = then(out, it->series ? Chain{1, z, 0, 1} : Chain{1, 0, 1.0 / z, 1});
-  }
-  return out;
+  const TwoPort net = two_port(parts, f_mhz, Reactances::as_parts);
+  return {net.a, net.b, net.c, net.d};
 }
 
 Chain chain_of(const Line& line) {
@@ -44,27 +37,40 @@ Chain chain_of(const Line& line) {
   return {std::cos(t), j * line.zc * std::sin(t), j * std::sin(t) / line.zc, std::cos(t)};
 }
 
-// From a network's load (V, I into the load) back to its input, recording
-// what each part carries.
-void walk_back(const std::vector<Part>& parts, double f_mhz, Complex& v, Complex& i,
-               std::vector<PartLoad>* loads) {
-  for (const Part& p : parts) {
-    Complex z = part_z(p, f_mhz);
+// The walk from a network's load (V, I into the load) back to its input,
+// recording what each part carries: a series part passes the current on and
+// adds its drop, a parallel one keeps the voltage and adds its current.
+struct BackToInput {
+  Complex v, i;
+  std::vector<PartLoad>* loads;
+  void series(Complex z) {
+    v += z * i;
+    take(true, i, z);
+  }
+  void shunt(Complex z) {
+    const Complex through = v / z;
+    i += through;
+    take(false, through, z);
+  }
+  void take(bool series_part, Complex current, Complex z) const {
+    if (loads == nullptr) return;
     PartLoad pl;
-    pl.series = p.series;
+    pl.series = series_part;
     pl.react = z.imag();
     pl.loss_r = z.real();
-    if (p.series) {
-      pl.current = i;
-      v += z * i;
-    } else {
-      pl.current = v / z;
-      i += pl.current;
-    }
-    pl.voltage = pl.current * z;
-    pl.loss_w = std::norm(pl.current) * pl.loss_r;
-    if (loads != nullptr) loads->push_back(pl);
+    pl.current = current;
+    pl.voltage = current * z;
+    pl.loss_w = std::norm(current) * pl.loss_r;
+    loads->push_back(pl);
   }
+};
+
+void walk_back(const std::vector<Part>& parts, double f_mhz, Complex& v, Complex& i,
+               std::vector<PartLoad>* loads) {
+  BackToInput walk{v, i, loads};
+  walk_from_load(parts, f_mhz, Reactances::as_parts, walk);
+  v = walk.v;
+  i = walk.i;
 }
 
 void walk_back(const Line& line, Complex& v, Complex& i) {

@@ -39,9 +39,10 @@ std::string signed_figure(double v, int width, int decimals) {
   return t;
 }
 
-// "44.01 +j3.01" in `width` columns, left-aligned.
+// "44.01 +j3.01" in `width` columns, left-aligned. A reactance that shows
+// as 0.00 takes no minus sign (a rounding residue's sign is no figure).
 std::string z_text(Complex z, int width) {
-  bool negative = z.imag() < 0 && trimmed(fit_number(z.imag(), 9, 2)) != "-0.00";
+  bool negative = z.imag() < 0 && fit_number(z.imag(), 9, 2) != fit_number(0.0, 9, 2);
   std::string t = trimmed(fit_number(z.real(), 9, 2)) + (negative ? " -j" : " +j") +
                   trimmed(fit_number(std::fabs(z.imag()), 9, 2));
   if (static_cast<int>(t.size()) < width) t.append(static_cast<std::size_t>(width) - t.size(), ' ');

@@ -239,6 +239,57 @@ TEST(Solve, AsBuiltAgreesWithANodalSolutionOfTheWholeSite) {
   }
 }
 
+// A tank and a resonant branch carry the impedance of their two lossy
+// parts whole: the reactance the parts page shows (and its volts and kvar
+// come from) is the imaginary part of that same impedance, not the lossless
+// pair's reactance beside a lossy resistance, and the loss is what the coil
+// and the capacitor each lose with the current each of them carries.
+TEST(Solve, ATwoPartElementCarriesItsLossyPartsWhole) {
+  const Site site = built_sites()[2].second;
+  const array::Solution s = array::solve(site, 5400);
+  ASSERT_EQ(s.why_not, "");
+  const long double w = 2 * std::numbers::pi_v<long double> * site.freq_mhz * 1e6L;
+  int checked = 0;
+  for (std::size_t t = 0; t < site.towers.size(); ++t)
+    for (int which = 0; which < 2; ++which) {
+      const Model& m = which == 0 ? site.towers[t].tuning : site.towers[t].phasing;
+      const std::vector<array::PartLoad>& loads =
+          which == 0 ? s.towers[t].tuning : s.towers[t].phasing;
+      for (int k = 0; k < m.elem_count; ++k) {
+        const ElementValue& e = m.elements[static_cast<std::size_t>(k)];
+        if (e.two.form == ElementForm::plain) continue;
+        SCOPED_TRACE("tower " + std::to_string(t + 1) + (which == 0 ? " tuning " : " phasing ") +
+                     std::to_string(k + 1));
+        const array::PartLoad& pl = loads[static_cast<std::size_t>(k)];
+        const long double xl = w * e.two.l_uh * 1e-6L, xc = -1 / (w * e.two.c_pf * 1e-12L);
+        const double ql = e.two.q_l > 0 ? e.two.q_l : m.q_inductor;
+        const double qc = e.two.q_c > 0 ? e.two.q_c : m.q_capacitor;
+        const lc zl(xl / ql, xl), zc(-xc / qc, xc);
+        const bool tank = e.two.form == ElementForm::tank;
+        const lc z = tank ? zl * zc / (zl + zc) : zl + zc;
+        const long double x_lossless = tank ? xl * xc / (xl + xc) : xl + xc;
+        // A tank's losses move its reactance, so the case tells the two
+        // apart there (a branch's reactance is its parts' sum either way).
+        if (tank) {
+          ASSERT_GT(std::fabs(static_cast<double>(z.imag() - x_lossless)), 1e-3);
+        }
+        EXPECT_NEAR(pl.react, static_cast<double>(z.imag()),
+                    1e-9 * static_cast<double>(std::abs(z)));
+        EXPECT_NEAR(pl.loss_r, static_cast<double>(z.real()),
+                    1e-9 * static_cast<double>(std::abs(z)));
+        const lc i(pl.current.real(), pl.current.imag());
+        const lc v = i * z;
+        expect_close(pl.voltage, v, 1e-10, "the voltage across the element");
+        const double loss =
+            static_cast<double>(tank ? std::norm(v / zl) * zl.real() + std::norm(v / zc) * zc.real()
+                                     : std::norm(i) * (zl.real() + zc.real()));
+        EXPECT_NEAR(pl.loss_w, loss, 1e-9 * loss);
+        ++checked;
+      }
+    }
+  EXPECT_EQ(checked, 2);
+}
+
 // Each part changed by 1 %: how far each tower's ratio and phase move, as
 // two nodal solutions of the site (before, after) give it.
 TEST(Sensitivity, EachPartChangedByOnePercentAgreesWithTheNodalSolution) {
