@@ -12,7 +12,7 @@
 
 #include "model/model.h"
 #include "store/document.h"
-#include "store/sessions.h"
+#include "store/session_files.h"
 #include "text/escape.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

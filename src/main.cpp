@@ -35,7 +35,7 @@
 #include "screen/sweep_notices.h"
 #include "store/document.h"
 #include "store/network_file.h"
-#include "store/sessions.h"
+#include "store/session_files.h"
 #include "store/site_file.h"
 #include "store/sweep_file.h"
 #include "text/escape.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "store/sessions.h"
+#include "store/session_files.h"
 
 namespace vespad {
 namespace {

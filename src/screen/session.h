@@ -14,7 +14,7 @@
 
 #include "model/model.h"
 #include "store/document.h"
-#include "store/sessions.h"
+#include "store/session_files.h"
 
 namespace vespad {
 

@@ -18,7 +18,7 @@
 #include "screen/main_menu.h"
 #include "screen/status_line.h"
 #include "store/network_file.h"
-#include "store/sessions.h"
+#include "store/session_files.h"
 #include "support/files.h"
 #include "support/flock_switch.h"
 #include "support/run_program.h"

@@ -24,7 +24,7 @@
 #include "screen/status_line.h"
 #include "store/document.h"
 #include "store/network_file.h"
-#include "store/sessions.h"
+#include "store/session_files.h"
 #include "support/files.h"
 #include "support/run_program.h"
 

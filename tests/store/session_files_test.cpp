@@ -1,7 +1,7 @@
 // Sessions on disk: their names, their text, the list --sessions prints,
 // tidying at start, and a session file's life (made at the first save,
 // locked while in use, removed once its owed save is written).
-#include "store/sessions.h"
+#include "store/session_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

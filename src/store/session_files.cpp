@@ -1,4 +1,4 @@
-#include "store/sessions.h"
+#include "store/session_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
