@@ -43,7 +43,7 @@
 #include "pages/stress.h"
 #include "screen/data_screen.h"
 #include "screen/main_menu.h"
-#include "screen/pages.h"
+#include "screen/page_keys.h"
 #include "screen/session.h"
 
 namespace {

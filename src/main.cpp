@@ -28,7 +28,7 @@
 #include "screen/keeping.h"
 #include "screen/main_menu.h"
 #include "screen/measurement.h"
-#include "screen/pages.h"
+#include "screen/page_keys.h"
 #include "screen/session.h"
 #include "screen/site_run.h"
 #include "screen/status_line.h"

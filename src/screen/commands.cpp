@@ -8,7 +8,7 @@
 #include "screen/design_prompt.h"
 #include "screen/help_screen.h"
 #include "screen/modes.h"
-#include "screen/pages.h"
+#include "screen/page_keys.h"
 #include "screen/session.h"
 #include "screen/tune.h"
 

@@ -12,7 +12,7 @@
 #include "model/network.h"
 #include "pages/band_fixture.h"
 #include "screen/main_menu.h"
-#include "screen/pages.h"
+#include "screen/page_keys.h"
 #include "screen/session.h"
 #include "support/key_script.h"
 #include "support/run_program.h"

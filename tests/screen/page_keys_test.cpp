@@ -1,4 +1,4 @@
-#include "screen/pages.h"
+#include "screen/page_keys.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
