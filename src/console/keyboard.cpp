@@ -169,7 +169,7 @@ void read_entry(char* inputs, std::int16_t limit, PastedText pasted) {
   for (; i < limit; ++i) inputs[i] = ' ';
   inputs[limit] = '\0';
 }
-void get_data(std::int16_t pos, std::int16_t line, double* data, std::string* typed) {
+void read_load_cell(std::int16_t pos, std::int16_t line, double* data, std::string* typed) {
   char buffer[130];
   con::go_to(pos, line);
   con::put_text("          ");

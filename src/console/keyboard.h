@@ -42,6 +42,7 @@ void drop_rest_of_paste();
 // Blanks the load cell whose left border is at (pos, line), reopens it with
 // "| ", reads up to 7 characters there and stores their value through data;
 // the typed text (7 characters, padded with blanks) through `typed` if given.
-void get_data(std::int16_t pos, std::int16_t line, double* data, std::string* typed = nullptr);
+void read_load_cell(std::int16_t pos, std::int16_t line, double* data,
+                    std::string* typed = nullptr);
 
 }  // namespace vespad

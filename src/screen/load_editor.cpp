@@ -53,7 +53,8 @@ bool enter_cell(Model& draft, std::int16_t n, int col, double* data, const Entry
       rule,
       [&] {
         std::string typed;
-        get_data(static_cast<std::int16_t>(col), static_cast<std::int16_t>(row), data, &typed);
+        read_load_cell(static_cast<std::int16_t>(col), static_cast<std::int16_t>(row), data,
+                       &typed);
         return typed;
       },
       {},

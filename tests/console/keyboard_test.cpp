@@ -142,7 +142,7 @@ TEST(CellEntry, DrawsTheCellAndStoresTheValue) {
   con::go_to(1, 21);
   con::put_text("|##########|##########|##########|");
   double value = -1;
-  vespad::get_data(12, 21, &value);
+  vespad::read_load_cell(12, 21, &value);
   EXPECT_EQ(value, 12.5);
   std::string row = con::screen().row_text(21);
   // Columns 12 to 21 blanked, the border in 12, the text from column 14.
@@ -155,9 +155,9 @@ TEST(CellEntry, EmptyTextStoresZeroAndSeventhCharacterIsTheLast) {
   con::ScriptedBackend backend(keys("\r") + keys("12345678\r"));
   con::attach(backend);
   double value = -1;
-  vespad::get_data(1, 20, &value);
+  vespad::read_load_cell(1, 20, &value);
   EXPECT_EQ(value, 0);
-  vespad::get_data(1, 20, &value);
+  vespad::read_load_cell(1, 20, &value);
   EXPECT_EQ(value, 1234567);
   EXPECT_EQ(con::screen().row_text(20).substr(0, 10), "| 1234567 ");
   EXPECT_EQ(backend.bells(), 1);
