@@ -93,4 +93,17 @@ inline constexpr EntryRule kModulationEntry{
 inline constexpr EntryRule kMarginEntry{&kMarginLimit, ZeroEntry::is_value, true, true, true,
                                         false};
 
+// The other stations page: a blank entry leaves each as it is (or none);
+// a carrier's frequency of 0 removes it, a tower's X and a power of 0 are
+// none; a new carrier's frequency and a tower's R take no 0.
+inline constexpr EntryRule kOtherFreqEntry{&kLoadFreqLimit, ZeroEntry::means_none, true, true};
+inline constexpr EntryRule kNewOtherFreqEntry{&kLoadFreqLimit, ZeroEntry::is_value, true, true};
+inline constexpr EntryRule kTowerREntry{&kLoadRLimit, ZeroEntry::is_value, true, true};
+inline constexpr EntryRule kTowerXEntry{&kLoadXLimit, ZeroEntry::means_none, true, true};
+inline constexpr EntryRule kOtherPowerEntry{&kOtherPowerLimit, ZeroEntry::means_none, true, true};
+// The trap design: an empty or 0 reject frequency or coil gives it up, in
+// silence.
+inline constexpr EntryRule kTrapRejectEntry{&kElemFreqLimit, ZeroEntry::ends_entry, false, true};
+inline constexpr EntryRule kTrapCoilEntry{&kCoilLimit, ZeroEntry::ends_entry, false, true};
+
 }  // namespace vespad

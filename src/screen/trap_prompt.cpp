@@ -15,6 +15,7 @@
 #include "screen/data_screen.h"
 #include "screen/elem_display.h"
 #include "screen/fit_prompt.h"
+#include "screen/number_prompt.h"
 #include "screen/session.h"
 #include "screen/status_line.h"
 
@@ -29,29 +30,19 @@ void prompt_line(const std::string& text) {
   con::put_text_in_row(text.c_str());
 }
 
-bool blank(const char* text) {
-  return std::strspn(text, " ") == std::strlen(text);
-}
-
-// A number within `limit`, or false when the entry is empty or 0.
-bool ask_value(const std::string& prompt, const Limit& limit, double& out) {
-  char text[kField + 1];
+// A number within the limit of `rule`, or false when the entry is empty
+// or 0.
+bool ask_value(const std::string& prompt, const EntryRule& rule, double& out) {
   show_key_bar(Place::entry);
-  for (;;) {
+  const NumberAnswer entry = ask_number(rule, [&prompt] {
     prompt_line(prompt);
+    char text[kField + 1];
     read_entry(text, kField);
-    if (blank(text)) return false;
-    double v = text_to_double(text);
-    if (std::string note = reading_note(text); !note.empty()) show_notice(note);
-    if (v == 0) return false;
-    if (limit.allows(v)) {
-      out = v;
-      return true;
-    }
-    beep();
-    drop_rest_of_paste();
-    show_notice(limit.describe());
-  }
+    return std::string(text);
+  });
+  if (entry.kind != NumberAnswer::Kind::value) return false;
+  out = entry.value;
+  return true;
 }
 
 ElementValue element_of(const design::TrapElement& t, double pass_mhz) {
@@ -93,8 +84,8 @@ std::string run_trap_design() {
   const double pass = start.loads[0].freq;
   double reject = 0, coil = 0;
   if (!ask_value(con::format("TRAP passes %.6g MHz; reject frequency in MHz, 0.5 to 500: ", pass),
-                 kElemFreqLimit, reject) ||
-      !ask_value("TRAP's coil in uH, 0.001 to 100000: ", kCoilLimit, coil)) {
+                 kTrapRejectEntry, reject) ||
+      !ask_value("TRAP's coil in uH, 0.001 to 100000: ", kTrapCoilEntry, coil)) {
     prompt_line("");
     show_data_screen(start);
     return "";
