@@ -60,6 +60,7 @@ double efficiency_ratio(std::span<const Part> parts, Complex z_load, double f_mh
 }
 
 double PartFlow::v_peak() const {
+  if (two_part && std::isfinite(std::abs(voltage))) return std::numbers::sqrt2 * std::abs(voltage);
   return std::numbers::sqrt2 * std::abs(current) * std::fabs(react);
 }
 
@@ -141,6 +142,8 @@ Flow flow(std::span<const Part> parts, Complex z_load, double f_mhz, Reactances 
   out.parts.resize(parts.size());
   FlowBack back{out, parts.size(), out.i_in, out.v_in};
   walk_from_input(parts, f_mhz, how, back);
+  for (std::size_t k = 0; k < parts.size(); ++k)
+    out.parts[k].two_part = parts[k].two.form != ElementForm::plain;
   out.i_load = back.i;
   out.v_load = back.v;
   out.p_in_w = (out.v_in * std::conj(out.i_in)).real();

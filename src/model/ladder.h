@@ -173,9 +173,12 @@ struct PartFlow {
   Complex voltage;    // across the part (its loss resistance included)
   double loss_w = 0;  // |I|² R
   double i_rms() const { return std::abs(current); }
-  // √2 |I| |X|: the peak voltage of the reactance itself (a capacitor's
-  // dielectric sees it), without the loss resistance's small drop in
-  // quadrature, which at any real Q changes nothing.
+  bool two_part = false;  // a tank or a branch: both its parts see `voltage`
+  // √2 |I| |X| for a classic part: the peak voltage of the reactance itself
+  // (a capacitor's dielectric sees it), without the loss resistance's small
+  // drop in quadrature, which at any real Q changes nothing. √2 |V| for a
+  // two-part element: the voltage across the pair, which, for a lossy tank,
+  // is not |I| times its reactance alone.
   double v_peak() const;
   double kvar() const;  // |I|² |X| / 1000
 };

@@ -69,6 +69,47 @@ TEST(TwoPartStress, TheWorkedTrapAtOneKilowatt) {
               1e-9);
 }
 
+TEST(TwoPartStress, ALossyTanksPeakVoltageIsTheOneAcrossIt) {
+  // The worked trap with a Q-200 coil: the voltage across the tank is
+  // |I Z|, not |I| times its reactance alone; the point's figures, the
+  // rating and its "to order" figure all give it, and the classic element
+  // beside it keeps √2 |I| |X|.
+  const long double c_tank = 1 / std::pow(2 * kPi * 1.12e6L, 2) / 20e-6L * 1e12L;
+  Model m;
+  m.z0 = 50;
+  m.power_kw = 1;
+  m.modulation_peak_pct = 125;
+  m.margin_voltage_pct = 40;
+  m.loads[0] = {1.0, 50, 0};
+  m.elem_count = 2;
+  m.elements[0] = two_part(ser, {ElementForm::tank, 20, static_cast<double>(c_tank), 200, 0}, 1);
+  const cx zl = coil(20, 200, 1), zc = capacitor(c_tank, 1);
+  const cx tank = zl * zc / (zl + zc);
+  const long double x_series = -619.62;
+  m.elements[1] = {ser, static_cast<double>(x_series), 1.0};
+  const cx z_in = 50.0L + tank + cx(0, x_series);
+  const long double i_in = std::sqrt(1000 / z_in.real());
+  const long double v_tank = std::sqrt(2.0L) * i_in * std::abs(tank);
+  const long double v_cap = std::sqrt(2.0L) * i_in * std::fabs(x_series);
+  ASSERT_GT(v_tank - std::sqrt(2.0L) * i_in * std::fabs(tank.imag()), 0.5L);  // the fault shows
+  NetworkDetails d = compute_details(m, true);
+  ASSERT_EQ(d.points[1].elements.size(), 2U);
+  ASSERT_EQ(d.ratings.size(), 2U);
+  const long double want[] = {v_tank, v_cap};
+  for (std::size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k == 0 ? "tank" : "classic capacitor");
+    const auto v = static_cast<double>(want[k]);
+    EXPECT_NEAR(d.points[1].elements[k].v_peak, v, 1e-9 * v);
+    EXPECT_NEAR(d.max_v_peak[k + 1], v, 1e-9 * v);
+    EXPECT_NEAR(d.ratings[k].v_peak, v, 1e-9 * v);
+    EXPECT_NEAR(d.ratings[k].v_rating, v * 2.25 * 1.4, 1e-9 * v);
+  }
+  // The parts' own page gives the tank's voltage to each part.
+  auto parts = two_part_stress(m);
+  ASSERT_EQ(parts[1].size(), 1U);
+  EXPECT_NEAR(parts[1][0].capacitor.v_peak, static_cast<double>(v_tank), 1e-9 * 3429);
+}
+
 TEST(TwoPartStress, ABranchAcrossTheLoadWithTheNetworksQ) {
   // A branch across 30 ohms at two load points, then a series coil; the
   // network's Q 300 for coils and 2000 for capacitors, at 5 kW.
