@@ -118,15 +118,32 @@ class Evaluator {
         lossy_(lossy(problem)),
         floor_(problem.min_efficiency_pct / 100),
         progress_(progress) {
-    for (std::size_t k = 0; k < problem.parts.size(); ++k)
-      if (k >= problem.fixed.size() || !problem.fixed[k]) free_.push_back(k);
+    for (std::size_t k = 0; k < problem.parts.size(); ++k) {
+      if (k < problem.fixed.size() && problem.fixed[k]) continue;
+      const TwoPart& two = problem.parts[k].two;
+      if (two.form != ElementForm::plain && two.resonance_free) {
+        free_.push_back(k);
+        moves_.push_back(Moves::coil);
+        free_.push_back(k);
+        moves_.push_back(Moves::capacitor);
+      } else {
+        free_.push_back(k);
+        moves_.push_back(Moves::whole);
+      }
+    }
   }
 
   std::size_t free_count() const { return free_.size(); }
-  // The part of search variable d, and whether that of d + 1 is the part
-  // next to it (no fixed part between).
+  // The part of search variable d and what of it the variable moves, and
+  // whether d and d + 1 scale whole parts next to each other (no fixed part
+  // between; a freed resonance's coil and capacitor are in no such run).
   const Part& free_part(std::size_t d) const { return problem_.parts[free_[d]]; }
-  bool next_to(std::size_t d) const { return d + 1 < free_.size() && free_[d + 1] == free_[d] + 1; }
+  std::size_t part_of(std::size_t d) const { return free_[d]; }
+  Moves moves(std::size_t d) const { return moves_[d]; }
+  bool next_to(std::size_t d) const {
+    return d + 1 < free_.size() && free_[d + 1] == free_[d] + 1 && moves_[d] == Moves::whole &&
+           moves_[d + 1] == Moves::whole;
+  }
   std::size_t target_count() const { return targets_.f.size(); }
   long evaluations() const { return evaluations_; }
   bool stopped() const { return stopped_; }
@@ -149,13 +166,26 @@ class Evaluator {
       const Part& from = problem_.parts[free_[k]];
       Part& part = work_[free_[k]];
       const double s = std::exp(u[k]);
-      part.react = from.react * s;
-      // A tank or a branch keeps its resonance: L times s and C over s
-      // scale its whole impedance by s at every frequency, as the
-      // reactance of a classic element is scaled.
-      if (from.two.form != ElementForm::plain) {
-        part.two.l_uh = from.two.l_uh * s;
-        part.two.c_pf = from.two.c_pf / s;
+      switch (moves_[k]) {
+        case Moves::whole:
+          part.react = from.react * s;
+          // A tank or a branch keeps its resonance: L times s and C over s
+          // scale its whole impedance by s at every frequency, as the
+          // reactance of a classic element is scaled.
+          if (from.two.form != ElementForm::plain) {
+            part.two.l_uh = from.two.l_uh * s;
+            part.two.c_pf = from.two.c_pf / s;
+          }
+          break;
+        // A freed resonance: the coil's variable comes first, then the
+        // capacitor's; the reactance at its own frequency follows both.
+        case Moves::coil:
+          part.two.l_uh = from.two.l_uh * s;
+          break;
+        case Moves::capacitor:
+          part.two.c_pf = from.two.c_pf * s;
+          part.react = walked_lossless_impedance(part.two, part.freq_mhz).imag();
+          break;
       }
     }
   }
@@ -257,7 +287,8 @@ class Evaluator {
   const Problem& problem_;
   Targets targets_;
   std::vector<Part> work_;
-  std::vector<std::size_t> free_;
+  std::vector<std::size_t> free_;  // the part of each variable
+  std::vector<Moves> moves_;       // and what of it the variable moves
   bool lossy_;
   double floor_;  // 0 to 1
   const std::function<bool(double)>& progress_;
@@ -651,12 +682,8 @@ std::vector<std::vector<double>> spread_starts(Evaluator& eval, std::size_t n, i
 // go a little past it, the others free as before, and the worst reflection
 // polished from the result; where that improves the figure by more than
 // kTie, the bound held it. On a ridge of equal optima nothing improves.
-std::vector<Held> held_parts(Evaluator& eval, const Problem& problem,
-                             const std::vector<double>& best) {
+std::vector<Held> held_parts(Evaluator& eval, const std::vector<double>& best) {
   std::vector<Held> held;
-  std::vector<std::size_t> free;
-  for (std::size_t k = 0; k < problem.parts.size(); ++k)
-    if (k >= problem.fixed.size() || !problem.fixed[k]) free.push_back(k);
   const Evaluator::Value at = eval.evaluate(best.data(), nullptr, nullptr);
   const double figure = eval.figure(at.worst);
   for (std::size_t d = 0; d < best.size(); ++d) {
@@ -695,7 +722,7 @@ std::vector<Held> held_parts(Evaluator& eval, const Problem& problem,
     Evaluator::Value past = eval.evaluate(v.data(), nullptr, nullptr);
     eval.suspend(false);
     if (eval.feasible(past) && eval.figure(past.worst) < figure - kTie)
-      held.push_back({free[d], above});
+      held.push_back({eval.part_of(d), above, eval.moves(d)});
   }
   return held;
 }
@@ -721,8 +748,11 @@ std::string percent(double v) {
 
 std::string held_text(const Held& h, bool whole) {
   std::string k = std::to_string(h.part + 1);
-  if (whole) return "element " + k + " held at " + (h.above ? "20x" : "1/20") + " its start";
-  return "el " + k + " at " + (h.above ? "20x" : "1/20");
+  const bool coil = h.moves == Moves::coil, part = h.moves != Moves::whole;
+  if (whole)
+    return "element " + k + (part ? coil ? "'s coil" : "'s capacitor" : "") + " held at " +
+           (h.above ? "20x" : "1/20") + " its start";
+  return "el " + k + (part ? coil ? " L" : " C" : "") + " at " + (h.above ? "20x" : "1/20");
 }
 
 // The efficiency at the carrier: load point 1 over the points.
@@ -953,7 +983,7 @@ Result fit(const Problem& problem, const NloptLibrary& nlopt,
     }
   }
   std::vector<double> best = eval.best_u();
-  if (!eval.stopped()) result.held = held_parts(eval, problem, best);
+  if (!eval.stopped()) result.held = held_parts(eval, best);
   eval.set(best.data());
   result.parts = eval.parts();
   result.worst_after = worst_vswr(problem, result.parts);

@@ -6,6 +6,11 @@
 // efficiency at every frequency it looks at kept at or above a floor. Pure:
 // a problem in, a result out.
 //
+// A tank or a branch keeps its resonance (L·C) and scales as a whole, its
+// coil within 1/20 to 20 times; with its resonance freed (resonance_free)
+// its coil and its capacitor are two variables, each within 1/20 to 20
+// times its present value.
+//
 // The search, in ln(X/X0): the present values and the best of a
 // low-discrepancy spread of starts (Halton's sequence, fixed), and where a
 // coil and a capacitor sit side by side of one kind, as many again with
@@ -59,10 +64,17 @@ struct Problem {
   double min_efficiency_pct = 0;
 };
 
+// What one search variable moves: a classic element's reactance, or a tank's
+// or a branch's coil and capacitor together (L times s, C over s: its
+// resonance kept), or, where its resonance is free, its coil or its
+// capacitor alone.
+enum class Moves { whole, coil, capacitor };
+
 // A free element whose bound binds: the result would improve past it.
 struct Held {
-  std::size_t part = 0;  // load side first, from 0
-  bool above = false;    // at 20 times its start; else at 1/20
+  std::size_t part = 0;        // load side first, from 0
+  bool above = false;          // at 20 times its start; else at 1/20
+  Moves moves = Moves::whole;  // of a freed resonance: the coil or the capacitor
 };
 
 struct Result {

@@ -1,6 +1,7 @@
 #include "fit/model_fit.h"
 
 #include "band/model_band.h"
+#include "model/two_part.h"
 
 namespace vespad::fit {
 
@@ -32,6 +33,13 @@ Model take_fit(const Model& m, const Result& result) {
     if (e.two.form != ElementForm::plain) {
       e.two.l_uh = result.parts[k].two.l_uh;
       e.two.c_pf = result.parts[k].two.c_pf;
+      // A freed resonance fitted onto the element's own frequency would
+      // leave it no reactance there: its capacitor moves by a part in 1e9,
+      // which no figure shows.
+      if (e.two.resonance_free && at_resonance(e.two, e.freq)) {
+        e.two.c_pf *= 1 + 1e-9;
+        e.react = walked_lossless_impedance(e.two, e.freq).imag();
+      }
     }
   }
   return fitted;

@@ -14,7 +14,8 @@ Problem problem_of_network(const Model& m, Over over);
 
 // `m` with the fitted parts' reactances (element k + 1 for part k), and a
 // tank's or a branch's coil and capacitor, their product (its resonance)
-// as it was; kinds, frequencies, Q and marks stay.
+// as it was unless its resonance is free; kinds, frequencies, Q and marks
+// stay.
 Model take_fit(const Model& m, const Result& result);
 
 }  // namespace vespad::fit

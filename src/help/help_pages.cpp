@@ -281,8 +281,7 @@ const char help_page_text[kHelpPages][kHelpLines][kHelpWidth + 1] = {
     {
         "  TRAPS: ELEMENTS OF TWO PARTS AND THE OTHER STATIONS ON THE TOWERPage 11 of 11 ",
         "  ============================================================================  ",
-        "  A tower that carries two stations has a trap in each tuning unit: a coil and  ",
-        "  a capacitor together, resonant at the other station's carrier.                ",
+        "  A trap in a tuning unit: a coil and a capacitor, resonant at another carrier. ",
         "  Ctrl+T  at the element sub-menu places one: T a tank (in parallel) or B a     ",
         "      resonant branch (in series), S or P, L in uH, C in pF, and the frequency  ",
         "      the data screen takes its reactance at (Enter: load point 1's). Its       ",
@@ -291,6 +290,8 @@ const char help_page_text[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "      page) unless the file gives its own (q_l, q_c); a file holding one is     ",
         "      written as format 2. The data screen stays lossless; the band and the     ",
         "      details pages, the fit and the CSV take the two parts with their losses.  ",
+        "      The fit keeps its resonance (L*C); R in F4 tune frees it (row 4: f0 free, ",
+        "      resonance_free in the file): L and C then move apart, each 1/20 to 20x.   ",
         "  OTHER STATIONS  S on the band page: 1, 2 or 3 names another carrier (0 takes  ",
         "      it away): its frequency, the tower's R and X there (empty: the sweep's)   ",
         "      and its power at the tower (empty: unknown). For each: this network seen  ",
@@ -301,7 +302,6 @@ const char help_page_text[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "      Each part's current and peak voltage from each carrier at its power, and  ",
         "      its rating for all (volts add, amps in quadrature; o/1/2/3: the most).    ",
         "  F6, R  a trap for load point 1: (a) tank + series part, (b) branch to ground. ",
-        "                                                                                ",
         "  Up arrow or PgUp: previous page.  Esc: back to the data screen.               ",
     },
 };

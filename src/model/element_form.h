@@ -17,6 +17,9 @@ struct TwoPart {
   double c_pf = 0;                        // the capacitor, pF (> 0)
   double q_l = 0, q_c = 0;                // each part's Q; 0: lossless (in a
                                           // model: the network's for its kind)
+  // The fit may move the coil and the capacitor each on its own, and so the
+  // resonance; else (the default) it keeps their product, L·C, as it is.
+  bool resonance_free = false;
   bool operator==(const TwoPart&) const = default;
 };
 

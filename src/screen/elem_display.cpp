@@ -23,10 +23,11 @@ void draw_input_marker(con::Screen& s, const Model& model) {
 }
 
 // Row 4, blank on the classic screen, says above an element's column that
-// the fit leaves it as it is.
-void draw_fixed_mark(con::Screen& s, int k, bool fixed) {
+// the fit leaves it as it is, or that it may move a tank's or a branch's
+// resonance (f0).
+void draw_fixed_mark(con::Screen& s, int k, bool fixed, bool resonance_free = false) {
   con::move_cursor(s, first_column(k), 4);
-  con::put_text(s, fixed ? "  fixed   " : "          ");
+  con::put_text(s, fixed ? "  fixed   " : resonance_free ? " f0 free  " : "          ");
 }
 
 }  // namespace
@@ -102,7 +103,7 @@ void draw_element(con::Screen& s, const Model& model, int k) {
     con::move_cursor(s, col, 7);
     con::put_text(s, e.type == ser ? "  SERIES  " : " PARALLEL ");
     draw_two_part(s, e, col);
-    draw_fixed_mark(s, k, e.fixed);
+    draw_fixed_mark(s, k, e.fixed, e.two.resonance_free);
     return;
   }
   con::move_cursor(s, col, 7);

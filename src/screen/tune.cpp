@@ -57,27 +57,32 @@ void show_tune_line(const Model& draft, int j) {
 }
 
 // "tune element 3", "tune elements 1, 3"; "fix element 2" or "unfix element
-// 2" when only that element's mark for the fit changed.
+// 2" when only that element's mark for the fit changed, "free element 2's
+// resonance" or "keep element 2's resonance" when only its freed resonance.
 std::string what_changed(const Model& before, const Model& after) {
   std::string list;
-  int count = 0, marks_only = 0, last = 0;
+  int count = 0, fixed_only = 0, free_only = 0, last = 0;
   for (int k = 0; k < after.elem_count; ++k) {
     ElementValue b = before.elements[static_cast<std::size_t>(k)];
     const ElementValue& a = after.elements[static_cast<std::size_t>(k)];
     if (b == a) continue;
     last = k;
-    b.fixed = a.fixed;
-    if (b == a) ++marks_only;
+    ElementValue f = b;
+    f.fixed = a.fixed;
+    if (f == a) ++fixed_only;
+    b.two.resonance_free = a.two.resonance_free;
+    if (b == a) ++free_only;
   }
   for (int k = 0; k < after.elem_count; ++k) {
     if (before.elements[static_cast<std::size_t>(k)] == after.elements[static_cast<std::size_t>(k)])
       continue;
     list += (count++ ? ", " : "") + std::to_string(k + 1);
   }
-  if (count == 1 && marks_only == 1)
-    return (after.elements[static_cast<std::size_t>(last)].fixed ? "fix element "
-                                                                 : "unfix element ") +
-           list;
+  const ElementValue& changed = after.elements[static_cast<std::size_t>(last)];
+  if (count == 1 && fixed_only == 1)
+    return (changed.fixed ? "fix element " : "unfix element ") + list;
+  if (count == 1 && free_only == 1)
+    return (changed.two.resonance_free ? "free element " : "keep element ") + list + "'s resonance";
   return (count == 1 ? "tune element " : "tune elements ") + list;
 }
 
@@ -132,15 +137,20 @@ std::string tune_line_text(const ElementValue& element, int j) {
   };
   // The PC's arrow glyphs: 24 up, 25 down, 27 left, 26 right. The widest
   // form that fits: a long value needs the short one.
-  const std::string keys =
-      "\x18\x19 1%  PgUp/PgDn 10%  \x1b\x1a element  F fix  Enter keep  Esc restore";
-  const std::string short_keys =
-      "\x18\x19 1% PgUp/Dn 10% \x1b\x1a elem F fix Enter keep Esc restore";
-  const std::string shortest = "\x18\x19 PgUp/PgDn \x1b\x1a F fix  Enter keep  Esc restore";
-  for (const std::string& text :
-       {head(true) + keys, head(true) + short_keys, head(false) + short_keys})
+  // A tank or a branch names R, which frees its resonance for the fit.
+  const bool two = element.two.form != ElementForm::plain;
+  const std::string keys = std::string("\x18\x19 1%  PgUp/PgDn 10%  \x1b\x1a element  F fix  ") +
+                           (two ? "R f0  " : "") + "Enter keep  Esc restore";
+  const std::string short_keys = std::string("\x18\x19 1% PgUp/Dn 10% \x1b\x1a elem F fix ") +
+                                 (two ? "R f0 " : "") + "Enter keep Esc restore";
+  const std::string shortest = std::string("\x18\x19 PgUp/PgDn \x1b\x1a F fix  ") +
+                               (two ? "R f0  " : "") + "Enter keep  Esc restore";
+  const std::string tightest =
+      std::string("\x18\x19 PgUp/Dn \x1b\x1a F fix ") + (two ? "R f0 " : "") + "Enter Esc";
+  for (const std::string& text : {head(true) + keys, head(true) + short_keys,
+                                  head(false) + short_keys, head(false) + shortest})
     if (text.size() <= 79) return text;
-  return head(false) + shortest;
+  return head(false) + tightest;
 }
 
 std::string run_tune() {
@@ -180,6 +190,22 @@ std::string run_tune() {
       // The fit (F6, F) leaves a fixed element as it is; row 4 says so.
       bool& fixed = draft.elements[static_cast<std::size_t>(chosen - 1)].fixed;
       fixed = !fixed;
+      draw_element(con::screen(), draft, chosen);
+      mark(chosen, true);
+      continue;
+    }
+    if (key == 'r' || key == 'R') {
+      // The fit (F6, F) may move a tank's or a branch's coil and capacitor
+      // apart, and so its resonance; row 4 says so. A classic element has
+      // no resonance to free.
+      ElementValue& e = draft.elements[static_cast<std::size_t>(chosen - 1)];
+      if (e.two.form == ElementForm::plain) {
+        beep();
+        show_notice("R frees the resonance of a tank or a branch; this element is one part");
+        continue;
+      }
+      e.two.resonance_free = !e.two.resonance_free;
+      show_draft(draft);
       draw_element(con::screen(), draft, chosen);
       mark(chosen, true);
       continue;

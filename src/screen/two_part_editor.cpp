@@ -96,6 +96,7 @@ int two_part_data(Model& draft, int k) {
   two.form = form == 'T' ? ElementForm::tank : ElementForm::branch;
   two.q_l = was.two.q_l;
   two.q_c = was.two.q_c;
+  two.resonance_free = was.two.resonance_free;
   const std::string what = head + (form == 'T' ? "TANK " : "BRANCH ");
 
   int kind = ask_letter(what + "type?  <S>eries or <P>arallel:  ", "SP");

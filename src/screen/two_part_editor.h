@@ -11,7 +11,7 @@ namespace vespad {
 
 // Asks for element k of `draft` as a two-part element, each answer's
 // default the element's own when it is one already. Stored into the draft
-// (its fixed mark stays) and its column drawn: ok; given up: not_ok, the
+// (its fixed mark and its freed resonance stay) and its column drawn: ok; given up: not_ok, the
 // draft as it was.
 int two_part_data(Model& draft, int k);
 

@@ -217,8 +217,9 @@ bool fixed_mark(const toml::table& t, const std::string& whose) {
 // must not be its resonance (an open or a short there, no reactance).
 vespad::ElementValue read_two_part(const toml::table& t, const toml::node& form,
                                    const std::string& whose, bool format2) {
-  refuse_unknown_keys(t, {"kind", "form", "l_uh", "c_pf", "freq_mhz", "q_l", "q_c", "fixed"},
-                      " in a two-part [[element]]");
+  refuse_unknown_keys(
+      t, {"kind", "form", "l_uh", "c_pf", "freq_mhz", "q_l", "q_c", "fixed", "resonance_free"},
+      " in a two-part [[element]]");
   if (!format2)
     throw Refusal{form.source().begin,
                   whose + "a tank or a branch needs format = 2 (this file says format = 1)"};
@@ -238,6 +239,11 @@ vespad::ElementValue read_two_part(const toml::table& t, const toml::node& form,
   if (const toml::node* q = t.get("q_l")) e.two.q_l = checked_q(*q, "q_l", whose);
   if (const toml::node* q = t.get("q_c")) e.two.q_c = checked_q(*q, "q_c", whose);
   e.fixed = fixed_mark(t, whose);
+  if (const toml::node* free = t.get("resonance_free")) {
+    auto b = free->as_boolean();
+    if (!b) throw Refusal{free->source().begin, whose + "resonance_free must be true or false"};
+    e.two.resonance_free = b->get();
+  }
   e.react = vespad::walked_lossless_impedance(e.two, e.freq).imag();
   if (vespad::at_resonance(e.two, e.freq))
     throw Refusal{freq.source().begin,
@@ -739,6 +745,7 @@ std::string format_network(const Model& s) {
       if (e.two.q_l != 0) t += "q_l = " + format_number(e.two.q_l) + "\n";
       if (e.two.q_c != 0) t += "q_c = " + format_number(e.two.q_c) + "\n";
       if (e.fixed) t += "fixed = true\n";
+      if (e.two.resonance_free) t += "resonance_free = true\n";
       continue;
     }
     t += "x = " + format_number(e.react) + "\n";

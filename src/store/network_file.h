@@ -28,6 +28,8 @@
 //   c_pf = 1009.66            # the capacitor
 //   freq_mhz = 1.0            # the data screen's frequency for it
 //   q_l = 200.0               # each part's own Q (absent: the network's)
+//   resonance_free = true     # the fit may move L and C apart (absent:
+//                             # it keeps L·C, the resonance)
 //
 //   [[other_carrier]]         # up to 3 other stations on the tower
 //   freq_mhz = 1.12

@@ -654,3 +654,116 @@ TEST(Fit, TakenIntoTheModelATankKeepsItsOwnQAndItsResonance) {
   EXPECT_NEAR(e.react, static_cast<double>(si_tank(e.two.l_uh, e.two.c_pf, 1.0).imag()),
               1e-9 * std::fabs(e.react));
 }
+
+namespace {
+
+// A resonant branch (L and C in series) at `f` in SI units, lossless.
+std::complex<long double> si_branch(long double l_uh, long double c_pf, long double f_mhz) {
+  long double w = 2 * 3.14159265358979323846264338327950288L * f_mhz * 1e6L;
+  return {0, w * l_uh * 1e-6L - 1 / (w * c_pf * 1e-12L)};
+}
+
+// A branch in series with a load of 50 - j100 ohms at 1 MHz: resonant at
+// 1.2 MHz it is capacitive at 1 MHz, and kept so it can only shrink toward
+// nothing (held at 1/20, the load's -j100 left); freed, its coil and
+// capacitor move apart until it is +j100 and the load is matched.
+fit::Problem branch_problem(bool resonance_free) {
+  const long double l0 = 10;
+  const long double c0 =
+      1 / std::pow(2 * 3.14159265358979323846264338327950288L * 1.2e6L, 2) / (l0 * 1e-6L) * 1e12L;
+  fit::Problem p;
+  Part branch{true, static_cast<double>(si_branch(l0, c0, 1.0).imag()), 1.0, 0};
+  branch.two = {ElementForm::branch, static_cast<double>(l0), static_cast<double>(c0), 0, 0};
+  branch.two.resonance_free = resonance_free;
+  p.parts = {branch};
+  p.fixed = {false};
+  p.z0 = 50;
+  p.points = {{1.0, {50, -100}}};
+  p.how = Reactances::as_parts;
+  return p;
+}
+
+double vswr_of_series(Complex load, const TwoPart& t) {
+  std::complex<long double> z =
+      std::complex<long double>(load.real(), load.imag()) + si_branch(t.l_uh, t.c_pf, 1.0);
+  long double g = std::abs((z - 50.0L) / (z + 50.0L));
+  return static_cast<double>((1 + g) / (1 - g));
+}
+
+}  // namespace
+
+// Kept, the branch's L·C stays to 1e-12 and the fit ends at its bound; freed,
+// its coil and capacitor move each within 1/20 to 20 times to the match a
+// walk by hand of the fitted parts confirms, the resonance moved below 1 MHz.
+TEST(Fit, AFreedResonanceMovesItsCoilAndCapacitorApartAndAKeptOneDoesNot) {
+  const fit::Problem kept_problem = branch_problem(false);
+  const TwoPart& start = kept_problem.parts[0].two;
+  const fit::Result kept = fit::fit(kept_problem, test::linked_nlopt());
+  const TwoPart& k = kept.parts[0].two;
+  EXPECT_NEAR(k.l_uh * k.c_pf, start.l_uh * start.c_pf, 1e-12 * start.l_uh * start.c_pf);
+  EXPECT_NEAR(k.l_uh, start.l_uh / 20, 1e-6 * start.l_uh);
+  // Its optimum by hand: the branch at 1/20 of its reactance, nothing
+  // better within the bounds since |Γ| grows with the reactance left.
+  TwoPart at_bound = start;
+  at_bound.l_uh /= 20;
+  at_bound.c_pf *= 20;
+  EXPECT_NEAR(kept.worst_after, vswr_of_series({50, -100}, at_bound), 1e-6);
+  ASSERT_EQ(kept.held.size(), 1U);
+  EXPECT_EQ(kept.held[0].moves, fit::Moves::whole);
+  EXPECT_FALSE(kept.held[0].above);
+
+  const fit::Problem free_problem = branch_problem(true);
+  const fit::Result freed = fit::fit(free_problem, test::linked_nlopt());
+  const TwoPart& f = freed.parts[0].two;
+  EXPECT_TRUE(f.resonance_free);
+  for (auto [got, was] : {std::pair{f.l_uh, start.l_uh}, std::pair{f.c_pf, start.c_pf}}) {
+    EXPECT_GE(got, was / 20 * (1 - 1e-12));
+    EXPECT_LE(got, was * 20 * (1 + 1e-12));
+  }
+  EXPECT_LT(1 / (2 * 3.14159265358979323846 * std::sqrt(f.l_uh * 1e-6 * f.c_pf * 1e-12)), 1e6)
+      << "the resonance moved below the carrier";
+  const double by_hand = vswr_of_series({50, -100}, f);
+  EXPECT_NEAR(freed.worst_after, by_hand, 1e-9 * by_hand);
+  EXPECT_LT(freed.worst_after, 1.001);
+  EXPECT_LT(freed.worst_after, kept.worst_after);
+  EXPECT_NEAR(freed.parts[0].react, static_cast<double>(si_branch(f.l_uh, f.c_pf, 1.0).imag()),
+              1e-9 * std::fabs(freed.parts[0].react));
+}
+
+// A freed part held at its bound is named as the coil or the capacitor.
+TEST(FitHeld, AFreedResonanceNamesItsCoilOrItsCapacitor) {
+  fit::Problem p = branch_problem(true);
+  // 50 - j3000: the coil at 20 times (+j1257) and the capacitor at 20
+  // times (-j4.5) leave the branch far short of +j3000.
+  p.points = {{1.0, {50, -3000}}};
+  const fit::Result r = fit::fit(p, test::linked_nlopt());
+  ASSERT_FALSE(r.held.empty()) << fit::result_text(p, r);
+  EXPECT_EQ(r.held[0].part, 0U);
+  EXPECT_NE(r.held[0].moves, fit::Moves::whole);
+  EXPECT_TRUE(r.held[0].above);
+  const std::string text = fit::result_text(p, r);
+  EXPECT_NE(text.find("element 1's coil held at 20x its start"), std::string::npos) << text;
+}
+
+// Taken into a model, a freed resonance's coil and capacitor are the fitted
+// ones and its reactance at its own frequency follows them.
+TEST(Fit, TakenIntoTheModelAFreedResonanceKeepsItsMarkAndItsFittedParts) {
+  Model m;
+  m.z0 = 50;
+  m.loads[0] = {1.0, 50, -100};
+  m.elem_count = 1;
+  const fit::Problem p = branch_problem(true);
+  ElementValue e{ser, p.parts[0].react, 1.0};
+  e.two = p.parts[0].two;
+  m.elements[0] = e;
+  const fit::Problem from_model = fit::problem_of_network(m, fit::Over::points);
+  ASSERT_TRUE(from_model.parts[0].two.resonance_free);
+  const fit::Result r = fit::fit(from_model, test::linked_nlopt());
+  const Model fitted = fit::take_fit(m, r);
+  const ElementValue& got = fitted.elements[0];
+  EXPECT_TRUE(got.two.resonance_free);
+  EXPECT_EQ(got.two.l_uh, r.parts[0].two.l_uh);
+  EXPECT_EQ(got.two.c_pf, r.parts[0].two.c_pf);
+  EXPECT_NEAR(got.react, static_cast<double>(si_branch(got.two.l_uh, got.two.c_pf, 1.0).imag()),
+              1e-9 * std::fabs(got.react));
+}

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/scripted_backend.h"
+#include "model/element_form.h"
 #include "model/model.h"
 #include "screen/main_menu.h"
 #include "screen/session.h"
@@ -81,6 +82,52 @@ TEST(ElementMarks, TuneFMarksTheChosenElementFixedAndRowFourSaysSo) {
                                start);
   EXPECT_FALSE(network.elem_fixed[2]);
   EXPECT_EQ(again.row(25).substr(0, 22), "undone: fix element 2 ");
+}
+
+}  // namespace
+
+namespace {
+
+// R in tune frees a tank's or a branch's resonance for the fit and takes
+// the freedom back; row 4 and the undo say which. A classic element has no
+// resonance: R rings, says why and changes nothing.
+TEST(ElementMarks, TuneRFreesATwoPartElementsResonanceAndRowFourSaysSo) {
+  using con::operator+;
+  Model start;
+  start.elem_count = 2;
+  start.elements[0] = {ser, 10, 1};
+  start.elements[1] = {par, 0, 1};
+  start.elements[1].two = {ElementForm::tank, 20, 1009.66, 0, 0};
+  start.elements[1].react = walked_lossless_impedance(start.elements[1].two, 1).imag();
+  const std::vector<int> tune = con::extended_key(con::key::kScanF4);
+  const std::vector<int> right = con::extended_key(con::key::kScanRight);
+  {
+    const test::ProgramRun run(tune + right + con::keys("R\r"), start);
+    EXPECT_TRUE(network.elem_two[2].resonance_free);
+    EXPECT_EQ(run.row(4).substr(23, 10), " f0 free  ");
+  }
+  {
+    const test::ProgramRun again(
+        tune + right + con::keys("R\r") + std::vector<int>{con::key::kCtrlU}, start);
+    EXPECT_FALSE(network.elem_two[2].resonance_free);
+    EXPECT_EQ(again.row(25).substr(0, 34), "undone: free element 2's resonance");
+    EXPECT_EQ(again.row(4).substr(23, 10), std::string(10, ' '));
+  }
+  {
+    // Fixed, the fit leaves it whole: row 4 says fixed first.
+    const test::ProgramRun both(tune + right + con::keys("RF\r"), start);
+    EXPECT_TRUE(network.elem_two[2].resonance_free);
+    EXPECT_EQ(both.row(4).substr(23, 10), "  fixed   ");
+  }
+  {
+    const test::ProgramRun without(tune + con::keys("\r"), start);
+    const test::ProgramRun plain(tune + con::keys("R\r"), start);
+    EXPECT_EQ(plain.bells(), without.bells() + 1);
+    EXPECT_FALSE(network.elem_two[1].resonance_free);
+    const test::ProgramRun told(tune + con::keys("R"), start);
+    EXPECT_NE(told.row(25).find("R frees the resonance of a tank or a branch"), std::string::npos)
+        << told.row(25);
+  }
 }
 
 }  // namespace

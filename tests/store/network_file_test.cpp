@@ -128,6 +128,21 @@ TEST(NetworkFile, TwoPartElementsAndOtherCarriersAreFormatTwo) {
             "freq_mhz = 1.0\nq_l = 200.0\n"
             "\n[[other_carrier]]\nfreq_mhz = 1.12\nr = 40.0\nx = -20.0\npower_kw = 5.0\n"
             "\n[[other_carrier]]\nfreq_mhz = 1.5\n");
+  // A freed resonance is written only when set, after the element's marks,
+  // and read back as it was.
+  s.elements[0].two.resonance_free = true;
+  s.elements[0].fixed = true;
+  const std::string freed = store::format_network(s);
+  EXPECT_NE(freed.find("q_l = 200.0\nfixed = true\nresonance_free = true\n"), std::string::npos)
+      << freed;
+  Model back;
+  std::string error;
+  ASSERT_TRUE(store::parse_network(freed, "net.toml", back, error)) << error;
+  EXPECT_TRUE(back.elements[0].two.resonance_free);
+  EXPECT_EQ(back.elements[0], s.elements[0]);
+  EXPECT_EQ(store::format_network(back), freed);
+  s.elements[0].two.resonance_free = false;
+  s.elements[0].fixed = false;
   // Without them again, the same network is format 1.
   s.other_carriers.clear();
   s.elements[0] = {ser, 40, 1};
@@ -349,7 +364,8 @@ TEST(NetworkFile, BadFilesAreRefusedWithLineAndColumn) {
       {"a reactance beside the parts",
        "format = 2\n[[element]]\nkind = \"series\"\nform = \"tank\"\nx = 5\n",
        "net.toml:5:1: unknown key x in a two-part [[element]] (known: kind, form, l_uh, c_pf, "
-       "freq_mhz, q_l, q_c, fixed)"},
+       "freq_mhz, q_l, q_c, fixed, "
+       "resonance_free)"},
       {"coil of 0",
        "format = 2\n[[element]]\nkind = \"parallel\"\nform = \"branch\"\nl_uh = 0\nc_pf = 1\n"
        "freq_mhz = 1\n",
@@ -366,6 +382,15 @@ TEST(NetworkFile, BadFilesAreRefusedWithLineAndColumn) {
        "format = 2\n[[element]]\nkind = \"series\"\nform = \"tank\"\nl_uh = 1\nc_pf = 1\n"
        "freq_mhz = 1\nq_l = 0.5\n",
        "net.toml:8:7: element 1: q_l = 0.5 is out of range: Q must be 1 to 1000000"},
+      {"resonance_free not a boolean",
+       "format = 2\n[[element]]\nkind = \"series\"\nform = \"tank\"\nl_uh = 1\nc_pf = 1\n"
+       "freq_mhz = 1\nresonance_free = \"yes\"\n",
+       "net.toml:8:18: element 1: resonance_free must be true or false"},
+      {"resonance_free on a classic element",
+       "format = 1\n[[element]]\nkind = \"series\"\nx = 5\nfreq_mhz = 1\nresonance_free = true\n",
+       "net.toml:6:1: unknown key resonance_free in [[element]] (known: kind, x, freq_mhz, q, "
+       "fixed, "
+       "form)"},
       // 1 / (2π √(LC)) = 1 MHz for 1 µH and 1e6 / (4π²) pF.
       {"at its own resonance",
        "format = 2\n[[element]]\nkind = \"series\"\nform = \"tank\"\nl_uh = 1\n"
