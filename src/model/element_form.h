@@ -23,12 +23,24 @@ struct TwoPart {
   bool operator==(const TwoPart&) const = default;
 };
 
+// An arm's impedance at one frequency: finite, or an open circuit (no
+// current flows through it whatever the voltage). A short is z = 0.
+struct ArmImpedance {
+  std::complex<double> z;
+  bool open = false;
+  bool is_short() const { return !open && z == std::complex<double>(0, 0); }
+};
+
+// The element's impedance at `f_mhz` with the parts' losses. A lossless tank
+// at resonance is open; a lossless branch at resonance a short.
+ArmImpedance impedance_of(const TwoPart& e, double f_mhz);
+
 // The element's impedance as the ladder's walks take it (model/ladder.h):
 // its parts with their losses, and, where it is lossless at its resonance,
 // an open as 1e18 ohms and a short as 1e-18 ohms of reactance, which no
 // figure the program shows can tell from the ideal and no walk divides by
-// zero on. The other station's figures (band/other_carrier.h) walk the
-// ideal open and short as such.
+// zero on. A walk whose visitor takes an open and a short as such
+// (model/ladder.h) is handed them exactly instead.
 std::complex<double> walked_impedance(const TwoPart& e, double f_mhz);
 // The same without losses.
 std::complex<double> walked_lossless_impedance(const TwoPart& e, double f_mhz);

@@ -61,28 +61,61 @@ inline Complex part_impedance(const Part& part, double f_mhz, Reactances how) {
 // registers but across the complex divisions' calls, and complex values
 // pass whole.
 
+// A visitor may also take an open and a short exactly: with
+// `series_open()`, `shunt_open()` and `shunt_short()` it is handed a
+// lossless tank's open and a lossless branch's short as such (a series short
+// is series(0)), and every other part as its finite impedance. Without them
+// it is handed the open as 1e18 and the short as 1e-18 ohms of reactance
+// (walked_impedance), which no figure of such a walk can tell apart.
+template <class Visitor>
+concept TakesOpenAndShort = requires(Visitor& v) {
+  v.series_open();
+  v.shunt_open();
+  v.shunt_short();
+};
+
+// One arm handed to a visitor that takes opens and shorts.
+template <TakesOpenAndShort Visitor>
+inline void visit_arm(bool series, const ArmImpedance& z, Visitor& visitor) {
+  if (z.open) {
+    if (series)
+      visitor.series_open();
+    else
+      visitor.shunt_open();
+  } else if (series) {
+    visitor.series(z.z);
+  } else if (z.is_short()) {
+    visitor.shunt_short();
+  } else {
+    visitor.shunt(z.z);
+  }
+}
+
+template <class Visitor>
+inline void visit_part(const Part& part, double f_mhz, Reactances how, Visitor& visitor) {
+  if constexpr (TakesOpenAndShort<Visitor>) {
+    if (part.two.form != ElementForm::plain) {
+      visit_arm(part.series, impedance_of(part.two, f_mhz), visitor);
+      return;
+    }
+  }
+  const Complex z_part = part_impedance(part, f_mhz, how);
+  if (part.series)
+    visitor.series(z_part);
+  else
+    visitor.shunt(z_part);
+}
+
 template <class Visitor>
 inline void walk_from_load(std::span<const Part> parts, double f_mhz, Reactances how,
                            Visitor& visitor) {
-  for (const Part& part : parts) {
-    const Complex z_part = part_impedance(part, f_mhz, how);
-    if (part.series)
-      visitor.series(z_part);
-    else
-      visitor.shunt(z_part);
-  }
+  for (const Part& part : parts) visit_part(part, f_mhz, how, visitor);
 }
 
 template <class Visitor>
 inline void walk_from_input(std::span<const Part> parts, double f_mhz, Reactances how,
                             Visitor& visitor) {
-  for (std::size_t k = parts.size(); k-- > 0;) {
-    const Complex z_part = part_impedance(parts[k], f_mhz, how);
-    if (parts[k].series)
-      visitor.series(z_part);
-    else
-      visitor.shunt(z_part);
-  }
+  for (std::size_t k = parts.size(); k-- > 0;) visit_part(parts[k], f_mhz, how, visitor);
 }
 
 // The primary visitor: the running impedance, as an element adds to it.

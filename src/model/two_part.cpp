@@ -20,7 +20,7 @@ bool finite(Complex z) {
 
 // Two impedances in parallel, as an arm: open when they resonate exactly
 // (their sum 0), either one when the other is open.
-ArmImpedance parallel(ArmImpedance a, ArmImpedance b) {
+ArmImpedance in_parallel(ArmImpedance a, ArmImpedance b) {
   if (a.open) return b;
   if (b.open) return a;
   if (a.is_short() || b.is_short()) return {};
@@ -31,7 +31,7 @@ ArmImpedance parallel(ArmImpedance a, ArmImpedance b) {
   return {z};
 }
 
-ArmImpedance series(ArmImpedance a, ArmImpedance b) {
+ArmImpedance in_series(ArmImpedance a, ArmImpedance b) {
   if (a.open || b.open) return {{}, true};
   Complex z = a.z + b.z;
   if (!finite(z)) return {{}, true};
@@ -91,7 +91,7 @@ ArmImpedance impedance_of(const TwoPart& e, double f_mhz) {
     return {};
   }
   ArmImpedance l{coil_impedance(e, f_mhz)}, c{capacitor_impedance(e, f_mhz)};
-  return e.form == ElementForm::tank ? parallel(l, c) : series(l, c);
+  return e.form == ElementForm::tank ? in_parallel(l, c) : in_series(l, c);
 }
 
 Complex walked_impedance(const TwoPart& e, double f_mhz) {
@@ -133,16 +133,117 @@ PartsFlow parts_flow(const TwoPart& e, double f_mhz, Complex i_arm, Complex v_ar
 
 namespace {
 
-ArmImpedance next_toward_tower(const Arm& arm, ArmImpedance beyond) {
-  return arm.series ? series(arm.z, beyond) : parallel(arm.z, beyond);
+// The one walker's order over arms already worked at their frequency: from
+// the input (the last arm first) or from the tower (arm 0 first), each arm
+// handed to the visitor as the ladder's walks hand a part, its open or
+// short as such.
+template <class Visitor>
+void walk_arms_from_input(std::span<const Arm> arms, Visitor& visitor) {
+  for (std::size_t k = arms.size(); k-- > 0;) visit_arm(arms[k].series, arms[k].z, visitor);
 }
+
+template <class Visitor>
+void walk_arms_from_tower(std::span<const Arm> arms, Visitor& visitor) {
+  for (const Arm& arm : arms) visit_arm(arm.series, arm.z, visitor);
+}
+
+// The impedance toward the input as each arm is added on the tower's side:
+// open where a series open stands with nothing shunting it beyond.
+struct TowardTower {
+  ArmImpedance z;
+  void series(Complex z_arm) { z = in_series({z_arm}, z); }
+  void series_open() { z = in_series({{}, true}, z); }
+  void shunt(Complex z_arm) { z = in_parallel({z_arm}, z); }
+  void shunt_open() { z = in_parallel({{}, true}, z); }
+  void shunt_short() { z = in_parallel({}, z); }
+};
+
+// The same keeping every node it reaches.
+struct NodesTowardTower {
+  std::vector<ArmImpedance>& nodes;
+  TowardTower walk{nodes.back()};
+  void series(Complex z_arm) {
+    walk.series(z_arm);
+    nodes.push_back(walk.z);
+  }
+  void series_open() {
+    walk.series_open();
+    nodes.push_back(walk.z);
+  }
+  void shunt(Complex z_arm) {
+    walk.shunt(z_arm);
+    nodes.push_back(walk.z);
+  }
+  void shunt_open() {
+    walk.shunt_open();
+    nodes.push_back(walk.z);
+  }
+  void shunt_short() {
+    walk.shunt_short();
+    nodes.push_back(walk.z);
+  }
+};
+
+// The drive carried from the tower to the input, the voltage and the
+// current at the node reached. `back[k]` is the impedance at node k
+// (before arm k) toward the input.
+struct TowardInput {
+  const std::vector<ArmImpedance>& back;
+  std::vector<ArmFlow>& flows;
+  Complex v, i;
+  std::size_t k = 0;
+  // A series arm passes the current on; the voltage beyond falls in the
+  // ratio of the node impedances (no difference of large numbers).
+  void series(Complex z_arm) {
+    ArmFlow& af = flows[k];
+    const ArmImpedance& here = back[k];
+    const ArmImpedance& next = back[k + 1];
+    af.current = i;
+    Complex v_next;
+    if (next.open)
+      v_next = v;
+    else if (!here.open && here.z != Complex(0, 0))
+      v_next = v * (next.z / here.z);
+    else
+      v_next = i * next.z;
+    af.voltage = i * z_arm;
+    v = v_next;
+    ++k;
+  }
+  // Nothing passes an open: the whole voltage stands across it.
+  void series_open() {
+    ArmFlow& af = flows[k];
+    af.current = i;
+    const Complex v_next = 0;
+    af.voltage = v - v_next;
+    v = v_next;
+    ++k;
+  }
+  // A shunt arm keeps the voltage; the current divides.
+  void shunt(Complex z_arm) { divide(v / z_arm); }
+  void shunt_open() { divide(0); }
+  void shunt_short() { divide(i); }
+  void divide(Complex through) {
+    ArmFlow& af = flows[k];
+    const ArmImpedance& next = back[k + 1];
+    af.voltage = v;
+    af.current = through;
+    if (next.open)
+      i = 0;
+    else if (next.z == Complex(0, 0))
+      i -= af.current;
+    else
+      i = v / next.z;
+    ++k;
+  }
+};
 
 }  // namespace
 
 ArmImpedance tower_end_impedance(std::span<const Arm> arms, Complex z_input) {
-  ArmImpedance z{z_input};
-  for (std::size_t k = arms.size(); k-- > 0;) z = next_toward_tower(arms[k], z);
-  return z;
+  TowardTower walk{{z_input}};
+  walk_arms_from_input(arms, walk);
+  return walk.z;
 }
 
 TowerDrive drive_from_tower(std::span<const Arm> arms, Complex z_input, Complex e,
@@ -151,8 +252,8 @@ TowerDrive drive_from_tower(std::span<const Arm> arms, Complex z_input, Complex 
   // Built from the input end, then turned round.
   std::vector<ArmImpedance> back{ArmImpedance{z_input}};
   back.reserve(arms.size() + 1);
-  for (std::size_t k = arms.size(); k-- > 0;)
-    back.push_back(next_toward_tower(arms[k], back.back()));
+  NodesTowardTower nodes{back};
+  walk_arms_from_input(arms, nodes);
   std::reverse(back.begin(), back.end());
   TowerDrive out;
   out.z_tower = back[0];
@@ -169,45 +270,11 @@ TowerDrive drive_from_tower(std::span<const Arm> arms, Complex z_input, Complex 
   }
   out.v_tower = v;
   out.i_tower = i;
-  for (std::size_t k = 0; k < arms.size(); ++k) {
-    const Arm& arm = arms[k];
-    ArmFlow& af = out.arms[k];
-    const ArmImpedance& next = back[k + 1];
-    if (arm.series) {
-      // The current passes on; the voltage beyond falls in the ratio of the
-      // node impedances (no difference of large numbers).
-      af.current = i;
-      Complex v_next;
-      if (next.open)
-        v_next = arm.z.open ? Complex(0, 0) : v;
-      else if (arm.z.open)
-        v_next = 0;
-      else if (!back[k].open && back[k].z != Complex(0, 0))
-        v_next = v * (next.z / back[k].z);
-      else
-        v_next = i * next.z;
-      af.voltage = arm.z.open ? v - v_next : i * arm.z.z;
-      v = v_next;
-    } else {
-      // The voltage passes on; the current divides.
-      af.voltage = v;
-      if (arm.z.open)
-        af.current = 0;
-      else if (arm.z.is_short())
-        af.current = i;
-      else
-        af.current = v / arm.z.z;
-      if (next.open)
-        i = 0;
-      else if (next.z == Complex(0, 0))
-        i -= af.current;
-      else
-        i = v / next.z;
-    }
-  }
-  out.v_input = v;
-  out.i_input = i;
-  out.p_input_w = (v * std::conj(i)).real();
+  TowardInput walk{back, out.arms, v, i};
+  walk_arms_from_tower(arms, walk);
+  out.v_input = walk.v;
+  out.i_input = walk.i;
+  out.p_input_w = (walk.v * std::conj(walk.i)).real();
   return out;
 }
 

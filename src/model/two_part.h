@@ -35,13 +35,8 @@ double resonant_inductance_uh(double c_pf, double f_mhz);
 double inductance_of(double x, double f_mhz);
 double capacitance_of(double x, double f_mhz);
 
-// An arm's impedance at one frequency: finite, or an open circuit (no
-// current flows through it whatever the voltage). A short is z = 0.
-struct ArmImpedance {
-  Complex z;
-  bool open = false;
-  bool is_short() const { return !open && z == Complex(0, 0); }
-};
+// An arm's impedance at one frequency (ArmImpedance, model/element_form.h):
+// finite, or an open circuit; a short is z = 0.
 
 // Whether the lossless parts' reactances cancel at `f_mhz`, to a part in
 // 1e12 of the coil's: the frequency is the resonance as closely as a double
@@ -51,9 +46,9 @@ bool at_resonance(const TwoPart& e, double f_mhz);
 // Each part's impedance with its loss (|X| / Q in series with X).
 Complex coil_impedance(const TwoPart& e, double f_mhz);
 Complex capacitor_impedance(const TwoPart& e, double f_mhz);
-// The element's impedance at `f_mhz` with the parts' losses. A lossless tank
-// at resonance is open; a lossless branch at resonance a short.
-ArmImpedance impedance_of(const TwoPart& e, double f_mhz);
+// impedance_of (model/element_form.h): the element's impedance at `f_mhz`
+// with the parts' losses, a lossless tank at resonance open, a lossless
+// branch at resonance a short.
 // The same without losses: the reactance the data screen shows for it
 // (infinite for an open tank, 0 for a shorted branch).
 ArmImpedance lossless_impedance_of(const TwoPart& e, double f_mhz);

@@ -285,4 +285,114 @@ TEST(TwoPart, OpensAndShortsInTheLadderAreWalkedAsSuch) {
   EXPECT_EQ(d.arms[1].voltage, d.v_tower);
 }
 
+// An open series arm and a shorted shunt arm in the middle of a ladder of
+// parts, against figures by hand: from the tower, nothing passes the
+// middle, so the tower sees only the arm before it and every arm beyond
+// carries nothing; from the input, the power goes into what stands between
+// the input and the middle and none reaches the tower. The parts walk
+// hands a visitor that takes them the open and the short as such.
+struct OpenShortSeen {
+  int opens = 0, shorts = 0;
+  void series(Complex) {}
+  void shunt(Complex) {}
+  void series_open() { ++opens; }
+  void shunt_open() { ++opens; }
+  void shunt_short() { ++shorts; }
+};
+
+TEST(TwoPart, AnOpenOrAShortMidLadderStopsTheWalkThere) {
+  const double f = 1.0, l = 20;
+  const double c = static_cast<double>(si_resonant_pf(l, f));
+  const lcx e(2, 0), zs(50, 0), z_input(50, 0);
+  auto plain = [](bool series, double r, double x) {
+    Part p;
+    p.series = series;
+    p.react = x;
+    p.freq_mhz = 1.0;
+    p.q = r > 0 ? std::fabs(x) / r : 0;  // |X| / Q = r
+    return p;
+  };
+  auto two = [&](bool series, ElementForm form) {
+    Part p;
+    p.series = series;
+    p.two = {form, l, c, 0, 0};
+    p.react = 1;
+    p.freq_mhz = f;
+    return p;
+  };
+  const struct Row {
+    const char* name;
+    std::vector<Part> parts;  // tower side first, as the arms stand
+    bool open;                // the middle: an open series arm, else a short shunt
+    lcx z_before;             // the arm before the middle (series or shunt)
+    lcx z_after_input;        // what the input sees up to the middle
+    lcx z_middle_feed;        // the arm carrying the input's power to the middle
+  } rows[] = {
+      {"a series tank at resonance",
+       {plain(false, 20, -60), two(true, ElementForm::tank), plain(false, 30, 40),
+        plain(true, 5, 25)},
+       true,
+       {20, -60},
+       lcx(5, 25) + lcx(30, 40),
+       {30, 40}},
+      {"a shunt branch at resonance",
+       {plain(true, 10, 50), two(false, ElementForm::branch), plain(true, 20, -30),
+        plain(false, 40, 10)},
+       false,
+       {10, 50},
+       1.0L / (1.0L / lcx(40, 10) + 1.0L / lcx(20, -30)),
+       {20, -30}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OpenShortSeen seen;
+    walk_from_input(row.parts, f, Reactances::as_parts, seen);
+    EXPECT_EQ(seen.opens, row.open ? 1 : 0);
+    EXPECT_EQ(seen.shorts, row.open ? 0 : 1);
+
+    std::vector<Arm> arms = arms_at(row.parts, f, Reactances::as_parts);
+    // From the tower: E behind zs into the arm before the middle alone.
+    ArmImpedance zt = tower_end_impedance(arms, Complex(50, 0));
+    ASSERT_FALSE(zt.open);
+    expect_near_rel(zt.z, row.z_before, 1e-12L);
+    TowerDrive d = drive_from_tower(arms, Complex(50, 0), Complex(2, 0), Complex(50, 0));
+    ASSERT_FALSE(d.unbounded);
+    const lcx i_t = e / (row.z_before + zs), v_t = i_t * row.z_before;
+    expect_near_rel(d.i_tower, i_t, 1e-12L);
+    expect_near_rel(d.v_tower, v_t, 1e-12L);
+    if (row.open) {
+      expect_near_rel(d.arms[0].current, v_t / row.z_before, 1e-12L);
+      EXPECT_EQ(d.arms[1].current, Complex(0, 0));
+      expect_near_rel(d.arms[1].voltage, v_t, 1e-12L);  // the whole voltage across the open
+    } else {
+      expect_near_rel(d.arms[0].current, i_t, 1e-12L);
+      expect_near_rel(d.arms[1].current, i_t, 1e-12L);  // the short takes it all
+      EXPECT_EQ(d.arms[1].voltage, Complex(0, 0));
+    }
+    for (std::size_t k = 2; k < arms.size(); ++k) {
+      SCOPED_TRACE("arm " + std::to_string(k + 1));
+      EXPECT_EQ(d.arms[k].current, Complex(0, 0));
+      EXPECT_EQ(d.arms[k].voltage, Complex(0, 0));
+    }
+    EXPECT_EQ(d.v_input, Complex(0, 0));
+    EXPECT_EQ(d.p_input_w, 0);
+
+    // From the input, 1 kW: it all goes into the arm feeding the middle, and
+    // the tower's load of 50 ohms takes none.
+    TowerDrive g = drive_from_input(arms, Complex(50, 0), 1000);
+    ASSERT_FALSE(g.unbounded);
+    expect_near_rel(g.z_tower.z, row.z_after_input, 1e-12L);
+    const long double amps = std::sqrt(1000 / row.z_after_input.real());
+    const lcx v_in = amps * row.z_after_input;
+    const lcx i_feed = row.open ? lcx(amps) : v_in / row.z_middle_feed;
+    const long double lost = std::norm(i_feed) * row.z_middle_feed.real() +
+                             (row.open ? amps * amps * 5 : std::norm(v_in / lcx(40, 10)) * 40);
+    EXPECT_NEAR(static_cast<double>(lost), 1000, 1e-9);
+    EXPECT_NEAR(std::abs(g.arms[2].current), static_cast<double>(std::abs(i_feed)),
+                1e-12 * static_cast<double>(amps));
+    EXPECT_EQ(std::abs(g.arms[0].current), 0);
+    EXPECT_EQ(g.p_input_w, 0);
+  }
+}
+
 }  // namespace
