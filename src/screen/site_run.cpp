@@ -110,7 +110,13 @@ void edit(SiteRun& run, Model& model, std::string& file, const std::string& defa
   array::Site before = run.site;
   if (file.empty()) file = default_name;
   const std::string full = joined(store::folder_of(run.path), file);
-  std::string error;
+  std::string error = store::network_path_problem(file);
+  if (error.empty()) error = store::network_file_problem(store::folder_of(run.path), file);
+  if (!error.empty()) {
+    run.site = before;
+    show_notice(full + ": " + error);
+    return;
+  }
   Model opened;
   std::unique_ptr<store::Document> doc = store::Document::open(full, opened, error);
   if (!doc) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "model/limits.h"
@@ -280,11 +281,72 @@ std::string joined(const std::string& folder, const std::string& rel) {
   return folder == "." ? rel : folder + (folder.back() == '/' ? "" : "/") + rel;
 }
 
+// Where a network file of the site stands, found without following a link.
+struct Placed {
+  bool exists = false;
+  struct stat st {};
+};
+
+// Walks `rel` (a path network_path_problem admits) down from `folder`: each
+// folder of it opened with O_NOFOLLOW | O_DIRECTORY from the one above, its
+// last part looked at with AT_SYMLINK_NOFOLLOW. Empty when no part of it is
+// a link and the file, where it exists, is a regular file; else why not,
+// saying what is allowed. A file that does not exist is no problem here.
+std::string placed(const std::string& folder, const std::string& rel, Placed& out) {
+  constexpr const char* kAllowed =
+      "a site's networks must be files in its folder or in real folders below it, never "
+      "reached through a symbolic link";
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return "its folder " + text::quoted(folder) + ": " + std::strerror(errno);
+  std::size_t start = 0;
+  std::string problem;
+  for (std::size_t end = rel.find('/'); end != std::string::npos; end = rel.find('/', start)) {
+    const std::string part = rel.substr(0, end);
+    const std::string name = rel.substr(start, end - start);
+    const int next = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      const int e = errno;
+      struct stat st {};
+      if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        problem = "the folder " + text::quoted(part) + " is a symbolic link; " + kAllowed;
+      else if (e == ENOENT)
+        problem = "no such folder as " + text::quoted(part);
+      else if (e == ENOTDIR)
+        problem = text::quoted(part) + " is not a folder";
+      else
+        problem = text::quoted(part) + ": " + std::strerror(e);
+      break;
+    }
+    ::close(dir);
+    dir = next;
+    start = end + 1;
+  }
+  if (problem.empty()) {
+    const std::string name = rel.substr(start);
+    if (::fstatat(dir, name.c_str(), &out.st, AT_SYMLINK_NOFOLLOW) == 0) {
+      out.exists = true;
+      if (S_ISLNK(out.st.st_mode))
+        problem = std::string("is a symbolic link; ") + kAllowed;
+      else if (!S_ISREG(out.st.st_mode))
+        problem = "not a regular file";
+    } else if (errno != ENOENT) {
+      problem = std::strerror(errno);
+    }
+  }
+  ::close(dir);
+  return problem;
+}
+
 const char* shape_name(Shape s) {
   return s == Shape::pi ? "pi" : "tee";
 }
 
 }  // namespace
+
+std::string network_file_problem(const std::string& folder, const std::string& rel) {
+  Placed at;
+  return placed(folder, rel, at);
+}
 
 std::string network_path_problem(std::string_view path) {
   if (path.empty()) return "a path may not be empty";
@@ -382,19 +444,23 @@ bool read_site_text(std::string_view text, const std::string& path, const std::s
   Site s;
   std::vector<Named> named;
   if (!parse(text, path, s, named, error)) return false;
+  std::vector<Placed> seen;
   for (const Named& n : named) {
     const std::string& rel = file_of(s, n);
     const std::string file = joined(folder, rel);
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      const int e = errno;
-      std::string why = ::stat(file.c_str(), &st) != 0
-                            ? (e == ENOENT ? "no such file" : std::strerror(e))
-                            : "not a regular file";
+    Placed at;
+    std::string why = placed(folder, rel, at);
+    if (why.empty() && !at.exists) why = "no such file";
+    for (std::size_t k = 0; why.empty() && k < seen.size(); ++k)
+      if (seen[k].st.st_dev == at.st.st_dev && seen[k].st.st_ino == at.st.st_ino)
+        why = "is the same file as " + named[k].key + " = " + text::quoted(file_of(s, named[k])) +
+              " (a link to it); each network has a file of its own";
+    if (!why.empty()) {
       error = toml_position_text(path, n.where.line, n.where.column) + n.key + " = " +
               text::quoted(rel) + ": " + why + " (read as " + text::quoted(file) + ")";
       return false;
     }
+    seen.push_back(at);
     std::string network_text;
     if (!read_network_text(file, network_text, error)) return false;
     if (!parse_network(network_text, file, model_of(s, n), error)) return false;
@@ -472,16 +538,30 @@ bool write_site(const std::string& path, Site& site, std::string& error, SiteHol
     outs.push_back(
         {&site.towers[i].phasing_file, &site.towers[i].phasing, tower + "-phasing.toml"});
   }
+  // Every file is checked before any is written, so that a site refused
+  // for one of its files leaves all of them as they were.
+  std::vector<std::pair<Out*, std::string>> planned;
+  std::vector<Placed> seen;
   for (Out& o : outs) {
     if (o.file->empty() && o.model->elem_count == 0) continue;
     std::string file = o.file->empty() ? o.name : *o.file;
     std::string why = network_path_problem(file);
+    Placed at;
+    if (why.empty()) why = placed(folder, file, at);
+    for (std::size_t k = 0; why.empty() && at.exists && k < seen.size(); ++k)
+      if (seen[k].exists && seen[k].st.st_dev == at.st.st_dev && seen[k].st.st_ino == at.st.st_ino)
+        why = "is the same file as " + text::quoted(planned[k].second) +
+              " (a link to it); each network has a file of its own";
     if (!why.empty()) {
       error = joined(folder, file) + ": " + why;
       return false;
     }
-    if (!write_output(joined(folder, file), format_network(*o.model), path, error)) return false;
-    *o.file = file;
+    seen.push_back(at);
+    planned.emplace_back(&o, std::move(file));
+  }
+  for (auto& [o, file] : planned) {
+    if (!write_output(joined(folder, file), format_network(*o->model), path, error)) return false;
+    *o->file = file;
   }
   if (hold == nullptr) return write_output(path, format_site(site), "", error);
   struct stat st {};

@@ -51,6 +51,13 @@ std::string format_site(const vespad::array::Site& site);
 // component), of printable characters. Empty when it is; else why not.
 std::string network_path_problem(std::string_view path);
 
+// Whether the network file `rel` (a path network_path_problem admits) is
+// one the site may read or write from its folder `folder`: no part of the
+// path a symbolic link (each folder opened from the one above it with
+// O_NOFOLLOW), and the file, where it exists, a regular file. Empty when it
+// is (a file not there yet included); else why not, saying what is allowed.
+std::string network_file_problem(const std::string& folder, const std::string& rel);
+
 // The site file at `path` and every network file it names (relative to its
 // folder), each refused as its own reader refuses it; a network the site
 // names that does not exist is refused at the key that names it.

@@ -105,6 +105,18 @@ def array_refusals(vespad, work):
     check_equal(status, 1, "a path out of the site's folder")
     check("up.toml:19:10: tower 2: tuning = \"../x.toml\"" in err and "no \"..\"" in err,
           f"refused at the key: {err!r}")
+    # A network reached through a link to a folder elsewhere: refused by
+    # each way of reading a site, the file outside left unread.
+    os.mkdir(os.path.join(work, "elsewhere"))
+    write(work, "elsewhere/victim.toml", "format = 1\nz0 = 50.0\n")
+    os.symlink(os.path.join(work, "elsewhere"), os.path.join(work, "escape"))
+    write(work, "esc.toml", site(extra='phasing = "escape/victim.toml"\n'))
+    for args, expected in (([], 1), (["--check"], 2), (["--print"], 1), (["--csv"], 1)):
+        how = args[0] if args else "opening"
+        status, _, err = run(vespad, work, *args, "esc.toml")
+        check_equal(status, expected, f"{how} a site with a linked folder")
+        check("esc.toml:19:11: tower 2: phasing = \"escape/victim.toml\": the folder \"escape\" "
+              "is a symbolic link" in err, f"{how} refuses at the key: {err!r}")
 
 
 ARRAY_PROMPT = "ARRAY  tower <1>-<2>  <T>uning  <P>hasing  <C>ommon  F6 design  <Q>uit: < >"
@@ -179,6 +191,41 @@ def array_page_designs_and_edits_a_site(vespad, work):
         t.wait_text(lambda r: r[24] == "undone" and r[22].endswith("OUT OF WINDOW"), "the design undone")
         wait_for("the site file without its networks",
                  lambda: "tuning =" not in read_file(os.path.join(work, "on.toml")).decode())
+        t.send("Escape")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+@test("array_design_writes_nothing_through_a_link")
+def array_design_writes_nothing_through_a_link(vespad, work):
+    # The site's common network in a folder of its own; while the site is
+    # open, that folder is put aside and a link to a folder elsewhere put
+    # in its place. The design is then refused whole: nothing written
+    # through the link, and none of the design's other files either.
+    os.mkdir(os.path.join(work, "net"))
+    write(work, "net/common.toml", "format = 1\nz0 = 50.0\n")
+    os.mkdir(os.path.join(work, "elsewhere"))
+    victim = write(work, "elsewhere/common.toml", "format = 1\nlabel = \"not the site's\"\nz0 = 50.0\n")
+    text = site(125.0).replace('power_kw = 5.0\n', 'power_kw = 5.0\ncommon_network = "net/common.toml"\n')
+    write(work, "on.toml", text)
+    t = Tmux(work)
+    try:
+        start_on_file(t, vespad, "on.toml")
+        t.wait_text(lambda r: r[0].startswith("DIRECTIONAL ARRAY") and r[23] == ARRAY_PROMPT,
+                    "the array page opened")
+        os.rename(os.path.join(work, "net"), os.path.join(work, "net.real"))
+        os.symlink(os.path.join(work, "elsewhere"), os.path.join(work, "net"))
+        t.send("F6")
+        t.wait_text(lambda r: r[23].startswith("DESIGNED  <Enter> takes it"), "the design offered")
+        t.send("Enter")
+        t.wait_text(lambda r: r[24].startswith("NOT SAVED: ") and "symbolic link" in r[24],
+                    "the design refused for the link")
+        check_equal(read_file(victim).decode(), "format = 1\nlabel = \"not the site's\"\nz0 = 50.0\n",
+                    "the file the link leads to")
+        check_equal(read_file(os.path.join(work, "on.toml")).decode(), text, "the site file")
+        for name in ("on-tower1-tuning.toml", "on-tower2-tuning.toml", "on-tower2-phasing.toml"):
+            check(not os.path.exists(os.path.join(work, name)), f"{name} not written")
         t.send("Escape")
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:

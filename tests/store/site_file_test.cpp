@@ -225,6 +225,101 @@ TEST_F(SiteOnDisk, WritesEachNetworkThenTheSiteAndNeverThroughALink) {
   EXPECT_EQ(test::read_bytes(path("victim")), "keep");
 }
 
+// A network the site names must be a file of its own in the site's folder
+// or a real folder below it: a link in any part of its path, or a second
+// name of a file the site already names, is refused at the key naming it.
+TEST_F(SiteOnDisk, RefusesANetworkReachedThroughALinkOrNamedTwiceByLinks) {
+  struct Row {
+    const char* name;
+    void (*plant)(const std::string& root);
+    const char* key;
+    const char* says;
+  };
+  const Row rows[] = {
+      {"a folder that links outside",
+       [](const std::string& root) {
+         fs::remove_all(root + "/site/t1");
+         fs::create_symlink("../out", root + "/site/t1");
+       },
+       "13:10: tower 1: tuning = \"t1/tuning.toml\": ", "the folder \"t1\" is a symbolic link"},
+      {"a file that links outside",
+       [](const std::string& root) {
+         fs::remove(root + "/site/t2-phasing.toml");
+         fs::create_symlink(root + "/out/tuning.toml", root + "/site/t2-phasing.toml");
+       },
+       "tower 2: phasing = \"t2-phasing.toml\": ", "is a symbolic link"},
+      {"a file that links to another the site names",
+       [](const std::string& root) {
+         fs::remove(root + "/site/t2-phasing.toml");
+         fs::create_symlink("common.toml", root + "/site/t2-phasing.toml");
+       },
+       "tower 2: phasing = \"t2-phasing.toml\": ", "is a symbolic link"},
+      {"a hard link to another the site names",
+       [](const std::string& root) {
+         fs::remove(root + "/site/t2-phasing.toml");
+         fs::create_hard_link(root + "/site/common.toml", root + "/site/t2-phasing.toml");
+       },
+       "tower 2: phasing = \"t2-phasing.toml\": ",
+       "is the same file as common_network = \"common.toml\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(path("site"));
+    fs::remove_all(path("out"));
+    fs::create_directories(path("site/t1"));
+    fs::create_directories(path("out"));
+    test::write_bytes(path("site/day.toml"), kTwoTowers);
+    test::write_bytes(path("site/common.toml"), store::format_network(tee(10)));
+    test::write_bytes(path("site/t1/tuning.toml"), store::format_network(tee(20)));
+    test::write_bytes(path("site/t2-phasing.toml"), store::format_network(tee(30)));
+    test::write_bytes(path("out/tuning.toml"), store::format_network(tee(50)));
+    Site s;
+    std::string error;
+    ASSERT_TRUE(store::read_site(path("site/day.toml"), s, error)) << error;
+    row.plant(dir);
+    s.label = "untouched";
+    EXPECT_FALSE(store::read_site(path("site/day.toml"), s, error));
+    EXPECT_EQ(error.rfind(path("site/day.toml") + ":", 0), 0u) << error;
+    EXPECT_NE(error.find(row.key), std::string::npos) << error;
+    EXPECT_NE(error.find(row.says), std::string::npos) << error;
+    EXPECT_EQ(s.label, "untouched");
+  }
+}
+
+// A write of the site follows no link in any part of a network's path, and
+// a site refused for one file writes none of them: not the networks named
+// before it, nor one that would be new, nor the file outside.
+TEST_F(SiteOnDisk, AWriteThroughALinkedFolderWritesNothing) {
+  fs::create_directories(path("site"));
+  fs::create_directories(path("out"));
+  test::write_bytes(path("out/victim.toml"), "keep");
+  fs::create_symlink("../out", path("site/escape"));
+  test::write_bytes(path("site/common.toml"), "old common");
+  Site s;
+  std::string error;
+  ASSERT_TRUE(store::parse_site(kTwoTowers, "day.toml", s, error)) << error;
+  s.towers[0].tuning_file.clear();
+  s.towers[1].phasing_file = "escape/victim.toml";
+  s.common = tee(10);
+  s.towers[0].tuning = tee(20);
+  s.towers[1].phasing = tee(30);
+  EXPECT_FALSE(store::write_site(path("site/day.toml"), s, error));
+  EXPECT_NE(error.find("the folder \"escape\" is a symbolic link"), std::string::npos) << error;
+  EXPECT_EQ(test::read_bytes(path("out/victim.toml")), "keep");
+  EXPECT_EQ(test::read_bytes(path("site/common.toml")), "old common");
+  EXPECT_FALSE(fs::exists(path("site/day-tower1-tuning.toml")));
+  EXPECT_FALSE(fs::exists(path("site/day.toml")));
+  EXPECT_EQ(s.towers[0].tuning_file, "") << "a file not written is not named";
+
+  // A second name of one file is refused at the write too.
+  fs::remove(path("site/escape"));
+  fs::create_hard_link(path("site/common.toml"), path("site/alias.toml"));
+  s.towers[1].phasing_file = "alias.toml";
+  EXPECT_FALSE(store::write_site(path("site/day.toml"), s, error));
+  EXPECT_NE(error.find("is the same file as \"common.toml\""), std::string::npos) << error;
+  EXPECT_EQ(test::read_bytes(path("site/common.toml")), "old common");
+}
+
 }  // namespace
 
 namespace {
