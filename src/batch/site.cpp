@@ -67,15 +67,20 @@ std::string site_print_text(const array::Site& site, const std::string& name) {
   const std::vector<std::uint16_t> footer =
       text::cells_of_utf8(hard_copy_footer(hard_copy_time()), '?');
   std::string text;
-  for (int page = 1; page <= kArrayPages; ++page) {
-    con::Screen s;
-    draw_array_page(s, site, page);
-    for (int c = 1; c < con::kCols; ++c) {
-      const auto k = static_cast<std::size_t>(c - 1);
-      s.at(c, con::kRows) = con::Cell{k < footer.size() ? footer[k] : std::uint16_t{' '}};
+  // A page whose list is longer than the screen is printed a window at a
+  // time, a sheet each, so that the hard copy holds every line of it.
+  for (int page = 1; page <= kArrayPages; ++page)
+    for (int first = 0;;) {
+      con::Screen s;
+      const ArrayPageList list = draw_array_page(s, site, page, first);
+      for (int c = 1; c < con::kCols; ++c) {
+        const auto k = static_cast<std::size_t>(c - 1);
+        s.at(c, con::kRows) = con::Cell{k < footer.size() ? footer[k] : std::uint16_t{' '}};
+      }
+      text += con::hard_copy_text(s);
+      if (list.window <= 0 || list.first + list.window >= list.lines) break;
+      first = list.first + list.window;
     }
-    text += con::hard_copy_text(s);
-  }
   return text;
 }
 

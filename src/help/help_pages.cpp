@@ -271,10 +271,10 @@ const char help_page_text[kHelpPages][kHelpLines][kHelpWidth + 1] = {
         "      each tuning unit matches its drive impedance to the line at the tower's   ",
         "      phase, each phasing network gives its branch's phase and share, and the   ",
         "      common point network matches it to Z0. Enter takes it, Ctrl+U undoes it.  ",
-        "      PgDn: the parts at the input power, then their sensitivity. Q, Esc: out.  ",
+        "      PgDn: the parts at the input power, then their sensitivity; a list too    ",
+        "      long for the screen scrolls: Up, Down by a line, PgDn, PgUp by a screen.  ",
         "  BATCH  --print --page=array SITE, --csv SITE (with each part's sensitivity:   ",
         "      what 1 % more of it moves each tower's ratio and phase), --check SITE.    ",
-        "                                                                                ",
         "  Enter, Down arrow or PgDn: next page.  Up arrow or PgUp: back.  Esc: leave.   ",
     },
     // Page 11

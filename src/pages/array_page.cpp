@@ -1,7 +1,9 @@
 #include "pages/array_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "array/solve.h"
 #include "model/mismatch.h"
@@ -77,8 +79,29 @@ std::string part_name(std::size_t tower, const char* network, std::size_t elemen
   return t;
 }
 
+// Puts `lines` from row `top` down to kTransmitterRow. When they are more
+// than the rows hold, the window starting at line `first` (brought within
+// the list) is shown and the last row says where it is and how to move.
+ArrayPageList put_list(con::Screen& s, const std::vector<std::string>& lines, int top, int first,
+                       const char* noun) {
+  ArrayPageList list;
+  list.lines = static_cast<int>(lines.size());
+  list.window = kTransmitterRow - top + 1;
+  if (list.lines > list.window) --list.window;  // the last row says where the window is
+  list.first = std::max(0, std::min(first, list.lines - 1));
+  for (int k = 0; k < list.window && list.first + k < list.lines; ++k)
+    put_at(s, 1, top + k, lines[static_cast<std::size_t>(list.first + k)]);
+  if (list.lines > list.window)
+    put_at(s, 1, kTransmitterRow,
+           std::string(noun) + " " + std::to_string(list.first + 1) + "-" +
+               std::to_string(std::min(list.lines, list.first + list.window)) + " of " +
+               std::to_string(list.lines) +
+               ": Up/Down PgUp/PgDn scroll, vespad --csv gives them all");
+  return list;
+}
+
 // Page 2: every part at the input power, a row each, load side first.
-void draw_parts_page(con::Screen& s, const array::Site& site) {
+ArrayPageList draw_parts_page(con::Screen& s, const array::Site& site, int first) {
   draw_heading(s, site, 2);
   const double input_w = array::input_power_w(site.power_w);
   put_at(s, 1, kSettingsRow,
@@ -89,25 +112,19 @@ void draw_parts_page(con::Screen& s, const array::Site& site) {
   const array::Solution sol = array::solve(site, input_w);
   if (!sol.why_not.empty()) {
     put_at(s, 1, kTargetHeadRow + 2, "The site cannot be solved: " + sol.why_not);
-    return;
+    return {};
   }
-  int row = kTargetHeadRow + 1;
-  std::size_t left = 0;
+  std::vector<std::string> lines;
   auto rows = [&](std::size_t tower, const char* network,
                   const std::vector<array::PartLoad>& parts) {
     for (std::size_t k = 0; k < parts.size(); ++k) {
-      if (row > kTransmitterRow) {
-        ++left;
-        continue;
-      }
       const array::PartLoad& p = parts[k];
       const double i = std::abs(p.current);
-      put_at(s, 1, row++,
-             part_name(tower, network, k) + (p.series ? "series  " : "parallel") +
-                 fit_number(p.react, 9, 2) + " " + fit_number(i, 10, 3) + " " +
-                 fit_number(std::sqrt(2.0) * i * std::fabs(p.react), 12, 1) + " " +
-                 fit_number(i * i * std::fabs(p.react) / 1000, 9, 3) + " " +
-                 fit_number(p.loss_w, 9, 2));
+      lines.push_back(part_name(tower, network, k) + (p.series ? "series  " : "parallel") +
+                      fit_number(p.react, 9, 2) + " " + fit_number(i, 10, 3) + " " +
+                      fit_number(std::sqrt(2.0) * i * std::fabs(p.react), 12, 1) + " " +
+                      fit_number(i * i * std::fabs(p.react) / 1000, 9, 3) + " " +
+                      fit_number(p.loss_w, 9, 2));
     }
   };
   for (std::size_t t = 0; t < sol.towers.size(); ++t) {
@@ -115,53 +132,53 @@ void draw_parts_page(con::Screen& s, const array::Site& site) {
     rows(t + 1, "phasing", sol.towers[t].phasing);
   }
   rows(0, "", sol.common);
-  if (left > 0)
-    put_at(s, 1, kTransmitterRow,
-           "... and " + std::to_string(left + 1) + " parts more: vespad --csv gives them all");
+  return put_list(s, lines, kTargetHeadRow + 1, first, "parts");
 }
 
+// The towers a set of sensitivity columns shows: three at a time, so that
+// a row fits the screen's 80 columns.
+constexpr std::size_t kTowersPerSet = 3;
+
 // Page 3: per part, how far each tower's ratio and phase move (tower 1 is
-// the reference and never moves).
-void draw_sensitivity_page(con::Screen& s, const array::Site& site) {
+// the reference and never moves). Up to four towers, one heading and a row
+// per part; from five, the parts are listed again for each set of three
+// towers, each set under its own heading.
+ArrayPageList draw_sensitivity_page(con::Screen& s, const array::Site& site, int first) {
   draw_heading(s, site, 3);
   put_at(s, 1, kSettingsRow, "each part's reactance 1 % larger (a tank's or a branch's capacitor)");
-  std::string head = "PART          ";
-  for (std::size_t t = 1; t < site.towers.size(); ++t)
-    head += "  T" + std::to_string(t + 1) + " RATIO %  PHASE";
-  put_at(s, 1, kTargetHeadRow, head);
+  put_at(s, 1, kSettingsRow + 1,
+         "The common point network drives every branch alike: it moves none, not listed.");
   std::vector<array::PartSensitivity> sens = array::sensitivity(site);
-  int row = kTargetHeadRow + 1;
-  std::size_t left = 0;
-  for (const array::PartSensitivity& ps : sens) {
-    if (row > kTransmitterRow) {
-      ++left;
-      continue;
-    }
-    std::string line = part_name(static_cast<std::size_t>(ps.tower) + 1,
-                                 ps.network == array::Which::tuning ? "tuning" : "phasing",
-                                 static_cast<std::size_t>(ps.element));
-    for (std::size_t t = 1; t < ps.ratio_pct.size(); ++t)
-      line +=
-          "  " + signed_figure(ps.ratio_pct[t], 9, 3) + " " + signed_figure(ps.phase_deg[t], 6, 2);
-    put_at(s, 1, row++, line);
+  if (sens.empty()) {
+    put_at(s, 1, kTargetHeadRow, "No part to change, or the site cannot be solved.");
+    return {};
   }
-  if (sens.empty()) put_at(s, 1, row, "No part to change, or the site cannot be solved.");
-  if (left > 0)
-    put_at(s, 1, kTransmitterRow,
-           "... and " + std::to_string(left + 1) + " parts more: vespad --csv gives them all");
+  std::vector<std::string> lines;
+  for (std::size_t from = 1; from < site.towers.size(); from += kTowersPerSet) {
+    const std::size_t to = std::min(site.towers.size(), from + kTowersPerSet);
+    if (from > 1) lines.emplace_back();
+    std::string head = "PART          ";
+    for (std::size_t t = from; t < to; ++t)
+      head += "  T" + std::to_string(t + 1) + " RATIO %  PHASE";
+    lines.push_back(head);
+    for (const array::PartSensitivity& ps : sens) {
+      std::string line = part_name(static_cast<std::size_t>(ps.tower) + 1,
+                                   ps.network == array::Which::tuning ? "tuning" : "phasing",
+                                   static_cast<std::size_t>(ps.element));
+      for (std::size_t t = from; t < to && t < ps.ratio_pct.size(); ++t)
+        line += "  " + signed_figure(ps.ratio_pct[t], 9, 3) + " " +
+                signed_figure(ps.phase_deg[t], 6, 2);
+      lines.push_back(line);
+    }
+  }
+  return put_list(s, lines, kTargetHeadRow, first, "rows");
 }
 
 }  // namespace
 
-void draw_array_page(con::Screen& s, const array::Site& site, int page) {
-  if (page == 2) {
-    draw_parts_page(s, site);
-    return;
-  }
-  if (page == 3) {
-    draw_sensitivity_page(s, site);
-    return;
-  }
+ArrayPageList draw_array_page(con::Screen& s, const array::Site& site, int page, int first) {
+  if (page == 2) return draw_parts_page(s, site, first);
+  if (page == 3) return draw_sensitivity_page(s, site, first);
   draw_heading(s, site, 1);
   const double input_w = array::input_power_w(site.power_w);
   put_at(s, 1, kSettingsRow,
@@ -178,7 +195,7 @@ void draw_array_page(con::Screen& s, const array::Site& site, int page) {
   const array::OperatingPoint op = array::operating_point(site);
   if (!sol.why_not.empty()) {
     put_at(s, 1, kFirstTowerRow, "The site cannot be solved: " + sol.why_not);
-    return;
+    return {};
   }
   for (std::size_t t = 0; t < site.towers.size(); ++t) {
     const int row = kFirstTowerRow + static_cast<int>(t);
@@ -219,6 +236,7 @@ void draw_array_page(con::Screen& s, const array::Site& site, int page) {
   const std::string verdict = sol.within ? "ALL WITHIN WINDOWS" : "OUT OF WINDOW";
   put_at(s, con::kCols + 1 - static_cast<int>(verdict.size()), kTransmitterRow, verdict,
          sol.within ? con::kDefaultAttr : kOutAttr);
+  return {};
 }
 
 }  // namespace vespad

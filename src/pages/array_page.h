@@ -8,7 +8,9 @@
 // Page 2: each part of each network at the regulators' input power (its
 // reactance, current, peak voltage, kvar and loss), as the details page
 // gives them for one network. Page 3: each part's sensitivity, how far a
-// 1 % change of it moves each tower's ratio and phase.
+// 1 % change of it moves each tower's ratio and phase, three towers to a
+// set of columns. Pages 2 and 3 are lists that scroll: where a list is
+// longer than the screen, row 23 says which of its lines are shown.
 #pragma once
 
 #include "array/site.h"
@@ -18,7 +20,17 @@ namespace vespad {
 
 inline constexpr int kArrayPages = 3;
 
-// Draws page `page` (1 to kArrayPages) of the site into `s`.
-void draw_array_page(con::Screen& s, const array::Site& site, int page = 1);
+// A page's list: how many lines it has, how many the screen shows at once,
+// and the first shown (from 0). Page 1 has none (all 0).
+struct ArrayPageList {
+  int lines = 0;
+  int window = 0;
+  int first = 0;
+};
+
+// Draws page `page` (1 to kArrayPages) of the site into `s`, its list from
+// line `first` (brought within the list); gives where the list stands as
+// drawn.
+ArrayPageList draw_array_page(con::Screen& s, const array::Site& site, int page = 1, int first = 0);
 
 }  // namespace vespad

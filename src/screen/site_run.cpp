@@ -1,6 +1,8 @@
 #include "screen/site_run.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -28,7 +30,7 @@ constexpr int kFirstTowerRow = 7;  // as the array page draws them
 constexpr const char* kDesignPrompt =
     "DESIGNED  <Enter> takes it, any other key leaves the site as it was: < >";
 constexpr const char* kArrayKeyBar =
-    "F1 Help  F6 Design  PgDn PgUp Pages  ^U Undo  ^R Redo  ^P Print  Esc Quit";
+    "F1 Help  F6 Design  PgDn PgUp Up Dn Move  ^U Undo  ^R Redo  ^P Print  Esc Quit";
 
 struct SiteRun {
   std::string path;
@@ -37,6 +39,8 @@ struct SiteRun {
   std::size_t tower = 0;  // the tower chosen, from 0
   int page = 1;
   store::SiteHold* hold = nullptr;
+  int first = 0;            // the first line of the page's list shown
+  ArrayPageList list = {};  // the page's list as last drawn
 };
 
 std::string joined(const std::string& folder, const std::string& rel) {
@@ -51,9 +55,13 @@ std::string stem_of(const std::string& path) {
   return stem;
 }
 
-void draw(const SiteRun& run) {
+void draw(SiteRun& run) {
   con::Screen& s = con::screen();
-  draw_array_page(s, run.site, run.page);
+  run.list = draw_array_page(s, run.site, run.page, run.first);
+  // Never further than the window that ends at the list's last line.
+  const int last = std::max(0, run.list.lines - run.list.window);
+  if (run.list.first > last) run.list = draw_array_page(s, run.site, run.page, last);
+  run.first = run.list.first;
   // Row 2: the site file's name.
   set_document_name(run.path);
   std::vector<std::uint16_t> name = file_name_cells(run.path, con::kCols - 1);
@@ -143,7 +151,7 @@ void edit(SiteRun& run, Model& model, std::string& file, const std::string& defa
 // Shows the site designed, as the page would with it, and asks: Enter
 // takes it, any other key leaves the site as it was.
 bool offer_taken(SiteRun& run, const array::Site& designed) {
-  SiteRun preview{run.path, designed, {}, {}, run.tower, 1, nullptr};
+  SiteRun preview{run.path, designed, {}, {}, run.tower, 1, nullptr, 0, {}};
   draw(preview);
   con::Screen& s = con::screen();
   con::move_cursor(s, 1, kPromptRow);
@@ -153,6 +161,51 @@ bool offer_taken(SiteRun& run, const array::Site& designed) {
   const int code = con::read_key();
   if (code == con::key::kExtended) con::read_key();  // a function key's scan code goes too
   return code == con::key::kEnter;
+}
+
+// A key the page does not take: the bell, and what it does take, in one
+// row of 80 columns.
+void refuse_key(std::size_t towers) {
+  beep();
+  show_notice("the site's towers are 1 to " + std::to_string(towers) +
+              "; T, P, C edit one's networks, F6 designs, F1 help");
+}
+
+// Up and Down move a page's list by a line; PgDn and PgUp by a window of
+// it, and from its end to the next page (or its start to the one before,
+// shown at its end), as a pager reads one long text. The bell at either
+// end of it all.
+void move(SiteRun& run, int scan) {
+  namespace key = con::key;
+  const ArrayPageList& l = run.list;
+  const int last = std::max(0, l.lines - l.window);
+  if (scan == key::kScanDown || scan == key::kScanUp) {
+    const int next = run.first + (scan == key::kScanDown ? 1 : -1);
+    if (next < 0 || next > last)
+      beep();
+    else
+      run.first = next;
+    return;
+  }
+  if (scan == key::kScanPgDn) {
+    if (run.first < last) {
+      run.first = std::min(last, run.first + l.window);
+    } else if (run.page < kArrayPages) {
+      ++run.page;
+      run.first = 0;
+    } else {
+      beep();
+    }
+    return;
+  }
+  if (run.first > 0) {
+    run.first = std::max(0, run.first - l.window);
+  } else if (run.page > 1) {
+    --run.page;
+    run.first = std::numeric_limits<int>::max();  // its end: draw brings it back
+  } else {
+    beep();
+  }
 }
 
 }  // namespace
@@ -172,12 +225,9 @@ int run_site(con::Backend& backend, const std::string& path, array::Site site,
     int code = con::read_key();
     if (code == key::kExtended) {
       int scan = con::read_key();
-      if (scan == key::kScanPgDn || scan == key::kScanPgUp) {
-        const int next = site_run.page + (scan == key::kScanPgDn ? 1 : -1);
-        if (next < 1 || next > kArrayPages)
-          beep();
-        else
-          site_run.page = next;
+      if (scan == key::kScanPgDn || scan == key::kScanPgUp || scan == key::kScanDown ||
+          scan == key::kScanUp) {
+        move(site_run, scan);
       } else if (scan == key::kScanF1) {
         help(kHelpPageOfArray);
       } else if (scan == key::kScanF6) {
@@ -189,7 +239,7 @@ int run_site(con::Backend& backend, const std::string& path, array::Site site,
         else
           show_notice("design not taken: the site is as it was");
       } else {
-        beep();
+        refuse_key(site_run.site.towers.size());
       }
       continue;
     }
@@ -245,9 +295,7 @@ int run_site(con::Backend& backend, const std::string& path, array::Site site,
         if (code >= '1' && code < '1' + static_cast<int>(towers)) {
           site_run.tower = static_cast<std::size_t>(code - '1');
         } else {
-          beep();
-          show_notice("the site's towers are 1 to " + std::to_string(towers) +
-                      "; T, P and C edit the chosen one's networks, F6 designs the site");
+          refuse_key(towers);
         }
         break;
     }

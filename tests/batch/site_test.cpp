@@ -131,6 +131,109 @@ TEST(SitePrint, PartsAndSensitivityPages) {
   EXPECT_TRUE(found);
 }
 
+// Six towers (targets 0.8 at 40, 1.2 at -70, 0.9 at 110, 0.6 at -130 and
+// 1.1 at 160 degrees), coupled more weakly the further apart, designed.
+Site six_towers() {
+  Site s;
+  s.label = "Six";
+  s.freq_mhz = 1.2;
+  s.power_w = 50000;
+  const double ratio[6] = {1, 0.8, 1.2, 0.9, 0.6, 1.1};
+  const double phase[6] = {0, 40, -70, 110, -130, 160};
+  s.towers.resize(6);
+  s.z.assign(6, std::vector<Complex>(6));
+  for (std::size_t i = 0; i < 6; ++i) {
+    s.towers[i].ratio = ratio[i];
+    s.towers[i].phase_deg = phase[i];
+    s.towers[i].line = {90, 50};
+    for (std::size_t j = 0; j < 6; ++j) {
+      const double d = std::fabs(static_cast<double>(i) - static_cast<double>(j));
+      s.z[i][j] = i == j ? Complex(40, 25) : std::polar(24 / d, -1.1 * d);
+    }
+  }
+  array::SiteDesign d = array::design_site(s);
+  EXPECT_EQ(d.why_not, "");
+  return d.site;
+}
+
+// A six-tower site one part off its design, printed: pages 2 and 3 run over
+// more than a sheet each, every part is on one of them, the row that says
+// so holds nothing else, and page 3's columns of towers 5 and 6 (a second
+// set of columns) give what the nodal solution gives.
+TEST(SitePrint, EveryPartAndEveryTowerOfASixTowerSite) {
+  Site s = six_towers();
+  s.towers[3].tuning.elements[0].react *= 1.02;
+  const std::vector<std::string> all = lines_of(site_print_text(s, "six.toml"), "\n");
+  ASSERT_EQ(all.size() % 25, 0u);
+  std::vector<std::string> parts, names, sens_rows;
+  std::vector<std::string> want;
+  for (std::size_t t = 0; t < 6; ++t)
+    for (const char* net : {"tuning", "phasing"}) {
+      const vespad::Model& m =
+          std::string(net) == "tuning" ? s.towers[t].tuning : s.towers[t].phasing;
+      for (int k = 0; k < m.elem_count; ++k)
+        want.push_back("T" + std::to_string(t + 1) + " " + net + " " + std::to_string(k + 1));
+    }
+  const std::size_t branch_parts = want.size();
+  for (int k = 0; k < s.common.elem_count; ++k) want.push_back("common " + std::to_string(k + 1));
+  ASSERT_GT(want.size(), 36u) << "more parts than a sheet holds";
+  int parts_sheets = 0, sens_sheets = 0;
+  for (std::size_t sheet = 0; sheet < all.size(); sheet += 25) {
+    const std::string title = all[sheet].substr(all[sheet].rfind('\f', 0) == 0 ? 1 : 0);
+    const bool is_parts = title.rfind("DIRECTIONAL ARRAY: PARTS", 0) == 0;
+    const bool is_sens = title.rfind("DIRECTIONAL ARRAY: SENSITIVITY", 0) == 0;
+    if (!is_parts && !is_sens) continue;
+    (is_parts ? parts_sheets : sens_sheets)++;
+    const std::size_t parts_before = parts.size();
+    for (std::size_t r = sheet + 4; r < sheet + 22; ++r) {
+      const std::string& row = all[r];
+      if (row.rfind("T", 0) == 0 || row.rfind("common", 0) == 0)
+        (is_parts ? parts : sens_rows).push_back(row);
+    }
+    // Row 23 of a sheet that runs on: the notice, and nothing of a part.
+    const std::string& last = all[sheet + 22];
+    SCOPED_TRACE(last);
+    EXPECT_EQ(last.rfind(is_parts ? "parts " : "rows ", 0), 0u);
+    if (is_parts) {
+      const std::string says = "parts " + std::to_string(parts_before + 1) + "-" +
+                               std::to_string(parts.size()) + " of " + std::to_string(want.size()) +
+                               ":";
+      EXPECT_EQ(last.rfind(says, 0), 0u) << "the parts this sheet shows";
+    }
+    const std::string tail = ": Up/Down PgUp/PgDn scroll, vespad --csv gives them all";
+    EXPECT_EQ(last.substr(last.size() - std::min(last.size(), tail.size())), tail);
+  }
+  EXPECT_EQ(parts_sheets, 3);
+  EXPECT_EQ(sens_sheets, 5) << "two sets of columns, each over more than two sheets";
+  for (const std::string& row : parts) names.push_back(row.substr(0, row.find("  ")));
+  EXPECT_EQ(names, want) << "each part once, in order";
+
+  // Page 3, second set: towers 5 and 6 for tower 4's tuning part 1,
+  // against the nodal solution of the site with that part 1 % larger.
+  Site more = s;
+  more.towers[3].tuning.elements[0].react *= 1.01;
+  const test::SiteNodal before = test::site_nodal(s, s.power_w);
+  const test::SiteNodal after = test::site_nodal(more, s.power_w);
+  std::vector<std::string> found;
+  for (const std::string& row : sens_rows)
+    if (row.rfind("T4 tuning 1 ", 0) == 0) found.push_back(row);
+  ASSERT_EQ(found.size(), 2u) << "the part in each set of columns";
+  for (std::size_t set = 0; set < 2; ++set) {
+    std::stringstream in(found[set].substr(14));
+    std::vector<double> figures;
+    for (double v = 0; in >> v;) figures.push_back(v);
+    ASSERT_EQ(figures.size(), set == 0 ? 6u : 4u) << found[set];
+    for (std::size_t c = 0; c < figures.size() / 2; ++c) {
+      const std::size_t t = 1 + 3 * set + c;
+      SCOPED_TRACE("tower " + std::to_string(t + 1));
+      const Ratio b = relative(before, t), a = relative(after, t);
+      EXPECT_NEAR(figures[2 * c], 100 * (a.ratio / b.ratio - 1), 0.0006);
+      EXPECT_NEAR(figures[2 * c + 1], std::remainder(a.phase - b.phase, 360.0), 0.006);
+    }
+  }
+  EXPECT_EQ(sens_rows.size(), 2 * branch_parts) << "every branch part in each set";
+}
+
 // --check: 0 on target; a part changed far enough to leave a window, 1,
 // with the figures the nodal solution gives; a site that cannot be solved,
 // 2.

@@ -163,9 +163,14 @@ def array_page_designs_and_edits_a_site(vespad, work):
             wait_for(name, lambda n=name: read_file(os.path.join(work, n)))
         check('tuning = "on-tower2-tuning.toml"' in read_file(os.path.join(work, "on.toml")).decode(),
               "the site file names its networks")
-        # A tower the site does not have: the bell, and what there is.
-        t.send("3")
-        t.wait_text(lambda r: r[24].startswith("the site's towers are 1 to 2;"), "tower 3 refused")
+        # A tower the site does not have, or a function key the page does
+        # not take: the bell, and the whole of what it takes.
+        refused = "the site's towers are 1 to 2; T, P, C edit one's networks, F6 designs, F1 help"
+        for key in ("3", "F2", "F3", "F4", "F7"):
+            t.send("C-r")  # another notice between: each refusal is seen anew
+            t.wait_text(lambda r: r[24].startswith("nothing to redo"), "row 25 another notice")
+            t.send(key)
+            t.wait_text(lambda r: r[24].rstrip() == refused, f"{key} refused")
         # PgDn: the parts at the input power, then their sensitivity; PgUp back.
         t.send("PageDown")
         rows = t.wait_text(lambda r: r[0].startswith("DIRECTIONAL ARRAY: PARTS AT THE INPUT POWER"),
@@ -226,6 +231,75 @@ def array_design_writes_nothing_through_a_link(vespad, work):
         check_equal(read_file(os.path.join(work, "on.toml")).decode(), text, "the site file")
         for name in ("on-tower1-tuning.toml", "on-tower2-tuning.toml", "on-tower2-phasing.toml"):
             check(not os.path.exists(os.path.join(work, name)), f"{name} not written")
+        t.send("Escape")
+        check_terminal_given_back(t, t.wait_status(), 0)
+    finally:
+        t.kill_server()
+
+
+def six_tower_site():
+    """Six towers coupled more weakly the further apart, each on a 90-degree
+    line, no network yet: F6 gives each three parts, 39 in all."""
+    ratios = [1, 0.8, 1.2, 0.9, 0.6, 1.1]
+    phases = [0, 40, -70, 110, -130, 160]
+    text = 'format = 1\nlabel = "Six"\nfreq_mhz = 1.2\npower_kw = 50.0\n'
+    for i in range(6):
+        row = [complex(40, 25) if i == j else 24 / abs(i - j) * complex(math.cos(-1.1 * abs(i - j)),
+                                                                       math.sin(-1.1 * abs(i - j)))
+               for j in range(6)]
+        text += ("\n[[tower]]\nratio = %r\nphase_deg = %r\nz_r = [%s]\nz_x = [%s]\n"
+                 "line_degrees = 90.0\nline_z0 = 50.0\n"
+                 % (float(ratios[i]), float(phases[i]), ", ".join(repr(z.real) for z in row),
+                    ", ".join(repr(z.imag) for z in row)))
+    return text
+
+
+@test("array_pages_scroll_through_every_part")
+def array_pages_scroll_through_every_part(vespad, work):
+    write(work, "six.toml", six_tower_site())
+    t = Tmux(work)
+    notice = ": Up/Down PgUp/PgDn scroll, vespad --csv gives them all"
+    try:
+        start_on_file(t, vespad, "six.toml")
+        t.wait_text(lambda r: r[0].startswith("DIRECTIONAL ARRAY"), "the array page opened")
+        t.send("F6")
+        t.wait_text(lambda r: r[23].startswith("DESIGNED  <Enter> takes it"), "the design offered")
+        t.send("Enter")
+        t.wait_text(lambda r: r[22].endswith("ALL WITHIN WINDOWS") and r[24].startswith("designed"),
+                    "the site designed")
+        t.send("PageDown")
+        rows = t.wait_text(lambda r: r[0].startswith("DIRECTIONAL ARRAY: PARTS")
+                           and r[22] == "parts 1-17 of 39" + notice, "page 2, its first screen")
+        check(rows[5].startswith("T1 tuning 1") and rows[21].startswith("T3 phasing 2"),
+              f"the first 17 parts: {rows[5]!r} .. {rows[21]!r}")
+        t.send("Down")
+        rows = t.wait_text(lambda r: r[22] == "parts 2-18 of 39" + notice, "a line down")
+        check(rows[5].startswith("T1 tuning 2") and rows[21].startswith("T3 phasing 3"),
+              f"moved by one: {rows[5]!r} .. {rows[21]!r}")
+        t.send("Up")
+        t.wait_text(lambda r: r[22] == "parts 1-17 of 39" + notice and r[5].startswith("T1 tuning 1"),
+                    "a line up")
+        t.send("PageDown")
+        t.wait_text(lambda r: r[22] == "parts 18-34 of 39" + notice and r[5].startswith("T3 phasing 3"),
+                    "a screen down")
+        t.send("PageDown")
+        rows = t.wait_text(lambda r: r[22] == "parts 23-39 of 39" + notice, "the end of the list")
+        check(rows[21].startswith("common 3"), f"the last part: {rows[21]!r}")
+        # On from the end of page 2 to page 3, both sets of towers' columns.
+        t.send("PageDown")
+        rows = t.wait_text(lambda r: r[0].startswith("DIRECTIONAL ARRAY: SENSITIVITY")
+                           and r[22] == "rows 1-18 of 75" + notice, "page 3")
+        check(rows[4].split() == ["PART", "T2", "RATIO", "%", "PHASE", "T3", "RATIO", "%", "PHASE",
+                                  "T4", "RATIO", "%", "PHASE"], f"towers 2 to 4: {rows[4]!r}")
+        t.send("PageDown", "PageDown")
+        rows = t.wait_text(lambda r: r[22] == "rows 37-54 of 75" + notice, "page 3 further on")
+        check(rows[4].startswith("T6 phasing 3") and rows[5] == ""
+              and rows[6].split() == ["PART", "T5", "RATIO", "%", "PHASE", "T6", "RATIO", "%", "PHASE"]
+              and rows[7].startswith("T1 tuning 1"), f"towers 5 and 6 next: {rows[4:8]!r}")
+        # Back: PgUp by screens, and from the top of page 3 to page 2's end.
+        t.send("PageUp", "PageUp", "PageUp")
+        t.wait_text(lambda r: r[0].startswith("DIRECTIONAL ARRAY: PARTS")
+                    and r[22] == "parts 23-39 of 39" + notice, "page 2 at its end")
         t.send("Escape")
         check_terminal_given_back(t, t.wait_status(), 0)
     finally:
