@@ -71,6 +71,13 @@ std::string q_cell(double q) {
   return q > 0 ? cell(1, q) : "";
 }
 
+// A tank's or a branch's Qs: its coil's and its capacitor's apart by a
+// blank (0.0 for a lossless part), empty when both are lossless.
+std::string two_q_cell(const TwoPart& two) {
+  if (!(two.q_l > 0) && !(two.q_c > 0)) return "";
+  return cell(1, two.q_l > 0 ? two.q_l : 0) + " " + cell(1, two.q_c > 0 ? two.q_c : 0);
+}
+
 // Each element present as a part: its value, the Q it is worked with, and
 // its loss and ratings, each the largest over the load points.
 // "series", "parallel"; a two-part element adds its form: "series tank".
@@ -96,10 +103,11 @@ std::string parts_block(const Model& m, const NetworkDetails& d) {
     const bool two = e.two.form != ElementForm::plain;
     t += std::to_string(j) + "," + kind_text(e) + "," +
          (two ? std::string(",") : cell(part.decimals, part.value) + "," + part.unit) + "," +
-         (two ? std::string() : q_cell(parts[k].q)) + "," + cell(1, rating.loss_w) + "," +
-         cell(3, rating.i_rms) + "," + cell(3, rating.i_rms_mod) + "," + cell(3, rating.i_rating) +
-         "," + cell(1, rating.v_peak) + "," + cell(1, rating.v_peak_mod) + "," +
-         cell(1, rating.v_rating) + "," + cell(3, rating.kvar) + "\r\n";
+         (two ? two_q_cell(parts[k].two) : q_cell(parts[k].q)) + "," + cell(1, rating.loss_w) +
+         "," + cell(3, rating.i_rms) + "," + cell(3, rating.i_rms_mod) + "," +
+         cell(3, rating.i_rating) + "," + cell(1, rating.v_peak) + "," +
+         cell(1, rating.v_peak_mod) + "," + cell(1, rating.v_rating) + "," + cell(3, rating.kvar) +
+         "\r\n";
     ++k;
   }
   return t;

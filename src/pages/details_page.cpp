@@ -219,6 +219,42 @@ std::string q_text(double q, int width) {
   return std::string(static_cast<std::size_t>(width) - 1, ' ') + "-";
 }
 
+// A Q in at most four characters, for two of them in one cell: as it is
+// below 1000, then as engineers mark resistors (2k5 for 2500), 25k, 1M.
+std::string compact_q(double q) {
+  if (!(q > 0)) return "-";
+  const long long whole = std::llround(q);
+  if (whole < 1000) return std::to_string(whole);
+  const long long hundreds = std::llround(q / 100);
+  if (hundreds < 100)
+    return std::to_string(hundreds / 10) + "k" +
+           (hundreds % 10 != 0 ? std::to_string(hundreds % 10) : std::string());
+  const long long thousands = std::llround(q / 1000);
+  if (thousands < 1000) return std::to_string(thousands) + "k";
+  return std::to_string(std::llround(q / 1e6)) + "M";
+}
+
+// A tank's or a branch's Qs, its coil's and its capacitor's, in `width`
+// right-aligned: one figure when they are the same, else "coil/capacitor"
+// ("200/-": the capacitor lossless), each shortened when both do not fit,
+// and "page 3", which has the room, when even that does not.
+std::string two_q_text(double q_l, double q_c, int width) {
+  if (q_l == q_c || (!(q_l > 0) && !(q_c > 0))) return q_text(q_l, width);
+  auto side = [](double q) { return q > 0 ? trimmed(fit_number(q, 7, 0)) : std::string("-"); };
+  std::string pair = side(q_l) + "/" + side(q_c);
+  if (static_cast<int>(pair.size()) > width) pair = compact_q(q_l) + "/" + compact_q(q_c);
+  if (static_cast<int>(pair.size()) > width) pair = "page 3";
+  return std::string(static_cast<std::size_t>(std::max(0, width - static_cast<int>(pair.size()))),
+                     ' ') +
+         pair;
+}
+
+// The Q cell of part `p` on page 2: its own, or its two parts'.
+std::string part_q_text(const Part& p, int width) {
+  if (p.two.form != ElementForm::plain) return two_q_text(p.two.q_l, p.two.q_c, width);
+  return q_text(p.q, width);
+}
+
 // The ratings, rows 8 to 15: each figure the largest over the load points.
 void draw_ratings(con::Screen& s, const Model& m, const NetworkDetails& d,
                   const PointDetails& any) {
@@ -240,7 +276,8 @@ void draw_ratings(con::Screen& s, const Model& m, const NetworkDetails& d,
     auto figure = [&](double v, int decimals) {
       row += " " + fit_number(v, kRatingWidth, decimals);
     };
-    row += " " + q_text(d.lossy && k < parts.size() ? parts[k].q : 0, kRatingWidth);
+    row += " " + (d.lossy && k < parts.size() ? part_q_text(parts[k], kRatingWidth)
+                                              : q_text(0, kRatingWidth));
     figure(rating.loss_w, 2);
     figure(rating.i_rms, 3);
     figure(rating.i_rms_mod, 3);
@@ -324,9 +361,10 @@ void draw_third_page(con::Screen& s, const Model& m, const NetworkDetails& d) {
   std::vector<Part> parts = band::parts_of_network(m);
   for (std::size_t k = 0; k < any->elements.size(); ++k) {
     const ElementStress& e = any->elements[k];
-    double q = k < parts.size() ? parts[k].q : 0;
+    // A tank's or a branch's Qs in the nine columns left of the heading's 17.
+    std::string q = k < parts.size() ? trimmed(part_q_text(parts[k], 9)) : "-";
     std::string name = std::to_string(e.slot) + (e.series ? " ser" : " par") +
-                       (q > 0 ? " Q " + trimmed(fit_number(q, 7, 0)) : " lossless");
+                       (q != "-" ? " Q " + q : " lossless");
     put_at(s, 1, kFirstLossRow + static_cast<int>(k), name);
   }
   if (any->elements.empty())

@@ -176,7 +176,38 @@ TEST(Csv, ATanksCoilAndCapacitorAreRowsOfTheirOwn) {
   const std::string csv = vespad::csv_text(m);
   std::size_t parts = csv.find("element,kind,value,unit,q,");
   ASSERT_NE(parts, std::string::npos);
-  EXPECT_EQ(csv.substr(csv.find("\r\n", parts) + 2, 17), "1,series tank,,,,");
+  EXPECT_EQ(csv.substr(csv.find("\r\n", parts) + 2, 26), "1,series tank,,,200.0 0.0,");
+}
+
+// A tank's or a branch's q in the parts block is its coil's and its
+// capacitor's, each its own or the network's for its kind, 0.0 where that
+// part is lossless; empty when both are.
+TEST(Csv, ATanksQIsItsParts) {
+  struct Row {
+    const char* name;
+    double own_l, own_c, network_l, network_c;
+    const char* q;
+  } rows[] = {
+      {"the coil's own", 200, 0, 0, 0, "200.0 0.0"},
+      {"the network's", 0, 0, 300, 2000, "300.0 2000.0"},
+      {"own before the network's", 150, 0, 300, 2000, "150.0 2000.0"},
+      {"lossless", 0, 0, 0, 0, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    vespad::Model m = pages_test::network_model({{true, 40}, {false, -60}}, {{1, 50, 0}}, 50);
+    m.q_inductor = row.network_l;
+    m.q_capacitor = row.network_c;
+    m.elements[0].two = {vespad::ElementForm::branch, 20, 1009.66, row.own_l, row.own_c};
+    m.elements[0].react = vespad::walked_lossless_impedance(m.elements[0].two, 1).imag();
+    std::vector<Rows> b = blocks_of(vespad::csv_text(m));
+    ASSERT_GE(b.size(), 3U);
+    const Rows& parts = b[b.size() - 3];
+    ASSERT_EQ(parts.size(), 3U);
+    EXPECT_EQ(field(parts[1], 1), "series branch");
+    EXPECT_EQ(field(parts[1], 4), row.q);
+    EXPECT_EQ(field(parts[2], 4), row.network_c > 0 ? "2000.0" : "") << "a classic capacitor";
+  }
 }
 
 // The blocks scripts read keep their places; the network's own settings

@@ -30,6 +30,55 @@ std::string cell(const con::Screen& s, int row, int p) {
                                 vespad::kDetailsColWidth);
 }
 
+// The row of the screen that begins with `head`, empty for none.
+std::string row_starting(const con::Screen& s, const std::string& head) {
+  for (int r = 1; r <= 25; ++r)
+    if (s.row_text(r).rfind(head, 0) == 0) return s.row_text(r);
+  return {};
+}
+
+// A tank's Qs: page 2's Q column and page 3's row heading give its coil's
+// and its capacitor's (one figure when they are the same), and a lossy
+// tank is never called lossless; each fits its place.
+TEST(DetailsPage, ATanksQsAreItsParts) {
+  struct Row {
+    const char* name;
+    double own_l, own_c, network_l, network_c;
+    const char* column;   // page 2, the seven columns after "1 ser "
+    const char* heading;  // page 3
+  } rows[] = {
+      {"the coil's own", 200, 0, 0, 0, "  200/-", "1 ser Q 200/-"},
+      {"the network's", 0, 0, 300, 2000, " 300/2k", "1 ser Q 300/2000"},
+      {"the same for both", 500, 500, 0, 0, "    500", "1 ser Q 500"},
+      {"the capacitor's alone", 0, 2500, 0, 0, " -/2500", "1 ser Q -/2500"},
+      {"too wide for page 2", 150000, 2500, 0, 0, " page 3", "1 ser Q 150k/2k5"},
+      {"the largest", 999000, 1000000, 0, 0, "999k/1M", "1 ser Q 999k/1M"},
+      {"lossless", 0, 0, 0, 0, "      -", "1 ser lossless"},
+      {"lossless beside a lossy coil", 0, 0, 0, 0, "      -", "1 ser lossless"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    vespad::Model m = pages_test::network_model({{true, 40}, {false, -60}}, {{1, 50, 0}}, 50);
+    m.q_inductor = row.network_l;
+    m.q_capacitor = row.network_c;
+    m.elements[0].two = {vespad::ElementForm::tank, 20, 1009.66, row.own_l, row.own_c};
+    m.elements[0].react = vespad::walked_lossless_impedance(m.elements[0].two, 1).imag();
+    if (std::string(row.name) == "lossless beside a lossy coil") m.elements[1].q = 100;
+    con::Screen s;
+    vespad::draw_details_page(s, m, true, 2);
+    std::string rating = row_starting(s, "1 ser ");
+    ASSERT_GE(rating.size(), 13U);
+    EXPECT_EQ(rating.substr(6, 7), row.column);
+    vespad::draw_details_page(s, m, true, 3);
+    std::string loss = row_starting(s, "1 ser ");
+    ASSERT_GE(loss.size(), 17U);
+    std::string heading = loss.substr(0, 17);
+    heading.erase(heading.find_last_not_of(' ') + 1);
+    EXPECT_EQ(heading, row.heading);
+    EXPECT_EQ(loss[17], ' ') << "the heading stays in its 17 columns";
+  }
+}
+
 TEST(DetailsPage, MatchesTheStoredPages) {
   const vespad::Model m = fixed_network();
   for (int page = 1; page <= vespad::kDetailsPages; ++page) {
