@@ -73,10 +73,14 @@ def extremes_chart_numbers_at_the_rim(vespad, work):
         try:
             open_file(t, vespad, run_dir, name, text)
             t.send("F2")
-            chart = t.wait_text(lambda r: "SMITH CHART" in r[0], f"the chart of {name}")
             # Columns 1 to 48 are the chart; the right-hand ones name the points.
-            shown = "".join(ch for row in chart[:24] for ch in row[:48] if ch in "123")
-            check_equal("".join(sorted(shown)), numbers, f"the numbers on the chart of {name}")
+            # The title may show before the whole chart is drawn over the data
+            # screen, so wait for the drawn chart to hold the numbers.
+            def numbers_on(rows):
+                return "".join(sorted(ch for row in rows[:24] for ch in row[:48] if ch in "123"))
+
+            t.wait_text(lambda r: "SMITH CHART" in r[0] and numbers_on(r) == numbers,
+                        f"the numbers {numbers} on the chart of {name}")
             t.send("Escape")
             t.wait_text(lambda r: r[23] == MAIN_PROMPT, "back at the main menu")
             t.send("Q")
