@@ -507,10 +507,11 @@ void polish_sqp(Evaluator& eval, std::vector<double>& u, int max_steps, bool eff
   v.pop_back();
   for (double& x : v) x = std::clamp(x, -kBound, kBound);
   u = v;
-  // NLopt hands back the start when no step met every constraint within
-  // its tolerance, as happens where the steps go on down a long flat
-  // valley until the steps run out: the polish goes on from where they
-  // got to, the lowest merit they evaluated.
+  // Where the steps run out on a long flat valley, NLopt may hand back a
+  // point no better than the start though its steps went lower (seen on a
+  // lossy ladder whose optimum is a ridge, whatever the constraints'
+  // tolerance): the polish goes on from where they got to, the lowest
+  // merit they evaluated.
   if (efficiency || eval.watched_u().empty()) return;
   const Evaluator::Value end = eval.evaluate(u.data(), nullptr, nullptr);
   if (eval.watched_merit() < end.worst + kPenalty * eval.shortfall(end)) u = eval.watched_u();
