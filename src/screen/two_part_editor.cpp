@@ -52,11 +52,13 @@ bool blank(const char* typed) {
 template <class Accept>
 bool ask_number(const std::string& prompt, const Limit& limit, double current, double& out,
                 Accept accept) {
-  char typed[16];
+  // Twenty characters: a part's value keeps every digit a double holds
+  // (a capacitor designed to 1009.657840823678 pF is typed whole).
+  char typed[32];
   for (;;) {
     prompt_line(prompt);
     show_key_bar(Place::entry);
-    read_entry(typed, 10);
+    read_entry(typed, 20);
     double v = blank(typed) && current > 0 ? current : text_to_double(typed);
     std::string note = reading_note(typed);
     if (!note.empty()) show_notice(note);

@@ -66,13 +66,14 @@ def two_part_element_entered_undone_and_changed(vespad, work):
         t.type("20")
         t.send("Enter")
         t.wait_text(lambda r: r[23].startswith("ELEMENT #1 TANK C <pF> :"), "the capacitor")
-        t.type("1009.66")
+        # Typed to every digit a double holds (as the trap design gives it).
+        t.type("1009.657840823678")
         t.send("Enter")
         # Load point 1's frequency unless another is typed.
         t.wait_text(lambda r: r[23].startswith("ELEMENT #1 TANK @ Freq. <.5-500mhz, Enter: 1> :"),
                     "the frequency")
         t.send("Enter")
-        x = tank_reactance(20, 1009.66, 1.0)
+        x = tank_reactance(20, 1009.657840823678, 1.0)
         want = f"{x:+.2f}"
         t.wait_text(lambda r: r[23] == ELEM_PROMPT and cell(r, 7, 1) == "-- TANK --"
                     and cell(r, 8, 1).strip() == want and cell(r, 12, 1).strip() == "20u/1.01n"
@@ -82,7 +83,7 @@ def two_part_element_entered_undone_and_changed(vespad, work):
         wait_for("the file in format 2 with the tank",
                  lambda: 'form = "tank"' in read_text(path) and "format = 2\n" in read_text(path))
         text = read_text(path)
-        check('l_uh = 20.0\nc_pf = 1009.66\nfreq_mhz = 1.0\n' in text, text)
+        check('l_uh = 20.0\nc_pf = 1009.657840823678\nfreq_mhz = 1.0\n' in text, text)
         # Undone, the file is its format-1 self again, byte for byte.
         t.send("C-u")
         wait_for("the file's own bytes back", lambda: read_file(path) == NETWORK.encode())
@@ -103,7 +104,7 @@ def two_part_element_entered_undone_and_changed(vespad, work):
                     "its frequency kept")
         t.send("Enter")
         w = 2 * math.pi * 1e6
-        branch = f"{w * 20e-6 - 1 / (w * 1009.66e-12):+.2f}"
+        branch = f"{w * 20e-6 - 1 / (w * 1009.657840823678e-12):+.2f}"
         t.wait_text(lambda r: cell(r, 7, 1) == "- BRANCH -" and cell(r, 6, 1) == " PARALLEL "
                     and cell(r, 8, 1).strip() == branch, f"the branch to ground ({branch} ohms)")
         wait_for("the branch in the file", lambda: 'form = "branch"' in read_text(path)
