@@ -73,8 +73,11 @@ std::string offer_text(const design::TrapDesign& d, int which, double pass_mhz) 
     text = "(b) par branch " + parts_text(d.branch.elements[0]) +
            con::format(": %+.2f ohms at %.4g MHz", d.branch.x_at_pass, pass_mhz);
   }
+  // The keys' reminder where the row has room for it (a coil or capacitor
+  // of many digits leaves none): the offer itself is never cut.
   const std::string keys = "  \x1b\x1a Enter Esc";
-  return text + keys;
+  if (text.size() + keys.size() <= static_cast<std::size_t>(con::kCols - 1)) return text + keys;
+  return text;
 }
 
 }  // namespace
@@ -149,8 +152,8 @@ std::string run_trap_design() {
   prompt_line("");
   std::string what = con::format("design a trap for %.6g MHz", reject);
   if (which == 0) {
-    show_notice(con::format("Trap taken: a tank for %.6g MHz and its series part, 0 ohms at %.6g",
-                            reject, pass));
+    show_notice(con::format(
+        "Trap taken: a tank for %.6g MHz and its series part, 0 ohms at %.6g MHz", reject, pass));
     commit(draft, what);
     return what;
   }
@@ -159,10 +162,8 @@ std::string run_trap_design() {
   // it moves the match, which the fit can bring back.
   show_key_bar(Place::entry);
   for (;;) {
-    prompt_line(
-        con::format("The branch is %+.2f ohms across the tower at %.6g MHz: <F> fit now, "
-                    "<ENTER> keep: ",
-                    d.branch.x_at_pass, pass));
+    prompt_line(con::format("The branch is %+.2f ohms at %.6g MHz: <F> fit now, <ENTER> keep: ",
+                            d.branch.x_at_pass, pass));
     int key = con::read_key();
     if (key == 'F' || key == 'f') {
       std::string fitted = run_fit();

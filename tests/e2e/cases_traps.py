@@ -286,12 +286,38 @@ def trap_design_offers_inserted_at_the_tower_end(vespad, work):
         t.send("Right")
         t.wait_text(lambda r: r[23].startswith("(b) par branch"), "offer (b)")
         t.send("Enter")
-        t.wait_text(lambda r: r[23].startswith(f"The branch is {x_branch:+.2f} ohms across the tower")
+        t.wait_text(lambda r: r[23].startswith(f"The branch is {x_branch:+.2f} ohms at 1 MHz: <F> fit now, <ENTER> keep:")
                     and cell(r, 7, 1) == "- BRANCH -" and cell(r, 6, 1) == " PARALLEL ",
                     "the branch taken, the fit offered")
         t.send("Enter")
         t.wait_text(lambda r: r[23] == MAIN_PROMPT and r[24].startswith("Branch taken: it detunes"),
                     "kept without a fit")
+        quit_and_check(t)
+
+
+@test("trap_offers_whole_at_their_widest")
+def trap_offers_whole_at_their_widest(vespad, work):
+    # A coil of many digits and a reject frequency far from the pass: each
+    # offer still ends with its own last words on row 24, the keys'
+    # reminder left out where the row has no room for it.
+    write(work, "trap.toml", NETWORK)
+    with vespad_on(Tmux(work), vespad, "trap.toml") as t:
+        t.wait_text(lambda r: r[1] == "trap.toml" and r[23] == MAIN_PROMPT, "the network")
+        t.send("F6")
+        t.wait_text(lambda r: r[23].startswith("DESIGN for load point 1"), "the design's forms")
+        t.type("r123.456789")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23].startswith("TRAP's coil in uH"), "the coil")
+        t.type("98765.4321")
+        t.send("Enter")
+        t.wait_text(lambda r: r[23].startswith("(a) ser tank")
+                    and ("0 ohms at the pass" in r[23]), "offer (a) whole")
+        t.send("Right")
+        t.wait_text(lambda r: r[23].startswith("(b) par branch")
+                    and (r[23].rstrip().endswith("MHz") or r[23].rstrip().endswith("Enter Esc")),
+                    "offer (b) whole")
+        t.send("Escape")
+        t.wait_text(lambda r: r[23] == MAIN_PROMPT, "the offers left")
         quit_and_check(t)
 
 
