@@ -7,22 +7,7 @@
 namespace vespad::band {
 
 std::vector<Part> parts_of_network(const Model& m) {
-  std::vector<Part> parts;
-  for (std::size_t k = 0; k < static_cast<std::size_t>(m.elem_count); ++k) {
-    const ElementValue& e = m.elements[k];
-    if (e.type != ser && e.type != par) continue;
-    if (e.two.form != ElementForm::plain) {
-      // Each part has its own Q or the network's for its kind.
-      TwoPart two = e.two;
-      if (!(two.q_l > 0)) two.q_l = m.q_inductor;
-      if (!(two.q_c > 0)) two.q_c = m.q_capacitor;
-      parts.push_back({e.type == ser, e.react, e.freq, 0, two});
-      continue;
-    }
-    double q = e.q > 0 ? e.q : e.react > 0 ? m.q_inductor : m.q_capacitor;
-    parts.push_back({e.type == ser, e.react, e.freq, q});
-  }
-  return parts;
+  return ladder_parts(m);
 }
 
 Settings settings_of_network(const Model& m) {

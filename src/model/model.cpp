@@ -82,4 +82,22 @@ void set_draft(const Model& s) {
   static_cast<ModelSettings&>(network) = s;
 }
 
+std::vector<Part> ladder_parts(const Model& m) {
+  std::vector<Part> parts;
+  for (int k = 0; k < m.elem_count && k < kMaxElements; ++k) {
+    const ElementValue& e = m.elements[static_cast<std::size_t>(k)];
+    if (e.type != ser && e.type != par) continue;
+    if (e.two.form != ElementForm::plain) {
+      TwoPart two = e.two;
+      if (!(two.q_l > 0)) two.q_l = m.q_inductor;
+      if (!(two.q_c > 0)) two.q_c = m.q_capacitor;
+      parts.push_back({e.type == ser, e.react, e.freq, 0, two});
+      continue;
+    }
+    double q = e.q > 0 ? e.q : e.react > 0 ? m.q_inductor : m.q_capacitor;
+    parts.push_back({e.type == ser, e.react, e.freq, q});
+  }
+  return parts;
+}
+
 }  // namespace vespad

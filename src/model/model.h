@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/ladder.h"
 #include "model/network.h"
 
 namespace vespad {
@@ -60,5 +61,10 @@ Model draft_model();
 // Puts `s` into the draft (slots beyond its elements emptied). Draws
 // nothing: the caller redraws the screen.
 void set_draft(const Model& s);
+
+// The model's elements as the evaluation core's parts, from the load: each
+// plain element with its own Q or the network's for its kind, a tank or a
+// resonant branch with each part's own Q or the network's.
+std::vector<Part> ladder_parts(const Model& m);
 
 }  // namespace vespad
