@@ -49,7 +49,7 @@ enum fit_direct_kind {
   FIT_DIRECT_STOPVAL,      /* value */
   FIT_DIRECT_MAXEVAL,      /* m */
   FIT_DIRECT_INITIAL_STEP, /* values: n */
-  FIT_DIRECT_SRAND         /* m: the seed */
+  FIT_DIRECT_SRAND         /* m holds the seed */
 };
 
 struct fit_direct_event {

@@ -40,13 +40,6 @@ std::string key_text(const toml::key& k) {
   return bare ? std::string(key) : text::quoted(key);
 }
 
-// The number at `node`, an integer or a float, as a double.
-std::optional<double> number_of(const toml::node& node) {
-  if (auto f = node.as_floating_point()) return f->get();
-  if (auto n = node.as_integer()) return static_cast<double>(n->get());
-  return std::nullopt;
-}
-
 double checked_number(const toml::node& node, const std::string& key, const Limit& limit,
                       const std::string& whose) {
   std::optional<double> v = number_of(node);

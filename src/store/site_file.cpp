@@ -45,12 +45,6 @@ struct Refusal {
   std::string what;
 };
 
-std::optional<double> number_of(const toml::node& node) {
-  if (auto f = node.as_floating_point()) return f->get();
-  if (auto n = node.as_integer()) return static_cast<double>(n->get());
-  return std::nullopt;
-}
-
 double checked(const toml::node& node, const std::string& key, const Limit& limit,
                const std::string& whose) {
   std::optional<double> v = number_of(node);

@@ -28,3 +28,17 @@
 #define NDEBUG
 #undef VESPAD_NDEBUG_WAS_SET
 #endif
+
+#include <optional>
+
+namespace store {
+
+// The number at `node`, an integer or a float, as a double; none when the
+// node holds anything else.
+inline std::optional<double> number_of(const toml::node& node) {
+  if (auto f = node.as_floating_point()) return f->get();
+  if (auto n = node.as_integer()) return static_cast<double>(n->get());
+  return std::nullopt;
+}
+
+}  // namespace store
